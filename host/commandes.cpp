@@ -1,0 +1,1 @@
+// Host command table: placeholder until the commands are written.

@@ -1,0 +1,46 @@
+#pragma once
+// The whole interface behind one call: an event from the page (JSON text) goes
+// in, the response (the new HTML of #root and the effects) comes out. The window
+// and the development server both drive the page through this object.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ui/core/hote.hpp"
+
+namespace kobel {
+
+class Stockage;
+class Horloge;
+class SourceAleatoire;
+class Session;
+
+struct ConfigurationApplication {
+  // Store file; ":memory:" for a private store.
+  std::string cheminStockage;
+  // nullptr: no host (plain browser behaviours).
+  Hote* hote = nullptr;
+  // Called once, when the page reports its first render.
+  std::function<void()> surPremierRendu;
+  // Injected for tests; null means the system clock and random source.
+  std::shared_ptr<Horloge> horloge;
+  std::shared_ptr<SourceAleatoire> aleatoire;
+};
+
+class Application {
+ public:
+  explicit Application(ConfigurationApplication config);
+  ~Application();
+  // Thread-safe: events are handled one at a time.
+  std::string traiter(const std::string& evenementJson);
+  Stockage& stockage();
+
+ private:
+  std::mutex verrou_;
+  ConfigurationApplication config_;
+  std::unique_ptr<Stockage> stockage_;
+  std::unique_ptr<Session> session_;
+};
+
+}  // namespace kobel

@@ -1,0 +1,31 @@
+#pragma once
+// Records as JSON: ordered objects (unknown fields and their order are kept),
+// written exactly as a browser's JSON.stringify writes them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace kobel {
+
+using Json = nlohmann::ordered_json;
+
+// JSON.stringify: compact, minimal escaping, numbers in their shortest form
+// (1500 and not 1500.0; 0.30000000000000004; 1e+21).
+std::string versJson(const Json& valeur);
+void ajouterJson(std::string& sortie, const Json& valeur);
+// A number as JavaScript's String(x) writes it.
+std::string nombreJs(double x);
+
+// Parses without throwing; nullopt when the text is not JSON.
+std::optional<Json> lireJson(std::string_view texte);
+
+// Lenient field reading: a missing field or one of another type gives the default.
+std::string texteDe(const Json& objet, std::string_view champ, std::string_view defaut = "");
+double nombreDe(const Json& objet, std::string_view champ, double defaut = 0);
+bool boolDe(const Json& objet, std::string_view champ, bool defaut = false);
+bool estTexte(const Json& objet, std::string_view champ);
+
+}  // namespace kobel
