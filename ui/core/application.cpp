@@ -1,20 +1,51 @@
-// Temporary stand-in while the session and shell are written.
 #include "ui/core/application.hpp"
 
+#include "ui/core/environnement.hpp"
+#include "ui/core/localisation.hpp"
+#include "ui/core/session.hpp"
 #include "ui/core/stockage.hpp"
+#include "ui/core/temps.hpp"
 
 namespace kobel {
-class Session {};
-Application::Application(ConfigurationApplication config) : config_(std::move(config)) {
+
+struct Application::Etat {
+  std::shared_ptr<Horloge> horloge;
+  std::shared_ptr<SourceAleatoire> aleatoire;
+  std::map<std::string, std::string> session;  // the per-run session store
+  std::unique_ptr<Environnement> env;
+};
+
+Application::Application(ConfigurationApplication config) : config_(std::move(config)), etat_(std::make_unique<Etat>()) {
   stockage_ = std::make_unique<Stockage>(config_.cheminStockage);
+  etat_->horloge = config_.horloge ? config_.horloge : std::make_shared<HorlogeSysteme>();
+  etat_->aleatoire = config_.aleatoire ? config_.aleatoire : std::make_shared<SourceCryptographique>();
+  etat_->env = std::make_unique<Environnement>(
+      Environnement{*stockage_, *etat_->horloge, *etat_->aleatoire, config_.hote, etat_->session});
+  chargerLangue(*stockage_);
+  session_ = std::make_unique<Session>(*etat_->env);
+  session_->surPremierRendu = [this] {
+    if (config_.surPremierRendu && !premierRenduSignale_) {
+      premierRenduSignale_ = true;
+      config_.surPremierRendu();
+    }
+  };
 }
+
 Application::~Application() = default;
+
 Stockage& Application::stockage() { return *stockage_; }
+
 std::string Application::traiter(const std::string& evenementJson) {
-  std::lock_guard<std::mutex> g(verrou_);
-  auto e = lireJson(evenementJson);
-  if (e && texteDe(*e, "action") == "coquille.premier-rendu" && config_.surPremierRendu) config_.surPremierRendu();
-  Json r = {{"seq", e ? nombreDe(*e, "seq") : 0}, {"html", "<main><h1>ZAMBU KOLI</h1></main>"}, {"effets", Json::array()}};
-  return versJson(r);
+  std::lock_guard<std::mutex> garde(verrou_);
+  auto j = lireJson(evenementJson);
+  std::optional<Evenement> e;
+  if (j) e = lireEvenement(*j);
+  if (!e) {
+    Json r = {{"seq", j ? nombreDe(*j, "seq") : 0},
+              {"effets", Json::array({{{"type", "alerte"}, {"message", "Événement illisible."}}})}};
+    return versJson(r);
+  }
+  return versJson(session_->traiter(*e));
 }
+
 }  // namespace kobel

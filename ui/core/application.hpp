@@ -39,8 +39,11 @@ class Application {
  private:
   std::mutex verrou_;
   ConfigurationApplication config_;
+  struct Etat;
+  std::unique_ptr<Etat> etat_;
   std::unique_ptr<Stockage> stockage_;
   std::unique_ptr<Session> session_;
+  bool premierRenduSignale_ = false;
 };
 
 }  // namespace kobel

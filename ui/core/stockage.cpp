@@ -11,7 +11,7 @@ namespace kobel {
 
 const char* const MESSAGE_STOCKAGE = "L'enregistrement a échoué : espace de stockage indisponible.";
 
-ErreurStockage::ErreurStockage() : std::runtime_error(MESSAGE_STOCKAGE) {}
+ErreurStockage::ErreurStockage() : ErreurMetier("L'enregistrement a échoué : espace de stockage indisponible."_fr) {}
 
 namespace {
 struct Requete {

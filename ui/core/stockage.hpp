@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ui/core/json.hpp"
+#include "ui/core/texte.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -25,7 +26,7 @@ namespace kobel {
 // The one message of a refused write.
 extern const char* const MESSAGE_STOCKAGE;
 
-class ErreurStockage : public std::runtime_error {
+class ErreurStockage : public ErreurMetier {
  public:
   ErreurStockage();
 };

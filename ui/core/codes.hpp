@@ -1,0 +1,34 @@
+#pragma once
+// Storage keys, reference codes, document numbers, money rounding, audit trail.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/core/environnement.hpp"
+#include "ui/core/json.hpp"
+
+namespace kobel {
+
+struct CleStockage {
+  std::string_view nom;  // collection name in the code
+  std::string_view cle;  // "kobel-durim-..."
+};
+// Every collection key, in display order.
+extern const std::vector<CleStockage> CLES_STOCKAGE;
+// The key of a collection by its name ("articles" -> "kobel-durim-articles-v1").
+std::string_view cleDe(std::string_view nom);
+
+// Next reference code: "ART" and [ART-0009, ART-A7] give ART-0010.
+std::string prochainCode(const std::vector<Json>& liste, std::string_view prefixe);
+// Next document number: "FAC", 2026 and [FAC-2025-000041, FAC-2026-000002] give FAC-2026-000003.
+std::string prochainNumero(const std::vector<Json>& liste, std::string_view prefixe, int annee);
+
+// Whole units, halves upward (2.5 -> 3, -2.5 -> -2); not a finite number -> 0.
+int64_t arrondiMontant(double valeur);
+int64_t arrondiMontant(const Json& valeur);
+
+// Audit trail: newest first, 5000 kept.
+inline constexpr size_t EVENEMENTS_GARDES = 5000;
+void noterEvenement(Environnement& env, std::string_view action, std::string_view detail);
+
+}  // namespace kobel

@@ -1,0 +1,92 @@
+#include "ui/core/codes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "ui/core/temps.hpp"
+
+namespace kobel {
+
+namespace {
+std::vector<Json> avecChamp(const char* champ, std::initializer_list<const char*> valeurs) {
+  std::vector<Json> l;
+  int i = 0;
+  for (auto v : valeurs) l.push_back(Json{{"id", std::to_string(i++)}, {champ, v}});
+  return l;
+}
+class SourceSuite : public SourceAleatoire {
+ public:
+  std::vector<unsigned char> octets(size_t n) override {
+    std::vector<unsigned char> r(n);
+    for (auto& o : r) o = compteur_++;
+    return r;
+  }
+  unsigned char compteur_ = 0;
+};
+}  // namespace
+
+TEST(Codes, ProchainCode) {
+  EXPECT_EQ(prochainCode({}, "ART"), "ART-0001");
+  EXPECT_EQ(prochainCode(avecChamp("code", {"ART-0009", "ART-A7"}), "ART"), "ART-0010");
+  EXPECT_EQ(prochainCode(avecChamp("code", {"CPT-0003", "CPT-0010"}), "CPT"), "CPT-0011");
+  EXPECT_EQ(prochainCode(avecChamp("code", {"CPT-9999"}), "CPT"), "CPT-10000");
+  EXPECT_EQ(prochainCode(avecChamp("code", {"sans chiffres", ""}), "CLI"), "CLI-0001");
+}
+
+TEST(Codes, ProchainNumero) {
+  auto l = avecChamp("numero", {"FAC-2025-000041", "FAC-2026-000002", "REC-2026-000090", "FAC-2026-abc"});
+  EXPECT_EQ(prochainNumero(l, "FAC", 2026), "FAC-2026-000003");
+  EXPECT_EQ(prochainNumero(l, "FAC", 2027), "FAC-2027-000001");
+  EXPECT_EQ(prochainNumero(avecChamp("numero", {"BC-2026-999999"}), "BC", 2026), "BC-2026-1000000");
+}
+
+TEST(Codes, ArrondiMontant) {
+  struct Cas {
+    double x;
+    int64_t attendu;
+  } cas[] = {{2.5, 3}, {-2.5, -2}, {2.4999, 2}, {1234.5, 1235}, {0.1 + 0.2, 0}, {-0.5, 0}, {-0.6, -1}};
+  for (auto c : cas) EXPECT_EQ(arrondiMontant(c.x), c.attendu) << c.x;
+  EXPECT_EQ(arrondiMontant(std::nan("")), 0);
+  EXPECT_EQ(arrondiMontant(std::numeric_limits<double>::infinity()), 0);
+  EXPECT_EQ(arrondiMontant(Json("abc")), 0);
+}
+
+TEST(Codes, JournalGardeLesCinqMilleDerniers) {
+  Stockage s(":memory:");
+  HorlogeFixe h(1774944900000);  // 2026-03-31T08:15:00.000Z
+  SourceSuite src;
+  std::map<std::string, std::string> session;
+  Environnement env{s, h, src, nullptr, session};
+  std::vector<Json> anciens;
+  for (int i = 0; i < 5000; ++i)
+    anciens.push_back(Json{{"id", "e" + std::to_string(i)}, {"date", "x"}, {"action", "a"}, {"detail", ""}});
+  s.enregistrerCollection("kobel-durim-journal-v1", anciens);
+  noterEvenement(env, "vente", "REC-2026-000001 1500 F");
+  auto j = s.lireCollection("kobel-durim-journal-v1");
+  ASSERT_EQ(j.size(), 5000u);
+  EXPECT_EQ(j[0]["action"], "vente");
+  EXPECT_EQ(j[0]["date"], "2026-03-31T08:15:00.000Z");
+  EXPECT_EQ(j[1]["id"], "e0");
+  EXPECT_EQ(j.back()["id"], "e4998");  // the oldest was dropped
+}
+
+TEST(Temps, InstantsDatesEtUuid) {
+  EXPECT_EQ(instantIso(0), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(instantIso(1774944900123), "2026-03-31T08:15:00.123Z");
+  int64_t ms = 0;
+  ASSERT_TRUE(lireInstant("2026-03-31T08:15:00.123Z", ms));
+  EXPECT_EQ(ms, 1774944900123);
+  EXPECT_FALSE(lireInstant("2026-02-30", ms));
+  EXPECT_EQ(joursEntre("2026-03-01", "2026-03-31"), 30);
+  EXPECT_EQ(joursEntre("2026-03-31", "2026-03-01"), -30);
+  SourceCryptographique src;
+  std::string u = uuidV4(src);
+  ASSERT_EQ(u.size(), 36u);
+  EXPECT_EQ(u[14], '4');
+  EXPECT_NE(std::string("89ab").find(u[19]), std::string::npos);
+  EXPECT_NE(uuidV4(src), u);
+}
+
+}  // namespace kobel

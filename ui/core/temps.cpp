@@ -1,0 +1,165 @@
+#include "ui/core/temps.hpp"
+
+#include <openssl/rand.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+
+namespace kobel {
+
+int64_t HorlogeSysteme::maintenantMs() const {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::vector<unsigned char> SourceCryptographique::octets(size_t n) {
+  std::vector<unsigned char> r(n);
+  if (n && RAND_bytes(r.data(), static_cast<int>(n)) != 1)
+    throw std::runtime_error("Source aléatoire du système indisponible");
+  return r;
+}
+
+namespace {
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
+int64_t joursDepuisEpoque(int64_t a, unsigned m, unsigned j) {
+  a -= m <= 2;
+  const int64_t ere = (a >= 0 ? a : a - 399) / 400;
+  const unsigned ae = static_cast<unsigned>(a - ere * 400);
+  const unsigned aj = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + j - 1;
+  const unsigned ee = ae * 365 + ae / 4 - ae / 100 + aj;
+  return ere * 146097 + static_cast<int64_t>(ee) - 719468;
+}
+void dateDepuisJours(int64_t z, int64_t& a, unsigned& m, unsigned& j) {
+  z += 719468;
+  const int64_t ere = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned ee = static_cast<unsigned>(z - ere * 146097);
+  const unsigned ae = (ee - ee / 1460 + ee / 36524 - ee / 146096) / 365;
+  const unsigned aj = ee - (365 * ae + ae / 4 - ae / 100);
+  const unsigned mp = (5 * aj + 2) / 153;
+  j = aj - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  a = static_cast<int64_t>(ae) + ere * 400 + (m <= 2);
+}
+bool dateValide(int a, int m, int j) {
+  if (m < 1 || m > 12 || j < 1) return false;
+  static const int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int max = jours[m - 1] + (m == 2 && ((a % 4 == 0 && a % 100 != 0) || a % 400 == 0));
+  return j <= max;
+}
+}  // namespace
+
+std::string instantIso(int64_t ms) {
+  int64_t jours = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
+  int64_t reste = ms - jours * 86400000;
+  int64_t a;
+  unsigned m, j;
+  dateDepuisJours(jours, a, m, j);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ", static_cast<long long>(a), m, j,
+                static_cast<long long>(reste / 3600000), static_cast<long long>(reste / 60000 % 60),
+                static_cast<long long>(reste / 1000 % 60), static_cast<long long>(reste % 1000));
+  return buf;
+}
+
+bool lireInstant(const std::string& t, int64_t& ms) {
+  int a, mo, j, h = 0, mi = 0, s = 0;
+  if (t.size() < 10 || std::sscanf(t.c_str(), "%4d-%2d-%2d", &a, &mo, &j) != 3 || !dateValide(a, mo, j)) return false;
+  size_t i = 10;
+  int64_t millis = 0, decalage = 0;
+  if (i < t.size() && (t[i] == 'T' || t[i] == ' ')) {
+    if (std::sscanf(t.c_str() + i + 1, "%2d:%2d", &h, &mi) != 2) return false;
+    i += 6;
+    if (i < t.size() && t[i] == ':') {
+      if (std::sscanf(t.c_str() + i + 1, "%2d", &s) != 1) return false;
+      i += 3;
+    }
+    if (i < t.size() && t[i] == '.') {
+      ++i;
+      int chiffres = 0;
+      while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+        if (chiffres < 3) millis = millis * 10 + (t[i] - '0');
+        ++chiffres;
+        ++i;
+      }
+      for (; chiffres < 3; ++chiffres) millis *= 10;
+    }
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+      int dh = 0, dm = 0;
+      if (std::sscanf(t.c_str() + i + 1, "%2d:%2d", &dh, &dm) < 1) return false;
+      decalage = (t[i] == '-' ? -1 : 1) * (dh * 60 + dm) * 60000LL;
+    } else if (i < t.size() && t[i] != 'Z') {
+      return false;
+    } else if (i >= t.size()) {
+      // No zone: local time, as a browser reads it.
+      std::tm tm{};
+      tm.tm_year = a - 1900;
+      tm.tm_mon = mo - 1;
+      tm.tm_mday = j;
+      tm.tm_hour = h;
+      tm.tm_min = mi;
+      tm.tm_sec = s;
+      tm.tm_isdst = -1;
+      ms = static_cast<int64_t>(std::mktime(&tm)) * 1000 + millis;
+      return true;
+    }
+  } else if (i != t.size()) {
+    return false;
+  }
+  ms = joursDepuisEpoque(a, static_cast<unsigned>(mo), static_cast<unsigned>(j)) * 86400000LL + h * 3600000LL +
+       mi * 60000LL + s * 1000LL + millis - decalage;
+  return true;
+}
+
+std::string dateLocale(int64_t ms) {
+  std::time_t s = static_cast<std::time_t>(std::floor(static_cast<double>(ms) / 1000.0));
+  std::tm tm{};
+  localtime_r(&s, &tm);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  return buf;
+}
+
+bool midiLocal(const std::string& date, int64_t& ms) {
+  int a, m, j;
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-' || std::sscanf(date.c_str(), "%4d-%2d-%2d", &a, &m, &j) != 3 ||
+      !dateValide(a, m, j))
+    return false;
+  std::tm tm{};
+  tm.tm_year = a - 1900;
+  tm.tm_mon = m - 1;
+  tm.tm_mday = j;
+  tm.tm_hour = 12;
+  tm.tm_isdst = -1;
+  ms = static_cast<int64_t>(std::mktime(&tm)) * 1000;
+  return true;
+}
+
+int64_t joursEntre(const std::string& a, const std::string& b) {
+  int64_t ma, mb;
+  if (!midiLocal(a, ma) || !midiLocal(b, mb)) return 0;
+  return static_cast<int64_t>(std::floor(static_cast<double>(mb - ma) / 86400000.0 + 0.5));
+}
+
+std::string hexadecimal(const std::vector<unsigned char>& o) {
+  static const char* h = "0123456789abcdef";
+  std::string r;
+  r.reserve(o.size() * 2);
+  for (unsigned char c : o) {
+    r += h[c >> 4];
+    r += h[c & 15];
+  }
+  return r;
+}
+
+std::string uuidV4(SourceAleatoire& source) {
+  auto o = source.octets(16);
+  o[6] = static_cast<unsigned char>((o[6] & 0x0f) | 0x40);
+  o[8] = static_cast<unsigned char>((o[8] & 0x3f) | 0x80);
+  std::string h = hexadecimal(o);
+  return h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" + h.substr(20);
+}
+
+}  // namespace kobel
