@@ -1,0 +1,21 @@
+#pragma once
+// Money, dates and counts in the interface locale and the country's currency.
+#include <string>
+
+#include "ui/core/json.hpp"
+
+namespace kobel {
+
+// 1234.5 -> "1 235 FCFA" (fr-FR groups with U+202F, en-GB with a comma).
+std::string formatMontant(double montant);
+std::string formatMontant(const Json& montant);  // not a number -> 0
+// Plain counts and quantities, grouped by the locale (up to 3 decimals).
+std::string formatNombre(double valeur);
+// "31/03/2026"; a 10-character date is read at local noon.
+std::string formatDate(const std::string& dateOuInstant);
+// "31/03/2026 08:15" (fr-FR) or "31/03/2026, 08:15" (en-GB).
+std::string formatDateHeure(const std::string& instant);
+// The currency symbol of the current country ("FCFA", "₦", "GH₵").
+std::string monnaieCourante();
+
+}  // namespace kobel
