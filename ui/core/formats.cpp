@@ -31,7 +31,7 @@ std::string formatNombre(double v) {
   std::string s = grouper(entier);
   int64_t frac = static_cast<int64_t>(std::llround(std::fabs(r - static_cast<double>(entier)) * 1000));
   if (frac) {
-    char b[8];
+    char b[24];
     std::snprintf(b, sizeof b, "%03lld", static_cast<long long>(frac));
     std::string f = b;
     while (!f.empty() && f.back() == '0') f.pop_back();
