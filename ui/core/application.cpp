@@ -12,6 +12,7 @@ struct Application::Etat {
   std::shared_ptr<Horloge> horloge;
   std::shared_ptr<SourceAleatoire> aleatoire;
   std::map<std::string, std::string> session;  // the per-run session store
+  std::map<std::string, std::any> memoire;
   std::unique_ptr<Environnement> env;
 };
 
@@ -20,7 +21,15 @@ Application::Application(ConfigurationApplication config) : config_(std::move(co
   etat_->horloge = config_.horloge ? config_.horloge : std::make_shared<HorlogeSysteme>();
   etat_->aleatoire = config_.aleatoire ? config_.aleatoire : std::make_shared<SourceCryptographique>();
   etat_->env = std::make_unique<Environnement>(
-      Environnement{*stockage_, *etat_->horloge, *etat_->aleatoire, config_.hote, etat_->session});
+      Environnement{*stockage_, *etat_->horloge, *etat_->aleatoire, config_.hote, etat_->session, etat_->memoire,
+                    [this](std::function<void(Environnement&)> tache) {
+                      std::lock_guard<std::mutex> garde(verrou_);
+                      try {
+                        stockage_->transaction([&] { tache(*etat_->env); });
+                      } catch (const std::exception&) {
+                        // Background results that cannot be stored are dropped.
+                      }
+                    }});
   chargerLangue(*stockage_);
   session_ = std::make_unique<Session>(*etat_->env);
   session_->surPremierRendu = [this] {

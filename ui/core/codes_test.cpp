@@ -58,7 +58,8 @@ TEST(Codes, JournalGardeLesCinqMilleDerniers) {
   HorlogeFixe h(1774944900000);  // 2026-03-31T08:15:00.000Z
   SourceSuite src;
   std::map<std::string, std::string> session;
-  Environnement env{s, h, src, nullptr, session};
+  std::map<std::string, std::any> memoire;
+  Environnement env{s, h, src, nullptr, session, memoire, nullptr};
   std::vector<Json> anciens;
   for (int i = 0; i < 5000; ++i)
     anciens.push_back(Json{{"id", "e" + std::to_string(i)}, {"date", "x"}, {"action", "a"}, {"detail", ""}});

@@ -191,6 +191,11 @@ void Session::dispatcher(Contexte& ctx, const Evenement& e) {
     return;
   }
   if (g != ext.gestionnaires.end()) {
+    const std::string& m = g->second.module;
+    if (!m.empty() && (m != moduleOuvert || !moduleAutorise(ctx, m))) {
+      ctx.alerte(tr("Action refusée : votre rôle ne donne pas accès à ce module."_fr));
+      return;
+    }
     g->second.traiter(ctx, e);
     return;
   }

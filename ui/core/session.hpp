@@ -35,6 +35,9 @@ struct ExtensionsCoquille {
   struct Gestionnaire {
     std::function<void(Contexte&, const Evenement&)> traiter;
     bool sousVerrou = false;  // accepted while the lock screen is shown
+    // When set, the handler is reached only while this module is open and the
+    // role may open it (a settings section's events need "parametres").
+    std::string module;
   };
   std::map<std::string, Gestionnaire, std::less<>> gestionnaires;
 };

@@ -1,0 +1,92 @@
+#pragma once
+// Test bench for screens and operations: a private store, a fixed clock, a
+// predictable random source, an optional fake host, and a session that takes
+// events as the page would send them.
+#include <any>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/core/ecran.hpp"
+#include "ui/core/session.hpp"
+#include "ui/core/stockage.hpp"
+#include "ui/core/temps.hpp"
+
+namespace kobel::essai {
+
+class SourceSuite : public SourceAleatoire {
+ public:
+  std::vector<unsigned char> octets(size_t n) override {
+    std::vector<unsigned char> r(n);
+    for (auto& o : r) o = static_cast<unsigned char>(compteur_++ * 37 + 11);
+    return r;
+  }
+
+ private:
+  unsigned compteur_ = 0;
+};
+
+// A host that records the calls and answers what the test says.
+class HoteFactice : public Hote {
+ public:
+  struct Appel {
+    std::string commande;
+    Json arguments;
+  };
+  std::vector<Appel> appels;
+  std::map<std::string, ResultatHote> reponses;  // by command; default: success with null
+  ResultatHote appeler(const std::string& commande, const Json& arguments) override {
+    appels.push_back({commande, arguments});
+    auto it = reponses.find(commande);
+    return it == reponses.end() ? ResultatHote::succes() : it->second;
+  }
+};
+
+struct Banc {
+  // 2026-03-31T08:15:00.000Z unless told otherwise.
+  explicit Banc(int64_t maintenant = 1774944900000, bool avecHote = false)
+      : horloge(maintenant),
+        env{stockage, horloge, source, avecHote ? &hote : nullptr, magasinSession, memoire,
+            [this](std::function<void(Environnement&)> t) { stockage.transaction([&] { t(env); }); }},
+        session(env) {}
+
+  Stockage stockage{":memory:"};
+  HorlogeFixe horloge;
+  SourceSuite source;
+  HoteFactice hote;
+  std::map<std::string, std::string> magasinSession;
+  std::map<std::string, std::any> memoire;
+  Environnement env;
+  Session session;
+
+  // Sends an event as the page would; returns the response {seq, html, effets}.
+  Json envoyer(const std::string& action, Json valeurs = Json::object(), std::string cible = "",
+               std::string valeur = "") {
+    Evenement e;
+    e.action = action;
+    e.valeurs = std::move(valeurs);
+    e.cible = std::move(cible);
+    e.valeur = std::move(valeur);
+    e.seq = ++seq_;
+    return session.traiter(e);
+  }
+  // Page load, then open a module.
+  Json ouvrir(const std::string& module) {
+    envoyer("demarrer");
+    return envoyer("coquille.ouvrir", Json::object(), module);
+  }
+  static std::string html(const Json& reponse) { return reponse.value("html", std::string()); }
+  // Texts of the effects of a given type ("alerte" -> messages).
+  static std::vector<std::string> effets(const Json& reponse, const std::string& type, const std::string& champ = "message") {
+    std::vector<std::string> r;
+    for (const auto& e : reponse["effets"])
+      if (e.value("type", "") == type) r.push_back(e.value(champ, std::string()));
+    return r;
+  }
+
+ private:
+  int64_t seq_ = 0;
+};
+
+}  // namespace kobel::essai

@@ -1,0 +1,89 @@
+#include "ui/core/session.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ui/core/banc_essai.hpp"
+#include "ui/core/modules.hpp"
+
+namespace kobel {
+
+namespace {
+size_t compter(const std::string& texte, const std::string& motif) {
+  size_t n = 0;
+  for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
+  return n;
+}
+
+// A screen that writes a record, then fails when asked to.
+class EcranEssai : public EcranModule {
+ public:
+  Noeud rendre(Contexte&) override { return el("p") << "essai"; }
+  void traiter(Contexte& ctx, const Evenement& e) override {
+    ctx.stockage().ajouterEnFin("kobel-durim-essai-v1", Json{{"id", e.cible}});
+    if (e.nom() == "echouer") throw ErreurMetier("Le nom du client est obligatoire."_fr);
+    ctx.notifier("Enregistré");
+  }
+  std::string_view droitRequis(std::string_view action) const override {
+    return action == "annuler" ? "annuler" : "";
+  }
+};
+const bool inscrit = inscrireEcran("inventaire", [] { return std::make_unique<EcranEssai>(); });
+}  // namespace
+
+TEST(Coquille, BarreLateraleEspacesEtModules) {
+  essai::Banc b;
+  std::string h = essai::Banc::html(b.envoyer("demarrer"));
+  EXPECT_EQ(MODULES.size(), 29u);
+  EXPECT_EQ(compter(h, "data-module=\""), 29u);
+  EXPECT_EQ(compter(h, "class=\"titre-espace\""), 8u);
+  EXPECT_NE(h.find("aria-label=\"Modules ZAMBU KOLI\""), std::string::npos);
+  EXPECT_NE(h.find("À configurer"), std::string::npos);
+  EXPECT_NE(h.find("ZAMBU KOLI · PILOTAGE"), std::string::npos);
+  EXPECT_EQ(compter(h, "class=\"carte-espace\""), 8u);
+  EXPECT_NE(h.find("v" KOBEL_VERSION), std::string::npos);
+  EXPECT_EQ(couleursEspace("inconnu").accent, "#016aa8");
+  EXPECT_EQ(couleursEspace("STOCKER").vif, "#8e4711");
+}
+
+TEST(Coquille, ModuleSansEcranMontreLaPreparation) {
+  essai::Banc b;
+  std::string h = essai::Banc::html(b.ouvrir("syscohada"));
+  EXPECT_NE(h.find("data-testid=\"module-en-preparation\""), std::string::npos);
+  EXPECT_NE(h.find("l'étape 7 du développement"), std::string::npos);
+  EXPECT_NE(h.find("--accent:#016aa8"), std::string::npos);
+  EXPECT_NE(h.find("aria-current=\"page\""), std::string::npos);
+}
+
+TEST(Coquille, EvenementDUnModuleNonOuvertRefuse) {
+  essai::Banc b;
+  b.envoyer("demarrer");
+  auto r = b.envoyer("inventaire.enregistrer", Json::object(), "x");
+  EXPECT_EQ(essai::Banc::effets(r, "alerte").size(), 1u);
+  EXPECT_FALSE(b.stockage.lireTexte("kobel-durim-essai-v1"));
+}
+
+TEST(Coquille, ErreurAnnuleLEvenementEntier) {
+  essai::Banc b;
+  b.ouvrir("inventaire");
+  auto r = b.envoyer("inventaire.echouer", Json::object(), "x");
+  ASSERT_EQ(essai::Banc::effets(r, "alerte").size(), 1u);
+  EXPECT_EQ(essai::Banc::effets(r, "alerte")[0], "Le nom du client est obligatoire.");
+  EXPECT_FALSE(b.stockage.lireTexte("kobel-durim-essai-v1"));
+  EXPECT_EQ(essai::Banc::html(r).find("class=\"toast\""), std::string::npos);  // no success notice
+}
+
+TEST(Coquille, NoticeRemplaceeEtRetardRedemarre) {
+  essai::Banc b;
+  b.ouvrir("inventaire");
+  auto r1 = b.envoyer("inventaire.enregistrer", Json::object(), "a");
+  EXPECT_NE(essai::Banc::html(r1).find("role=\"status\">✓ Enregistré"), std::string::npos);
+  auto r2 = b.envoyer("inventaire.enregistrer", Json::object(), "b");
+  // The end of the first notice's delay does not hide the second one.
+  auto fin1 = b.envoyer("coquille.toast-fin", Json::object(), "1");
+  EXPECT_NE(essai::Banc::html(fin1).find("class=\"toast\""), std::string::npos);
+  auto fin2 = b.envoyer("coquille.toast-fin", Json::object(), "2");
+  EXPECT_EQ(essai::Banc::html(fin2).find("class=\"toast\""), std::string::npos);
+  EXPECT_EQ(essai::Banc::effets(r2, "differe", "action")[0], "coquille.toast-fin");
+}
+
+}  // namespace kobel
