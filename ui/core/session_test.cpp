@@ -27,7 +27,7 @@ class EcranEssai : public EcranModule {
     return action == "annuler" ? "annuler" : "";
   }
 };
-const bool inscrit = inscrireEcran("inventaire", [] { return std::make_unique<EcranEssai>(); });
+const bool inscrit = inscrireEcran("multi-entreprises", [] { return std::make_unique<EcranEssai>(); });
 }  // namespace
 
 TEST(Coquille, BarreLateraleEspacesEtModules) {
@@ -57,15 +57,15 @@ TEST(Coquille, ModuleSansEcranMontreLaPreparation) {
 TEST(Coquille, EvenementDUnModuleNonOuvertRefuse) {
   essai::Banc b;
   b.envoyer("demarrer");
-  auto r = b.envoyer("inventaire.enregistrer", Json::object(), "x");
+  auto r = b.envoyer("multi-entreprises.enregistrer", Json::object(), "x");
   EXPECT_EQ(essai::Banc::effets(r, "alerte").size(), 1u);
   EXPECT_FALSE(b.stockage.lireTexte("kobel-durim-essai-v1"));
 }
 
 TEST(Coquille, ErreurAnnuleLEvenementEntier) {
   essai::Banc b;
-  b.ouvrir("inventaire");
-  auto r = b.envoyer("inventaire.echouer", Json::object(), "x");
+  b.ouvrir("multi-entreprises");
+  auto r = b.envoyer("multi-entreprises.echouer", Json::object(), "x");
   ASSERT_EQ(essai::Banc::effets(r, "alerte").size(), 1u);
   EXPECT_EQ(essai::Banc::effets(r, "alerte")[0], "Le nom du client est obligatoire.");
   EXPECT_FALSE(b.stockage.lireTexte("kobel-durim-essai-v1"));
@@ -74,10 +74,10 @@ TEST(Coquille, ErreurAnnuleLEvenementEntier) {
 
 TEST(Coquille, NoticeRemplaceeEtRetardRedemarre) {
   essai::Banc b;
-  b.ouvrir("inventaire");
-  auto r1 = b.envoyer("inventaire.enregistrer", Json::object(), "a");
+  b.ouvrir("multi-entreprises");
+  auto r1 = b.envoyer("multi-entreprises.enregistrer", Json::object(), "a");
   EXPECT_NE(essai::Banc::html(r1).find("role=\"status\">✓ Enregistré"), std::string::npos);
-  auto r2 = b.envoyer("inventaire.enregistrer", Json::object(), "b");
+  auto r2 = b.envoyer("multi-entreprises.enregistrer", Json::object(), "b");
   // The end of the first notice's delay does not hide the second one.
   auto fin1 = b.envoyer("coquille.toast-fin", Json::object(), "1");
   EXPECT_NE(essai::Banc::html(fin1).find("class=\"toast\""), std::string::npos);
