@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs every test: unit tests (ctest), browser tests (node:test + Chromium),
+# the window test under Xvfb. Prints one closing line "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+export TZ=${TZ:-Africa/Niamey}
+reussis=0
+echoues=0
+compter() {  # name, passed, failed
+  printf '== %s: %s passed, %s failed\n' "$1" "$2" "$3"
+  reussis=$((reussis + $2))
+  echoues=$((echoues + $3))
+}
+
+echo "== Tests unitaires (ctest)"
+sortie=$(cd "$BUILD" && ctest --output-on-failure -j "$(nproc)" 2>&1)
+code=$?
+echo "$sortie" | tail -n 40
+total=$(echo "$sortie" | sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2/p' | tail -1)
+rates=$(echo "$sortie" | sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1/p' | tail -1)
+if [ -z "$total" ]; then total=0; rates=$((code != 0)); fi
+compter "unitaires" $((total - rates)) "$rates"
+
+if ls tests/e2e/*.test.js >/dev/null 2>&1; then
+  echo "== Tests dans le navigateur (tests/e2e)"
+  sortie=$(node --test --test-concurrency=4 tests/e2e/ 2>&1)
+  code=$?
+  echo "$sortie" | tail -n 60
+  ok=$(echo "$sortie" | sed -n 's/^# pass \([0-9]*\)/\1/p' | tail -1)
+  ko=$(echo "$sortie" | sed -n 's/^# fail \([0-9]*\)/\1/p' | tail -1)
+  ok=${ok:-0}
+  ko=${ko:-$((code != 0))}
+  [ "$code" -ne 0 ] && [ "$ko" -eq 0 ] && ko=1
+  compter "navigateur" "$ok" "$ko"
+fi
+
+if [ -x tests/fenetre/fenetre.sh ]; then
+  echo "== Test de la fenêtre (Xvfb)"
+  if bash tests/fenetre/fenetre.sh "$BUILD"; then compter "fenetre" 1 0; else compter "fenetre" 0 1; fi
+fi
+
+echo "$reussis passed, $echoues failed"
+[ "$echoues" -eq 0 ]
