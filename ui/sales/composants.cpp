@@ -1,0 +1,67 @@
+#include "ui/sales/composants.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "ui/core/json.hpp"
+#include "ui/core/localisation.hpp"
+#include "ui/core/temps.hpp"
+
+namespace kobel {
+
+Noeud fenetreDialogue(TexteFr entete, std::string titre, Noeud contenu, std::string testid) {
+  Noeud boite = el("section", "dialogue").role("dialog").attr("aria-modal", "true").aria("labelledby", "titre-dialogue");
+  boite << (el("p", "entete-dialogue") << entete);
+  boite << (el("h2").id("titre-dialogue").sansTraduction() << std::move(titre));
+  boite << std::move(contenu);
+  return el("div", "fond-dialogue").testid(std::move(testid)) << std::move(boite);
+}
+
+Noeud boutonSymbole(std::string symbole, TexteFr libelle, std::string_view action, std::string cible) {
+  Noeud b("button");
+  b.attr("type", "button").action(action, std::move(cible));
+  b << (el("span", "symbole").aria("hidden", "true") << std::move(symbole)) << (el("span") << libelle);
+  return b;
+}
+
+Noeud champ(TexteFr libelle, Noeud controle) {
+  return el("label", "champ") << (el("span") << libelle) << std::move(controle);
+}
+
+Noeud saisie(std::string_view type, std::string nom, std::string valeur) {
+  Noeud n("input");
+  n.attr("type", std::string(type)).attr("name", std::move(nom)).attr("value", std::move(valeur));
+  if (type == "number") n.attr("step", "any").attr("inputmode", "decimal");
+  return n;
+}
+
+Noeud chiffreCle(TexteFr libelle, std::string valeur, std::string petit, bool alerte) {
+  Noeud c = el("div", "chiffre").classeSi(alerte, "alerte");
+  c << (el("span", "libelle") << libelle) << (el("strong") << std::move(valeur));
+  if (!petit.empty()) c << (el("small") << std::move(petit));
+  return c;
+}
+
+Noeud badge(std::string texte, std::string_view couleur) {
+  return el("span", "badge-etat").classe(couleur) << std::move(texte);
+}
+
+std::string formatJourHeure(const std::string& instant) {
+  int64_t ms = 0;
+  if (!lireInstant(instant, ms)) return instant;
+  std::time_t s = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  localtime_r(&s, &tm);
+  char b[32];
+  std::snprintf(b, sizeof b, localeCourante() == "en-GB" ? "%02d/%02d, %02d:%02d" : "%02d/%02d %02d:%02d", tm.tm_mday,
+                tm.tm_mon + 1, tm.tm_hour, tm.tm_min);
+  return b;
+}
+
+std::string valeurChamp(double x, bool videSiZero) {
+  if (!std::isfinite(x) || (videSiZero && x == 0)) return videSiZero ? "" : "0";
+  return nombreJs(x);
+}
+
+}  // namespace kobel

@@ -1,0 +1,36 @@
+#pragma once
+// Pieces shared by the sales screens: dialogs, form fields, figures, badges.
+#include <string>
+#include <string_view>
+
+#include "ui/core/html.hpp"
+#include "ui/core/texte.hpp"
+
+namespace kobel {
+
+// A modal dialog over the screen: a small header ("CATALOGUE"), the title
+// (which may hold user data) and the content.
+Noeud fenetreDialogue(TexteFr entete, std::string titre, Noeud contenu, std::string testid);
+
+// A button whose label is preceded by a symbol ("+", "🏷️"), hidden from screen readers.
+Noeud boutonSymbole(std::string symbole, TexteFr libelle, std::string_view action, std::string cible = "");
+
+// A labelled form field: <label><span>Libellé</span>control</label>.
+Noeud champ(TexteFr libelle, Noeud controle);
+// A text or number input with its name and value.
+Noeud saisie(std::string_view type, std::string nom, std::string valeur);
+
+// One figure of a statistics line; `alerte` paints it in the alert style.
+Noeud chiffreCle(TexteFr libelle, std::string valeur, std::string petit = "", bool alerte = false);
+
+// A coloured badge: couleur is rouge, orange, bleu or vert.
+Noeud badge(std::string texte, std::string_view couleur);
+
+// Day, month, hour and minute, two digits each, in the interface locale
+// ("31/03 08:15"; "31/03, 08:15" in English).
+std::string formatJourHeure(const std::string& instant);
+
+// A number as a form field shows it ("1500", "0.5"), empty for 0 when asked.
+std::string valeurChamp(double x, bool videSiZero = false);
+
+}  // namespace kobel

@@ -1,0 +1,149 @@
+#include "ui/sales/imprimables.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+#include "ui/core/formats.hpp"
+#include "ui/core/html.hpp"
+#include "ui/core/pont.hpp"
+#include "ui/core/ressources.hpp"
+
+namespace kobel {
+
+std::string echapperHtml(std::string_view texte) { return echapperAttribut(texte); }
+
+std::string echapperHtml(const Json& v) {
+  if (v.is_null()) return {};
+  if (v.is_string()) return echapperHtml(v.get_ref<const std::string&>());
+  if (v.is_number()) return nombreJs(v.get<double>());
+  if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+  return echapperHtml(versJson(v));
+}
+
+const std::string& logoDocument() {
+  static const std::string logo = [] {
+    const Ressource* r = trouverRessource("/logo-compact.png");
+    if (!r || r->taille == 0) return std::string();
+    std::string b64(4 * ((r->taille + 2) / 3) + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
+                            reinterpret_cast<const unsigned char*>(r->octets), static_cast<int>(r->taille));
+    b64.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return "data:image/png;base64," + b64;
+  }();
+  return logo;
+}
+
+namespace {
+constexpr std::string_view STYLE_TICKET =
+    "body{font-family:ui-monospace,'DejaVu Sans Mono',Consolas,monospace;width:76mm;margin:0 auto;padding:4mm;"
+    "font-size:12px;color:#111}"
+    "h1{font-size:15px;text-align:center;margin:4px 0}"
+    "table{width:100%;border-collapse:collapse}"
+    "td{vertical-align:top;padding:2px 0}"
+    ".montant{text-align:right;white-space:nowrap}"
+    ".totaux,.fin{border-top:1px dashed #555;margin-top:6px;padding-top:6px}"
+    ".centre{text-align:center}"
+    ".logo{display:block;margin:0 auto;width:28mm}";
+
+constexpr std::string_view STYLE_A4 =
+    "body{font-family:system-ui,'Segoe UI',Roboto,Arial,sans-serif;max-width:190mm;margin:0 auto;padding:12mm;"
+    "font-size:13px;color:#1b2129}"
+    ".entete{display:flex;justify-content:space-between;gap:16px;padding-bottom:12px;border-bottom:4px solid;"
+    "border-image:linear-gradient(90deg,#0180cb 0 25%,#fb8d1a 25% 50%,#047036 50% 75%,#8e4711 75% 100%) 1}"
+    ".logo{width:34mm}"
+    "h1{color:#016aa8;margin:0 0 6px}"
+    "table{width:100%;border-collapse:collapse;margin-top:14px}"
+    "th{background:#eef1f5;text-align:left}"
+    "th,td{padding:7px;border-bottom:1px solid #e3e1d8}"
+    ".montant{text-align:right}"
+    "tr.total td{font-weight:bold;border-bottom:none}"
+    ".pied{margin-top:24px;font-size:11px;color:#5f6773}";
+
+constexpr std::string_view STYLE_IMPRESSION = "@media print{button{display:none}}";
+
+std::string boutonImprimer() {
+  return "<button type=\"button\" onclick=\"window.print()\">" + echapperHtml(tr("Imprimer"_fr)) + "</button>";
+}
+
+// A label sheet repeats each drawing: it is defined once as a symbol and each
+// label refers to it, which keeps large sheets small. A drawing that is not in
+// the expected form is repeated as it is.
+struct Dessin {
+  std::string symbole;    // <symbol ...>...</symbol>, or empty
+  std::string reference;  // what each label shows
+};
+Dessin dessinPartage(const std::string& svg, size_t rang) {
+  static const std::regex ouverture(R"(^<svg\b[^>]*>)");
+  static const std::regex cadre(R"(viewBox="[^"]*")");
+  std::smatch o, c;
+  const std::string fin = "</svg>";
+  if (!std::regex_search(svg, o, ouverture) || svg.size() < fin.size() ||
+      svg.compare(svg.size() - fin.size(), fin.size(), fin) != 0)
+    return {"", svg};
+  std::string entete = o.str(0);
+  if (!std::regex_search(entete, c, cadre)) return {"", svg};
+  std::string contenu = svg.substr(entete.size(), svg.size() - entete.size() - fin.size());
+  if (contenu.find("<svg") != std::string::npos) return {"", svg};
+  std::string id = "cb-" + std::to_string(rang);
+  std::string debut = entete.substr(0, entete.size() - 1);
+  return {"<symbol id=\"" + id + "\" " + c.str(0) + ">" + contenu + "</symbol>",
+          debut + " preserveAspectRatio=\"none\"><use href=\"#" + id + "\"/></svg>"};
+}
+}  // namespace
+
+std::string pageImprimable(std::string_view titre, std::string_view corps, std::string_view style) {
+  std::string page = "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>";
+  page += echapperHtml(titre);
+  page += "</title><style>";
+  page += style == "ticket" ? STYLE_TICKET : STYLE_A4;
+  page += STYLE_IMPRESSION;
+  page += "</style></head><body>";
+  page += corps;
+  page += "<p style=\"text-align:center\">" + boutonImprimer() + "</p></body></html>";
+  return page;
+}
+
+std::string pageEtiquettes(const std::vector<DemandeEtiquette>& demandes) {
+  std::string symboles, etiquettes;
+  for (size_t k = 0; k < demandes.size(); ++k) {
+    const auto& d = demandes[k];
+    Dessin dessin = dessinPartage(d.svg, k);
+    symboles += dessin.symbole;
+    std::string une = "<div class=\"etiquette\"><div class=\"nom\">" + echapperHtml(d.nom) +
+                      "</div><div class=\"prix\">" + echapperHtml(formatMontant(d.prix)) + "</div>" +
+                      dessin.reference + "<div class=\"code\">" + echapperHtml(d.code) + "</div></div>";
+    double n = std::isfinite(d.nombre) ? d.nombre : 1;
+    int nombre = static_cast<int>(std::max(1.0, std::min(200.0, std::ceil(n))));
+    for (int i = 0; i < nombre; ++i) etiquettes += une;
+  }
+  std::string page = "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>";
+  page += echapperHtml(tr("Étiquettes"_fr));
+  page +=
+      "</title><style>"
+      "body{font-family:Arial,Helvetica,sans-serif;margin:8mm}"
+      ".grille{display:grid;grid-template-columns:repeat(3,1fr);gap:3mm}"
+      ".etiquette{border:1px dashed #999;padding:2mm;display:flex;flex-direction:column;align-items:center;gap:1mm;"
+      "text-align:center;break-inside:avoid;page-break-inside:avoid}"
+      ".nom{font-weight:bold;font-size:11px}"
+      ".prix{font-weight:bold}"
+      ".etiquette svg{max-width:100%;height:12mm}"
+      ".code{font-family:'Courier New',monospace;font-size:11px}"
+      "@media print{button{display:none}.etiquette{border-color:#ddd}}"
+      "</style></head><body><p>";
+  page += boutonImprimer();
+  page += "</p>";
+  if (!symboles.empty())
+    page += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"0\" height=\"0\" style=\"position:absolute\" "
+            "aria-hidden=\"true\">" + symboles + "</svg>";
+  page += "<div class=\"grille\">" + etiquettes + "</div></body></html>";
+  return page;
+}
+
+void imprimerEtiquettes(Contexte& ctx, const std::vector<DemandeEtiquette>& demandes) {
+  ouvrirDocumentCommercial(ctx, pageEtiquettes(demandes), "REC-ETIQUETTES", "Reçu");
+}
+
+}  // namespace kobel

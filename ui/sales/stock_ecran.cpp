@@ -1,0 +1,336 @@
+// The stocks screen (module "stocks"): levels per store, entries, exits,
+// transfers, new stores and the latest movements.
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "ui/core/formats.hpp"
+#include "ui/core/modules.hpp"
+#include "ui/core/session.hpp"
+#include "ui/sales/catalogue.hpp"
+#include "ui/sales/composants.hpp"
+#include "ui/sales/outils_texte.hpp"
+#include "ui/sales/stock.hpp"
+
+namespace kobel {
+
+namespace {
+
+constexpr size_t DERNIERS_MOUVEMENTS = 80;
+
+enum class Genre { Entree, Sortie, Transfert };
+
+struct BrouillonMouvement {
+  Genre genre = Genre::Entree;
+  std::string articleId, titre, magasinId;  // the store acted on
+  std::string quantite, cout, motif = "perte", vers, note;
+  std::string erreur;
+
+  void lire(const Evenement& e) {
+    auto prendre = [&](std::string_view nom, std::string& v) {
+      if (e.valeurs.contains(nom)) v = e.champ(nom);
+    };
+    prendre("quantite", quantite);
+    prendre("cout", cout);
+    prendre("motif", motif);
+    prendre("vers", vers);
+    prendre("note", note);
+  }
+};
+
+class EcranStocks : public EcranModule {
+ public:
+  Noeud rendre(Contexte& ctx) override {
+    const std::vector<Magasin> magasins = lireMagasins(ctx.env);
+    // A store that no longer exists (restore) shows every store.
+    if (!magasin_.empty() && !trouverMagasin(magasins, magasin_)) magasin_.clear();
+    Noeud page = Noeud::fragment();
+    page << barreOutils(magasins);
+    page << niveaux(ctx, magasins);
+    page << derniersMouvements(ctx, magasins);
+    if (mouvement_) page << dialogueMouvement(magasins);
+    if (nouveauMagasin_) page << dialogueMagasin();
+    return page;
+  }
+
+  void traiter(Contexte& ctx, const Evenement& e) override {
+    const std::string_view nom = e.nom();
+    if (nom == "magasin") {
+      magasin_ = e.valeur;
+    } else if (nom == "entree") {
+      ouvrir(ctx, Genre::Entree, e.cible);
+    } else if (nom == "sortie") {
+      ouvrir(ctx, Genre::Sortie, e.cible);
+    } else if (nom == "transferer") {
+      ouvrir(ctx, Genre::Transfert, e.cible);
+    } else if (nom == "brouillon" && mouvement_) {
+      mouvement_->lire(e);
+      ctx.sansRendu();
+    } else if (nom == "enregistrer" && mouvement_) {
+      mouvement_->lire(e);
+      enregistrer(ctx);
+    } else if (nom == "fermer") {
+      mouvement_.reset();
+      nouveauMagasin_.reset();
+    } else if (nom == "nouveau-magasin") {
+      nouveauMagasin_ = std::string();
+    } else if (nom == "nom-magasin" && nouveauMagasin_) {
+      nouveauMagasin_ = e.champ("nom");
+      ctx.sansRendu();
+    } else if (nom == "creer-magasin" && nouveauMagasin_) {
+      nouveauMagasin_ = e.champ("nom");
+      Magasin m = creerMagasin(ctx.env, *nouveauMagasin_);  // a failure is shown in a message box
+      nouveauMagasin_.reset();
+      ctx.notifier(traduire("Magasin créé : {1}"_fr, {{"1", m.nom}}));
+    }
+  }
+
+  void echap(Contexte&) override {
+    mouvement_.reset();
+    nouveauMagasin_.reset();
+  }
+
+ private:
+  static const Magasin* trouverMagasin(const std::vector<Magasin>& magasins, const std::string& id) {
+    for (const auto& m : magasins)
+      if (m.id == id) return &m;
+    return nullptr;
+  }
+  std::optional<std::string_view> filtre() const {
+    if (magasin_.empty()) return std::nullopt;
+    return std::string_view(magasin_);
+  }
+
+  Noeud barreOutils(const std::vector<Magasin>& magasins) const {
+    Noeud barre = el("div", "barre-outils");
+    Noeud choix("select");
+    choix.attr("name", "magasin").attr("data-changement", "stocks.magasin").aria("label", "Magasin"_fr);
+    choix << (Noeud("option").attr("value", "").attrSi(magasin_.empty(), "selected") << "Tous les magasins"_fr);
+    for (const auto& m : magasins)
+      choix << (Noeud("option").attr("value", m.id).attrSi(m.id == magasin_, "selected").sansTraduction() << nomMagasin(m));
+    barre << choix << el("span", "espace");
+    barre << boutonSymbole("+", "Magasin"_fr, "stocks.nouveau-magasin").classe("bouton-secondaire");
+    return barre;
+  }
+
+  Noeud niveaux(Contexte& ctx, const std::vector<Magasin>& magasins) const {
+    auto articles = lireArticles(ctx.env);
+    auto stock = syntheseStock(ctx.env);
+    const auto magasin = filtre();
+    std::vector<const Article*> listes;
+    std::vector<std::string> ids;
+    for (const auto& a : *articles)
+      if (a.actif && a.estStocke()) {
+        listes.push_back(&a);
+        ids.push_back(a.id);
+      }
+
+    Noeud corps("tbody");
+    size_t aRacheter = 0;
+    for (const Article* a : listes) {
+      double niveau = stock->niveau(a->id, magasin);
+      std::string_view etat = etatStock(niveau, a->stockMin, a->stockMax);
+      if (etat == "rupture" || etat == "a-racheter") ++aRacheter;
+      double commande = quantiteACommander(niveau, a->stockMin, a->stockMax);
+      double cout = stock->coutMoyen(a->id);
+      const std::string unite = a->unite.empty() ? "" : " " + a->unite;
+
+      Noeud ligne("tr");
+      ligne.testid("stock-" + a->code);
+      Noeud details = el("small", "sous-ligne");
+      details << (el("span").sansTraduction() << a->code);
+      if (a->stockMin > 0) details << (" · " + tr("min"_fr) + " " + formatNombre(a->stockMin));
+      if (a->stockMax > 0) details << (" · " + tr("max"_fr) + " " + formatNombre(a->stockMax));
+      ligne << (el("td") << (el("strong").sansTraduction() << a->nom) << details);
+      ligne << (el("td", "nombre").testid("niveau") << (formatNombre(niveau) + unite));
+      const auto& libelle = libelleEtatStock(etat);
+      ligne << (el("td") << badge(tr(libelle.libelle), libelle.couleur));
+      ligne << (el("td", "nombre") << (commande > 0 ? formatNombre(commande) + unite : std::string()));
+      ligne << (el("td", "nombre") << formatMontant(std::max(0.0, niveau) * cout));
+      Noeud actions = el("td", "actions-ligne");
+      actions << bouton("Entrée"_fr, "stocks.entree", a->id).classe("bouton-secondaire");
+      actions << bouton("Sortie"_fr, "stocks.sortie", a->id).classe("bouton-secondaire");
+      if (magasins.size() > 1) actions << bouton("Transférer"_fr, "stocks.transferer", a->id).classe("bouton-secondaire");
+      ligne << actions;
+      corps << ligne;
+    }
+
+    Noeud section = Noeud::fragment();
+    Noeud chiffres = el("div", "statistiques").testid("stocks-chiffres");
+    chiffres << chiffreCle("Valeur du stock (coût moyen)"_fr, formatMontant(static_cast<double>(stock->valeur(ids, magasin))));
+    chiffres << chiffreCle("À racheter"_fr, formatNombre(static_cast<double>(aRacheter)),
+                           tr("article(s) en rupture ou sous le minimum"_fr), aRacheter > 0);
+    chiffres << chiffreCle("Articles stockés"_fr, formatNombre(static_cast<double>(listes.size())));
+    section << chiffres;
+
+    Noeud carte = el("section", "carte tableau-carte").testid("stocks-articles");
+    if (listes.empty()) {
+      carte << (el("p", "vide") << "Aucun article stocké. Créez vos articles dans le Catalogue."_fr);
+    } else {
+      Noeud tete("tr");
+      tete << (el("th") << "Article"_fr) << (el("th", "nombre") << "En stock"_fr) << (el("th") << "État"_fr)
+           << (el("th", "nombre") << "À commander"_fr) << (el("th", "nombre") << "Valeur"_fr)
+           << el("th").aria("label", "Actions"_fr);
+      carte << (el("table", "tableau") << (el("thead") << tete) << corps);
+    }
+    section << carte;
+    return section;
+  }
+
+  Noeud derniersMouvements(Contexte& ctx, const std::vector<Magasin>& magasins) const {
+    JournalMouvements journal = lireMouvements(ctx.env);
+    auto articles = lireArticles(ctx.env);
+    std::unordered_map<std::string_view, const Article*> parId;
+    for (const auto& a : *articles)
+      if (a.actif && a.estStocke()) parId.emplace(a.id, &a);
+    std::unordered_map<std::string_view, std::string> noms;
+    for (const auto& m : magasins) noms.emplace(m.id, nomMagasin(m));
+    const auto magasin = filtre();
+
+    Noeud corps("tbody");
+    size_t n = 0;
+    for (const Mouvement& m : journal) {
+      if (n == DERNIERS_MOUVEMENTS) break;
+      if (magasin && m.magasinId != *magasin) continue;
+      ++n;
+      Noeud ligne("tr");
+      ligne << (el("td") << formatJourHeure(m.date));
+      auto a = parId.find(m.articleId);
+      ligne << (el("td").sansTraduction() << (a != parId.end() ? a->second->nom : m.articleId));
+      std::string genre = libelleMouvement(m.type);
+      if (magasins.size() > 1) {
+        auto nomM = noms.find(m.magasinId);
+        genre += " · " + (nomM != noms.end() ? nomM->second : m.magasinId);
+      }
+      ligne << (el("td") << genre);
+      ligne << (el("td", "nombre").classe(m.quantite < 0 ? "negatif" : "positif")
+                << ((m.quantite > 0 ? "+" : "") + formatNombre(m.quantite)));
+      std::string reference = m.reference;
+      if (!m.note.empty()) reference += " · " + trTexte(m.note);
+      ligne << (el("td").sansTraduction() << reference);
+      corps << ligne;
+    }
+    Noeud carte = el("section", "carte tableau-carte").testid("derniers-mouvements");
+    carte << (el("h2") << "Derniers mouvements"_fr);
+    if (n == 0) {
+      carte << (el("p", "vide") << "Aucun mouvement pour l'instant."_fr);
+      return carte;
+    }
+    Noeud tete("tr");
+    tete << (el("th") << "Date"_fr) << (el("th") << "Article"_fr) << (el("th") << "Mouvement"_fr)
+         << (el("th", "nombre") << "Quantité"_fr) << (el("th") << "Référence"_fr);
+    carte << (el("table", "tableau") << (el("thead") << tete) << corps);
+    return carte;
+  }
+
+  void ouvrir(Contexte& ctx, Genre genre, const std::string& articleId) {
+    auto articles = lireArticles(ctx.env);
+    const Article* article = nullptr;
+    for (const auto& a : *articles)
+      if (a.id == articleId) article = &a;
+    if (!article) return;
+    auto magasins = lireMagasins(ctx.env);
+    BrouillonMouvement b;
+    b.genre = genre;
+    b.articleId = article->id;
+    b.titre = article->nom;
+    b.magasinId = magasin_.empty() ? magasins.front().id : magasin_;
+    b.quantite = "";
+    b.cout = valeurChamp(article->prixAchat);
+    for (const auto& m : magasins)
+      if (m.id != b.magasinId) {
+        b.vers = m.id;
+        break;
+      }
+    mouvement_ = b;
+  }
+
+  Noeud dialogueMouvement(const std::vector<Magasin>& magasins) const {
+    const BrouillonMouvement& b = *mouvement_;
+    Noeud form = el("form", "formulaire").attr("data-envoi", "stocks.enregistrer").attr("data-saisie", "stocks.brouillon");
+    form.attr("data-changement", "stocks.brouillon").attr("autocomplete", "off");
+    const Magasin* ici = trouverMagasin(magasins, b.magasinId);
+    form << (el("p", "indication") << traduire("Magasin : {1}"_fr, {{"1", ici ? nomMagasin(*ici) : b.magasinId}}));
+    Noeud grille = el("div", "grille-champs");
+    grille << champ("Quantité"_fr, saisie("number", "quantite", b.quantite).attr("min", "0.001").attr("required").attr("autofocus"));
+    if (b.genre == Genre::Entree) {
+      grille << champ("Coût unitaire (FCFA)"_fr, saisie("number", "cout", b.cout).attr("min", "0"));
+    } else if (b.genre == Genre::Sortie) {
+      Noeud motif("select");
+      motif.attr("name", "motif");
+      for (auto m : MOTIFS_SORTIE)
+        motif << (Noeud("option").attr("value", std::string(m)).attrSi(m == b.motif, "selected") << libelleMouvement(m));
+      grille << champ("Motif"_fr, motif);
+    } else {
+      Noeud vers("select");
+      vers.attr("name", "vers");
+      for (const auto& m : magasins)
+        if (m.id != b.magasinId)
+          vers << (Noeud("option").attr("value", m.id).attrSi(m.id == b.vers, "selected").sansTraduction() << nomMagasin(m));
+      grille << champ("Vers le magasin"_fr, vers);
+    }
+    grille << champ("Note"_fr, saisie("text", "note", b.note)).classe("pleine-largeur");
+    form << grille;
+    if (b.genre == Genre::Entree)
+      form << (el("p", "indication")
+               << "Pour un achat à un fournisseur (avec dette ou paiement), utilisez plutôt Fournisseurs → Nouvel achat."_fr);
+    if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
+    Noeud actions = el("div", "actions");
+    actions << bouton("Annuler"_fr, "stocks.fermer").classe("bouton-secondaire");
+    actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer le mouvement"_fr);
+    form << actions;
+    return fenetreDialogue("STOCK"_fr, b.titre, form, "dialogue-mouvement");
+  }
+
+  Noeud dialogueMagasin() const {
+    Noeud form = el("form", "formulaire").attr("data-envoi", "stocks.creer-magasin").attr("data-saisie", "stocks.nom-magasin");
+    form.attr("autocomplete", "off");
+    form << champ("Nom du magasin"_fr, saisie("text", "nom", *nouveauMagasin_)
+                                           .attr("required")
+                                           .attr("autofocus")
+                                           .attr("placeholder", "Ex. Boutique du marché, dépôt"_fr));
+    Noeud actions = el("div", "actions");
+    actions << bouton("Annuler"_fr, "stocks.fermer").classe("bouton-secondaire");
+    actions << (el("button", "bouton-principal").attr("type", "submit") << "Créer"_fr);
+    form << actions;
+    return fenetreDialogue("STOCK"_fr, tr("Nouveau magasin"_fr), form, "dialogue-magasin");
+  }
+
+  void enregistrer(Contexte& ctx) {
+    BrouillonMouvement& b = *mouvement_;
+    b.erreur.clear();
+    auto lue = lireNombreSaisi(b.quantite);
+    double quantite = lue ? arrondiQuantite(std::fabs(*lue)) : 0;
+    try {
+      if (b.genre == Genre::Entree) {
+        auto cout = rogner(b.cout).empty() ? std::optional<double>(0) : lireNombreSaisi(b.cout);
+        if (!cout || *cout < 0) throw ErreurMetier("Le coût unitaire ne peut pas être négatif."_fr);
+        mouvementManuel(ctx.env, b.articleId, b.magasinId, quantite, "initial", *cout,
+                        rogner(b.note).empty() ? "Entrée de stock" : b.note);
+      } else if (b.genre == Genre::Sortie) {
+        std::string motif = "perte";
+        for (auto m : MOTIFS_SORTIE)
+          if (m == b.motif) motif = std::string(m);
+        mouvementManuel(ctx.env, b.articleId, b.magasinId, -quantite, motif, 0, b.note);
+      } else {
+        transfererStock(ctx.env, b.articleId, b.magasinId, b.vers, quantite, b.note);
+      }
+    } catch (const ErreurMetier& err) {
+      // A refused write also makes the whole event fail: nothing stays written.
+      b.erreur = err.what();
+      return;
+    }
+    mouvement_.reset();
+    ctx.notifier(tr("Mouvement enregistré"_fr));
+  }
+
+  std::string magasin_;  // "" = every store
+  std::optional<BrouillonMouvement> mouvement_;
+  std::optional<std::string> nouveauMagasin_;  // the new-store dialog, with the name typed
+};
+
+const bool inscrit = inscrireEcran("stocks", [] { return std::make_unique<EcranStocks>(); });
+
+}  // namespace
+
+}  // namespace kobel
