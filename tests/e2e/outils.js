@@ -12,6 +12,7 @@
 //            default: a new empty one
 //   env      extra environment variables for the server
 //   hote     true: host commands write real files (under the temporary HOME)
+//   cles     same as a key map in `avant`
 //   avant    store keys to write before the start: { key: value } (a value
 //            that is not a text is written as its JSON), or an async function
 //            ({ dossiers, ecrireCle }) => ... that may also prepare files
@@ -174,7 +175,8 @@ export async function lancerNavigateur() {
   return chromium.launch({ executablePath: CHROMIUM, headless: true, args });
 }
 
-export async function demarrer({ donnees, env = {}, hote = false, avant } = {}) {
+export async function demarrer({ donnees, env = {}, hote = false, avant, cles } = {}) {
+  avant = avant ?? cles; // `cles`: the same as a key map in `avant`
   const dossiers = await creerDossiers({ donnees });
   const ecrire = (cle, valeur) => ecrireCle(dossiers, cle, valeur, env);
   if (typeof avant === 'function') {
