@@ -64,10 +64,17 @@ until grep -q "Interface affichée" "$tmp/erreurs" 2>/dev/null; do
   [ "$SECONDS" -lt "$limite" ] || echouer "l'interface ne s'est pas affichée en $delai s"
   sleep 0.2
 done
-sleep 1  # let the first paint reach the screen
-
 capture="$tmp/capture.png"
-import -window root "$capture" 2>"$tmp/import.log" || echouer "capture impossible : $(cat "$tmp/import.log")"
+# The shell is on screen once the side bar (dark, on the left) has been painted
+# over the light splash; software rendering under Xvfb may take a few seconds.
+limite=$((SECONDS + 20))
+while :; do
+  import -window root "$capture" 2>"$tmp/import.log" || echouer "capture impossible : $(cat "$tmp/import.log")"
+  barre="$(convert "$capture" -crop 200x300+20+400 -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null)"
+  [ -n "$barre" ] && awk -v b="$barre" 'BEGIN { exit !(b < 0.35) }' && break
+  [ "$SECONDS" -lt "$limite" ] || { [ -n "${KOBEL_CAPTURE:-}" ] && cp "$capture" "$KOBEL_CAPTURE"; echouer "la barre latérale n'apparaît pas (luminosité $barre)"; }
+  sleep 0.5
+done
 [ -n "${KOBEL_CAPTURE:-}" ] && cp "$capture" "$KOBEL_CAPTURE"
 ecart="$(identify -format '%[fx:standard_deviation]' "$capture" 2>/dev/null)"
 [ -n "$ecart" ] || echouer "capture illisible"
