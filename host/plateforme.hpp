@@ -38,9 +38,9 @@ struct ResultatLancement {
 // having opened the file (some keep running until the program they started ends).
 struct Attente {
   bool attendre = false;
-  std::chrono::milliseconds delai{8000};
+  std::chrono::milliseconds delai{5000};
   static Attente aucune() { return {false, {}}; }
-  static Attente jusqua(std::chrono::milliseconds d = std::chrono::milliseconds(8000)) { return {true, d}; }
+  static Attente jusqua(std::chrono::milliseconds d = std::chrono::milliseconds(5000)) { return {true, d}; }
 };
 
 // Where a durable write failed.
