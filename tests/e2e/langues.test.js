@@ -76,7 +76,7 @@ test('le bouton de langue enregistre le choix et recharge la page', async (t) =>
   });
 });
 
-test('au Ghana, la liste des pays et les montants montrent GH₵', async (t) => {
+test('au Ghana, la liste des pays montre GH₵ ; choisir le Niger recharge la page', async (t) => {
   await avec({ cles: { 'kobel-durim-pays': 'GH' } }, async ({ page }) => {
     if (!(await ouvrirPreferences(page, t))) return;
     const liste = page.getByLabel("Pays d'activité");
