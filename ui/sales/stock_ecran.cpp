@@ -22,7 +22,7 @@ enum class Genre { Entree, Sortie, Transfert };
 
 struct BrouillonMouvement {
   Genre genre = Genre::Entree;
-  std::string articleId, titre, magasinId;  // the store acted on
+  std::string articleId, titre, unite, magasinId;  // the store acted on
   std::string quantite, cout, motif = "perte", vers, note;
   std::string erreur;
 
@@ -48,7 +48,7 @@ class EcranStocks : public EcranModule {
     page << barreOutils(magasins);
     page << niveaux(ctx, magasins);
     page << derniersMouvements(ctx, magasins);
-    if (mouvement_) page << dialogueMouvement(magasins);
+    if (mouvement_) page << dialogueMouvement(ctx, magasins);
     if (nouveauMagasin_) page << dialogueMagasin();
     return page;
   }
@@ -205,8 +205,9 @@ class EcranStocks : public EcranModule {
       ligne << (el("td") << genre);
       ligne << (el("td", "nombre").classe(m.quantite < 0 ? "negatif" : "positif")
                 << ((m.quantite > 0 ? "+" : "") + formatNombre(m.quantite)));
+      // The reference, then the note; the separator only between the two.
       std::string reference = m.reference;
-      if (!m.note.empty()) reference += " · " + trTexte(m.note);
+      if (!m.note.empty()) reference += (reference.empty() ? "" : " · ") + trTexte(m.note);
       ligne << (el("td").sansTraduction() << reference);
       corps << ligne;
     }
@@ -234,6 +235,7 @@ class EcranStocks : public EcranModule {
     b.genre = genre;
     b.articleId = article->id;
     b.titre = article->nom;
+    b.unite = article->unite;
     b.magasinId = magasin_.empty() ? magasins.front().id : magasin_;
     b.quantite = "";
     b.cout = valeurChamp(article->prixAchat);
@@ -245,12 +247,16 @@ class EcranStocks : public EcranModule {
     mouvement_ = b;
   }
 
-  Noeud dialogueMouvement(const std::vector<Magasin>& magasins) const {
+  Noeud dialogueMouvement(Contexte& ctx, const std::vector<Magasin>& magasins) const {
     const BrouillonMouvement& b = *mouvement_;
+    const double niveauIci = syntheseStock(ctx.env)->niveau(b.articleId, std::string_view(b.magasinId));
+    const std::string unite = b.unite.empty() ? "" : " " + b.unite;
     Noeud form = el("form", "formulaire").attr("data-envoi", "stocks.enregistrer").attr("data-saisie", "stocks.brouillon");
     form.attr("data-changement", "stocks.brouillon").attr("autocomplete", "off");
     const Magasin* ici = trouverMagasin(magasins, b.magasinId);
-    form << (el("p", "indication") << traduire("Magasin : {1}"_fr, {{"1", ici ? nomMagasin(*ici) : b.magasinId}}));
+    form << (el("p", "indication").testid("magasin-du-mouvement")
+             << traduire("Magasin : {1} · en stock : {2}"_fr,
+                         {{"1", ici ? nomMagasin(*ici) : b.magasinId}, {"2", formatNombre(niveauIci) + unite}}));
     Noeud grille = el("div", "grille-champs");
     grille << champ("Quantité"_fr, saisie("number", "quantite", b.quantite).attr("min", "0.001").attr("required").attr("autofocus"));
     if (b.genre == Genre::Entree) {

@@ -442,7 +442,7 @@ TEST(EcranStocks, EntreeSortieEtTransfert) {
   EXPECT_NE(h.find("Transfert (arrivée) · Dépôt"), std::string::npos);
   EXPECT_NE(h.find("Casse · Magasin principal"), std::string::npos);
   EXPECT_NE(h.find("class=\"nombre negatif\">-2"), std::string::npos);
-  EXPECT_NE(h.find(" · sac percé"), std::string::npos);
+  EXPECT_NE(h.find("<td data-sans-traduction>sac percé</td>"), std::string::npos);  // no reference: the note alone
   EXPECT_NE(h.find("Transférer"), std::string::npos);
 
   // One store selected: its levels and movements only.
