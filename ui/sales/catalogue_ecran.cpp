@@ -70,8 +70,12 @@ class EcranCatalogue : public EcranModule {
     const std::string_view nom = e.nom();
     if (nom == "chercher") {
       recherche_ = e.valeur;
+      limite_ = LIGNES_PAR_PAGE;
     } else if (nom == "archives") {
       archives_ = e.coche("archives");
+      limite_ = LIGNES_PAR_PAGE;
+    } else if (nom == "plus") {
+      limite_ += LIGNES_PAR_PAGE;
     } else if (nom == "etiquettes") {
       etiquettes_[e.cible] = e.valeur;
       ctx.sansRendu();
@@ -129,8 +133,7 @@ class EcranCatalogue : public EcranModule {
       if (!cherche.empty() &&
           minuscules(a.nom + " " + a.code + " " + a.codeBarres + " " + a.categorie).find(cherche) == std::string::npos)
         continue;
-      corps << ligne(a, *stock);
-      ++n;
+      if (++n <= limite_) corps << ligne(a, *stock);
     }
     Noeud carte = el("section", "carte tableau-carte").testid("catalogue-articles");
     if (n == 0) {
@@ -142,6 +145,7 @@ class EcranCatalogue : public EcranModule {
          << (el("th", "nombre") << "Coût moyen"_fr) << (el("th", "nombre") << "En stock"_fr)
          << (el("th") << "Étiquettes"_fr) << el("th").aria("label", "Actions"_fr);
     carte << (el("table", "tableau") << (el("thead") << tete) << corps);
+    if (n > limite_) carte << suiteDeLaListe(std::min(n, limite_), n, "catalogue.plus");
     return carte;
   }
 
@@ -354,6 +358,7 @@ class EcranCatalogue : public EcranModule {
 
   std::string recherche_;
   bool archives_ = false;
+  size_t limite_ = LIGNES_PAR_PAGE;  // rows drawn; the rest comes with "Afficher plus"
   std::optional<BrouillonArticle> dialogue_;
   std::map<std::string, std::string> etiquettes_;  // article id -> count as typed
 };

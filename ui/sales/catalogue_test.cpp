@@ -300,6 +300,28 @@ TEST(EcranCatalogue, TableauRechercheEtArchives) {
   EXPECT_NE(h.find("<tr data-testid=\"article-ART-0003\" class=\"ligne-annulee\">"), std::string::npos);
 }
 
+TEST(EcranCatalogue, LongueListeAfficheeParPages) {
+  essai::Banc b;
+  std::vector<Json> articles;
+  for (int i = 250; i >= 1; --i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "ART-%04d", i);
+    articles.push_back(article("a" + std::to_string(i), code));
+  }
+  stocker(b, articles);
+  std::string h = essai::Banc::html(b.ouvrir("catalogue"));
+  EXPECT_EQ(compter(h, "data-testid=\"article-"), 100u);
+  EXPECT_NE(h.find("100 lignes affichées sur 250."), std::string::npos);
+  h = essai::Banc::html(b.envoyer("catalogue.plus"));
+  EXPECT_EQ(compter(h, "data-testid=\"article-"), 200u);
+  h = essai::Banc::html(b.envoyer("catalogue.plus"));
+  EXPECT_EQ(compter(h, "data-testid=\"article-"), 250u);
+  EXPECT_EQ(h.find("data-testid=\"suite-liste\""), std::string::npos);
+  // A new search starts again from the first page.
+  h = essai::Banc::html(b.envoyer("catalogue.chercher", Json::object(), "", "art"));
+  EXPECT_EQ(compter(h, "data-testid=\"article-"), 100u);
+}
+
 TEST(EcranCatalogue, ModifierArchiverEtPasserEnService) {
   essai::Banc b;
   stocker(b, {article("a1", "ART-0001")});

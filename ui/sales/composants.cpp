@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "ui/core/formats.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/localisation.hpp"
 #include "ui/core/temps.hpp"
@@ -45,6 +46,15 @@ Noeud chiffreCle(TexteFr libelle, std::string valeur, std::string petit, bool al
 
 Noeud badge(std::string texte, std::string_view couleur) {
   return el("span", "badge-etat").classe(couleur) << std::move(texte);
+}
+
+Noeud suiteDeLaListe(size_t affichees, size_t total, std::string_view action) {
+  Noeud suite = el("div", "suite-liste").testid("suite-liste");
+  suite << (el("span") << traduire("{1} lignes affichées sur {2}."_fr,
+                                   {{"1", formatNombre(static_cast<double>(affichees))},
+                                    {"2", formatNombre(static_cast<double>(total))}}));
+  suite << bouton("Afficher plus"_fr, action).classe("bouton-secondaire");
+  return suite;
 }
 
 std::string formatJourHeure(const std::string& instant) {

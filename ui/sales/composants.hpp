@@ -1,5 +1,6 @@
 #pragma once
 // Pieces shared by the sales screens: dialogs, form fields, figures, badges.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,13 @@ Noeud chiffreCle(TexteFr libelle, std::string valeur, std::string petit = "", bo
 
 // A coloured badge: couleur is rouge, orange, bleu or vert.
 Noeud badge(std::string texte, std::string_view couleur);
+
+// Long lists are drawn a page at a time: a browser patches a few hundred rows
+// at once comfortably, not thousands. Figures above a list count every row.
+inline constexpr size_t LIGNES_PAR_PAGE = 100;
+// The line under a list cut short: "100 lignes affichées sur 5 000." and a
+// button that draws the next page.
+Noeud suiteDeLaListe(size_t affichees, size_t total, std::string_view action);
 
 // Day, month, hour and minute, two digits each, in the interface locale
 // ("31/03 08:15"; "31/03, 08:15" in English).

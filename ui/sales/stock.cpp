@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -359,6 +360,122 @@ bool estCourant(const CacheStock& c, Environnement& env) {
   return c.chrono && c.stockage == &env.stockage && c.generation == env.stockage.generation(cleDe("mouvements"));
 }
 
+// Reading the log is what the first stock screen of a run waits for, so a
+// plain movement row (a flat object of the known fields, texts in ASCII
+// without escapes, numbers) is read by hand in one pass. Anything else goes
+// through the general JSON reading, which gives the same record.
+enum class Lecture { Lu, Ignore, General };
+
+Lecture lireMouvementSimple(std::string_view t, Mouvement& m) {
+  size_t i = 0;
+  auto blancs = [&] {
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r')) ++i;
+  };
+  auto texte = [&](std::string_view& v) {
+    if (i >= t.size() || t[i] != '"') return false;
+    size_t debut = ++i;
+    while (i < t.size()) {
+      unsigned char c = static_cast<unsigned char>(t[i]);
+      if (c == '"') {
+        v = t.substr(debut, i - debut);
+        ++i;
+        return true;
+      }
+      if (c == '\\' || c < 0x20 || c >= 0x80) return false;
+      ++i;
+    }
+    return false;
+  };
+  auto nombre = [&](double& v) {
+    size_t debut = i;
+    if (i < t.size() && t[i] == '-') ++i;
+    if (i >= t.size() || t[i] < '0' || t[i] > '9') return false;
+    if (t[i] == '0') ++i;
+    else
+      while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    bool entier = true;
+    if (i < t.size() && t[i] == '.') {
+      entier = false;
+      if (++i >= t.size() || t[i] < '0' || t[i] > '9') return false;
+      while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+      entier = false;
+      if (++i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+      if (i >= t.size() || t[i] < '0' || t[i] > '9') return false;
+      while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    }
+    auto [fin, ec] = std::from_chars(t.data() + debut, t.data() + i, v);
+    if (ec != std::errc() || fin != t.data() + i || !std::isfinite(v)) return false;
+    if (entier && v == 0) v = 0;  // "-0" is the integer 0
+    return true;
+  };
+  bool id = false;
+  blancs();
+  if (i >= t.size() || t[i++] != '{') return Lecture::General;
+  blancs();
+  if (i < t.size() && t[i] == '}') {
+    ++i;
+  } else {
+    while (true) {
+      std::string_view cle, v;
+      blancs();
+      if (!texte(cle)) return Lecture::General;
+      blancs();
+      if (i >= t.size() || t[i++] != ':') return Lecture::General;
+      blancs();
+      std::string* champ = nullptr;
+      double* valeur = nullptr;
+      if (cle == "id") champ = &m.id, id = true;
+      else if (cle == "articleId") champ = &m.articleId;
+      else if (cle == "magasinId") champ = &m.magasinId;
+      else if (cle == "type") champ = &m.type;
+      else if (cle == "reference") champ = &m.reference;
+      else if (cle == "note") champ = &m.note;
+      else if (cle == "date") champ = &m.date;
+      else if (cle == "quantite") valeur = &m.quantite;
+      else if (cle == "coutUnitaire") valeur = &m.coutUnitaire;
+      else return Lecture::General;
+      if (champ) {
+        if (!texte(v)) return Lecture::General;
+        champ->assign(v);
+      } else if (!nombre(*valeur)) {
+        return Lecture::General;
+      }
+      blancs();
+      if (i < t.size() && t[i] == ',') {
+        ++i;
+        continue;
+      }
+      if (i < t.size() && t[i] == '}') {
+        ++i;
+        break;
+      }
+      return Lecture::General;
+    }
+  }
+  blancs();
+  if (i != t.size()) return Lecture::General;
+  return id ? Lecture::Lu : Lecture::Ignore;
+}
+
+}  // namespace
+
+// The general reading, and the rule of the collection: objects whose id is a text.
+std::optional<Mouvement> lireLigneMouvement(std::string_view texte) {
+  Mouvement m;
+  switch (lireMouvementSimple(texte, m)) {
+    case Lecture::Lu: return m;
+    case Lecture::Ignore: return std::nullopt;
+    case Lecture::General: break;
+  }
+  auto j = lireJson(texte);
+  if (j && j->is_object() && estTexte(*j, "id")) return Mouvement::lire(*j);
+  return std::nullopt;
+}
+
+namespace {
+
 CacheStock& cacheCourant(Environnement& env) {
   CacheStock& c = cacheStock(env);
   if (estCourant(c, env)) return c;
@@ -366,10 +483,8 @@ CacheStock& cacheCourant(Environnement& env) {
   const auto& lignes = env.stockage.enregistrements(cle);
   auto chrono = std::make_shared<std::vector<Mouvement>>();
   chrono->reserve(lignes.size());
-  for (auto it = lignes.rbegin(); it != lignes.rend(); ++it) {
-    auto j = lireJson(it->texte);
-    if (j && j->is_object() && estTexte(*j, "id")) chrono->push_back(Mouvement::lire(*j));
-  }
+  for (auto it = lignes.rbegin(); it != lignes.rend(); ++it)
+    if (auto m = lireLigneMouvement(it->texte)) chrono->push_back(std::move(*m));
   c.stockage = &env.stockage;
   c.generation = env.stockage.generation(cle);
   c.chrono = std::move(chrono);

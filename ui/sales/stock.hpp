@@ -48,6 +48,9 @@ struct Mouvement {
   static Mouvement lire(const Json& j);
   Json versJson() const;
 };
+// One stored row of the log, as the collection is read: nullopt unless it is
+// an object whose id is a text (plain rows are read without a JSON tree).
+std::optional<Mouvement> lireLigneMouvement(std::string_view texte);
 
 struct TypeMouvement {
   std::string_view type;

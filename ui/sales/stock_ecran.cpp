@@ -57,6 +57,8 @@ class EcranStocks : public EcranModule {
     const std::string_view nom = e.nom();
     if (nom == "magasin") {
       magasin_ = e.valeur;
+    } else if (nom == "plus") {
+      limite_ += LIGNES_PAR_PAGE;
     } else if (nom == "entree") {
       ouvrir(ctx, Genre::Entree, e.cible);
     } else if (nom == "sortie") {
@@ -126,11 +128,12 @@ class EcranStocks : public EcranModule {
       }
 
     Noeud corps("tbody");
-    size_t aRacheter = 0;
+    size_t aRacheter = 0, n = 0;
     for (const Article* a : listes) {
       double niveau = stock->niveau(a->id, magasin);
       std::string_view etat = etatStock(niveau, a->stockMin, a->stockMax);
       if (etat == "rupture" || etat == "a-racheter") ++aRacheter;
+      if (++n > limite_) continue;  // counted, not drawn
       double commande = quantiteACommander(niveau, a->stockMin, a->stockMax);
       double cout = stock->coutMoyen(a->id);
       const std::string unite = a->unite.empty() ? "" : " " + a->unite;
@@ -172,6 +175,7 @@ class EcranStocks : public EcranModule {
            << (el("th", "nombre") << "À commander"_fr) << (el("th", "nombre") << "Valeur"_fr)
            << el("th").aria("label", "Actions"_fr);
       carte << (el("table", "tableau") << (el("thead") << tete) << corps);
+      if (listes.size() > limite_) carte << suiteDeLaListe(limite_, listes.size(), "stocks.plus");
     }
     section << carte;
     return section;
@@ -331,6 +335,7 @@ class EcranStocks : public EcranModule {
   }
 
   std::string magasin_;  // "" = every store
+  size_t limite_ = LIGNES_PAR_PAGE;  // rows drawn; the rest comes with "Afficher plus"
   std::optional<BrouillonMouvement> mouvement_;
   std::optional<std::string> nouveauMagasin_;  // the new-store dialog, with the name typed
 };

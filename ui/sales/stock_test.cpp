@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "ui/core/banc_essai.hpp"
@@ -188,6 +189,50 @@ TEST(Stock, ChampsInconnusDesMouvementsGardes) {
   Mouvement m = Mouvement::lire(Json::parse(R"({"id":"m","articleId":"a","quantite":2,"lot":"L-7","type":"achat"})"));
   EXPECT_EQ(m.autres, Json({{"lot", "L-7"}}));
   EXPECT_EQ(m.versJson()["lot"], "L-7");
+}
+
+// Plain rows are read without a JSON tree: whatever the row, the result is the
+// one of the general reading.
+TEST(Stock, LectureDesLignesCommeLaLectureGenerale) {
+  auto general = [](const std::string& t) -> std::optional<Mouvement> {
+    auto j = lireJson(t);
+    if (j && j->is_object() && estTexte(*j, "id")) return Mouvement::lire(*j);
+    return std::nullopt;
+  };
+  const std::string base = R"("articleId":"a","magasinId":"principal","type":"vente","reference":"REC-1","note":"","date":"2026-03-31T08:15:00.000Z")";
+  for (const std::string& t : std::vector<std::string>{
+           "{\"id\":\"m1\"," + base + ",\"quantite\":-2,\"coutUnitaire\":115.5}",
+           " { \"id\" : \"m1\" , \"quantite\" : 3 } ",
+           R"({"id":"m1","quantite":1e3,"coutUnitaire":1E-2})",
+           R"({"id":"m1","quantite":-0,"coutUnitaire":-0.0})",
+           R"({"id":"m1","quantite":12345678901234567890,"coutUnitaire":0.1})",
+           R"({"id":"m1","quantite":1e400})",
+           R"({"id":"m1","quantite":01})",
+           R"({"id":"m1","quantite":"3"})",
+           R"({"id":"m1","note":"Entrée de stock"})",
+           R"({"id":"m1","note":"a\"b\\c\u00e9\ud83d\ude00"})",
+           R"({"id":"m1","lot":{"n":1},"quantite":2})",
+           R"({"id":"m1","quantite":2,"quantite":5})",
+           R"({"id":"m1","type":null})",
+           R"({"id":7,"quantite":2})",
+           R"({"quantite":2})",
+           R"({})",
+           R"([{"id":"m1"}])",
+           R"({"id":"m1"} x)",
+           R"({"id":"m1",})",
+           "{\"id\":\"m\x01\"}",
+           "{\"id\":\"m\xff\"}",
+           R"({"id":"m1")",
+           "",
+       }) {
+    auto rapide = lireLigneMouvement(t);
+    auto attendu = general(t);
+    ASSERT_EQ(rapide.has_value(), attendu.has_value()) << t;
+    if (!attendu) continue;
+    EXPECT_EQ(versJson(rapide->versJson()), versJson(attendu->versJson())) << t;
+    EXPECT_EQ(std::signbit(rapide->quantite), std::signbit(attendu->quantite)) << t;
+    EXPECT_EQ(std::signbit(rapide->coutUnitaire), std::signbit(attendu->coutUnitaire)) << t;
+  }
 }
 
 TEST(Stock, MouvementManuel) {
@@ -454,6 +499,19 @@ TEST(EcranStocks, EntreeSortieEtTransfert) {
   b.envoyer("stocks.enregistrer", Json{{"quantite", "1"}, {"cout", "1000"}, {"note", "retour"}});
   EXPECT_EQ(lireMouvements(b.env)[0].magasinId, depot);
   EXPECT_EQ(lireMouvements(b.env)[0].note, "retour");
+}
+
+TEST(EcranStocks, LesChiffresComptentToutesLesLignes) {
+  essai::Banc b;
+  std::vector<Json> articles;
+  for (int i = 1; i <= 130; ++i) articles.push_back(articleStocke("a" + std::to_string(i), "ART-" + std::to_string(1000 + i), "A"));
+  stockerArticles(b, articles);
+  std::string h = essai::Banc::html(b.ouvrir("stocks"));
+  EXPECT_EQ(compter(h, "data-testid=\"stock-ART-"), 100u);
+  EXPECT_NE(h.find("<span class=\"libelle\">Articles stockés</span><strong>130</strong>"), std::string::npos);
+  EXPECT_NE(h.find("<span class=\"libelle\">À racheter</span><strong>130</strong>"), std::string::npos);
+  h = essai::Banc::html(b.envoyer("stocks.plus"));
+  EXPECT_EQ(compter(h, "data-testid=\"stock-ART-"), 130u);
 }
 
 TEST(EcranStocks, NouveauMagasin) {

@@ -1,0 +1,144 @@
+#include "bench/generateur.hpp"
+
+#include <cstdio>
+#include <random>
+
+#include "ui/core/codes.hpp"
+#include "ui/core/json.hpp"
+#include "ui/core/temps.hpp"
+#include "ui/sales/catalogue.hpp"
+#include "ui/sales/stock.hpp"
+
+namespace kobel::banc {
+
+namespace {
+const char* const PRODUITS[] = {"Riz", "Huile", "Sucre", "Savon", "Lait en poudre", "Thé vert", "Pâtes", "Farine",
+                                "Sel", "Bouillon", "Tomate concentrée", "Sardines", "Café", "Biscuits", "Eau minérale",
+                                "Jus", "Piles", "Bougies", "Allumettes", "Cahier", "Stylo", "Pagne", "Sandales",
+                                "Lampe", "Crédit téléphone", "Mil", "Maïs", "Niébé", "Arachide", "Oignons"};
+const char* const VARIANTES[] = {"1 kg", "5 kg", "25 kg", "50 kg", "1 L", "5 L", "petit", "grand", "lot de 3", "carton"};
+const char* const CATEGORIES[] = {"Alimentation", "Boissons", "Hygiène", "Maison", "Papeterie", "Céréales", ""};
+const char* const UNITES[] = {"pièce", "sac", "kg", "carton", "bidon", "paquet"};
+
+std::string uuid(std::mt19937_64& alea) {
+  char b[40];
+  uint64_t a = alea(), c = alea();
+  std::snprintf(b, sizeof b, "%08llx-%04llx-4%03llx-%04llx-%012llx", static_cast<unsigned long long>(a >> 32),
+                static_cast<unsigned long long>((a >> 16) & 0xffff), static_cast<unsigned long long>(a & 0xfff),
+                static_cast<unsigned long long>(0x8000 | ((c >> 48) & 0x3fff)),
+                static_cast<unsigned long long>(c & 0xffffffffffffULL));
+  return b;
+}
+
+void ecrire(Stockage& stockage, std::string_view cle, const std::vector<Json>& liste) {
+  std::string texte = "[";
+  for (size_t i = 0; i < liste.size(); ++i) {
+    if (i) texte += ',';
+    ajouterJson(texte, liste[i]);
+  }
+  texte += ']';
+  stockage.ecrireTexte(cle, texte);
+}
+}  // namespace
+
+Boutique genererBoutique(Stockage& stockage, const OptionsBoutique& o) {
+  std::mt19937_64 alea(o.graine);
+  auto tirage = [&](uint64_t n) { return n ? alea() % n : 0; };
+  Boutique b;
+
+  std::vector<Json> magasins;
+  for (size_t i = 0; i < o.magasins; ++i) {
+    Magasin m;
+    m.id = i == 0 ? "principal" : uuid(alea);
+    char code[16];
+    std::snprintf(code, sizeof code, "MAG-%02u", static_cast<unsigned>(i + 1) % 100u);
+    m.code = code;
+    m.nom = i == 0 ? "Magasin principal" : (i == 1 ? "Dépôt" : "Boutique " + std::to_string(i));
+    magasins.push_back(m.versJson());
+    b.magasinIds.push_back(m.id);
+  }
+
+  // Articles: newest first; one in ten is a service, one in fifty archived.
+  std::vector<Json> articles;
+  std::vector<Article> catalogue;
+  const int64_t debutMs = o.finMs - 730LL * 86400000;
+  for (size_t i = 0; i < o.articles; ++i) {
+    Article a;
+    a.id = uuid(alea);
+    char code[16];
+    std::snprintf(code, sizeof code, "ART-%04zu", o.articles - i);
+    a.code = code;
+    a.nom = std::string(PRODUITS[tirage(std::size(PRODUITS))]) + " " + VARIANTES[tirage(std::size(VARIANTES))] + " n°" +
+            std::to_string(o.articles - i);
+    a.type = tirage(10) == 0 ? "service" : "article";
+    a.categorie = CATEGORIES[tirage(std::size(CATEGORIES))];
+    a.unite = UNITES[tirage(std::size(UNITES))];
+    a.prixAchat = static_cast<double>(50 * (1 + tirage(400)));
+    a.prixVente = a.prixAchat + static_cast<double>(25 * tirage(80));
+    if (tirage(3) == 0) a.codeBarres = "611" + std::to_string(1000000000 + tirage(8999999999ULL));
+    a.stockMin = static_cast<double>(tirage(4) == 0 ? 0 : tirage(20));
+    a.stockMax = static_cast<double>(tirage(3) == 0 ? 0 : a.stockMin + 10 + tirage(100));
+    a.actif = tirage(50) != 0;
+    a.creeLe = instantIso(debutMs + static_cast<int64_t>(tirage(86400000)));
+    articles.push_back(a.versJson());
+    catalogue.push_back(a);
+    b.articleIds.push_back(a.id);
+  }
+  std::vector<const Article*> stockes;
+  for (const auto& a : catalogue)
+    if (a.estStocke()) stockes.push_back(&a);
+
+  // Movements, oldest first while generated, stored newest first.
+  std::vector<Json> mouvements(o.mouvements);
+  const int64_t pas = o.mouvements ? (o.finMs - debutMs) / static_cast<int64_t>(o.mouvements) : 0;
+  int64_t t = debutMs;
+  for (size_t k = 0; k < o.mouvements; ++k) {
+    t += pas;
+    const Article& a = *stockes[tirage(stockes.size())];
+    Mouvement m;
+    m.id = uuid(alea);
+    m.articleId = a.id;
+    m.magasinId = b.magasinIds[tirage(10) < 7 ? 0 : tirage(b.magasinIds.size())];
+    m.date = instantIso(t);
+    uint64_t genre = tirage(100);
+    if (genre < 25) {
+      m.type = "achat";
+      m.quantite = static_cast<double>(5 + tirage(50));
+      m.coutUnitaire = a.prixAchat * (0.9 + 0.2 * static_cast<double>(tirage(100)) / 100);
+      m.reference = "ACH-" + std::to_string(2024 + static_cast<int>(k * 3 / o.mouvements)) + "-" + std::to_string(k);
+    } else if (genre < 85) {
+      m.type = "vente";
+      m.quantite = -static_cast<double>(1 + tirage(4)) / (tirage(8) == 0 ? 4 : 1);
+      m.coutUnitaire = a.prixAchat;
+      m.reference = "REC-2026-" + std::to_string(100000 + k);
+    } else if (genre < 92) {
+      m.type = tirage(2) ? "transfert-sortie" : "transfert-entree";
+      m.quantite = m.type == "transfert-sortie" ? -3 : 3;
+      m.coutUnitaire = a.prixAchat;
+      m.reference = "TRF-" + std::to_string(k);
+    } else if (genre < 96) {
+      m.type = "perte";
+      m.quantite = -1;
+      m.coutUnitaire = a.prixAchat;
+      m.note = "abîmé";
+    } else if (genre < 98) {
+      m.type = "ajustement";
+      m.quantite = static_cast<double>(static_cast<int>(tirage(5)) - 2);
+      m.coutUnitaire = a.prixAchat;
+      m.reference = "INV-2025-" + std::to_string(k);
+    } else {
+      m.type = "initial";
+      m.quantite = static_cast<double>(1 + tirage(20));
+      m.coutUnitaire = a.prixAchat;
+      m.note = "Entrée de stock";
+    }
+    mouvements[o.mouvements - 1 - k] = m.versJson();
+  }
+
+  ecrire(stockage, cleDe("magasins"), magasins);
+  ecrire(stockage, cleDe("articles"), articles);
+  ecrire(stockage, cleDe("mouvements"), mouvements);
+  return b;
+}
+
+}  // namespace kobel::banc

@@ -1,0 +1,29 @@
+#pragma once
+// A realistic shop for the benchmarks: a catalogue (goods and a few services,
+// some archived), several stores and a long stock-movement log spread over two
+// years (purchases, sales, transfers, losses, adjustments), written into a
+// store exactly as the program writes them. Deterministic for a given seed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/core/stockage.hpp"
+
+namespace kobel::banc {
+
+struct OptionsBoutique {
+  size_t articles = 5000;
+  size_t mouvements = 300000;
+  size_t magasins = 3;
+  uint32_t graine = 20260331;
+  int64_t finMs = 1774944900000;  // the newest movement: 2026-03-31T08:15:00.000Z
+};
+
+struct Boutique {
+  std::vector<std::string> articleIds;  // in stored order
+  std::vector<std::string> magasinIds;  // "principal" first
+};
+
+Boutique genererBoutique(Stockage& stockage, const OptionsBoutique& options = {});
+
+}  // namespace kobel::banc

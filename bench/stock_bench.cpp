@@ -1,0 +1,124 @@
+// Rendering the catalogue and stocks screens on a large shop (5 000 articles,
+// 300 000 movements): each should take well under 50 ms once the typed views
+// are loaded, including the first render after a new movement.
+//
+// This file holds the one main() of kobel_bench; other benchmark files only
+// register their benchmarks.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <memory>
+
+#include "bench/generateur.hpp"
+#include "ui/core/banc_essai.hpp"
+#include "ui/sales/catalogue.hpp"
+#include "ui/sales/stock.hpp"
+
+namespace {
+
+using namespace kobel;
+
+// Memory in use in the heap, in MB (glibc).
+double memoireMo() { return static_cast<double>(mallinfo2().uordblks) / (1024 * 1024); }
+
+struct Grande {
+  essai::Banc banc;
+  banc::Boutique boutique;
+  double memoireAvant = 0, memoireStockage = 0, memoireVues = 0;
+  Grande() {
+    memoireAvant = memoireMo();
+    boutique = banc::genererBoutique(banc.stockage);
+    memoireStockage = memoireMo();
+    syntheseStock(banc.env);
+    lireArticles(banc.env);
+    memoireVues = memoireMo();
+  }
+  std::string rendre() {
+    Contexte ctx(banc.env, banc.session);
+    return banc.session.rendre(ctx).html();
+  }
+};
+
+Grande& grande() {
+  static auto g = std::make_unique<Grande>();
+  return *g;
+}
+
+void ouvrir(Grande& g, const std::string& module) {
+  g.banc.envoyer("demarrer");
+  g.banc.envoyer("coquille.ouvrir", Json::object(), module);
+}
+
+void RenduEcran(benchmark::State& etat, const std::string& module) {
+  Grande& g = grande();
+  ouvrir(g, module);
+  size_t taille = 0;
+  for (auto _ : etat) {
+    std::string h = g.rendre();
+    taille = h.size();
+    benchmark::DoNotOptimize(h);
+  }
+  etat.counters["html_Ko"] = static_cast<double>(taille) / 1024;
+}
+
+void BM_RenduCatalogue(benchmark::State& etat) { RenduEcran(etat, "catalogue"); }
+void BM_RenduStocks(benchmark::State& etat) { RenduEcran(etat, "stocks"); }
+
+// Typing in the search field: the event and the new render.
+void BM_RechercheCatalogue(benchmark::State& etat) {
+  Grande& g = grande();
+  ouvrir(g, "catalogue");
+  const char* requetes[] = {"r", "ri", "riz", "riz 2", "riz", "ri", "r", ""};
+  size_t i = 0;
+  for (auto _ : etat) {
+    auto r = g.banc.envoyer("catalogue.chercher", Json::object(), "", requetes[i++ % std::size(requetes)]);
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+// An entry recorded on the stocks screen, then the screen drawn again: the
+// views follow the write without reading the log again.
+void BM_EntreePuisRenduStocks(benchmark::State& etat) {
+  Grande& g = grande();
+  ouvrir(g, "stocks");
+  const std::string article = g.boutique.articleIds[g.boutique.articleIds.size() / 2];
+  for (auto _ : etat) {
+    g.banc.horloge.avancer(1000);
+    g.banc.envoyer("stocks.entree", Json::object(), article);
+    auto r = g.banc.envoyer("stocks.enregistrer", Json{{"quantite", "1"}, {"cout", "500"}, {"note", ""}});
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+// The first reading of the run: the typed log, the catalogue and the synthesis.
+void BM_PremiereLecture(benchmark::State& etat) {
+  Grande& g = grande();
+  for (auto _ : etat) {
+    g.banc.memoire.clear();
+    auto s = syntheseStock(g.banc.env);
+    auto a = lireArticles(g.banc.env);
+    benchmark::DoNotOptimize(s);
+    benchmark::DoNotOptimize(a);
+  }
+  etat.counters["Mo_stockage"] = g.memoireStockage - g.memoireAvant;  // the store's own copy of the texts
+  etat.counters["Mo_vues"] = g.memoireVues - g.memoireStockage;      // typed log, catalogue, synthesis
+}
+
+// The one pass over the log alone.
+void BM_SyntheseUnePasse(benchmark::State& etat) {
+  Grande& g = grande();
+  JournalMouvements j = lireMouvements(g.banc.env);
+  for (auto _ : etat) benchmark::DoNotOptimize(SyntheseStock::calculer(j));
+  etat.counters["mouvements"] = static_cast<double>(j.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_RenduCatalogue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenduStocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RechercheCatalogue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EntreePuisRenduStocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyntheseUnePasse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PremiereLecture)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
