@@ -310,7 +310,9 @@ class EcranCatalogue : public EcranModule {
     a.unite = rogner(b.unite);
     a.prixVente = static_cast<double>(arrondiMontant(*prixVente));
     a.prixAchat = static_cast<double>(arrondiMontant(*prixAchat));
-    a.codeBarres = b.codeBarres;
+    // Spaces around a barcode are typing slips: kept, the scanner could never
+    // find the article, and " 6111" would escape the uniqueness rule of "6111".
+    a.codeBarres = rogner(b.codeBarres);
     if (stocke) {
       a.stockMin = *stockMin;
       a.stockMax = *stockMax;

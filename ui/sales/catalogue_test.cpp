@@ -243,7 +243,7 @@ TEST(EcranCatalogue, ErreursMontreesDansLeDialogue) {
   Json prixNegatif = nouvelArticle("Riz");
   prixNegatif["prixVente"] = "-5";
   Json codeDouble = nouvelArticle("Riz");
-  codeDouble["codeBarres"] = "6111";
+  codeDouble["codeBarres"] = " 6111 ";  // the same barcode, with typing slips
   for (const auto& c : std::vector<Cas>{{sansNom, "Le nom de l'article est obligatoire."},
                                         {prixNegatif, "Indiquez un prix de vente (0 ou plus)."},
                                         {codeDouble, "Ce code-barres est déjà utilisé par un autre article."}}) {
