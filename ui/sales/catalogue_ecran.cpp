@@ -191,6 +191,7 @@ class EcranCatalogue : public EcranModule {
   void ouvrirNouveau(Contexte& ctx) {
     BrouillonArticle b;
     b.titre = tr("Nouvel article"_fr);
+    b.unite = tr("pièce"_fr);  // the default unit, in the user's language
     auto magasins = lireMagasins(ctx.env);
     b.magasin = magasins.front().id;
     dialogue_ = b;
