@@ -167,7 +167,10 @@ Noeud panneauRestauration(Contexte& ctx, const EtatSauvegarde& e) {
         << " " << "enregistrement(s)) seront"_fr << " " << (el("strong") << "remplacées"_fr) << ". "
         << "Une copie de sécurité de l'état actuel est d'abord enregistrée automatiquement (« avant-restauration »)."_fr);
   Noeud actions = el("div", "actions");
-  actions << bouton("Annuler"_fr, "sauvegarde.annuler").classe("bouton-secondaire").attrSi(e.bloque(), "disabled");
+  actions << bouton("Annuler"_fr, "sauvegarde.annuler")
+                 .classe("bouton-secondaire")
+                 .testid("annuler-restauration")
+                 .attrSi(e.bloque(), "disabled");
   Noeud remplacer = bouton("Remplacer mes données par cette sauvegarde"_fr, "sauvegarde.restaurer");
   remplacer.classe("bouton-danger-plein").testid("bouton-remplacer").attrSi(e.bloque(), "disabled");
   if (e.occupe == Occupation::restauration) remplacer.aria("busy", "true");
@@ -217,6 +220,8 @@ Noeud rendreSection(Contexte& ctx) {
 }
 
 const char* const SELECTEUR_MDP_LECTURE = "[data-testid=\"mdp-lecture\"]";
+// The panel opens with its harmless choice under the keyboard (and in view).
+const char* const SELECTEUR_ANNULER = "[data-testid=\"annuler-restauration\"]";
 
 void lireFichier(Contexte& ctx, EtatSauvegarde& e, const Evenement& ev) {
   e.fichierProtege.reset();
@@ -233,6 +238,7 @@ void lireFichier(Contexte& ctx, EtatSauvegarde& e, const Evenement& ev) {
   std::string contenu = ev.champ("contenu");
   try {
     e.lecture = lireSauvegarde(contenu);
+    ctx.focus(SELECTEUR_ANNULER, 30);
   } catch (const SauvegardeProtegee& err) {
     e.fichierProtege = std::move(contenu);
     e.dire(GenreStatut::info, err.what());
@@ -248,6 +254,7 @@ void lireFichierProtege(Contexte& ctx, EtatSauvegarde& e, const Evenement& ev) {
     e.lecture = lireSauvegarde(*e.fichierProtege, ev.champ("motDePasseLecture"));
     e.fichierProtege.reset();
     e.taire();
+    ctx.focus(SELECTEUR_ANNULER, 30);
   } catch (const MotDePasseRefuse& err) {
     // The form stays open for another try.
     e.dire(GenreStatut::erreur, err.what());
