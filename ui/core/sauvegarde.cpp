@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstring>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -55,44 +57,134 @@ std::u16string enUtf16(std::string_view s) {
   return r;
 }
 
-// Counts the elements of a top-level array without building it.
-struct CompteurTableau {
-  int64_t profondeur = 0;
-  int64_t n = 0;
-  bool tableau = false;
-  bool valeur() {
-    if (profondeur == 0) return false;  // the value itself is no array
-    if (profondeur == 1) ++n;
+// Counts the elements of a top-level JSON array while checking the whole text
+// is JSON as a browser's JSON.parse reads it; -1 when it is not, or not an array.
+// One pass, no allocation: the count runs over every collection of the store.
+class CompteurTableau {
+ public:
+  explicit CompteurTableau(std::string_view t) : p_(t.data()), fin_(t.data() + t.size()) {}
+
+  int64_t compter() {
+    blancs();
+    if (p_ == fin_ || *p_ != '[') return -1;
+    // Containers still open: true for an array.
+    std::vector<bool> pile;
+    int64_t n = 0;
+    ++p_;
+    pile.push_back(true);
+    blancs();
+    if (p_ < fin_ && *p_ == ']') {
+      ++p_;
+      pile.pop_back();
+    } else {
+      for (;;) {
+        // A value is expected here.
+        blancs();
+        if (pile.size() == 1) ++n;
+        if (p_ == fin_) return -1;
+        char c = *p_;
+        if (c == '[' || c == '{') {
+          ++p_;
+          blancs();
+          if (p_ < fin_ && *p_ == (c == '[' ? ']' : '}')) {
+            ++p_;
+          } else {
+            pile.push_back(c == '[');
+            if (c == '{' && !cle()) return -1;
+            continue;
+          }
+        } else if (!scalaire()) {
+          return -1;
+        }
+        // After a value: a comma, or the end of one or more containers.
+        for (;;) {
+          blancs();
+          if (pile.empty()) break;
+          if (p_ == fin_) return -1;
+          if (*p_ == ',') {
+            ++p_;
+            if (!pile.back() && !cle()) return -1;
+            break;
+          }
+          if (*p_ != (pile.back() ? ']' : '}')) return -1;
+          ++p_;
+          pile.pop_back();
+        }
+        if (pile.empty()) break;
+      }
+    }
+    blancs();
+    return p_ == fin_ ? n : -1;
+  }
+
+ private:
+  void blancs() {
+    while (p_ < fin_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+  }
+  // A member name and its colon.
+  bool cle() {
+    blancs();
+    if (!texte()) return false;
+    blancs();
+    if (p_ == fin_ || *p_ != ':') return false;
+    ++p_;
     return true;
   }
-  bool null() { return valeur(); }
-  bool boolean(bool) { return valeur(); }
-  bool number_integer(Json::number_integer_t) { return valeur(); }
-  bool number_unsigned(Json::number_unsigned_t) { return valeur(); }
-  bool number_float(Json::number_float_t, const Json::string_t&) { return valeur(); }
-  bool string(Json::string_t&) { return valeur(); }
-  bool binary(Json::binary_t&) { return valeur(); }
-  bool start_object(std::size_t) {
-    if (!valeur()) return false;
-    ++profondeur;
+  bool texte() {
+    if (p_ == fin_ || *p_ != '"') return false;
+    ++p_;
+    while (p_ < fin_) {
+      unsigned char c = static_cast<unsigned char>(*p_++);
+      if (c == '"') return true;
+      if (c < 0x20) return false;
+      if (c != '\\') continue;
+      if (p_ == fin_) return false;
+      char e = *p_++;
+      if (e == 'u') {
+        for (int k = 0; k < 4; ++k, ++p_)
+          if (p_ == fin_ || !std::isxdigit(static_cast<unsigned char>(*p_))) return false;
+      } else if (!std::strchr("\"\\/bfnrt", e) || e == '\0') {
+        return false;
+      }
+    }
+    return false;
+  }
+  bool chiffres() {
+    const char* d = p_;
+    while (p_ < fin_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    return p_ > d;
+  }
+  bool nombre() {
+    if (p_ < fin_ && *p_ == '-') ++p_;
+    if (p_ < fin_ && *p_ == '0') ++p_;
+    else if (!chiffres()) return false;
+    if (p_ < fin_ && *p_ == '.') {
+      ++p_;
+      if (!chiffres()) return false;
+    }
+    if (p_ < fin_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ < fin_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!chiffres()) return false;
+    }
     return true;
   }
-  bool key(Json::string_t&) { return true; }
-  bool end_object() {
-    --profondeur;
+  bool mot(std::string_view m) {
+    if (static_cast<size_t>(fin_ - p_) < m.size() || std::string_view(p_, m.size()) != m) return false;
+    p_ += m.size();
     return true;
   }
-  bool start_array(std::size_t) {
-    if (profondeur == 0) tableau = true;
-    else if (profondeur == 1) ++n;
-    ++profondeur;
-    return true;
+  bool scalaire() {
+    switch (*p_) {
+      case '"': return texte();
+      case 't': return mot("true");
+      case 'f': return mot("false");
+      case 'n': return mot("null");
+      default: return nombre();
+    }
   }
-  bool end_array() {
-    --profondeur;
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+  const char* p_;
+  const char* fin_;
 };
 
 struct TacheAutomatique {
@@ -166,9 +258,7 @@ std::vector<std::pair<std::string, std::string>> donneesSauvegardables(std::map<
 int64_t enregistrementsDe(std::string_view texte) {
   size_t debut = texte.find_first_not_of(" \t\n\r");
   if (debut == std::string_view::npos || texte[debut] != '[') return 0;
-  CompteurTableau c;
-  bool ok = Json::sax_parse(texte.begin(), texte.end(), &c);
-  return ok && c.tableau ? c.n : 0;
+  return std::max<int64_t>(0, CompteurTableau(texte).compter());
 }
 
 int64_t compterEnregistrements(const std::vector<std::pair<std::string, std::string>>& donnees) {

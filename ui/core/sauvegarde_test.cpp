@@ -127,10 +127,30 @@ TEST(FormatSauvegarde, EnregistrementsCompteesSurLesTableauxJson) {
     const char* texte;
     int64_t attendus;
   } cas[] = {
-      {"[]", 0},          {" [1,[2,3],{\"a\":[4]},null] ", 4}, {"[1,", 0}, {"{\"a\":[1,2]}", 0},
-      {"\"[1,2]\"", 0},   {"[1] x", 0},                        {"", 0},    {"[[],[]]", 2},
+      {"[]", 0},
+      {" [1,[2,3],{\"a\":[4]},null] ", 4},
+      {"[[],[],{}]", 3},
+      {"[true,false,null,-0.5e+3,\"\\u00e9\\n\\\"\",{\"k\":{\"j\":[]}}]", 6},
+      {"\n[\r\t1 ,\t2 ]\n", 2},
+      // Not JSON as a browser reads it, or no array: nothing counted.
+      {"[1,", 0},
+      {"[1,]", 0},
+      {"[01]", 0},
+      {"[1 2]", 0},
+      {"[\"a\\x\"]", 0},
+      {"[\"tab\there\"]", 0},
+      {"[{\"a\":1,}]", 0},
+      {"[{\"a\" 1}]", 0},
+      {"[NaN]", 0},
+      {"[1] x", 0},
+      {"{\"a\":[1,2]}", 0},
+      {"\"[1,2]\"", 0},
+      {"", 0},
   };
   for (const auto& c : cas) EXPECT_EQ(enregistrementsDe(c.texte), c.attendus) << c.texte;
+  // Deep nesting is counted without recursion.
+  std::string profond = "[" + std::string(200000, '[') + std::string(200000, ']') + ",7]";
+  EXPECT_EQ(enregistrementsDe(profond), 2);
 }
 
 TEST(FormatSauvegarde, HorodatageEtLongueurDuMotDePasse) {
