@@ -56,19 +56,31 @@ async function sauvegarder(app, motDePasse = '') {
   return { texte, contenu: await readFile(chemin, 'utf8') };
 }
 
+// The name of the first file of the folder that matches, once it is there.
+async function attendreFichier(dossier, motif, delaiMs = 15000) {
+  const limite = Date.now() + delaiMs;
+  for (;;) {
+    const noms = await readdir(dossier).catch(() => []);
+    const nom = noms.find((n) => motif.test(n));
+    if (nom) return nom;
+    if (Date.now() > limite) throw new Error(`aucun fichier ${motif} dans ${dossier} : ${noms.join(', ')}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 let claire;
 let protegee;
 
 test('sauvegarde sans puis avec mot de passe, écrite par l’hôte', { skip: sansEcran }, async () => {
   const app = await ouvrirParametres({ cles: DONNEES });
   const { page } = app;
-  // The closing paragraph names the real folder once the host has reported it
-  // (the automatic backup of the start did).
-  await page.getByText(dossierSauvegardes(app), { exact: true }).waitFor();
-  const auto = await readdir(dossierSauvegardes(app));
-  assert.equal(auto.filter((n) => /^sauvegarde-auto-\d{4}-\d{2}-\d{2}\.json$/.test(n)).length, 1, auto.join(', '));
+  // The automatic backup of the start, written in the background.
+  const auto = await attendreFichier(dossierSauvegardes(app), /^sauvegarde-auto-\d{4}-\d{2}-\d{2}\.json$/);
+  assert.ok(JSON.parse(await readFile(path.join(dossierSauvegardes(app), auto), 'utf8')).enregistrements === 2);
 
   const r = await sauvegarder(app);
+  // The closing paragraph names the folder the host reported.
+  await page.getByTestId('dossier-sauvegardes').filter({ hasText: dossierSauvegardes(app) }).waitFor();
   assert.match(r.texte, /^Sauvegarde terminée : 2 enregistrement\(s\) dans « /);
   claire = r.contenu;
   assert.ok(claire.startsWith('{"format":"felora-sauvegarde","versionFormat":1,'));
