@@ -197,15 +197,16 @@ Noeud noteDossier(Contexte& ctx) {
 
 Noeud rendreSection(Contexte& ctx) {
   EtatSauvegarde& e = etat(ctx);
-  Noeud s = el("section", "carte section-parametres section-sauvegardes").testid("section-protection");
+  Noeud s = el("section", "section-parametres section-sauvegardes").testid("section-protection");
   s.aria("labelledby", "titre-sauvegardes");
-  s << (el("p", "surtitre") << "03 · PROTECTION"_fr);
+  s << (el("p", "surtitre numero-section") << "03 · PROTECTION"_fr);
   s << (el("h2").id("titre-sauvegardes") << "💾 Données et sauvegardes"_fr);
   s << (el("div", "indicateurs-sauvegarde") << derniereSauvegarde(ctx) << donneesActuelles(ctx) << interrupteurAuto(ctx, e));
-  s << formulaireSauvegarde(e);
-  if (e.fichierProtege) s << formulaireMotDePasse(e);
-  s << (el("p", "explication-sauvegarde")
-        << "Avec un mot de passe, la sauvegarde est chiffrée (AES-256) : sans le mot de passe, personne ne peut la lire, même sur une clé USB perdue. Si vous oubliez le mot de passe, la sauvegarde est perdue."_fr);
+  Noeud bloc = el("div", "carte bloc-sauvegarde");
+  bloc << formulaireSauvegarde(e);
+  if (e.fichierProtege) bloc << formulaireMotDePasse(e);
+  bloc << (el("p", "explication-sauvegarde")
+           << "Avec un mot de passe, la sauvegarde est chiffrée (AES-256) : sans le mot de passe, personne ne peut la lire, même sur une clé USB perdue. Si vous oubliez le mot de passe, la sauvegarde est perdue."_fr);
   Noeud statut = el("p", "statut-sauvegarde").role("status").testid("statut-sauvegarde");
   switch (e.genre) {
     case GenreStatut::succes: statut.classe("statut-succes"); break;
@@ -213,9 +214,10 @@ Noeud rendreSection(Contexte& ctx) {
     case GenreStatut::info: statut.classe("statut-info"); break;
     case GenreStatut::aucun: statut.classe("statut-vide"); break;
   }
-  s << (statut << e.statut);
-  if (e.lecture) s << panneauRestauration(ctx, e);
-  s << noteDossier(ctx);
+  bloc << (statut << e.statut);
+  if (e.lecture) bloc << panneauRestauration(ctx, e);
+  bloc << noteDossier(ctx);
+  s << bloc;
   return s;
 }
 
