@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <stdexcept>
 
@@ -59,38 +60,41 @@ std::string versBase64(std::string_view donnees) {
 }
 
 std::optional<std::string> depuisBase64(std::string_view texte) {
-  auto valeur = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::string r;
-  r.reserve(texte.size() / 4 * 3);
+  // Sign values; -2 white space, -1 anything else.
+  static const auto table = [] {
+    std::array<signed char, 256> t{};
+    t.fill(-1);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+    for (char c : {' ', '\t', '\n', '\r', '\f'}) t[static_cast<unsigned char>(c)] = -2;
+    return t;
+  }();
+  std::string r(texte.size() / 4 * 3 + 3, '\0');
+  size_t n = 0;
   unsigned accu = 0;
   int bits = 0;
   size_t signes = 0, remplissage = 0;
   for (char c : texte) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') continue;
-    if (c == '=') {
+    int v = table[static_cast<unsigned char>(c)];
+    if (v >= 0) {
+      if (remplissage) return std::nullopt;  // a sign after the padding
+      accu = (accu << 6) | static_cast<unsigned>(v);
+      bits += 6;
+      ++signes;
+      if (bits >= 8) {
+        bits -= 8;
+        r[n++] = static_cast<char>((accu >> bits) & 0xFF);
+      }
+    } else if (c == '=') {
       ++remplissage;
-      continue;
-    }
-    int v = valeur(c);
-    if (v < 0 || remplissage) return std::nullopt;  // a sign after the padding
-    accu = (accu << 6) | static_cast<unsigned>(v);
-    bits += 6;
-    ++signes;
-    if (bits >= 8) {
-      bits -= 8;
-      r += static_cast<char>((accu >> bits) & 0xFF);
+    } else if (v == -1) {
+      return std::nullopt;
     }
   }
   // A lone last sign carries less than one byte; padding completes a group of 4.
   if (signes % 4 == 1) return std::nullopt;
   if (remplissage && (remplissage > 2 || (signes + remplissage) % 4 != 0)) return std::nullopt;
+  r.resize(n);
   return r;
 }
 
