@@ -198,12 +198,11 @@ Noeud EcranUtilisateurs::registre(const std::vector<Utilisateur>& liste) {
     tr_ << (Noeud("td") << trTexte(u->role));
     tr_ << (el("td", "pin-etat") << (u->pinEmpreinte.empty() ? "—" : "✓"));
     tr_ << (Noeud("td") << (el("span", u->actif() ? "statut actif" : "statut suspendu") << trTexte(u->statut)));
-    Noeud actions("td");
-    actions.classe("actions-ligne");
+    Noeud actions = el("div", "actions-ligne");
     actions << bouton("Modifier"_fr, "utilisateurs.modifier", u->id).classe("bouton-secondaire");
     if (u->actif()) actions << bouton("Suspendre"_fr, "utilisateurs.basculer", u->id).classe("bouton-danger");
     else actions << bouton("Réactiver"_fr, "utilisateurs.basculer", u->id).classe("bouton-secondaire");
-    tr_ << actions;
+    tr_ << (Noeud("td") << actions);
     corps << tr_;
   }
   table << corps;
