@@ -1,1 +1,4 @@
-int main() { return 0; }
+// kobel-durim: the desktop application, one window.
+#include "host/fenetre.hpp"
+
+int main() { return kobel::hote::lancerFenetre(); }

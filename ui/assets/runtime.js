@@ -56,7 +56,8 @@ function appliquer(reponse) {
   for (const effet of reponse.effets || []) executerEffet(effet);
   if (!premierRendu && typeof reponse.html === 'string') {
     premierRendu = true;
-    envoyer('coquille.premier-rendu', {}, true);
+    // Reported once the patched page has been painted.
+    requestAnimationFrame(() => setTimeout(() => envoyer('coquille.premier-rendu', {}, true), 0));
   }
 }
 

@@ -1,0 +1,320 @@
+#include "host/fenetre.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "host/commandes.hpp"
+#include "host/donnees.hpp"
+#include "host/plateforme.hpp"
+#include "ui/core/application.hpp"
+#include "ui/core/ressources.hpp"
+
+namespace kobel::hote {
+
+namespace {
+
+constexpr const char* SCHEMA = "kobel";
+constexpr const char* ORIGINE = "kobel://app/";
+constexpr const char* CANAL = "kobel";
+
+bool commencePar(std::string_view texte, std::string_view debut) {
+  return texte.size() >= debut.size() && texte.substr(0, debut.size()) == debut;
+}
+
+bool estAdresseApplication(std::string_view uri) { return commencePar(uri, ORIGINE); }
+
+// Addresses that the default browser may be given; anything else (file:,
+// javascript:, other programs' schemes) is simply refused.
+bool adresseExterneAutorisee(std::string_view uri) {
+  for (std::string_view s : {"http://", "https://", "mailto:", "tel:"})
+    if (uri.size() > s.size() && g_ascii_strncasecmp(uri.data(), s.data(), s.size()) == 0) return true;
+  return false;
+}
+
+// One message of the page waiting for its answer.
+struct Message {
+  std::string texte;
+  WebKitScriptMessageReply* reponse;
+  JSCContext* contexte;
+};
+
+struct Reponse {
+  std::string texte;
+  std::string erreur;
+  WebKitScriptMessageReply* reponse;
+  JSCContext* contexte;
+};
+
+class Fenetre {
+ public:
+  explicit Fenetre(ConfigurationApplication config) : application_(std::move(config)) {
+    travailleur_ = std::thread([this] { boucle(); });
+  }
+
+  ~Fenetre() {
+    {
+      std::lock_guard<std::mutex> g(verrou_);
+      arret_ = true;
+    }
+    attente_.notify_all();
+    if (travailleur_.joinable()) travailleur_.join();
+    for (auto& m : file_) liberer(m.reponse, m.contexte);
+  }
+
+  // Events are answered in the order they came, off the window's thread, so a
+  // slow command (opening a page in the browser) never freezes the window.
+  void recevoir(Message m) {
+    {
+      std::lock_guard<std::mutex> g(verrou_);
+      file_.push_back(std::move(m));
+    }
+    attente_.notify_one();
+  }
+
+  static void liberer(WebKitScriptMessageReply* reponse, JSCContext* contexte) {
+    if (reponse) webkit_script_message_reply_unref(reponse);
+    if (contexte) g_object_unref(contexte);
+  }
+
+ private:
+  void boucle() {
+    for (;;) {
+      Message m;
+      {
+        std::unique_lock<std::mutex> g(verrou_);
+        attente_.wait(g, [this] { return arret_ || !file_.empty(); });
+        if (arret_) return;
+        m = std::move(file_.front());
+        file_.pop_front();
+      }
+      auto* r = new Reponse{{}, {}, m.reponse, m.contexte};
+      try {
+        r->texte = application_.traiter(m.texte);
+      } catch (const std::exception& e) {
+        r->erreur = e.what();
+      }
+      g_idle_add(
+          [](gpointer donnee) -> gboolean {
+            std::unique_ptr<Reponse> rep(static_cast<Reponse*>(donnee));
+            if (rep->erreur.empty()) {
+              JSCValue* valeur = jsc_value_new_string(rep->contexte, rep->texte.c_str());
+              webkit_script_message_reply_return_value(rep->reponse, valeur);
+              g_object_unref(valeur);
+            } else {
+              webkit_script_message_reply_return_error_message(rep->reponse, rep->erreur.c_str());
+            }
+            liberer(rep->reponse, rep->contexte);
+            return G_SOURCE_REMOVE;
+          },
+          r);
+    }
+  }
+
+  Application application_;
+  std::thread travailleur_;
+  std::mutex verrou_;
+  std::condition_variable attente_;
+  std::deque<Message> file_;
+  bool arret_ = false;
+};
+
+struct Etat {
+  const Plateforme* plateforme = nullptr;
+  Fenetre* fenetre = nullptr;
+  gint64 dernierRedemarrage = 0;
+};
+
+// ---- kobel://app/... : the embedded files ----------------------------------
+void servirRessource(WebKitURISchemeRequest* requete, gpointer) {
+  const char* uri = webkit_uri_scheme_request_get_uri(requete);
+  if (!uri || !estAdresseApplication(uri)) {
+    GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Adresse inconnue");
+    webkit_uri_scheme_request_finish_error(requete, e);
+    g_error_free(e);
+    return;
+  }
+  const char* brut = webkit_uri_scheme_request_get_path(requete);
+  gchar* decode = brut ? g_uri_unescape_string(brut, nullptr) : nullptr;
+  std::string chemin = decode ? decode : "/";
+  g_free(decode);
+  const Ressource& r = resoudreRessource(chemin);
+  GInputStream* flux = g_memory_input_stream_new_from_data(r.octets, static_cast<gssize>(r.taille), nullptr);
+  WebKitURISchemeResponse* reponse = webkit_uri_scheme_response_new(flux, static_cast<gint64>(r.taille));
+  webkit_uri_scheme_response_set_status(reponse, 200, "OK");
+  // WebKit takes the bare media type here; text files are all UTF-8.
+  std::string type = typeMime(r.chemin);
+  if (auto pv = type.find(';'); pv != std::string::npos) type.resize(pv);
+  webkit_uri_scheme_response_set_content_type(reponse, type.c_str());
+  SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(entetes, "Cache-Control", "no-cache");
+  // Module scripts are fetched in CORS mode, and a custom scheme's origin is
+  // only its own when the response says so.
+  soup_message_headers_append(entetes, "Access-Control-Allow-Origin", "kobel://app");
+  webkit_uri_scheme_response_set_http_headers(reponse, entetes);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(requete, reponse);
+  g_object_unref(reponse);
+  g_object_unref(flux);
+}
+
+// ---- the "kobel" channel: event in, response out ----------------------------
+gboolean recevoirMessage(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMessageReply* reponse,
+                         gpointer donnee) {
+  auto* etat = static_cast<Etat*>(donnee);
+  std::string texte;
+  if (jsc_value_is_string(valeur)) {
+    gchar* t = jsc_value_to_string(valeur);
+    texte = t ? t : "";
+    g_free(t);
+  } else {
+    gchar* t = jsc_value_to_json(valeur, 0);
+    texte = t ? t : "";
+    g_free(t);
+  }
+  webkit_script_message_reply_ref(reponse);
+  JSCContext* contexte = jsc_value_get_context(valeur);
+  g_object_ref(contexte);
+  etat->fenetre->recevoir({std::move(texte), reponse, contexte});
+  return TRUE;
+}
+
+// ---- leaving the application ------------------------------------------------
+gboolean deciderNavigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                           gpointer donnee) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* etat = static_cast<Etat*>(donnee);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* brut = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string uri = brut ? brut : "";
+  bool interne = estAdresseApplication(uri) || uri == "about:blank" || uri == "about:srcdoc";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && interne) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  webkit_policy_decision_ignore(decision);
+  if (!interne && adresseExterneAutorisee(uri)) etat->plateforme->ouvrirAdresse(uri);
+  return TRUE;
+}
+
+GtkWidget* refuserFenetre(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void processusTermine(WebKitWebView* vue, WebKitWebProcessTerminationReason raison, gpointer donnee) {
+  // A crashed page comes back by itself (at most every few seconds).
+  auto* etat = static_cast<Etat*>(donnee);
+  if (raison == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  gint64 maintenant = g_get_monotonic_time();
+  if (maintenant - etat->dernierRedemarrage < 5 * G_USEC_PER_SEC) return;
+  etat->dernierRedemarrage = maintenant;
+  webkit_web_view_load_uri(vue, (std::string(ORIGINE) + "index.html").c_str());
+}
+
+void poserIcone(GtkWindow* fenetre) {
+  const Ressource* logo = trouverRessource("/logo-compact.png");
+  if (!logo) logo = trouverRessource("/logo-kobel.png");
+  if (!logo) return;
+  GdkPixbufLoader* chargeur = gdk_pixbuf_loader_new();
+  if (gdk_pixbuf_loader_write(chargeur, reinterpret_cast<const guchar*>(logo->octets), logo->taille, nullptr) &&
+      gdk_pixbuf_loader_close(chargeur, nullptr)) {
+    if (GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(chargeur)) gtk_window_set_icon(fenetre, image);
+  } else {
+    gdk_pixbuf_loader_close(chargeur, nullptr);
+  }
+  g_object_unref(chargeur);
+}
+
+void demarrer(const std::string& message) {
+  throw std::runtime_error(message);
+}
+
+}  // namespace
+
+int lancerFenetre() {
+  try {
+    // No command-line argument is read: GTK gets none either.
+    if (!gtk_init_check(nullptr, nullptr)) {
+      const char* affichage = g_getenv("DISPLAY");
+      const char* wayland = g_getenv("WAYLAND_DISPLAY");
+      demarrer(std::string("impossible d'ouvrir l'affichage graphique") +
+               (affichage || wayland ? std::string(" (") + (wayland ? wayland : affichage) + ")"
+                                     : " (DISPLAY n'est pas défini)"));
+    }
+    auto plateforme = plateformeSysteme();
+    auto dossier = preparerDossierDonnees(*plateforme);
+    if (!dossier.ok()) demarrer(dossier.erreur);
+    CommandesHote commandes(*plateforme);
+
+    ConfigurationApplication config;
+    config.cheminStockage = (dossier.chemin / NOM_STOCKAGE).string();
+    config.hote = &commandes;
+    config.surPremierRendu = [] {
+      std::fputs("Interface affichée\n", stderr);
+      std::fflush(stderr);
+    };
+    Fenetre fenetre(std::move(config));
+    Etat etat{plateforme.get(), &fenetre, 0};
+
+    // Nothing is kept by the web view itself: every record lives in the store.
+    WebKitWebContext* contexte = webkit_web_context_new_ephemeral();
+    webkit_web_context_register_uri_scheme(contexte, SCHEMA, servirRessource, nullptr, nullptr);
+    WebKitSecurityManager* securite = webkit_web_context_get_security_manager(contexte);
+    webkit_security_manager_register_uri_scheme_as_secure(securite, SCHEMA);
+    webkit_security_manager_register_uri_scheme_as_local(securite, SCHEMA);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, SCHEMA);
+
+    WebKitUserContentManager* contenu = webkit_user_content_manager_new();
+    g_signal_connect(contenu, (std::string("script-message-with-reply-received::") + CANAL).c_str(),
+                     G_CALLBACK(recevoirMessage), &etat);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(contenu, CANAL, nullptr))
+      demarrer("le canal de messages de la page ne peut pas être ouvert");
+
+    auto* vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, "user-content-manager",
+                                             contenu, nullptr));
+    g_object_unref(contenu);
+    WebKitSettings* reglages = webkit_web_view_get_settings(vue);
+#ifdef KOBEL_DEVELOPPEMENT
+    webkit_settings_set_enable_developer_extras(reglages, TRUE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(reglages, TRUE);
+#else
+    webkit_settings_set_enable_developer_extras(reglages, FALSE);
+#endif
+    webkit_settings_set_javascript_can_open_windows_automatically(reglages, FALSE);
+    g_signal_connect(vue, "decide-policy", G_CALLBACK(deciderNavigation), &etat);
+    g_signal_connect(vue, "create", G_CALLBACK(refuserFenetre), nullptr);
+    g_signal_connect(vue, "web-process-terminated", G_CALLBACK(processusTermine), &etat);
+
+    GtkWidget* fenetreGtk = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(fenetreGtk), "ZAMBU KOLI");
+    gtk_window_set_default_size(GTK_WINDOW(fenetreGtk), 1440, 900);
+    GdkGeometry minimum{};
+    minimum.min_width = 1000;
+    minimum.min_height = 700;
+    gtk_window_set_geometry_hints(GTK_WINDOW(fenetreGtk), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(GTK_WINDOW(fenetreGtk), TRUE);
+    poserIcone(GTK_WINDOW(fenetreGtk));
+    gtk_container_add(GTK_CONTAINER(fenetreGtk), GTK_WIDGET(vue));
+    g_signal_connect(fenetreGtk, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+    webkit_web_view_load_uri(vue, (std::string(ORIGINE) + "index.html").c_str());
+    gtk_widget_show_all(fenetreGtk);
+    gtk_widget_grab_focus(GTK_WIDGET(vue));
+    gtk_main();
+    g_object_unref(contexte);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Erreur pendant le démarrage de ZAMBU KOLI : %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace kobel::hote

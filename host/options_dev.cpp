@@ -1,0 +1,68 @@
+#include "host/options_dev.hpp"
+
+namespace kobel::hote {
+
+std::string usageDev() {
+  return "Utilisation : kobel-durim-dev [--port PORT] [--donnees DOSSIER] [--hote]\n"
+         "  --port PORT         port d'écoute sur 127.0.0.1 (1420 par défaut, 0 : un port libre)\n"
+         "  --donnees DOSSIER   dossier du fichier de données (par défaut : celui de l'application)\n"
+         "  --hote              exécute les commandes de l'hôte (fichiers réels dans le dossier de l'utilisateur)\n"
+         "Outils pour les tests (le programme s'arrête ensuite) :\n"
+         "  --ecrire-cle CLE VALEUR           écrit une clé du stockage\n"
+         "  --ecrire-cle-fichier CLE FICHIER  écrit une clé avec le contenu d'un fichier\n"
+         "  --lire-cle CLE                    affiche la valeur d'une clé\n";
+}
+
+LectureOptions lireOptionsDev(const std::vector<std::string>& arguments) {
+  LectureOptions r;
+  auto valeur = [&](size_t& i, const std::string& option) -> const std::string* {
+    if (i + 1 >= arguments.size()) {
+      r.erreur = "L'option " + option + " attend une valeur.";
+      return nullptr;
+    }
+    return &arguments[++i];
+  };
+  for (size_t i = 0; i < arguments.size() && r.erreur.empty(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--port") {
+      const std::string* v = valeur(i, a);
+      if (!v) break;
+      bool chiffres = !v->empty() && v->size() <= 5 && v->find_first_not_of("0123456789") == std::string::npos;
+      int port = chiffres ? std::stoi(*v) : -1;
+      if (port < 0 || port > 65535) {
+        r.erreur = "Port invalide : « " + *v + " » (un nombre de 0 à 65535 est attendu).";
+        break;
+      }
+      r.options.port = port;
+    } else if (a == "--donnees") {
+      const std::string* v = valeur(i, a);
+      if (!v) break;
+      if (v->empty()) {
+        r.erreur = "L'option --donnees attend un dossier.";
+        break;
+      }
+      r.options.donnees = *v;
+    } else if (a == "--hote") {
+      r.options.hote = true;
+    } else if (a == "--aide" || a == "--help" || a == "-h") {
+      r.options.aide = true;
+    } else if (a == "--ecrire-cle" || a == "--ecrire-cle-fichier") {
+      if (i + 2 >= arguments.size()) {
+        r.erreur = "L'option " + a + " attend deux valeurs.";
+        break;
+      }
+      auto paire = std::make_pair(arguments[i + 1], arguments[i + 2]);
+      i += 2;
+      (a == "--ecrire-cle" ? r.options.cles : r.options.clesDepuisFichier).push_back(std::move(paire));
+    } else if (a == "--lire-cle") {
+      const std::string* v = valeur(i, a);
+      if (!v) break;
+      r.options.cleALire = *v;
+    } else {
+      r.erreur = "Option inconnue : « " + a + " ».";
+    }
+  }
+  return r;
+}
+
+}  // namespace kobel::hote

@@ -1,0 +1,36 @@
+#include "host/options_dev.hpp"
+
+#include <gtest/gtest.h>
+
+using kobel::hote::lireOptionsDev;
+
+TEST(OptionsDev, ValeursParDefautEtOptions) {
+  auto r = lireOptionsDev({});
+  ASSERT_EQ(r.erreur, "");
+  EXPECT_EQ(r.options.port, 1420);
+  EXPECT_EQ(r.options.donnees, "");
+  EXPECT_FALSE(r.options.hote);
+  EXPECT_FALSE(r.options.outil());
+
+  r = lireOptionsDev({"--port", "0", "--donnees", "/tmp/d", "--hote"});
+  ASSERT_EQ(r.erreur, "");
+  EXPECT_EQ(r.options.port, 0);
+  EXPECT_EQ(r.options.donnees, "/tmp/d");
+  EXPECT_TRUE(r.options.hote);
+
+  r = lireOptionsDev({"--ecrire-cle", "kobel-durim-a-v1", "[]", "--ecrire-cle-fichier", "kobel-durim-b-v1", "/f"});
+  ASSERT_EQ(r.erreur, "");
+  ASSERT_EQ(r.options.cles.size(), 1u);
+  EXPECT_EQ(r.options.cles[0].second, "[]");
+  ASSERT_EQ(r.options.clesDepuisFichier.size(), 1u);
+  EXPECT_TRUE(r.options.outil());
+}
+
+TEST(OptionsDev, MauvaisArguments) {
+  const std::vector<std::vector<std::string>> cas = {
+      {"--port"}, {"--port", "abc"}, {"--port", "-1"}, {"--port", "65536"}, {"--port", "123456"},
+      {"--donnees"}, {"--donnees", ""}, {"--ecrire-cle", "cle"}, {"--hote", "--bizarre"}, {"1420"},
+  };
+  for (const auto& args : cas) EXPECT_NE(lireOptionsDev(args).erreur, "") << args[0];
+  EXPECT_EQ(lireOptionsDev({"--port", "65535"}).options.port, 65535);
+}

@@ -1,0 +1,191 @@
+// The development server only answers its own page: loopback Host header,
+// per-run token, no event from another site.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import http from 'node:http';
+import { after, before, describe, test } from 'node:test';
+
+import { creerDossiers, demarrer, environnement, lancerServeur, SERVEUR } from './outils.js';
+
+// A raw request, so that Host, Origin and the other headers are exactly ours.
+function requete(port, { methode = 'GET', chemin = '/', entetes = {}, corps } = {}) {
+  return new Promise((resolve, reject) => {
+    const r = http.request(
+      { host: '127.0.0.1', port, method: methode, path: chemin, headers: { Host: `127.0.0.1:${port}`, ...entetes } },
+      (res) => {
+        let texte = '';
+        res.setEncoding('utf8');
+        res.on('data', (b) => (texte += b));
+        res.on('end', () => resolve({ statut: res.statusCode, entetes: res.headers, texte }));
+      },
+    );
+    r.on('error', reject);
+    if (corps !== undefined) r.write(corps);
+    r.end();
+  });
+}
+
+const jetonDe = (html) => (html.match(/<meta name="kobel-jeton" content="([0-9a-f]+)">/) || [])[1];
+const EVENEMENT = JSON.stringify({ action: 'coquille.premier-rendu', seq: 1 });
+
+describe('serveur de développement', () => {
+  let k;
+  let jeton;
+  before(async () => {
+    k = await demarrer();
+    jeton = jetonDe((await requete(k.port)).texte);
+  });
+  after(async () => {
+    const code = await k.fermer();
+    assert.equal(code, 0, 'SIGTERM arrête le serveur proprement');
+  });
+
+  test("l'adresse annoncée est http://127.0.0.1:PORT/", () => {
+    assert.match(k.adresse, /^http:\/\/127\.0\.0\.1:\d+\/$/);
+  });
+
+  test("la page d'accueil porte un jeton de 32 caractères hexadécimaux, juste avant </head>", async () => {
+    const r = await requete(k.port);
+    assert.equal(r.statut, 200);
+    assert.match(r.entetes['content-type'], /^text\/html/);
+    assert.match(r.texte, /<meta name="kobel-jeton" content="[0-9a-f]{32}"><\/head>/);
+    // The page the browser got carries the same token.
+    const vu = await k.page.locator('meta[name="kobel-jeton"]').getAttribute('content');
+    assert.equal(vu, jeton);
+  });
+
+  test('un en-tête Host étranger est refusé', async () => {
+    for (const hote of [`localhost:${k.port}`, 'exemple.com', `127.0.0.1:${k.port + 1}`, '127.0.0.1']) {
+      const r = await requete(k.port, { entetes: { Host: hote } });
+      assert.equal(r.statut, 403, hote);
+      const e = await requete(k.port, {
+        methode: 'POST',
+        chemin: '/evenement',
+        entetes: { Host: hote, 'X-Kobel-Jeton': jeton },
+        corps: EVENEMENT,
+      });
+      assert.equal(e.statut, 403, hote);
+    }
+  });
+
+  test('un événement sans le bon jeton est refusé ; avec lui il reçoit du JSON', async () => {
+    for (const entetes of [{}, { 'X-Kobel-Jeton': '' }, { 'X-Kobel-Jeton': '0'.repeat(32) }, { 'X-Kobel-Jeton': jeton.slice(1) }]) {
+      const r = await requete(k.port, { methode: 'POST', chemin: '/evenement', entetes, corps: EVENEMENT });
+      assert.equal(r.statut, 403, JSON.stringify(entetes));
+    }
+    const r = await requete(k.port, { methode: 'POST', chemin: '/evenement', entetes: { 'X-Kobel-Jeton': jeton }, corps: EVENEMENT });
+    assert.equal(r.statut, 200);
+    assert.match(r.entetes['content-type'], /^application\/json/);
+    assert.equal(typeof JSON.parse(r.texte), 'object');
+  });
+
+  test("un événement venu d'une autre origine est refusé", async () => {
+    const cas = [
+      [{ Origin: 'http://exemple.com' }, 403],
+      [{ Origin: `http://localhost:${k.port}` }, 403],
+      [{ Origin: 'null' }, 403],
+      [{ 'Sec-Fetch-Site': 'cross-site' }, 403],
+      [{ Origin: `http://127.0.0.1:${k.port}`, 'Sec-Fetch-Site': 'same-origin' }, 200],
+    ];
+    for (const [entetes, statut] of cas) {
+      const r = await requete(k.port, {
+        methode: 'POST',
+        chemin: '/evenement',
+        entetes: { 'X-Kobel-Jeton': jeton, ...entetes },
+        corps: EVENEMENT,
+      });
+      assert.equal(r.statut, statut, JSON.stringify(entetes));
+    }
+  });
+
+  test("une page d'un autre site ne peut pas envoyer d'événement par le navigateur", async () => {
+    // Same browser, another origin (localhost is another site for the server).
+    const page = await k.contexte.newPage();
+    await page.goto(`http://localhost:${k.port}/`).catch(() => {});
+    const resultat = await page.evaluate(
+      async ({ adresse, jeton }) => {
+        try {
+          const r = await fetch(`${adresse}evenement`, { method: 'POST', headers: { 'X-Kobel-Jeton': jeton }, body: '{}' });
+          return `statut ${r.status}`;
+        } catch (e) {
+          return 'bloqué';
+        }
+      },
+      { adresse: k.adresse, jeton },
+    );
+    assert.equal(resultat, 'bloqué');
+    await page.close();
+    // From its own page the same call goes through.
+    const statut = await k.page.evaluate(async (jeton) => {
+      const r = await fetch('/evenement', { method: 'POST', headers: { 'X-Kobel-Jeton': jeton }, body: '{"action":"x"}' });
+      return r.status;
+    }, jeton);
+    assert.equal(statut, 200);
+  });
+
+  test("un chemin inconnu sert la page d'accueil ; aucun chemin ne sort des fichiers embarqués", async () => {
+    for (const chemin of ['/ventes/nouvelle', '/nexiste.pas', '/assets/../../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd', '//etc/passwd', '/assets\\runtime.js']) {
+      const r = await requete(k.port, { chemin });
+      assert.equal(r.statut, 200, chemin);
+      assert.match(r.texte, /<title>ZAMBU KOLI<\/title>/, chemin);
+      assert.ok(jetonDe(r.texte), chemin);
+    }
+    const css = await requete(k.port, { chemin: '/assets/style.css' });
+    assert.match(css.entetes['content-type'], /^text\/css/);
+    assert.doesNotMatch(css.texte, /kobel-jeton/);
+  });
+
+  test('les autres méthodes sont refusées (405)', async () => {
+    for (const [methode, chemin] of [['PUT', '/'], ['DELETE', '/index.html'], ['PATCH', '/evenement'], ['OPTIONS', '/evenement'], ['POST', '/'], ['GET', '/evenement']]) {
+      const r = await requete(k.port, { methode, chemin, entetes: { 'X-Kobel-Jeton': jeton } });
+      if (methode === 'GET') {
+        assert.equal(r.statut, 200, 'GET /evenement sert la page comme tout chemin');
+        continue;
+      }
+      assert.equal(r.statut, 405, `${methode} ${chemin}`);
+    }
+  });
+});
+
+describe('démarrage du serveur', () => {
+  test('chaque lancement a son propre jeton', async () => {
+    const d1 = await creerDossiers();
+    const d2 = await creerDossiers();
+    const s1 = await lancerServeur(d1);
+    const s2 = await lancerServeur(d2);
+    try {
+      const j1 = jetonDe((await requete(s1.port)).texte);
+      const j2 = jetonDe((await requete(s2.port)).texte);
+      assert.ok(j1 && j2);
+      assert.notEqual(j1, j2);
+    } finally {
+      assert.equal(await s1.arreter(), 0);
+      assert.equal(await s2.arreter('SIGINT'), 0, 'SIGINT comme SIGTERM');
+    }
+  });
+
+  test('de mauvais arguments donnent un message en français et le code 2', async () => {
+    const d = await creerDossiers();
+    for (const args of [['--port'], ['--port', 'abc'], ['--port', '70000'], ['--inconnue'], ['--donnees']]) {
+      const r = await new Promise((resolve) => {
+        const p = spawn(SERVEUR, args, { env: environnement(d), stdio: ['ignore', 'pipe', 'pipe'] });
+        let erreurs = '';
+        p.stderr.on('data', (b) => (erreurs += b));
+        p.on('close', (code) => resolve({ code, erreurs }));
+      });
+      assert.equal(r.code, 2, args.join(' '));
+      assert.match(r.erreurs, /Utilisation : kobel-durim-dev/, args.join(' '));
+    }
+  });
+
+  test('les clés écrites avant le démarrage sont dans le stockage', async () => {
+    const k = await demarrer({ avant: { 'kobel-durim-essai-v1': { a: 1 }, 'kobel-durim-texte-v1': 'Niamey — été' } });
+    try {
+      assert.equal(await k.lireCle('kobel-durim-essai-v1'), '{"a":1}');
+      assert.equal(await k.lireCle('kobel-durim-texte-v1'), 'Niamey — été');
+      assert.equal(await k.lireCle('kobel-durim-absente-v1'), null);
+    } finally {
+      await k.fermer();
+    }
+  });
+});

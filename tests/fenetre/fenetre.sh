@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Window test: starts the real program under Xvfb with a temporary user, waits
+# for the page to report its first render, takes a screenshot and checks that
+# it is not blank.
+#   tests/fenetre/fenetre.sh [BUILD_DIR]
+# KOBEL_CAPTURE=/path.png keeps the screenshot there.
+set -uo pipefail
+
+racine="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$racine/build}"
+programme="$build/kobel-durim"
+delai=60
+seuil=0.01
+
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/kobel-fenetre-XXXXXX")"
+xvfb_pid=""
+prog_pid=""
+nettoyer() {
+  [ -n "$prog_pid" ] && kill "$prog_pid" 2>/dev/null && wait "$prog_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap nettoyer EXIT
+
+echouer() {
+  echo "fenetre: $*" >&2
+  if [ -s "$tmp/erreurs" ]; then
+    echo "--- sortie d'erreur du programme ---" >&2
+    tail -n 30 "$tmp/erreurs" >&2
+  fi
+  echo "fenetre: 0 passed, 1 failed"
+  exit 1
+}
+
+[ -x "$programme" ] || echouer "programme introuvable : $programme"
+command -v Xvfb >/dev/null || echouer "Xvfb n'est pas installé"
+command -v import >/dev/null || echouer "import (imagemagick) n'est pas installé"
+
+# Xvfb picks a free display itself and writes its number on descriptor 3.
+exec 3> "$tmp/affichage"
+Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 1 100); do
+  [ -s "$tmp/affichage" ] && break
+  sleep 0.1
+done
+numero="$(tr -dc '0-9' < "$tmp/affichage")"
+[ -n "$numero" ] || echouer "Xvfb n'a pas démarré : $(cat "$tmp/xvfb.log")"
+export DISPLAY=":$numero"
+
+home="$tmp/home"
+mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/Documents" "$home/Downloads" "$tmp/run" "$tmp/t"
+chmod 700 "$tmp/run"
+env -i PATH="/usr/bin:/bin" LANG=C.UTF-8 TZ=Africa/Niamey DISPLAY="$DISPLAY" HOME="$home" \
+  XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+  XDG_RUNTIME_DIR="$tmp/run" TMPDIR="$tmp/t" \
+  "$programme" >"$tmp/sortie" 2>"$tmp/erreurs" &
+prog_pid=$!
+
+limite=$((SECONDS + delai))
+until grep -q "Interface affichée" "$tmp/erreurs" 2>/dev/null; do
+  kill -0 "$prog_pid" 2>/dev/null || { wait "$prog_pid"; echouer "le programme s'est arrêté (code $?) avant d'afficher l'interface"; }
+  [ "$SECONDS" -lt "$limite" ] || echouer "l'interface ne s'est pas affichée en $delai s"
+  sleep 0.2
+done
+capture="$tmp/capture.png"
+# The shell is on screen once the side bar (dark, on the left) has been painted
+# over the light splash; software rendering under Xvfb may take a few seconds.
+limite=$((SECONDS + 20))
+while :; do
+  import -window root "$capture" 2>"$tmp/import.log" || echouer "capture impossible : $(cat "$tmp/import.log")"
+  barre="$(convert "$capture" -crop 200x300+20+400 -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null)"
+  [ -n "$barre" ] && awk -v b="$barre" 'BEGIN { exit !(b < 0.35) }' && break
+  [ "$SECONDS" -lt "$limite" ] || { [ -n "${KOBEL_CAPTURE:-}" ] && cp "$capture" "$KOBEL_CAPTURE"; echouer "la barre latérale n'apparaît pas (luminosité $barre)"; }
+  sleep 0.5
+done
+[ -n "${KOBEL_CAPTURE:-}" ] && cp "$capture" "$KOBEL_CAPTURE"
+ecart="$(identify -format '%[fx:standard_deviation]' "$capture" 2>/dev/null)"
+[ -n "$ecart" ] || echouer "capture illisible"
+awk -v e="$ecart" -v s="$seuil" 'BEGIN { exit !(e > s) }' || echouer "la fenêtre est vide (écart type $ecart)"
+
+kill -0 "$prog_pid" 2>/dev/null || echouer "le programme s'est arrêté après l'affichage"
+echo "fenetre: 1 passed, 0 failed"
