@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ui/core/parametres.hpp"
+#include "ui/core/preferences.hpp"
 #include "ui/core/modules.hpp"
 #include "ui/core/session.hpp"
 #include "ui/core/structure.hpp"
@@ -60,14 +61,11 @@ Noeud sectionOrganisation(Contexte& ctx) {
 }
 
 Noeud sectionPreferences(Contexte& ctx) {
-  (void)ctx;
   Noeud sec = el("section", "section-parametres").testid("section-preferences");
   sec.aria("labelledby", std::string("titre-preferences"));
   sec << enteteSection("02 · PRÉFÉRENCES"_fr, "🌍 Préférences générales"_fr, "titre-preferences");
   sec << (el("p", "texte-section") << "Langue de l'interface. Les données enregistrées ne changent pas."_fr);
-  // Slot: the language buttons and the country list (choixLangue(ctx) and
-  // choixPays(ctx) of ui/core/preferences.hpp) are drawn here.
-  sec << el("div", "choix-preferences").testid("choix-preferences");
+  sec << (el("div", "choix-preferences") << choixLangue(ctx) << choixPays(ctx));
   return sec;
 }
 
