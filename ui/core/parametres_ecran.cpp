@@ -63,7 +63,7 @@ Noeud sectionOrganisation(Contexte& ctx) {
 Noeud sectionPreferences(Contexte& ctx) {
   Noeud sec = el("section", "section-parametres").testid("section-preferences");
   sec.aria("labelledby", std::string("titre-preferences"));
-  sec << enteteSection("02 · PRÉFÉRENCES"_fr, "🌍 Préférences générales"_fr, "titre-preferences");
+  sec << (el("div") << enteteSection("02 · PRÉFÉRENCES"_fr, "🌍 Préférences générales"_fr, "titre-preferences"));
   sec << (el("p", "texte-section") << "Langue de l'interface. Les données enregistrées ne changent pas."_fr);
   sec << (el("div", "choix-preferences") << choixLangue(ctx) << choixPays(ctx));
   return sec;

@@ -189,6 +189,16 @@ TEST(Verrouillage, CodeDeSecoursConnecteLePremierProprietaireActif) {
   EXPECT_EQ(b.magasinSession[std::string(CLE_SESSION)], "awa");
 }
 
+TEST(Verrouillage, SeulCompteConnectablePreselectionne) {
+  Banc b;
+  std::vector<Json> j = {versJson(personne("awa", "Awa", "Propriétaire", "2222")),
+                         versJson(personne("moussa", "Moussa", "Vendeur"))};  // no PIN: not listed
+  b.stockage.enregistrerCollection(CLE_UTILISATEURS, j);
+  auto r = b.envoyer("demarrer");
+  EXPECT_TRUE(contient(r, "Code PIN de Awa"));
+  EXPECT_FALSE(contient(r, "connexion-moussa"));
+}
+
 TEST(Verrouillage, UneSessionPerimeeVerrouille) {
   Banc b;
   equipe(b);
