@@ -1,72 +1,240 @@
 #include "ui/core/localisation.hpp"
 
-#include <cctype>
+#include <utf8proc.h>
+
+#include <functional>
 #include <memory>
+#include <unordered_set>
 
 #include "ui/core/json.hpp"
+#include "ui/core/pays.hpp"
 #include "ui/core/ressources.hpp"
 #include "ui/core/stockage.hpp"
-#include "ui/core/texte.hpp"
 
 namespace kobel {
 
+const std::vector<Langue> LANGUES = {{"fr", "Français"}, {"en", "English"}, {"ha", "Hausa"}};
+
 namespace {
+
+// Lookups by std::string_view without building a std::string.
+struct HachageTexte {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using Dictionnaire = std::unordered_map<std::string, std::string, HachageTexte, std::equal_to<>>;
+
 struct EtatLangue {
   std::string langue = "fr";
   std::string locale = "fr-FR";
-  std::unordered_map<std::string, std::string> dictionnaire;
+  Dictionnaire dictionnaire;
+  // Every translation of the dictionary (views into its values, which never
+  // move: the map's nodes are stable).
+  std::unordered_set<std::string_view, HachageTexte, std::equal_to<>> traductions;
+  bool embarque = true;  // the dictionary is the built-in one of `langue`
 };
 EtatLangue& etat() {
   static EtatLangue e;
   return e;
 }
-std::unordered_map<std::string, std::string> lireDictionnaire(const std::string& langue) {
-  std::unordered_map<std::string, std::string> d;
+
+void installer(const std::string& code, Dictionnaire dictionnaire, bool embarque) {
+  auto& e = etat();
+  e.langue = code;
+  e.locale = code == "en" ? "en-GB" : "fr-FR";
+  e.traductions.clear();
+  e.dictionnaire = std::move(dictionnaire);
+  e.traductions.reserve(e.dictionnaire.size());
+  for (const auto& [fr, t] : e.dictionnaire) e.traductions.insert(t);
+  e.embarque = embarque;
+}
+
+Dictionnaire lireDictionnaire(const std::string& langue) {
+  Dictionnaire d;
   const Ressource* r = trouverRessource("/i18n/" + langue + ".json");
   if (!r) return d;
   auto j = lireJson(r->contenu());
   if (!j || !j->is_object()) return d;
+  d.reserve(j->size());
   for (auto it = j->begin(); it != j->end(); ++it)
-    if (!it.key().empty() && it->is_string()) d.emplace(it.key(), it->get<std::string>());
+    if (!it.key().empty() && it->is_string()) d.insert_or_assign(it.key(), it->get<std::string>());
   return d;
 }
+
+// ---- Unicode classes, as a browser's String.prototype.trim and \p{L} \p{N} see them.
+
+bool estEspace(utf8proc_int32_t c) {
+  switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+bool estLettre(utf8proc_int32_t c) {
+  switch (utf8proc_category(c)) {
+    case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_LO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool estChiffre(utf8proc_int32_t c) {
+  auto k = utf8proc_category(c);
+  return k == UTF8PROC_CATEGORY_ND || k == UTF8PROC_CATEGORY_NL || k == UTF8PROC_CATEGORY_NO;
+}
+
+// The code point at position i and its length in bytes (an invalid byte counts as one).
+utf8proc_int32_t lire(std::string_view s, size_t i, size_t& longueur) {
+  utf8proc_int32_t c = -1;
+  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                            static_cast<utf8proc_ssize_t>(s.size() - i), &c);
+  longueur = n > 0 ? static_cast<size_t>(n) : 1;
+  return n > 0 ? c : -1;
+}
+
+// [debut, fin) of the text without its surrounding white space.
+void bornes(std::string_view s, size_t& debut, size_t& fin) {
+  debut = 0;
+  while (debut < s.size()) {
+    size_t n;
+    if (!estEspace(lire(s, debut, n))) break;
+    debut += n;
+  }
+  // Walk forward so that multi-byte characters are read whole.
+  fin = debut;
+  size_t i = debut;
+  while (i < s.size()) {
+    size_t n;
+    bool espace = estEspace(lire(s, i, n));
+    i += n;
+    if (!espace) fin = i;
+  }
+}
+
+void remplacerTout(std::string& s, std::string_view motif, std::string_view par) {
+  if (motif.empty()) return;
+  for (size_t p = s.find(motif); p != std::string::npos; p = s.find(motif, p + par.size())) s.replace(p, motif.size(), par);
+}
+
+// The translator's rules on one text (no country adaptation).
+std::string traduireBrut(std::string_view texte) {
+  const auto& e = etat();
+  if (e.dictionnaire.empty()) return std::string(texte);
+  size_t debut, fin;
+  bornes(texte, debut, fin);
+  if (debut >= fin) return std::string(texte);
+  std::string_view coeur = texte.substr(debut, fin - debut);
+  if (e.traductions.count(coeur)) return std::string(texte);
+
+  auto avec = [&](std::string_view avant, const std::string& traduction) {
+    std::string r;
+    r.reserve(texte.size() + traduction.size());
+    r += texte.substr(0, debut);
+    r += avant;
+    r += traduction;
+    r += texte.substr(fin);
+    return r;
+  };
+  if (auto it = e.dictionnaire.find(coeur); it != e.dictionnaire.end()) return avec({}, it->second);
+
+  // A leading run of characters that are neither letters nor digits, then a letter.
+  size_t i = 0;
+  while (i < coeur.size()) {
+    size_t n;
+    utf8proc_int32_t c = lire(coeur, i, n);
+    if (estLettre(c) || estChiffre(c)) break;
+    i += n;
+  }
+  if (i > 0 && i < coeur.size()) {
+    size_t n;
+    if (estLettre(lire(coeur, i, n))) {
+      if (auto it = e.dictionnaire.find(coeur.substr(i)); it != e.dictionnaire.end())
+        return avec(coeur.substr(0, i), it->second);
+    }
+  }
+
+  // Parts joined by " · ".
+  static constexpr std::string_view SEPARATEUR = " · ";
+  if (coeur.find(SEPARATEUR) != std::string_view::npos) {
+    std::vector<std::string_view> parties;
+    for (size_t p = 0;;) {
+      size_t q = coeur.find(SEPARATEUR, p);
+      parties.push_back(coeur.substr(p, q == std::string_view::npos ? std::string_view::npos : q - p));
+      if (q == std::string_view::npos) break;
+      p = q + SEPARATEUR.size();
+    }
+    bool uneCle = false;
+    for (auto p : parties) uneCle = uneCle || e.dictionnaire.find(p) != e.dictionnaire.end();
+    if (uneCle) {
+      std::string r;
+      for (size_t k = 0; k < parties.size(); ++k) {
+        if (k) r += SEPARATEUR;
+        auto it = e.dictionnaire.find(parties[k]);
+        r += it != e.dictionnaire.end() ? std::string_view(it->second) : parties[k];
+      }
+      return avec({}, r);
+    }
+  }
+  return std::string(texte);
+}
+
 }  // namespace
 
 const std::string& langueCourante() { return etat().langue; }
 const std::string& localeCourante() { return etat().locale; }
 
 void chargerLangue(const Stockage& stockage) {
+  chargerPays(stockage);
   std::string code = stockage.lireTexte("kobel-durim-langue").value_or("fr");
   if (code != "en" && code != "ha") code = "fr";
-  if (code == etat().langue && (code == "fr" || !etat().dictionnaire.empty())) return;
-  definirLangue(code, code == "fr" ? std::unordered_map<std::string, std::string>{} : lireDictionnaire(code));
+  const auto& e = etat();
+  if (code == e.langue && e.embarque && (code == "fr" || !e.dictionnaire.empty())) return;
+  installer(code, code == "fr" ? Dictionnaire{} : lireDictionnaire(code), true);
 }
 
 void definirLangue(const std::string& code, std::unordered_map<std::string, std::string> dictionnaire) {
-  auto& e = etat();
-  e.langue = code;
-  e.locale = code == "en" ? "en-GB" : "fr-FR";
-  e.dictionnaire = std::move(dictionnaire);
+  Dictionnaire d;
+  d.reserve(dictionnaire.size());
+  for (auto& [fr, t] : dictionnaire)
+    if (!fr.empty()) d.emplace(fr, std::move(t));
+  installer(code == "en" || code == "ha" ? code : "fr", code == "en" || code == "ha" ? std::move(d) : Dictionnaire{},
+            false);
 }
 
 const std::string* chercherTraduction(std::string_view fr) {
-  auto& d = etat().dictionnaire;
-  if (d.empty()) return nullptr;
-  auto it = d.find(std::string(fr));
+  const auto& d = etat().dictionnaire;
+  auto it = d.find(fr);
   return it == d.end() ? nullptr : &it->second;
 }
 
-std::string trTexte(std::string_view texte) {
-  if (etat().langue == "fr") return std::string(texte);
-  // Trimmed lookup, surrounding white space kept.
-  size_t debut = texte.find_first_not_of(" \t\n\r");
-  if (debut == std::string_view::npos) return std::string(texte);
-  size_t fin = texte.find_last_not_of(" \t\n\r") + 1;
-  std::string_view coeur = texte.substr(debut, fin - debut);
-  if (auto t = chercherTraduction(coeur))
-    return std::string(texte.substr(0, debut)) + *t + std::string(texte.substr(fin));
-  return std::string(texte);
+std::string_view rogner(std::string_view texte) {
+  size_t debut, fin;
+  bornes(texte, debut, fin);
+  return texte.substr(debut, fin - debut);
 }
+
+bool estTraduction(std::string_view texte) { return etat().traductions.count(texte) > 0; }
+
+std::string adapterTexte(std::string_view texte, bool francais) {
+  const Pays& p = paysCourant();
+  std::string r(texte);
+  if (p.monnaie != "FCFA" && r.find("FCFA") != std::string::npos) remplacerTout(r, "FCFA", p.monnaie);
+  if (francais && p.zone == "tropical" &&
+      (r.find("ivernage") != std::string::npos || r.find("ontre-saison") != std::string::npos)) {
+    remplacerTout(r, "Contre-saison", "Saison sèche");
+    remplacerTout(r, "contre-saison", "saison sèche");
+    remplacerTout(r, "Hivernage", "Saison des pluies");
+    remplacerTout(r, "hivernage", "saison des pluies");
+  }
+  return r;
+}
+
+std::string trTexte(std::string_view texte) { return adapterTexte(traduireBrut(texte), etat().langue == "fr"); }
 
 std::string tr(TexteFr texte) { return trTexte(texte.fr); }
 
@@ -97,6 +265,11 @@ std::string remplacerMarques(std::string_view modele, Valeurs valeurs) {
   return r;
 }
 
+// The values are written as given: they are user data or texts already shown in
+// the interface language, so the country's words are applied to the model only.
 std::string traduire(TexteFr texte, Valeurs valeurs) { return remplacerMarques(tr(texte), valeurs); }
+
+Noeud traduireLibelle(TexteFr libelle) { return Noeud::texte(tr(libelle)); }
+Noeud traduireLibelle(Noeud libelle) { return libelle; }
 
 }  // namespace kobel
