@@ -491,6 +491,13 @@ TEST(SauvegardeAutomatique, EchecSilencieuxRetenteAuProchainDemarrageEtRienHorsD
 TEST(SectionSauvegardes, CartesBoutonEtDossier) {
   BancHote b;
   ouvrirParametres(b);
+  // Drawn by the settings screen, third.
+  std::string ecran = Banc::html(b.envoyer("coquille.ouvrir", Json::object(), "parametres"));
+  size_t avant = ecran.find("02 · PRÉFÉRENCES"), ici = ecran.find("data-testid=\"section-protection\""),
+         apres = ecran.find("04 · APPLICATION");
+  ASSERT_NE(apres, std::string::npos);
+  EXPECT_LT(avant, ici);
+  EXPECT_LT(ici, apres);
   std::string h = section(b);
   EXPECT_TRUE(contient(h, "03 · PROTECTION"));
   EXPECT_TRUE(contient(h, "💾 Données et sauvegardes"));
