@@ -3,18 +3,10 @@
 // confirmation panel, reload) where the data come back.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import { readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 import { demarrer } from './outils.js';
-
-const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-// The section lives on the settings screen: without it there is nothing to drive.
-const sansEcran = existsSync(path.join(racine, 'ui/core/parametres_ecran.cpp'))
-  ? false
-  : "l'écran des paramètres (ui/core/parametres_ecran.cpp) n'est pas encore là";
 
 const DONNEES = {
   'kobel-durim-structure': { nom: 'Boutique Aïcha' },
@@ -71,7 +63,7 @@ async function attendreFichier(dossier, motif, delaiMs = 15000) {
 let claire;
 let protegee;
 
-test('sauvegarde sans puis avec mot de passe, écrite par l’hôte', { skip: sansEcran }, async () => {
+test('sauvegarde sans puis avec mot de passe, écrite par l’hôte', async () => {
   const app = await ouvrirParametres({ cles: DONNEES });
   const { page } = app;
   // The automatic backup of the start, written in the background.
@@ -100,7 +92,7 @@ test('sauvegarde sans puis avec mot de passe, écrite par l’hôte', { skip: sa
   assert.deepEqual(app.erreursPage, []);
 });
 
-test('restauration d’une sauvegarde protégée : mot de passe, panneau, rechargement', { skip: sansEcran }, async () => {
+test('restauration d’une sauvegarde protégée : mot de passe, panneau, rechargement', async () => {
   assert.ok(protegee, 'la sauvegarde protégée du test précédent');
   const app = await ouvrirParametres({ cles: { 'kobel-durim-structure': { nom: 'Ancienne boutique' } } });
   const { page } = app;
@@ -140,7 +132,7 @@ test('restauration d’une sauvegarde protégée : mot de passe, panneau, rechar
   assert.equal(JSON.parse(await app.lireCle('kobel-durim-clients-v1'))[1].nom, 'Ali "Le Grand"');
 });
 
-test('restauration d’une sauvegarde claire ; un fichier modifié ne restaure rien', { skip: sansEcran }, async () => {
+test('restauration d’une sauvegarde claire ; un fichier modifié ne restaure rien', async () => {
   assert.ok(claire, 'la sauvegarde claire du premier test');
   const app = await ouvrirParametres({ cles: { 'kobel-durim-structure': { nom: 'Ancienne boutique' } } });
   const { page } = app;
