@@ -14,7 +14,7 @@ std::string hex(const std::string& o) {
 }  // namespace
 
 // Published vectors: FIPS 180-2 (SHA-256 "abc"), RFC 7914 §11 (PBKDF2-HMAC-SHA-256),
-// the GCM specification's test case 14 (AES-256, zero key, vector and block).
+// McGrew and Viega's GCM test case 14 (AES-256, zero key, vector and block).
 TEST(Crypto, VecteursPublies) {
   EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(hex(deriverCle("passwd", "salt", 1, 64)),
