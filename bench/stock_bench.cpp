@@ -2,8 +2,8 @@
 // 300 000 movements): each should take well under 50 ms once the typed views
 // are loaded, including the first render after a new movement.
 //
-// This file holds the one main() of kobel_bench; other benchmark files only
-// register their benchmarks.
+// kobel_bench has one main(), in another benchmark file: this one only
+// registers its benchmarks.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -121,4 +121,3 @@ BENCHMARK(BM_EntreePuisRenduStocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyntheseUnePasse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PremiereLecture)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();

@@ -32,3 +32,18 @@ test('un module s’ouvre avec son titre et l’écran de préparation', async (
   await page.getByTestId('panneau-modules').waitFor();
   assert.equal(await page.getByTestId('panneau-modules').locator('.carte-espace').count(), 8);
 });
+
+test('la notice apparaît puis s’en va', async () => {
+  const { page } = app;
+  await page.locator('[data-module="dashboard"]').click();
+  await page.getByRole('button', { name: 'Configurer mon entreprise' }).click();
+  const dialogue = page.getByRole('dialog', { name: 'Votre entreprise' });
+  await dialogue.getByLabel("Nom de l'entreprise").fill('Atelier Zara');
+  await dialogue.getByRole('button', { name: 'Enregistrer' }).click();
+  const notice = page.getByRole('status').filter({ hasText: '✓ Entreprise enregistrée' });
+  await notice.waitFor();
+  const debut = Date.now();
+  await notice.waitFor({ state: 'detached', timeout: 8000 });
+  // Shown for about 3.2 seconds, not cut short.
+  assert.ok(Date.now() - debut > 2000, `notice partie après ${Date.now() - debut} ms`);
+});

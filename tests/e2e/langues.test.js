@@ -49,21 +49,15 @@ test('une langue inconnue donne le français', async () => {
   });
 });
 
-// The pickers are placed by the settings screen; until it shows them there is
-// nothing to press.
-async function ouvrirPreferences(page, t) {
+async function ouvrirPreferences(page) {
   await page.locator('[data-module="parametres"]').click();
-  await page.locator('.contenu-module[data-testid="ecran-parametres"]').waitFor();
-  if ((await page.getByTestId('choix-langue').count()) === 0) {
-    t.skip("l'écran des paramètres ne montre pas encore les choix de langue et de pays");
-    return false;
-  }
+  await page.getByTestId('choix-langue').waitFor();
   return true;
 }
 
-test('le bouton de langue enregistre le choix et recharge la page', async (t) => {
+test('le bouton de langue enregistre le choix et recharge la page', async () => {
   await avec({}, async ({ page, lireCle }) => {
-    if (!(await ouvrirPreferences(page, t))) return;
+    await ouvrirPreferences(page);
     const groupe = page.getByRole('group', { name: "Langue de l'interface" });
     assert.equal(await groupe.getByRole('button', { name: 'Français' }).getAttribute('aria-pressed'), 'true');
     await groupe.getByRole('button', { name: 'English' }).click();
@@ -76,9 +70,9 @@ test('le bouton de langue enregistre le choix et recharge la page', async (t) =>
   });
 });
 
-test('au Ghana, la liste des pays montre GH₵ ; choisir le Niger recharge la page', async (t) => {
+test('au Ghana, la liste des pays montre GH₵ ; choisir le Niger recharge la page', async () => {
   await avec({ cles: { 'kobel-durim-pays': 'GH' } }, async ({ page }) => {
-    if (!(await ouvrirPreferences(page, t))) return;
+    await ouvrirPreferences(page);
     const liste = page.getByLabel("Pays d'activité");
     assert.equal(await liste.inputValue(), 'GH');
     assert.equal(await liste.locator('option:checked').textContent(), '🇬🇭 Ghana · GH₵');

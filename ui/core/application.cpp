@@ -8,7 +8,15 @@
 
 namespace kobel {
 
+// What background work posts through: it reaches the application only while
+// the application lives (the destructor closes it under the same lock).
+struct PorteInterface {
+  std::mutex verrou;
+  std::function<void(std::function<void(Environnement&)>)> executer;
+};
+
 struct Application::Etat {
+  std::shared_ptr<PorteInterface> porte = std::make_shared<PorteInterface>();
   std::shared_ptr<Horloge> horloge;
   std::shared_ptr<SourceAleatoire> aleatoire;
   std::map<std::string, std::string> session;  // the per-run session store
@@ -22,14 +30,18 @@ Application::Application(ConfigurationApplication config) : config_(std::move(co
   etat_->aleatoire = config_.aleatoire ? config_.aleatoire : std::make_shared<SourceCryptographique>();
   etat_->env = std::make_unique<Environnement>(
       Environnement{*stockage_, *etat_->horloge, *etat_->aleatoire, config_.hote, etat_->session, etat_->memoire,
-                    [this](std::function<void(Environnement&)> tache) {
-                      std::lock_guard<std::mutex> garde(verrou_);
-                      try {
-                        stockage_->transaction([&] { tache(*etat_->env); });
-                      } catch (const std::exception&) {
-                        // Background results that cannot be stored are dropped.
-                      }
+                    [porte = etat_->porte](std::function<void(Environnement&)> tache) {
+                      std::lock_guard<std::mutex> garde(porte->verrou);
+                      if (porte->executer) porte->executer(std::move(tache));
                     }});
+  etat_->porte->executer = [this](std::function<void(Environnement&)> tache) {
+    std::lock_guard<std::mutex> garde(verrou_);
+    try {
+      stockage_->transaction([&] { tache(*etat_->env); });
+    } catch (const std::exception&) {
+      // Background results that cannot be stored are dropped.
+    }
+  };
   chargerLangue(*stockage_);
   session_ = std::make_unique<Session>(*etat_->env);
   session_->surPremierRendu = [this] {
@@ -40,7 +52,11 @@ Application::Application(ConfigurationApplication config) : config_(std::move(co
   };
 }
 
-Application::~Application() = default;
+Application::~Application() {
+  // Background work still running (an automatic backup) posts into nothing.
+  std::lock_guard<std::mutex> garde(etat_->porte->verrou);
+  etat_->porte->executer = nullptr;
+}
 
 Stockage& Application::stockage() { return *stockage_; }
 

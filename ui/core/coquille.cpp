@@ -5,19 +5,9 @@
 #include "ui/core/droits.hpp"
 #include "ui/core/modules.hpp"
 #include "ui/core/session.hpp"
+#include "ui/core/structure.hpp"
 
 namespace kobel {
-
-std::string nomEntreprise(Stockage& stockage) {
-  auto texte = stockage.lireTexte("kobel-durim-structure");
-  if (!texte) return {};
-  auto j = lireJson(*texte);
-  if (!j) return {};
-  std::string nom = texteDe(*j, "nom");
-  auto debut = nom.find_first_not_of(" \t\n\r");
-  if (debut == std::string::npos) return {};
-  return nom.substr(debut, nom.find_last_not_of(" \t\n\r") - debut + 1);
-}
 
 namespace {
 
@@ -41,7 +31,7 @@ Noeud barreLaterale(Contexte& ctx) {
   Noeud barre = el("aside", "barre-laterale");
   barre << (el("div", "marque") << Noeud("img").attr("src", "/logo-kobel.png").attr("alt", "ZAMBU KOLI"_fr)
                                 << (el("span", "devise") << "CRÉER ET GÉRER SON ENTREPRISE"_fr));
-  std::string nom = nomEntreprise(ctx.stockage());
+  std::string nom = nomEntrepriseAffiche(ctx);
   Noeud entreprise = el("div", "entreprise-courante");
   entreprise << (el("span", "etiquette") << "Entreprise"_fr);
   if (nom.empty()) entreprise << (el("strong", "a-configurer") << "À configurer"_fr);
@@ -135,7 +125,7 @@ Noeud rendreCoquille(Contexte& ctx) {
 
   Noeud principal = el("main", "zone-principale");
   for (auto& b : extensionsCoquille().bannieres) principal << b(ctx);
-  std::string nom = nomEntreprise(ctx.stockage());
+  std::string nom = nomEntrepriseAffiche(ctx);
   Noeud entete = el("header", "barre-haute");
   entete << (el("p", "surtitre") << traduire("ZAMBU KOLI · {1}"_fr, {{"1", tr(espaceDe(m.espace).nom)}}));
   entete << (el("h1") << m.label);

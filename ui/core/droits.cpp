@@ -1,11 +1,27 @@
-// Until users and roles exist, the program runs as the owner: every module and
-// every action is open and nothing is locked.
+// Rights of the current role, and whether the lock screen stands in front of
+// everything. The dispatcher asks these before any screen sees an event.
 #include "ui/core/droits.hpp"
+
+#include "ui/core/ecran.hpp"
+#include "ui/core/utilisateurs.hpp"
 
 namespace kobel {
 
-bool moduleAutorise(Contexte&, std::string_view) { return true; }
-bool peutFaire(Contexte&, std::string_view) { return true; }
-bool verrouillageAffiche(Contexte&) { return false; }
+bool moduleAutorise(Contexte& ctx, std::string_view module) {
+  return moduleAutorisePour(roleCourant(ctx), module, gerantVoitSalaires(ctx.stockage()));
+}
+
+bool peutFaire(Contexte& ctx, std::string_view action) {
+  return peutFairePour(roleCourant(ctx), action, gerantVoitSalaires(ctx.stockage()));
+}
+
+bool verrouillageAffiche(Contexte& ctx) {
+  bool demande = verrouillageDemande(ctx);  // sets the page's flag on first use
+  if (!connexionActivee(ctx.env)) return false;
+  auto it = ctx.env.session.find(std::string(CLE_SESSION));
+  // A signed-in id whose user is gone or suspended signs nobody in: locked.
+  if (it != ctx.env.session.end() && !it->second.empty()) return !lireSession(ctx.env).has_value();
+  return demande;
+}
 
 }  // namespace kobel

@@ -70,7 +70,8 @@ Noeud& Noeud::operator<<(std::string t) {
   return *this << Noeud::texte(std::move(t));
 }
 
-std::string echapperTexte(std::string_view t) {
+namespace {
+std::string echapper(std::string_view t, bool guillemets) {
   std::string r;
   r.reserve(t.size());
   for (char c : t) {
@@ -78,27 +79,17 @@ std::string echapperTexte(std::string_view t) {
       case '&': r += "&amp;"; break;
       case '<': r += "&lt;"; break;
       case '>': r += "&gt;"; break;
+      case '"': r += guillemets ? "&quot;" : "\""; break;
+      case '\'': r += guillemets ? "&#39;" : "'"; break;
       default: r += c;
     }
   }
   return r;
 }
+}  // namespace
 
-std::string echapperAttribut(std::string_view t) {
-  std::string r;
-  r.reserve(t.size());
-  for (char c : t) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      case '\'': r += "&#39;"; break;
-      default: r += c;
-    }
-  }
-  return r;
-}
+std::string echapperTexte(std::string_view t) { return echapper(t, false); }
+std::string echapperAttribut(std::string_view t) { return echapper(t, true); }
 
 void Noeud::ecrire(std::string& s) const {
   switch (genre_) {

@@ -137,7 +137,7 @@ class EcranCatalogue : public EcranModule {
     }
     Noeud carte = el("section", "carte tableau-carte").testid("catalogue-articles");
     if (n == 0) {
-      carte << (el("p", "vide") << "Aucun article pour l'instant."_fr);
+      carte << (el("p", "liste-vide") << "Aucun article pour l'instant."_fr);
       return carte;
     }
     Noeud tete("tr");
@@ -184,7 +184,7 @@ class EcranCatalogue : public EcranModule {
     nombre.attr("data-saisie", "catalogue.etiquettes").attr("data-cible", a.id).classe("champ-etiquettes");
     nombre.testid("etiquettes-" + a.code);
     tr_ << (el("td") << nombre);
-    tr_ << (el("td", "actions-ligne") << bouton("Modifier"_fr, "catalogue.modifier", a.id).classe("bouton-secondaire"));
+    tr_ << (el("td", "boutons-ligne") << bouton("Modifier"_fr, "catalogue.modifier", a.id).classe("bouton-secondaire"));
     return tr_;
   }
 

@@ -344,6 +344,16 @@ TEST(EcranCatalogue, ModifierArchiverEtPasserEnService) {
   EXPECT_TRUE(b.stockage.lireCollection("kobel-durim-mouvements-v1").empty());  // no opening stock on update
 }
 
+namespace {
+// The pages handed to the host (other start-up tasks may call it too).
+std::vector<essai::HoteFactice::Appel> documents(essai::Banc& b) {
+  std::vector<essai::HoteFactice::Appel> r;
+  for (const auto& a : b.hote.appels)
+    if (a.commande == "open_commercial_document") r.push_back(a);
+  return r;
+}
+}  // namespace
+
 TEST(EcranCatalogue, Etiquettes) {
   essai::Banc b(1774944900000, true);
   Json riz = article("a1", "ART-0001", "");
@@ -355,7 +365,7 @@ TEST(EcranCatalogue, Etiquettes) {
   auto r = b.envoyer("catalogue.imprimer");
   EXPECT_EQ(essai::Banc::effets(r, "alerte"),
             std::vector<std::string>{"Indiquez le nombre d'étiquettes à imprimer pour au moins un article."});
-  EXPECT_TRUE(b.hote.appels.empty());
+  EXPECT_TRUE(documents(b).empty());
 
   b.envoyer("catalogue.etiquettes", Json::object(), "a1", "500");
   b.envoyer("catalogue.etiquettes", Json::object(), "a2", "2");
@@ -363,9 +373,8 @@ TEST(EcranCatalogue, Etiquettes) {
   b.envoyer("catalogue.chercher", Json::object(), "", "huile introuvable");
   r = b.envoyer("catalogue.imprimer");
   EXPECT_TRUE(essai::Banc::effets(r, "alerte").empty());
-  ASSERT_EQ(b.hote.appels.size(), 1u);
-  const auto& appel = b.hote.appels[0];
-  EXPECT_EQ(appel.commande, "open_commercial_document");
+  ASSERT_EQ(documents(b).size(), 1u);
+  const auto appel = documents(b)[0];
   EXPECT_EQ(appel.arguments["reference"], "REC-ETIQUETTES");
   EXPECT_EQ(appel.arguments["kind"], "Reçu");
   std::string page = appel.arguments["html"];
@@ -381,7 +390,7 @@ TEST(EcranCatalogue, Etiquettes) {
   b.envoyer("catalogue.etiquettes", Json::object(), "a3", "1");
   r = b.envoyer("catalogue.imprimer");
   EXPECT_EQ(essai::Banc::effets(r, "alerte"), std::vector<std::string>{"Caractère non accepté dans un code-barres : é"});
-  EXPECT_EQ(b.hote.appels.size(), 1u);
+  EXPECT_EQ(documents(b).size(), 1u);
 }
 
 TEST(EcranCatalogue, EtiquettesDansLeNavigateur) {

@@ -13,7 +13,7 @@ namespace kobel {
 
 Noeud fenetreDialogue(TexteFr entete, std::string titre, Noeud contenu, std::string testid) {
   Noeud boite = el("section", "dialogue").role("dialog").attr("aria-modal", "true").aria("labelledby", "titre-dialogue");
-  boite << (el("p", "entete-dialogue") << entete);
+  boite << (el("p", "surtitre-dialogue") << entete);
   boite << (el("h2").id("titre-dialogue").sansTraduction() << std::move(titre));
   boite << std::move(contenu);
   return el("div", "fond-dialogue").testid(std::move(testid)) << std::move(boite);

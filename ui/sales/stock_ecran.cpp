@@ -150,7 +150,7 @@ class EcranStocks : public EcranModule {
       ligne << (el("td") << badge(tr(libelle.libelle), libelle.couleur));
       ligne << (el("td", "nombre") << (commande > 0 ? formatNombre(commande) + unite : std::string()));
       ligne << (el("td", "nombre") << formatMontant(std::max(0.0, niveau) * cout));
-      Noeud actions = el("td", "actions-ligne");
+      Noeud actions = el("td", "boutons-ligne");
       actions << bouton("Entrée"_fr, "stocks.entree", a->id).classe("bouton-secondaire");
       actions << bouton("Sortie"_fr, "stocks.sortie", a->id).classe("bouton-secondaire");
       if (magasins.size() > 1) actions << bouton("Transférer"_fr, "stocks.transferer", a->id).classe("bouton-secondaire");
@@ -168,7 +168,7 @@ class EcranStocks : public EcranModule {
 
     Noeud carte = el("section", "carte tableau-carte").testid("stocks-articles");
     if (listes.empty()) {
-      carte << (el("p", "vide") << "Aucun article stocké. Créez vos articles dans le Catalogue."_fr);
+      carte << (el("p", "liste-vide") << "Aucun article stocké. Créez vos articles dans le Catalogue."_fr);
     } else {
       Noeud tete("tr");
       tete << (el("th") << "Article"_fr) << (el("th", "nombre") << "En stock"_fr) << (el("th") << "État"_fr)
@@ -218,7 +218,7 @@ class EcranStocks : public EcranModule {
     Noeud carte = el("section", "carte tableau-carte").testid("derniers-mouvements");
     carte << (el("h2") << "Derniers mouvements"_fr);
     if (n == 0) {
-      carte << (el("p", "vide") << "Aucun mouvement pour l'instant."_fr);
+      carte << (el("p", "liste-vide") << "Aucun mouvement pour l'instant."_fr);
       return carte;
     }
     Noeud tete("tr");

@@ -1,0 +1,223 @@
+// Backup and restore of a shop's store of 100 000 records (sales with their
+// lines, stock movements, money operations, customers, articles, audit trail):
+// building the document (clear and encrypted), reading and checking it back,
+// restoring it into a fresh store file, and counting the records for the
+// settings screen.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <unistd.h>
+#include <string>
+
+#include "ui/core/banc_essai.hpp"
+#include "ui/core/json.hpp"
+#include "ui/core/sauvegarde.hpp"
+#include "ui/core/stockage.hpp"
+
+namespace kobel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string nomAuHasard(std::mt19937& g) {
+  static const char* prenoms[] = {"Awa", "Ali", "Moussa", "Aïcha", "Fatouma", "Ibrahim", "Mariama", "Oumarou"};
+  static const char* noms[] = {"Maïga", "Issoufou", "Diallo", "Traoré", "Souley", "Abdou", "Hamani", "Garba"};
+  return std::string(prenoms[g() % 8]) + " " + noms[g() % 8];
+}
+
+// The collections of a busy shop, as their stored texts (100 000 records in all).
+std::map<std::string, std::string> magasinGenere() {
+  std::mt19937 g(42);
+  auto instant = [&](int i) { return instantIso(1767225600000LL + int64_t(i) * 600000); };
+  std::map<std::string, std::string> r;
+  auto collection = [&](const std::string& cle, int n, auto&& fabrique) {
+    std::string t = "[";
+    for (int i = 0; i < n; ++i) {
+      if (i) t += ',';
+      t += versJson(fabrique(i));
+    }
+    r[cle] = t + "]";
+  };
+  collection("kobel-durim-articles-v1", 3000, [&](int i) {
+    return Json{{"id", "art-" + std::to_string(i)}, {"code", "ART-" + std::to_string(10000 + i)},
+                {"nom", "Riz parfumé « " + std::to_string(i) + " » 25 kg"}, {"prixVente", 15000 + i}, {"prixAchat", 12500},
+                {"codeBarres", std::to_string(6000000000000LL + i)}, {"actif", true}};
+  });
+  collection("kobel-durim-clients-v1", 2000, [&](int i) {
+    return Json{{"id", "cli-" + std::to_string(i)}, {"code", "CLI-" + std::to_string(1000 + i)}, {"nom", nomAuHasard(g)},
+                {"telephone", "+227 90 " + std::to_string(100000 + i)}, {"plafondCredit", 50000}, {"creeLe", instant(i)}};
+  });
+  collection("kobel-durim-ventes-v1", 40000, [&](int i) {
+    Json lignes = Json::array();
+    for (int k = 0; k < 3; ++k)
+      lignes.push_back({{"articleId", "art-" + std::to_string(g() % 3000)}, {"quantite", 1 + g() % 5}, {"prixUnitaire", 1500.5}});
+    return Json{{"id", "v-" + std::to_string(i)}, {"numero", "REC-2026-" + std::to_string(100000 + i)}, {"date", instant(i)},
+                {"clientId", "cli-" + std::to_string(g() % 2000)}, {"lignes", lignes}, {"mode", "especes"},
+                {"montantPaye", 4500}, {"statut", "validee"}};
+  });
+  collection("kobel-durim-mouvements-v1", 35000, [&](int i) {
+    return Json{{"id", "m-" + std::to_string(i)}, {"date", instant(i)}, {"articleId", "art-" + std::to_string(g() % 3000)},
+                {"magasinId", "mag-1"}, {"type", "sortie"}, {"quantite", 2}, {"coutUnitaire", 1250.25},
+                {"reference", "REC-2026-" + std::to_string(100000 + i)}};
+  });
+  collection("kobel-durim-operations-v1", 15000, [&](int i) {
+    return Json{{"id", "op-" + std::to_string(i)}, {"date", instant(i)}, {"compteId", "caisse"}, {"sens", "entree"},
+                {"montant", 4500}, {"categorie", "vente"}, {"libelle", "Vente comptant\tcaisse n°1"}};
+  });
+  collection("kobel-durim-journal-v1", 5000, [&](int i) {
+    return Json{{"id", "e-" + std::to_string(i)}, {"date", instant(i)}, {"action", "vente"},
+                {"detail", "REC-2026-" + std::to_string(100000 + i) + " — 4 500 FCFA"}};
+  });
+  r["kobel-durim-structure"] = R"({"nom":"Boutique Aïcha","ville":"Niamey"})";
+  r["kobel-durim-langue"] = "fr";
+  r["kobel-durim-pays-v1"] = "NE";
+  return r;
+}
+
+const std::map<std::string, std::string>& magasin() {
+  static const auto m = magasinGenere();
+  return m;
+}
+
+struct Fichiers {
+  std::string clair, chiffre;
+};
+const Fichiers& fichiers() {
+  static const Fichiers f = [] {
+    essai::SourceSuite s;
+    return Fichiers{construireSauvegarde(donneesSauvegardables(magasin()), "2026-03-31T08:15:00.000Z", "", nullptr).texte,
+                    construireSauvegarde(donneesSauvegardables(magasin()), "2026-03-31T08:15:00.000Z",
+                                         "mot de passe sûr", &s)
+                        .texte};
+  }();
+  return f;
+}
+
+fs::path fichierStockage(const char* nom) {
+  fs::path d = fs::temp_directory_path() / ("kobel-bench-sauvegarde-" + std::to_string(::getpid()));
+  fs::create_directories(d);
+  return d / nom;
+}
+
+// A store file holding the generated shop.
+fs::path stockageRempli() {
+  static const fs::path chemin = [] {
+    fs::path p = fichierStockage("rempli.sqlite3");
+    fs::remove(p);
+    Stockage s(p.string());
+    s.remplacerTout(magasin());
+    return p;
+  }();
+  return chemin;
+}
+
+void compteurs(benchmark::State& etat, size_t octets) {
+  etat.counters["enregistrements"] = 100000;
+  etat.counters["Mo"] = static_cast<double>(octets) / 1e6;
+  etat.SetBytesProcessed(static_cast<int64_t>(etat.iterations() * octets));
+}
+
+// Picture of the store, document built (what runs before the host writes it).
+void BM_SauvegardeClaire(benchmark::State& etat) {
+  Stockage s(stockageRempli().string());
+  size_t taille = 0;
+  for (auto _ : etat) {
+    auto doc = construireSauvegarde(donneesSauvegardables(s.instantane()), "2026-03-31T08:15:00.000Z", "", nullptr);
+    taille = doc.texte.size();
+    benchmark::DoNotOptimize(doc.texte.data());
+  }
+  compteurs(etat, taille);
+}
+BENCHMARK(BM_SauvegardeClaire)->Unit(benchmark::kMillisecond);
+
+void BM_SauvegardeChiffree(benchmark::State& etat) {
+  Stockage s(stockageRempli().string());
+  essai::SourceSuite source;
+  size_t taille = 0;
+  for (auto _ : etat) {
+    auto doc = construireSauvegarde(donneesSauvegardables(s.instantane()), "2026-03-31T08:15:00.000Z",
+                                    "mot de passe sûr", &source);
+    taille = doc.texte.size();
+    benchmark::DoNotOptimize(doc.texte.data());
+  }
+  compteurs(etat, taille);
+}
+BENCHMARK(BM_SauvegardeChiffree)->Unit(benchmark::kMillisecond);
+
+// The whole manual backup as the section runs it, the host being a fake.
+void BM_SauvegarderParLaSection(benchmark::State& etat) {
+  essai::Banc b(1774944900000, true);
+  b.stockage.remplacerTout(magasin());
+  Contexte ctx(b.env, b.session);
+  for (auto _ : etat) {
+    b.hote.appels.clear();
+    benchmark::DoNotOptimize(sauvegarder(ctx, "manuelle", "").enregistrements);
+  }
+  compteurs(etat, fichiers().clair.size());
+}
+BENCHMARK(BM_SauvegarderParLaSection)->Unit(benchmark::kMillisecond);
+
+void BM_LectureClaire(benchmark::State& etat) {
+  for (auto _ : etat) benchmark::DoNotOptimize(lireSauvegarde(fichiers().clair).enregistrements);
+  compteurs(etat, fichiers().clair.size());
+}
+BENCHMARK(BM_LectureClaire)->Unit(benchmark::kMillisecond);
+
+void BM_LectureChiffree(benchmark::State& etat) {
+  for (auto _ : etat) benchmark::DoNotOptimize(lireSauvegarde(fichiers().chiffre, "mot de passe sûr").enregistrements);
+  compteurs(etat, fichiers().chiffre.size());
+}
+BENCHMARK(BM_LectureChiffree)->Unit(benchmark::kMillisecond);
+
+// Restore into a store file that holds other data (one transaction, durable).
+void BM_Restauration(benchmark::State& etat) {
+  LectureSauvegarde lecture = lireSauvegarde(fichiers().clair);
+  std::map<std::string, std::string> nouvelles;
+  for (const auto& [cle, v] : lecture.sauvegarde["donnees"].items()) nouvelles[cle] = v.get<std::string>();
+  for (auto _ : etat) {
+    etat.PauseTiming();
+    fs::path p = fichierStockage("cible.sqlite3");
+    fs::remove(p);
+    fs::remove(p.string() + "-wal");
+    fs::remove(p.string() + "-shm");
+    auto s = std::make_unique<Stockage>(p.string());
+    s->ecrireTexte("kobel-durim-ventes-v1", R"([{"id":"ancienne"}])");
+    etat.ResumeTiming();
+    s->remplacerTout(nouvelles);
+    etat.PauseTiming();
+    s.reset();
+    etat.ResumeTiming();
+  }
+  compteurs(etat, fichiers().clair.size());
+}
+BENCHMARK(BM_Restauration)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The figure of the "Données actuelles" card: first drawing, then a redraw
+// after one sale (only the changed collection is counted again).
+void BM_CompteEnregistrements(benchmark::State& etat) {
+  essai::Banc b;
+  b.stockage.remplacerTout(magasin());
+  bool apresUneVente = etat.range(0) == 1;
+  if (apresUneVente) enregistrementsActuels(b.env);
+  int i = 0;
+  for (auto _ : etat) {
+    if (apresUneVente) {
+      etat.PauseTiming();
+      b.stockage.ajouterEnTete("kobel-durim-journal-v1", Json{{"id", "x" + std::to_string(i++)}});
+      etat.ResumeTiming();
+    } else {
+      etat.PauseTiming();
+      b.memoire.clear();
+      etat.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(enregistrementsActuels(b.env));
+  }
+}
+BENCHMARK(BM_CompteEnregistrements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kobel
+
+// kobel_bench links Google Benchmark without its main.
+BENCHMARK_MAIN();

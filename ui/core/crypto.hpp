@@ -1,0 +1,28 @@
+#pragma once
+// Standard cryptography through OpenSSL: SHA-256, Base64, PBKDF2-HMAC-SHA-256
+// and AES-256-GCM. Bytes travel in std::string (any byte value).
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kobel {
+
+// Lowercase hexadecimal SHA-256 (64 characters).
+std::string sha256Hex(std::string_view octets);
+
+// Standard Base64 with padding, no line breaks.
+std::string versBase64(std::string_view octets);
+// Reads standard Base64 (white space ignored, padding optional); nullopt when
+// the text is not Base64.
+std::optional<std::string> depuisBase64(std::string_view texte);
+
+// PBKDF2-HMAC-SHA-256 of the password's bytes: `longueur` bytes of key.
+std::string deriverCle(std::string_view motDePasse, std::string_view sel, int iterations, size_t longueur = 32);
+
+// AES-256-GCM without additional data: the ciphertext followed by the 16-byte tag.
+std::string chiffrerAesGcm(std::string_view cle, std::string_view iv, std::string_view clair);
+// The clear text, or nullopt when the key, the vector or the data do not match
+// (wrong password, damaged text, tag refused).
+std::optional<std::string> dechiffrerAesGcm(std::string_view cle, std::string_view iv, std::string_view chiffre);
+
+}  // namespace kobel

@@ -1,0 +1,191 @@
+// The company dialog and the home page's welcome panel. The dialog edits the
+// profile held by the shell as it is typed, so the side bar and the headers
+// follow at once; "Enregistrer" writes it, "Annuler" writes nothing.
+#include <algorithm>
+
+#include "ui/core/droits.hpp"
+#include "ui/core/session.hpp"
+#include "ui/core/structure.hpp"
+
+namespace kobel {
+
+namespace {
+
+struct EtatDialogue {
+  bool ouvert = false;
+  TexteFr erreur{};
+};
+
+EtatDialogue& etat(Contexte& ctx) { return ctx.session.etat<EtatDialogue>("entreprise.dialogue"); }
+
+std::string sansEspaces(const std::string& t) {
+  auto d = t.find_first_not_of(" \t\n\r");
+  if (d == std::string::npos) return {};
+  return t.substr(d, t.find_last_not_of(" \t\n\r") - d + 1);
+}
+
+bool formeConnue(std::string_view type) {
+  return std::any_of(FORMES_JURIDIQUES.begin(), FORMES_JURIDIQUES.end(), [&](TexteFr f) { return f.fr == type; });
+}
+
+// Lays the typed fields over the shell's profile.
+void appliquerSaisie(Contexte& ctx, const Evenement& e) {
+  Structure& s = structureCourante(ctx);
+  auto lire = [&](const char* champ, std::string& cible) {
+    auto it = e.valeurs.find(champ);
+    if (it != e.valeurs.end() && it->is_string()) cible = it->get<std::string>();
+  };
+  lire("nom", s.nom);
+  lire("region", s.region);
+  lire("commune", s.commune);
+  lire("responsable", s.responsable);
+  std::string type = s.type;
+  lire("type", type);
+  // Only a listed form, or the one already stored by another version.
+  if (formeConnue(type) || type == lireStructure(ctx.stockage()).type) s.type = type;
+}
+
+void fermer(Contexte& ctx) {
+  EtatDialogue& d = etat(ctx);
+  d.ouvert = false;
+  d.erreur = {};
+}
+
+Noeud champTexte(TexteFr libelle, const char* nom, const std::string& valeur, bool requis = false) {
+  Noeud l = el("label");
+  l << (el("span") << libelle);
+  Noeud i("input");
+  i.attr("type", "text").attr("name", nom).attr("value", valeur).attr("autocomplete", "off").sansTraduction();
+  if (requis) i.attr("required").attr("autofocus").aria("required", "true");
+  l << i;
+  return l;
+}
+
+Noeud dialogue(Contexte& ctx) {
+  if (!etat(ctx).ouvert || !peutModifierEntreprise(ctx)) return Noeud::fragment();
+  const Structure& s = structureCourante(ctx);
+  Noeud fond = el("div", "fond-dialogue").testid("dialogue-entreprise");
+  // Pressing the darkened backdrop closes the dialog; the dialog itself sits above it.
+  fond << el("div", "voile-dialogue").action("entreprise.fermer").aria("hidden", "true");
+  Noeud d = el("div", "dialogue dialogue-entreprise").role("dialog").attr("aria-modal", "true");
+  d.aria("labelledby", std::string("titre-dialogue-entreprise"));
+
+  Noeud entete = el("header", "entete-dialogue");
+  entete << (el("div") << (el("p", "surtitre") << "CONFIGURATION"_fr)
+                       << (el("h2").id("titre-dialogue-entreprise") << "Votre entreprise"_fr));
+  entete << (el("button", "fermer-dialogue").attr("type", "button").action("entreprise.fermer").aria("label", "Fermer"_fr)
+             << "×");
+  d << entete;
+
+  Noeud f = el("form", "grille-formulaire").attr("data-envoi", "entreprise.enregistrer").attr("data-saisie", "entreprise.saisie");
+  f << champTexte("Nom de l'entreprise"_fr, "nom", s.nom, true);
+  Noeud l = el("label");
+  l << (el("span") << "Forme / statut"_fr);
+  Noeud choix("select");
+  choix.attr("name", "type");
+  bool trouve = false;
+  for (TexteFr forme : FORMES_JURIDIQUES) {
+    Noeud o("option");
+    o.attr("value", std::string(forme.fr)) << forme;
+    if (forme.fr == s.type) {
+      o.attr("selected");
+      trouve = true;
+    }
+    choix << o;
+  }
+  if (!trouve) choix << (Noeud("option").attr("value", s.type).attr("selected").sansTraduction() << s.type);
+  l << choix;
+  f << l;
+  f << champTexte("Région"_fr, "region", s.region);
+  f << champTexte("Commune"_fr, "commune", s.commune);
+  f << champTexte("Responsable"_fr, "responsable", s.responsable).classe("pleine-largeur");
+  if (!etat(ctx).erreur.fr.empty())
+    f << (el("p", "message-erreur pleine-largeur").role("alert") << etat(ctx).erreur);
+  Noeud actions = el("div", "actions pleine-largeur");
+  actions << bouton("Annuler"_fr, "entreprise.annuler").classe("bouton-secondaire");
+  actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
+  f << actions;
+  d << f;
+  fond << d;
+  return fond;
+}
+
+void traiter(Contexte& ctx, const Evenement& e) {
+  std::string_view nom = e.nom();
+  EtatDialogue& d = etat(ctx);
+  if (nom == "ouvrir") {
+    ouvrirDialogueEntreprise(ctx);
+    return;
+  }
+  if (!d.ouvert) return;
+  if (!peutModifierEntreprise(ctx)) {
+    fermer(ctx);
+    ctx.alerte(tr("Action refusée : votre rôle ne permet pas cette opération."_fr));
+    return;
+  }
+  if (nom == "saisie") {
+    appliquerSaisie(ctx, e);
+  } else if (nom == "enregistrer") {
+    appliquerSaisie(ctx, e);
+    Structure& s = structureCourante(ctx);
+    Structure propre = s;
+    propre.nom = sansEspaces(s.nom);
+    propre.region = sansEspaces(s.region);
+    propre.commune = sansEspaces(s.commune);
+    propre.responsable = sansEspaces(s.responsable);
+    if (propre.nom.empty()) {
+      d.erreur = "Le nom de l'entreprise est obligatoire."_fr;
+      ctx.focus("[name=\"nom\"]");
+      return;
+    }
+    enregistrerStructure(ctx.stockage(), propre);  // a refusal keeps the dialog open
+    s = propre;
+    fermer(ctx);
+    ctx.notifier(tr("Entreprise enregistrée"_fr));
+  } else if (nom == "annuler" || nom == "fermer") {
+    fermer(ctx);
+  }
+}
+
+Noeud panneauBienvenue(Contexte& ctx) {
+  if (!nomEntrepriseAffiche(ctx).empty()) return Noeud::fragment();
+  Noeud p = el("section", "carte accueil-bienvenue").testid("bienvenue");
+  p << (el("h2") << "Bienvenue dans ZAMBU KOLI"_fr);
+  p << (el("p") << "Commencez par renseigner votre entreprise : son nom apparaîtra sur vos reçus, factures et rapports."_fr);
+  if (peutModifierEntreprise(ctx)) p << bouton("Configurer mon entreprise"_fr, "entreprise.ouvrir").classe("bouton-principal");
+  return p;
+}
+
+const bool inscrit = [] {
+  auto& ext = extensionsCoquille();
+  ext.superpositions.push_back(dialogue);
+  ext.accueil.push_back(panneauBienvenue);
+  ext.gestionnaires["entreprise"] = {traiter, false, ""};
+  ext.echap.push_back([](Contexte& ctx) {
+    if (!etat(ctx).ouvert) return false;
+    fermer(ctx);
+    return true;
+  });
+  return true;
+}();
+
+}  // namespace
+
+bool peutModifierEntreprise(Contexte& ctx) { return moduleAutorise(ctx, "parametres"); }
+
+bool dialogueEntrepriseOuvert(Contexte& ctx) { return etat(ctx).ouvert; }
+
+void ouvrirDialogueEntreprise(Contexte& ctx) {
+  // The profile is the settings' business: a role that may not open them may
+  // not change it either, whatever the page sends.
+  if (!peutModifierEntreprise(ctx)) {
+    ctx.alerte(tr("Action refusée : votre rôle ne permet pas cette opération."_fr));
+    return;
+  }
+  EtatDialogue& d = etat(ctx);
+  d.ouvert = true;
+  d.erreur = {};
+  ctx.focus("[data-testid=\"dialogue-entreprise\"] [name=\"nom\"]", 30);
+}
+
+}  // namespace kobel

@@ -1,0 +1,513 @@
+#include "ui/core/sauvegarde.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "ui/core/crypto.hpp"
+#include "ui/core/pont.hpp"
+
+namespace kobel {
+
+namespace {
+
+// Keys of the run-wide memory.
+constexpr const char* MEMOIRE_DOSSIER = "sauvegarde.dossier";
+constexpr const char* MEMOIRE_AUTO = "sauvegarde.auto";
+constexpr const char* MEMOIRE_COMPTES = "sauvegarde.comptes";
+
+// Iteration counts beyond this are refused as damaged: an edited file must not
+// keep the program busy for hours.
+constexpr double ITERATIONS_MAX = 10000000;
+
+std::u16string enUtf16(std::string_view s) {
+  std::u16string r;
+  r.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    char32_t cp;
+    size_t n;
+    if (c < 0x80) cp = c, n = 1;
+    else if ((c >> 5) == 6) cp = c & 0x1F, n = 2;
+    else if ((c >> 4) == 14) cp = c & 0x0F, n = 3;
+    else if ((c >> 3) == 30) cp = c & 0x07, n = 4;
+    else cp = 0xFFFD, n = 1;
+    if (i + n > s.size()) cp = 0xFFFD, n = 1;
+    for (size_t k = 1; k < n && cp != 0xFFFD; ++k) {
+      unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d >> 6) != 2) cp = 0xFFFD, n = 1;
+      else cp = (cp << 6) | (d & 0x3F);
+    }
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      r += static_cast<char16_t>(0xD800 + (cp >> 10));
+      r += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      r += static_cast<char16_t>(cp);
+    }
+  }
+  return r;
+}
+
+// Counts the elements of a top-level JSON array while checking the whole text
+// is JSON as a browser's JSON.parse reads it; -1 when it is not, or not an array.
+// One pass, no allocation: the count runs over every collection of the store.
+class CompteurTableau {
+ public:
+  explicit CompteurTableau(std::string_view t) : p_(t.data()), fin_(t.data() + t.size()) {}
+
+  int64_t compter() {
+    blancs();
+    if (p_ == fin_ || *p_ != '[') return -1;
+    // Containers still open: true for an array.
+    std::vector<bool> pile;
+    int64_t n = 0;
+    ++p_;
+    pile.push_back(true);
+    blancs();
+    if (p_ < fin_ && *p_ == ']') {
+      ++p_;
+      pile.pop_back();
+    } else {
+      for (;;) {
+        // A value is expected here.
+        blancs();
+        if (pile.size() == 1) ++n;
+        if (p_ == fin_) return -1;
+        char c = *p_;
+        if (c == '[' || c == '{') {
+          ++p_;
+          blancs();
+          if (p_ < fin_ && *p_ == (c == '[' ? ']' : '}')) {
+            ++p_;
+          } else {
+            pile.push_back(c == '[');
+            if (c == '{' && !cle()) return -1;
+            continue;
+          }
+        } else if (!scalaire()) {
+          return -1;
+        }
+        // After a value: a comma, or the end of one or more containers.
+        for (;;) {
+          blancs();
+          if (pile.empty()) break;
+          if (p_ == fin_) return -1;
+          if (*p_ == ',') {
+            ++p_;
+            if (!pile.back() && !cle()) return -1;
+            break;
+          }
+          if (*p_ != (pile.back() ? ']' : '}')) return -1;
+          ++p_;
+          pile.pop_back();
+        }
+        if (pile.empty()) break;
+      }
+    }
+    blancs();
+    return p_ == fin_ ? n : -1;
+  }
+
+ private:
+  void blancs() {
+    while (p_ < fin_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+  }
+  // A member name and its colon.
+  bool cle() {
+    blancs();
+    if (!texte()) return false;
+    blancs();
+    if (p_ == fin_ || *p_ != ':') return false;
+    ++p_;
+    return true;
+  }
+  bool texte() {
+    if (p_ == fin_ || *p_ != '"') return false;
+    ++p_;
+    while (p_ < fin_) {
+      unsigned char c = static_cast<unsigned char>(*p_++);
+      if (c == '"') return true;
+      if (c < 0x20) return false;
+      if (c != '\\') continue;
+      if (p_ == fin_) return false;
+      char e = *p_++;
+      if (e == 'u') {
+        for (int k = 0; k < 4; ++k, ++p_)
+          if (p_ == fin_ || !std::isxdigit(static_cast<unsigned char>(*p_))) return false;
+      } else if (!std::strchr("\"\\/bfnrt", e) || e == '\0') {
+        return false;
+      }
+    }
+    return false;
+  }
+  bool chiffres() {
+    const char* d = p_;
+    while (p_ < fin_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    return p_ > d;
+  }
+  bool nombre() {
+    if (p_ < fin_ && *p_ == '-') ++p_;
+    if (p_ < fin_ && *p_ == '0') ++p_;
+    else if (!chiffres()) return false;
+    if (p_ < fin_ && *p_ == '.') {
+      ++p_;
+      if (!chiffres()) return false;
+    }
+    if (p_ < fin_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ < fin_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!chiffres()) return false;
+    }
+    return true;
+  }
+  bool mot(std::string_view m) {
+    if (static_cast<size_t>(fin_ - p_) < m.size() || std::string_view(p_, m.size()) != m) return false;
+    p_ += m.size();
+    return true;
+  }
+  bool scalaire() {
+    switch (*p_) {
+      case '"': return texte();
+      case 't': return mot("true");
+      case 'f': return mot("false");
+      case 'n': return mot("null");
+      default: return nombre();
+    }
+  }
+  const char* p_;
+  const char* fin_;
+};
+
+struct TacheAutomatique {
+  std::atomic<bool> finie{false};
+};
+
+// Background automatic backups still running in this process (tests wait on them).
+std::mutex verrouTaches;
+std::condition_variable finTaches;
+int tachesEnCours = 0;
+
+void noterDossier(Environnement& env, const std::string& dossier) {
+  if (!dossier.empty()) env.memoire[MEMOIRE_DOSSIER] = dossier;
+}
+
+std::string nomTelechargement(std::string_view motif, const std::string& horodatage) {
+  std::string prefixe = (motif == "avant-restauration" || motif == "avant-import") ? std::string(motif) : "sauvegarde";
+  return prefixe + "-durim-" + horodatage + ".json";
+}
+
+Json dechiffrerSauvegarde(Json doc, const std::string& motDePasse) {
+  if (!doc.contains("chiffrement") || !doc.contains("donneesChiffrees")) return doc;
+  const Json& ch = doc["chiffrement"];
+  auto sel = depuisBase64(texteDe(ch, "sel"));
+  auto iv = depuisBase64(texteDe(ch, "iv"));
+  auto donnees = depuisBase64(texteDe(doc, "donneesChiffrees"));
+  double iterations = nombreDe(ch, "iterations");
+  if (!sel || !iv || iv->empty() || !donnees || !(iterations >= 1 && iterations <= ITERATIONS_MAX) ||
+      iterations != static_cast<double>(static_cast<int>(iterations)))
+    throw MotDePasseRefuse();
+  std::string cle = deriverCle(motDePasse, *sel, static_cast<int>(iterations));
+  auto clair = dechiffrerAesGcm(cle, *iv, *donnees);
+  if (!clair) throw MotDePasseRefuse();
+  auto carte = lireJson(*clair);
+  if (!carte) throw MotDePasseRefuse();
+  doc["donnees"] = std::move(*carte);
+  doc.erase("chiffrement");
+  doc.erase("donneesChiffrees");
+  return doc;
+}
+
+}  // namespace
+
+void exigerMotDePasse(const std::string& motDePasse) {
+  if (!motDePasse.empty() && longueurMotDePasse(motDePasse) < LONGUEUR_MIN_MOT_DE_PASSE)
+    throw ErreurMetier(traduire("Le mot de passe doit contenir au moins {1} caractères."_fr,
+                                {{"1", std::to_string(LONGUEUR_MIN_MOT_DE_PASSE)}}));
+}
+
+SauvegardeProtegee::SauvegardeProtegee() : ErreurMetier("Cette sauvegarde est protégée par un mot de passe."_fr) {}
+MotDePasseRefuse::MotDePasseRefuse() : ErreurMetier("Mot de passe incorrect, ou sauvegarde endommagée."_fr) {}
+RestaurationRefusee::RestaurationRefusee()
+    : ErreurMetier(
+          "Restauration impossible (espace de stockage insuffisant). Les données précédentes ont été remises en place."_fr) {}
+
+bool estCleDeSuivi(std::string_view cle) {
+  return cle == CLE_DERNIERE_SAUVEGARDE || cle == CLE_DERNIERE_AUTO || cle == CLE_AUTO_ACTIVE;
+}
+
+std::vector<std::pair<std::string, std::string>> donneesSauvegardables(std::map<std::string, std::string> instantane) {
+  std::vector<std::pair<std::string, std::string>> r;
+  r.reserve(instantane.size());
+  for (auto& [cle, texte] : instantane)
+    if (!estCleDeSuivi(cle)) r.emplace_back(cle, std::move(texte));
+  // Byte order is code point order; a browser sorts by UTF-16 code units,
+  // which differs only above U+FFFF.
+  std::stable_sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return enUtf16(a.first) < enUtf16(b.first); });
+  return r;
+}
+
+int64_t enregistrementsDe(std::string_view texte) {
+  size_t debut = texte.find_first_not_of(" \t\n\r");
+  if (debut == std::string_view::npos || texte[debut] != '[') return 0;
+  return std::max<int64_t>(0, CompteurTableau(texte).compter());
+}
+
+int64_t compterEnregistrements(const std::vector<std::pair<std::string, std::string>>& donnees) {
+  int64_t n = 0;
+  for (const auto& [cle, texte] : donnees) n += enregistrementsDe(texte);
+  return n;
+}
+
+int64_t enregistrementsActuels(Environnement& env) {
+  using Comptes = std::map<std::string, std::pair<uint64_t, int64_t>>;
+  auto& a = env.memoire[MEMOIRE_COMPTES];
+  if (!a.has_value()) a = std::make_shared<Comptes>();
+  auto& comptes = *std::any_cast<std::shared_ptr<Comptes>&>(a);
+  Comptes neufs;
+  int64_t total = 0;
+  for (const auto& cle : env.stockage.cles()) {
+    if (estCleDeSuivi(cle)) continue;
+    uint64_t g = env.stockage.generation(cle);
+    auto it = comptes.find(cle);
+    int64_t n;
+    if (it != comptes.end() && it->second.first == g) n = it->second.second;
+    else n = enregistrementsDe(env.stockage.lireTexte(cle).value_or(""));
+    neufs[cle] = {g, n};
+    total += n;
+  }
+  comptes = std::move(neufs);
+  return total;
+}
+
+std::string horodatageSauvegarde(int64_t ms, std::string_view motif) {
+  std::time_t s = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  localtime_r(&s, &tm);
+  char b[40];
+  if (motif == "auto")
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  else
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min, tm.tm_sec);
+  return b;
+}
+
+size_t longueurMotDePasse(std::string_view motDePasse) {
+  size_t n = 0;
+  for (unsigned char c : motDePasse) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+DocumentSauvegarde construireSauvegarde(std::vector<std::pair<std::string, std::string>> donnees,
+                                        const std::string& creeLe, const std::string& motDePasse,
+                                        SourceAleatoire* aleatoire) {
+  exigerMotDePasse(motDePasse);
+  DocumentSauvegarde d;
+  d.creeLe = creeLe;
+  d.enregistrements = compterEnregistrements(donnees);
+  Json carte = Json::object();
+  for (auto& [cle, texte] : donnees) carte[cle] = std::move(texte);
+  donnees.clear();
+  std::string texteCarte = versJson(carte);
+  carte = nullptr;
+
+  std::string& t = d.texte;
+  t.reserve(texteCarte.size() * (motDePasse.empty() ? 1 : 2) + 512);
+  t += "{\"format\":";
+  t += versJson(std::string(FORMAT_SAUVEGARDE));
+  t += ",\"versionFormat\":1,\"produit\":";
+  t += versJson(Json{{"id", std::string(PRODUIT_ID)}, {"nom", std::string(PRODUIT_NOM)}, {"version", KOBEL_VERSION}});
+  t += ",\"creeLe\":";
+  t += versJson(creeLe);
+  t += ",\"enregistrements\":";
+  t += std::to_string(d.enregistrements);
+  t += ",\"controle\":\"";
+  t += sha256Hex(texteCarte);
+  t += "\",\"donnees\":";
+  if (motDePasse.empty()) {
+    t += texteCarte;
+  } else {
+    if (!aleatoire) throw std::invalid_argument("source aléatoire absente");
+    auto sel = aleatoire->octets(16);
+    auto iv = aleatoire->octets(12);
+    std::string s(sel.begin(), sel.end()), v(iv.begin(), iv.end());
+    std::string cle = deriverCle(motDePasse, s, ITERATIONS_SAUVEGARDE);
+    std::string chiffre = chiffrerAesGcm(cle, v, texteCarte);
+    texteCarte.clear();
+    texteCarte.shrink_to_fit();
+    t += "{},\"chiffrement\":";
+    t += versJson(Json{{"algorithme", "AES-256-GCM"},
+                       {"derivation", "PBKDF2-SHA256"},
+                       {"iterations", ITERATIONS_SAUVEGARDE},
+                       {"sel", versBase64(s)},
+                       {"iv", versBase64(v)}});
+    t += ",\"donneesChiffrees\":\"";
+    t += versBase64(chiffre);
+    t += '"';
+  }
+  t += '}';
+  return d;
+}
+
+ResultatSauvegarde sauvegarder(Contexte& ctx, std::string_view motif, const std::string& motDePasse) {
+  Environnement& env = ctx.env;
+  exigerMotDePasse(motDePasse);
+  int64_t maintenant = env.maintenantMs();
+  DocumentSauvegarde doc =
+      construireSauvegarde(donneesSauvegardables(env.stockage.instantane()), instantIso(maintenant), motDePasse,
+                           &env.aleatoire);
+  std::string horodatage = horodatageSauvegarde(maintenant, motif);
+  ResultatSauvegarde r;
+  r.enregistrements = doc.enregistrements;
+  if (estSousHote(env)) {
+    Json v = appelerHote(env, "save_backup",
+                         Json{{"contenu", std::move(doc.texte)}, {"horodatage", horodatage}, {"motif", std::string(motif)}});
+    r.chemin = texteDe(v, "path");
+    r.dossier = texteDe(v, "dossier");
+    noterDossier(env, r.dossier);
+  } else {
+    std::string nom = nomTelechargement(motif, horodatage);
+    telechargerDansNavigateur(ctx, nom, "application/json", std::move(doc.texte));
+    r.chemin = traduire("Téléchargements du navigateur / {1}"_fr, {{"1", nom}});
+    r.dossier = tr("Téléchargements du navigateur"_fr);
+  }
+  // The file is written: a refused bookkeeping write does not undo it.
+  env.stockage.ecrireTexte(CLE_DERNIERE_SAUVEGARDE, doc.creeLe);
+  if (motif == "auto") env.stockage.ecrireTexte(CLE_DERNIERE_AUTO, dateLocale(maintenant));
+  return r;
+}
+
+bool sauvegardeAutomatique(Environnement& env) {
+  try {
+    if (!env.hote) return false;
+    if (env.stockage.lireTexte(CLE_AUTO_ACTIVE).value_or("") == "non") return false;
+    int64_t maintenant = env.maintenantMs();
+    std::string aujourdhui = dateLocale(maintenant);
+    if (env.stockage.lireTexte(CLE_DERNIERE_AUTO).value_or("") == aujourdhui) return false;
+    auto& a = env.memoire[MEMOIRE_AUTO];
+    if (a.has_value() && !std::any_cast<std::shared_ptr<TacheAutomatique>&>(a)->finie) return false;  // still running
+    // The picture is taken now, on the interface thread; what changes meanwhile
+    // goes into the next day's backup.
+    auto donnees = donneesSauvegardables(env.stockage.instantane());
+    if (donnees.empty()) return false;
+    auto tache = std::make_shared<TacheAutomatique>();
+    a = tache;
+    {
+      std::lock_guard<std::mutex> g(verrouTaches);
+      ++tachesEnCours;
+    }
+    Hote* hote = env.hote;
+    auto poster = env.surInterface;
+    std::string creeLe = instantIso(maintenant), horodatage = horodatageSauvegarde(maintenant, "auto");
+    std::thread([tache, hote, poster, donnees = std::move(donnees), creeLe, horodatage, aujourdhui]() mutable {
+      try {
+        DocumentSauvegarde doc = construireSauvegarde(std::move(donnees), creeLe, "", nullptr);
+        if (doc.enregistrements > 0) {
+          ResultatHote r = hote->appeler(
+              "save_backup", Json{{"contenu", std::move(doc.texte)}, {"horodatage", horodatage}, {"motif", "auto"}});
+          if (r.ok) {
+            std::string dossier = texteDe(r.valeur, "dossier");
+            poster([creeLe, aujourdhui, dossier](Environnement& e) {
+              noterDossier(e, dossier);
+              e.stockage.ecrireTexte(CLE_DERNIERE_SAUVEGARDE, creeLe);
+              e.stockage.ecrireTexte(CLE_DERNIERE_AUTO, aujourdhui);
+            });
+          }
+        }
+      } catch (...) {
+        // Never shown: the next start tries again.
+      }
+      tache->finie = true;
+      {
+        std::lock_guard<std::mutex> g(verrouTaches);
+        --tachesEnCours;
+      }
+      finTaches.notify_all();
+    }).detach();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void attendreSauvegardeAutomatique(Environnement&) {
+  std::unique_lock<std::mutex> g(verrouTaches);
+  finTaches.wait(g, [] { return tachesEnCours == 0; });
+}
+
+LectureSauvegarde lireSauvegarde(std::string_view texte, const std::optional<std::string>& motDePasse) {
+  if (texte.size() > TAILLE_MAX_SAUVEGARDE) throw ErreurMetier("Fichier trop volumineux."_fr);
+  auto lu = lireJson(texte);
+  if (!lu) throw ErreurMetier("Ce fichier n'est pas une sauvegarde KOBEL ou FELORA (format illisible)."_fr);
+  Json doc = std::move(*lu);
+  if (doc.is_object() && doc.contains("chiffrement") && !doc["chiffrement"].is_null()) {
+    if (!motDePasse) throw SauvegardeProtegee();
+    doc = dechiffrerSauvegarde(std::move(doc), *motDePasse);
+  }
+  if (!doc.is_object() || texteDe(doc, "format") != FORMAT_SAUVEGARDE || !doc.contains("donnees") ||
+      !doc["donnees"].is_object())
+    throw ErreurMetier("Ce fichier n'est pas une sauvegarde KOBEL ou FELORA."_fr);
+  const Json produit = doc.contains("produit") ? doc["produit"] : Json();
+  if (texteDe(produit, "id") != PRODUIT_ID) {
+    std::string nom = texteDe(produit, "nom");
+    if (nom.empty()) nom = tr("un autre logiciel"_fr);
+    throw ErreurMetier(traduire("Cette sauvegarde vient de {1} : elle ne peut pas être restaurée dans {2}."_fr,
+                                {{"1", nom}, {"2", std::string(PRODUIT_NOM)}}));
+  }
+  const Json& donnees = doc["donnees"];
+  for (const auto& [cle, valeur] : donnees.items())
+    if (!valeur.is_string()) throw ErreurMetier("Sauvegarde endommagée : contenu inattendu."_fr);
+  if (sha256Hex(versJson(donnees)) != texteDe(doc, "controle"))
+    throw ErreurMetier(
+        "Sauvegarde endommagée ou modifiée : le contrôle d'intégrité a échoué. Rien n'a été restauré."_fr);
+  LectureSauvegarde r;
+  r.tables = static_cast<int64_t>(donnees.size());
+  for (const auto& [cle, valeur] : donnees.items()) r.enregistrements += enregistrementsDe(valeur.get_ref<const std::string&>());
+  r.sauvegarde = std::move(doc);
+  return r;
+}
+
+void restaurerSauvegarde(Contexte& ctx, const LectureSauvegarde& lecture) {
+  Stockage& s = ctx.stockage();
+  bool porte = false;
+  for (const auto& cle : s.cles()) porte |= !estCleDeSuivi(cle);
+  // A safety copy of the current data first; when it fails nothing changes.
+  if (porte) sauvegarder(ctx, "avant-restauration", "");
+  std::map<std::string, std::string> nouvelles;
+  const Json& donnees = lecture.sauvegarde["donnees"];
+  for (const auto& [cle, valeur] : donnees.items())
+    if (!estCleDeSuivi(cle) && valeur.is_string()) nouvelles[cle] = valeur.get<std::string>();
+  for (std::string_view cle : {CLE_DERNIERE_SAUVEGARDE, CLE_DERNIERE_AUTO, CLE_AUTO_ACTIVE})
+    if (auto t = s.lireTexte(cle)) nouvelles[std::string(cle)] = *t;
+  try {
+    s.remplacerTout(nouvelles);
+  } catch (const ErreurStockage&) {
+    throw RestaurationRefusee();
+  }
+}
+
+std::string ouvrirDossierSauvegardes(Contexte& ctx) {
+  if (!estSousHote(ctx.env)) return tr("Téléchargements du navigateur"_fr);
+  Json v = appelerHote(ctx.env, "open_backup_folder", Json::object());
+  std::string dossier = v.is_string() ? v.get<std::string>() : std::string();
+  noterDossier(ctx.env, dossier);
+  return dossier;
+}
+
+std::string dossierSauvegardesConnu(Environnement& env) {
+  auto it = env.memoire.find(MEMOIRE_DOSSIER);
+  if (it == env.memoire.end()) return {};
+  const auto* s = std::any_cast<std::string>(&it->second);
+  return s ? *s : std::string();
+}
+
+}  // namespace kobel

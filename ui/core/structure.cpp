@@ -1,0 +1,79 @@
+#include "ui/core/structure.hpp"
+
+#include <algorithm>
+
+#include "ui/core/ecran.hpp"
+#include "ui/core/session.hpp"
+#include "ui/core/stockage.hpp"
+
+namespace kobel {
+
+const std::vector<TexteFr> FORMES_JURIDIQUES = {
+    "Projet en création"_fr, "Entreprenant"_fr, "Entreprise individuelle"_fr, "SARL"_fr, "SAS"_fr,
+    "GIE"_fr,                "Coopérative"_fr,  "Association"_fr,             "Autre"_fr,
+};
+
+namespace {
+const char* const CHAMPS[] = {"nom", "type", "region", "commune", "responsable"};
+
+void lireChamp(const Json& j, const char* champ, std::string& cible) {
+  if (j.contains(champ) && j[champ].is_string()) cible = j[champ].get<std::string>();
+}
+
+std::string sansEspaces(const std::string& t) {
+  auto d = t.find_first_not_of(" \t\n\r");
+  if (d == std::string::npos) return {};
+  return t.substr(d, t.find_last_not_of(" \t\n\r") - d + 1);
+}
+
+struct EtatStructure {
+  bool charge = false;
+  Structure profil;
+};
+}  // namespace
+
+Structure structureDepuisJson(const Json& j) {
+  Structure s;
+  if (!j.is_object()) return s;
+  lireChamp(j, "nom", s.nom);
+  lireChamp(j, "type", s.type);
+  lireChamp(j, "region", s.region);
+  lireChamp(j, "commune", s.commune);
+  lireChamp(j, "responsable", s.responsable);
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (std::find(std::begin(CHAMPS), std::end(CHAMPS), it.key()) == std::end(CHAMPS)) s.autres[it.key()] = *it;
+  return s;
+}
+
+Structure lireStructure(const Stockage& stockage) {
+  auto texte = stockage.lireTexte(CLE_STRUCTURE);
+  if (!texte) return {};
+  auto j = lireJson(*texte);
+  return j ? structureDepuisJson(*j) : Structure{};
+}
+
+Json versJson(const Structure& s) {
+  Json j = {{"nom", s.nom}, {"type", s.type}, {"region", s.region}, {"commune", s.commune}, {"responsable", s.responsable}};
+  for (auto it = s.autres.begin(); it != s.autres.end(); ++it) j[it.key()] = *it;
+  return j;
+}
+
+void enregistrerStructure(Stockage& stockage, const Structure& s) {
+  if (!stockage.ecrireTexte(CLE_STRUCTURE, versJson(versJson(s)))) throw ErreurStockage();
+}
+
+Structure& structureCourante(Contexte& ctx) {
+  auto& e = ctx.session.etat<EtatStructure>("structure");
+  if (!e.charge) {
+    e.profil = lireStructure(ctx.stockage());
+    e.charge = true;
+  }
+  return e.profil;
+}
+
+std::string nomEntrepriseAffiche(Contexte& ctx) { return sansEspaces(structureCourante(ctx).nom); }
+
+// What other parts read when they print the company name from the records.
+std::string nomEntreprise(Stockage& stockage) { return sansEspaces(lireStructure(stockage).nom); }
+
+}  // namespace kobel

@@ -1,0 +1,416 @@
+#include "ui/core/utilisateurs.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "ui/core/ecran.hpp"
+#include "ui/core/structure.hpp"
+
+namespace kobel {
+
+const std::vector<Role> ROLES = {
+    {"Propriétaire"_fr, "Tout : utilisateurs, paramètres, salaires, annulations."_fr},
+    {"Gérant"_fr, "Tout sauf les utilisateurs et les paramètres. Voit les salaires seulement si le propriétaire l'autorise."_fr},
+    {"Vendeur"_fr, "Caisse, clients, ventes, inventaire. Ne voit ni le bénéfice, ni les coûts, ni les salaires. Ne peut rien annuler."_fr},
+    {"Comptable"_fr, "Finances, comptabilité, impôts, états, paie, rapports. Ne peut rien annuler."_fr},
+    {"Consultant"_fr, "Consulte les analyses, les prévisions et les états. Ne saisit rien."_fr},
+};
+
+bool roleExiste(std::string_view role) {
+  return std::any_of(ROLES.begin(), ROLES.end(), [&](const Role& r) { return r.nom.fr == role; });
+}
+
+// ---- records --------------------------------------------------------------------
+
+std::string Utilisateur::nomComplet() const {
+  if (prenom.empty()) return nom;
+  if (nom.empty()) return prenom;
+  return prenom + " " + nom;
+}
+
+namespace {
+const char* const CHAMPS[] = {"id",     "nom",    "prenom",    "identifiant", "fonction",    "structure",
+                              "role",   "statut", "createdAt", "pinSel",      "pinEmpreinte"};
+
+std::string sansEspaces(std::string_view t) {
+  auto d = t.find_first_not_of(" \t\n\r\f\v");
+  if (d == std::string_view::npos) return {};
+  auto f = t.find_last_not_of(" \t\n\r\f\v");
+  return std::string(t.substr(d, f - d + 1));
+}
+}  // namespace
+
+Utilisateur utilisateurDepuisJson(const Json& j) {
+  Utilisateur u;
+  u.id = texteDe(j, "id");
+  u.nom = texteDe(j, "nom");
+  u.prenom = texteDe(j, "prenom");
+  u.identifiant = texteDe(j, "identifiant");
+  u.fonction = texteDe(j, "fonction");
+  u.structure = texteDe(j, "structure");
+  u.role = texteDe(j, "role");
+  u.statut = texteDe(j, "statut");
+  u.createdAt = texteDe(j, "createdAt");
+  u.pinSel = texteDe(j, "pinSel");
+  u.pinEmpreinte = texteDe(j, "pinEmpreinte");
+  if (j.is_object())
+    for (auto it = j.begin(); it != j.end(); ++it)
+      if (std::find(std::begin(CHAMPS), std::end(CHAMPS), it.key()) == std::end(CHAMPS)) u.autres[it.key()] = *it;
+  return u;
+}
+
+Json versJson(const Utilisateur& u) {
+  Json j = Json::object();
+  j["id"] = u.id;
+  j["nom"] = u.nom;
+  j["prenom"] = u.prenom;
+  j["identifiant"] = u.identifiant;
+  j["fonction"] = u.fonction;
+  j["structure"] = u.structure;
+  j["role"] = u.role;
+  j["statut"] = u.statut;
+  j["createdAt"] = u.createdAt;
+  if (!u.pinSel.empty()) j["pinSel"] = u.pinSel;
+  if (!u.pinEmpreinte.empty()) j["pinEmpreinte"] = u.pinEmpreinte;
+  for (auto it = u.autres.begin(); it != u.autres.end(); ++it) j[it.key()] = *it;
+  return j;
+}
+
+std::vector<Utilisateur> lireUtilisateurs(const Stockage& stockage) {
+  std::vector<Utilisateur> r;
+  for (const auto& j : stockage.lireCollection(CLE_UTILISATEURS))
+    if (j.is_object()) r.push_back(utilisateurDepuisJson(j));
+  return r;
+}
+
+namespace {
+struct CacheUtilisateurs {
+  uint64_t generation = 0;
+  bool valide = false;
+  std::vector<Utilisateur> liste;
+};
+
+void ecrireUtilisateurs(Environnement& env, const std::vector<Utilisateur>& liste) {
+  std::vector<Json> j;
+  j.reserve(liste.size());
+  for (const auto& u : liste) j.push_back(versJson(u));
+  env.stockage.enregistrerCollection(CLE_UTILISATEURS, j);
+}
+}  // namespace
+
+const std::vector<Utilisateur>& utilisateursEnCache(Environnement& env) {
+  auto& a = env.memoire["utilisateurs.cache"];
+  if (!a.has_value()) a = std::make_shared<CacheUtilisateurs>();
+  auto& c = *std::any_cast<std::shared_ptr<CacheUtilisateurs>&>(a);
+  uint64_t g = env.stockage.generation(CLE_UTILISATEURS);
+  if (!c.valide || c.generation != g) {
+    c.liste = lireUtilisateurs(env.stockage);
+    c.generation = g;
+    c.valide = true;
+  }
+  return c.liste;
+}
+
+// ---- rights ------------------------------------------------------------------------
+
+namespace {
+bool dans(std::initializer_list<std::string_view> liste, std::string_view v) {
+  return std::find(liste.begin(), liste.end(), v) != liste.end();
+}
+}  // namespace
+
+bool peutFairePour(std::string_view role, std::string_view action, bool gerantSalaires) {
+  if (role == "Propriétaire") return dans({"annuler", "voirMarges", "voirSalaires", "superviser"}, action);
+  if (role == "Gérant") {
+    if (action == "voirSalaires") return gerantSalaires;
+    return dans({"annuler", "voirMarges", "superviser"}, action);
+  }
+  if (role == "Comptable") return dans({"voirMarges", "voirSalaires"}, action);
+  if (role == "Consultant") return action == "voirMarges";
+  return false;  // Vendeur, and any unknown role
+}
+
+bool moduleAutorisePour(std::string_view role, std::string_view module, bool gerantSalaires) {
+  if ((module == "personnel" || module == "paie") && !peutFairePour(role, "voirSalaires", gerantSalaires)) return false;
+  if (role == "Propriétaire") return true;
+  if (role == "Gérant") return module != "utilisateurs" && module != "parametres";
+  if (role == "Vendeur")
+    return dans({"dashboard", "alertes", "caisse", "clients", "ventes-achats", "inventaire", "messages", "apprendre"},
+                module);
+  if (role == "Comptable")
+    return dans({"dashboard", "alertes", "clients", "ventes-achats", "fournisseurs", "finances", "comptabilite",
+                 "banque", "impots", "syscohada", "rapports", "analyses", "previsions", "conseiller", "personnel",
+                 "paie", "apprendre"},
+                module);
+  if (role == "Consultant")
+    return dans({"dashboard", "alertes", "rapports", "analyses", "conseiller", "previsions", "syscohada",
+                 "plan-affaires", "apprendre"},
+                module);
+  return false;
+}
+
+bool gerantVoitSalaires(const Stockage& stockage) {
+  return stockage.lireTexte(CLE_GERANT_SALAIRES).value_or("non") == "oui";
+}
+
+std::string roleCourant(Contexte& ctx) {
+  const auto& liste = utilisateursEnCache(ctx.env);
+  if (connexionActivee(liste))
+    if (auto u = lireSession(ctx.env)) return u->role;
+  return std::string(PROPRIETAIRE);
+}
+
+// ---- sign-in -------------------------------------------------------------------------
+
+bool peutSeConnecter(const Utilisateur& u) { return u.actif() && !u.pinEmpreinte.empty(); }
+
+bool connexionActivee(const std::vector<Utilisateur>& utilisateurs) {
+  return std::any_of(utilisateurs.begin(), utilisateurs.end(),
+                     [](const Utilisateur& u) { return u.proprietaire() && peutSeConnecter(u); });
+}
+
+bool connexionActivee(Environnement& env) { return connexionActivee(utilisateursEnCache(env)); }
+
+bool pinValide(std::string_view t) {
+  if (t.size() < 4 || t.size() > 8) return false;
+  return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<std::string> empreintePin(std::string_view secret, std::string_view sel) {
+  std::string texte = "KOBEL-DURIM-PIN|";
+  texte += sel;
+  texte += '|';
+  texte += secret;
+  std::vector<unsigned char> d(EVP_MAX_MD_SIZE);
+  unsigned int n = 0;
+  bool ok = EVP_Digest(texte.data(), texte.size(), d.data(), &n, EVP_sha256(), nullptr) == 1;
+  OPENSSL_cleanse(texte.data(), texte.size());
+  if (!ok || n != 32) return std::nullopt;
+  d.resize(n);
+  return hexadecimal(d);
+}
+
+namespace {
+bool memesEmpreintes(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && !a.empty() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+}  // namespace
+
+bool verifierPin(const Utilisateur& u, std::string_view pin) {
+  if (u.pinSel.empty() || u.pinEmpreinte.empty()) return false;
+  auto e = empreintePin(pin, u.pinSel);
+  return e && memesEmpreintes(*e, u.pinEmpreinte);
+}
+
+std::string nouveauSel(SourceAleatoire& source) { return hexadecimal(source.octets(16)); }
+
+std::optional<Utilisateur> lireSession(Environnement& env) {
+  auto it = env.session.find(std::string(CLE_SESSION));
+  if (it == env.session.end() || it->second.empty()) return std::nullopt;
+  for (const auto& u : utilisateursEnCache(env))
+    if (u.id == it->second) return u.actif() ? std::optional<Utilisateur>(u) : std::nullopt;
+  return std::nullopt;
+}
+
+void ouvrirSession(Environnement& env, const Utilisateur* u) {
+  if (u) env.session[std::string(CLE_SESSION)] = u->id;
+  else env.session.erase(std::string(CLE_SESSION));
+}
+
+std::string nomVendeur(Contexte& ctx) {
+  if (connexionActivee(ctx.env))
+    if (auto u = lireSession(ctx.env)) return u->nomComplet();
+  return structureCourante(ctx).responsable;
+}
+
+int minutesVerrouillage(const Stockage& stockage) {
+  auto t = stockage.lireTexte(CLE_VERROUILLAGE_MINUTES);
+  if (!t) return 15;
+  std::string s = sansEspaces(*t);
+  if (s.empty()) return 15;
+  char* fin = nullptr;
+  double v = std::strtod(s.c_str(), &fin);
+  if (fin != s.c_str() + s.size() || !std::isfinite(v) || v < 1) return 15;
+  return static_cast<int>(std::min(std::floor(v + 0.5), 1e6));
+}
+
+bool definirMinutesVerrouillage(Stockage& stockage, double minutes) {
+  if (!std::isfinite(minutes) || minutes < 1) return false;
+  double arrondi = std::min(std::floor(minutes + 0.5), 1e6);
+  if (!stockage.ecrireTexte(CLE_VERROUILLAGE_MINUTES, std::to_string(static_cast<int64_t>(arrondi))))
+    throw ErreurStockage();
+  return true;
+}
+
+// ---- recovery code ---------------------------------------------------------------------
+
+namespace {
+constexpr std::string_view ALPHABET_SECOURS = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+}
+
+std::string creerCodeSecours(Environnement& env) {
+  auto octets = env.aleatoire.octets(12);
+  std::string code;
+  for (unsigned char o : octets) code += ALPHABET_SECOURS[o % 32];
+  std::string sel = nouveauSel(env.aleatoire);
+  auto e = empreintePin(code, sel);
+  if (!e) throw ErreurMetier(traduire("Une erreur inattendue est survenue : {1}"_fr, {{"1", "SHA-256"}}));
+  Json j = {{"sel", sel}, {"empreinte", *e}};
+  if (!env.stockage.ecrireTexte(CLE_CODE_SECOURS, versJson(j))) throw ErreurStockage();
+  std::string groupe = code.substr(0, 4) + "-" + code.substr(4, 4) + "-" + code.substr(8, 4);
+  OPENSSL_cleanse(code.data(), code.size());
+  return groupe;
+}
+
+std::string normaliserCodeSecours(std::string_view texte) {
+  std::string r;
+  for (char c : texte) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) r += c;
+  }
+  return r;
+}
+
+bool verifierCodeSecours(const Stockage& stockage, std::string_view texte) {
+  auto t = stockage.lireTexte(CLE_CODE_SECOURS);
+  if (!t) return false;
+  auto j = lireJson(*t);
+  if (!j || !j->is_object()) return false;
+  std::string sel = texteDe(*j, "sel"), attendu = texteDe(*j, "empreinte");
+  if (sel.empty() || attendu.empty()) return false;
+  std::string code = normaliserCodeSecours(texte);
+  auto e = empreintePin(code, sel);
+  OPENSSL_cleanse(code.data(), code.size());
+  return e && memesEmpreintes(*e, attendu);
+}
+
+// ---- changes ---------------------------------------------------------------------------
+
+std::string minusculesFr(std::string_view texte) {
+  std::string r;
+  r.reserve(texte.size());
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(texte.data());
+  utf8proc_ssize_t reste = static_cast<utf8proc_ssize_t>(texte.size());
+  while (reste > 0) {
+    utf8proc_int32_t c = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(p, reste, &c);
+    if (n <= 0) {  // not UTF-8: the byte as it stands
+      r += static_cast<char>(*p);
+      ++p;
+      --reste;
+      continue;
+    }
+    utf8proc_uint8_t tampon[4];
+    utf8proc_ssize_t m = utf8proc_encode_char(utf8proc_tolower(c), tampon);
+    r.append(reinterpret_cast<const char*>(tampon), static_cast<size_t>(m));
+    p += n;
+    reste -= n;
+  }
+  return r;
+}
+
+namespace {
+size_t proprietairesActifs(const std::vector<Utilisateur>& liste, std::string_view sauf) {
+  return static_cast<size_t>(std::count_if(liste.begin(), liste.end(), [&](const Utilisateur& u) {
+    return u.id != sauf && u.proprietaire() && u.actif();
+  }));
+}
+}  // namespace
+
+ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const FicheUtilisateur& f) {
+  std::vector<Utilisateur> liste = lireUtilisateurs(env.stockage);
+  std::string nom = sansEspaces(f.nom), prenom = sansEspaces(f.prenom), identifiant = sansEspaces(f.identifiant);
+
+  Utilisateur* edite = nullptr;
+  if (!f.id.empty()) {
+    for (auto& u : liste)
+      if (u.id == f.id) edite = &u;
+    if (!edite) throw ErreurMetier("Cet utilisateur n'existe plus."_fr);
+  }
+  if (!roleExiste(f.role)) throw ErreurMetier("Choisissez un rôle dans la liste."_fr);
+
+  // 1. Required fields.
+  if (nom.empty() || prenom.empty() || identifiant.empty())
+    throw ErreurMetier("Nom, prénom et identifiant sont obligatoires."_fr);
+  // 2. Login names are unique, ignoring case.
+  std::string cle = minusculesFr(identifiant);
+  for (const auto& u : liste)
+    if (u.id != f.id && minusculesFr(sansEspaces(u.identifiant)) == cle)
+      throw ErreurMetier("Cet identifiant existe déjà."_fr);
+  // 3. PIN.
+  bool connexionAvant = connexionActivee(liste);
+  bool avecPin = !f.pin.empty() || !f.pinConfirmation.empty();
+  if (avecPin) {
+    if (!pinValide(f.pin)) throw ErreurMetier("Le code PIN doit contenir 4 à 8 chiffres."_fr);
+    if (f.pin != f.pinConfirmation) throw ErreurMetier("Les deux codes PIN sont différents."_fr);
+    if (f.role != PROPRIETAIRE && !connexionAvant)
+      throw ErreurMetier("Donnez d'abord un code PIN au propriétaire : c'est lui qui pourra toujours se connecter."_fr);
+  }
+  // 4. An active owner keeps being one unless another active owner remains.
+  if (edite && edite->proprietaire() && edite->actif() && f.role != PROPRIETAIRE &&
+      proprietairesActifs(liste, edite->id) == 0)
+    throw ErreurMetier("Il faut toujours au moins un propriétaire actif."_fr);
+
+  // 5. A new salt and digest; the PIN itself is never kept.
+  std::string sel, empreinte;
+  if (avecPin) {
+    sel = nouveauSel(env.aleatoire);
+    auto e = empreintePin(f.pin, sel);
+    if (!e) throw ErreurMetier(traduire("Une erreur inattendue est survenue : {1}"_fr, {{"1", "SHA-256"}}));
+    empreinte = *e;
+  }
+
+  // 6. The record.
+  Utilisateur u;
+  if (edite) {
+    u = *edite;
+  } else {
+    u.id = env.nouvelId();
+    u.statut = std::string(ACTIF);
+    u.createdAt = env.maintenantIso();
+  }
+  u.nom = nom;
+  u.prenom = prenom;
+  u.identifiant = identifiant;
+  u.fonction = sansEspaces(f.fonction);
+  u.structure = sansEspaces(f.structure);
+  u.role = f.role;
+  if (avecPin) {
+    u.pinSel = sel;
+    u.pinEmpreinte = empreinte;
+  }
+  if (edite) *edite = u;
+  else liste.insert(liste.begin(), u);
+  ecrireUtilisateurs(env, liste);
+
+  // 7. The owner's first PIN turns PIN login on: a recovery code, shown once.
+  ResultatEnregistrement r{u, {}};
+  if (avecPin && u.proprietaire() && !connexionAvant) {
+    r.codeSecours = creerCodeSecours(env);
+  }
+  return r;
+}
+
+Utilisateur basculerStatut(Environnement& env, std::string_view id, std::string_view idConnecte) {
+  std::vector<Utilisateur> liste = lireUtilisateurs(env.stockage);
+  auto it = std::find_if(liste.begin(), liste.end(), [&](const Utilisateur& u) { return u.id == id; });
+  if (it == liste.end()) throw ErreurMetier("Cet utilisateur n'existe plus."_fr);
+  if (it->actif()) {
+    if (!idConnecte.empty() && it->id == idConnecte)
+      throw ErreurMetier("Vous ne pouvez pas suspendre votre propre compte."_fr);
+    if (it->proprietaire() && proprietairesActifs(liste, it->id) == 0)
+      throw ErreurMetier("Il faut toujours au moins un propriétaire actif."_fr);
+    it->statut = std::string(SUSPENDU);
+  } else {
+    it->statut = std::string(ACTIF);
+  }
+  ecrireUtilisateurs(env, liste);
+  return *it;
+}
+
+}  // namespace kobel

@@ -1,0 +1,396 @@
+// The users screen (module "utilisateurs"): what each role may do, the lock
+// delay, counters, the register with its search and filter, the user form and
+// the one-time display of the owner's recovery code. PINs typed in the form
+// are read from the event that saves them and never kept in the screen state.
+#include <algorithm>
+#include <cmath>
+
+#include "ui/core/droits.hpp"
+#include "ui/core/modules.hpp"
+#include "ui/core/session.hpp"
+#include "ui/core/utilisateurs.hpp"
+
+namespace kobel {
+
+namespace {
+
+const TexteFr FILTRES[] = {"Tous"_fr, "Actif"_fr, "Suspendu"_fr};
+
+std::string propre(std::string_view t) {
+  auto d = t.find_first_not_of(" \t\n\r");
+  if (d == std::string_view::npos) return {};
+  return std::string(t.substr(d, t.find_last_not_of(" \t\n\r") - d + 1));
+}
+
+const Role& roleDe(std::string_view nom) {
+  for (const auto& r : ROLES)
+    if (r.nom.fr == nom) return r;
+  return ROLES[2];  // Vendeur
+}
+
+class EcranUtilisateurs : public EcranModule {
+ public:
+  Noeud rendre(Contexte& ctx) override;
+  void traiter(Contexte& ctx, const Evenement& e) override;
+  void echap(Contexte& ctx) override {
+    if (codeSecours_.empty()) fermerFormulaire();
+    (void)ctx;
+  }
+  void oublier() {
+    fermerFormulaire();
+    codeSecours_.clear();
+  }
+
+ private:
+  struct Formulaire {
+    bool ouvert = false;
+    FicheUtilisateur fiche;  // pin fields always empty here
+    std::string erreur;      // already translated
+  };
+
+  void fermerFormulaire() { formulaire_ = Formulaire{}; }
+  void lireChamps(const Evenement& e);
+  Noeud bandeau();
+  Noeud avis(Contexte& ctx, const std::vector<Utilisateur>& liste);
+  Noeud sectionRoles(Contexte& ctx);
+  Noeud compteurs(const std::vector<Utilisateur>& liste);
+  Noeud registre(const std::vector<Utilisateur>& liste);
+  Noeud formulaire();
+  Noeud dialogueCode();
+
+  std::string recherche_;
+  std::string filtre_ = "Tous";
+  std::optional<std::string> delaiSaisi_;
+  Formulaire formulaire_;
+  std::string codeSecours_;  // shown once, forgotten when noted
+};
+
+// ---- drawing ------------------------------------------------------------------------
+
+Noeud EcranUtilisateurs::bandeau() {
+  Noeud b = el("section", "bandeau-ecran").testid("bandeau-utilisateurs");
+  b << (el("p", "surtitre-bandeau") << "ADMINISTRATION · ZAMBU KOLI"_fr);
+  b << (el("h2") << "Utilisateurs & rôles"_fr);
+  b << (el("p") << "Gestion administrative des comptes, des fonctions et des rôles."_fr);
+  return b;
+}
+
+Noeud EcranUtilisateurs::avis(Contexte& ctx, const std::vector<Utilisateur>& liste) {
+  bool active = connexionActivee(liste);
+  Noeud a = el("section", "carte avis-connexion").testid("avis-connexion").classe(active ? "active" : "inactive");
+  if (active) {
+    a << (el("strong") << "Connexion activée."_fr) << " ";
+    a << traduire("Chaque personne se connecte avec son code PIN et ne voit que ce que son rôle permet. Le logiciel se verrouille seul après {1} minutes sans activité."_fr,
+                  {{"1", std::to_string(minutesVerrouillage(ctx.stockage()))}});
+  } else {
+    a << (el("strong") << "Connexion pas encore activée."_fr) << " ";
+    a << "Donnez un code PIN au propriétaire pour l'activer : ensuite chaque personne se connecte avec son propre code."_fr;
+  }
+  return a;
+}
+
+Noeud EcranUtilisateurs::sectionRoles(Contexte& ctx) {
+  Noeud s = el("section", "carte section-roles").testid("section-roles");
+  s.aria("labelledby", std::string("titre-roles"));
+  s << (el("h2").id("titre-roles") << "Ce que chaque rôle peut faire"_fr);
+  Noeud liste = el("dl", "liste-roles");
+  for (const auto& r : ROLES) liste << (el("dt") << r.nom) << (el("dd") << r.description);
+  s << liste;
+
+  Noeud reglages = el("div", "reglages-roles").attr("data-portee", "");
+  Noeud case_ = el("label", "case-a-cocher");
+  Noeud c("input");
+  c.attr("type", "checkbox").attr("name", "gerantSalaires").attr("data-changement", "utilisateurs.gerant-salaires");
+  c.attrSi(gerantVoitSalaires(ctx.stockage()), "checked");
+  case_ << c << (el("span") << "Le gérant peut voir les salaires"_fr);
+  reglages << case_;
+
+  Noeud delai = el("label", "reglage-delai");
+  delai << (el("span") << "Verrouillage automatique après"_fr);
+  Noeud n("input");
+  n.attr("type", "number").attr("name", "delai").attr("min", "1").attr("max", "240").attr("step", "1");
+  n.attr("value", delaiSaisi_ ? *delaiSaisi_ : std::to_string(minutesVerrouillage(ctx.stockage())));
+  n.attr("data-saisie", "utilisateurs.delai").testid("delai-verrouillage");
+  delai << (el("span", "champ-unite") << n << (el("span") << "minutes"_fr));
+  reglages << delai;
+  s << reglages;
+  return s;
+}
+
+Noeud EcranUtilisateurs::compteurs(const std::vector<Utilisateur>& liste) {
+  auto compteur = [](const char* icone, TexteFr libelle, size_t n, const char* id) {
+    Noeud c = el("div", "carte compteur").testid(id);
+    c << (el("span", "icone-compteur").aria("hidden", "true") << icone);
+    c << (el("strong", "valeur-compteur") << std::to_string(n));
+    c << (el("span", "libelle-compteur") << libelle);
+    return c;
+  };
+  size_t actifs = static_cast<size_t>(std::count_if(liste.begin(), liste.end(), [](const auto& u) { return u.actif(); }));
+  size_t proprietaires =
+      static_cast<size_t>(std::count_if(liste.begin(), liste.end(), [](const auto& u) { return u.proprietaire(); }));
+  Noeud z = el("section", "compteurs").aria("label", "Comptes"_fr);
+  z << compteur("👥", "Utilisateurs enregistrés"_fr, liste.size(), "compteur-utilisateurs");
+  z << compteur("✅", "Comptes actifs"_fr, actifs, "compteur-actifs");
+  z << compteur("🛡️", "Profils administrateurs"_fr, proprietaires, "compteur-administrateurs");
+  return z;
+}
+
+Noeud EcranUtilisateurs::registre(const std::vector<Utilisateur>& liste) {
+  std::string cherche = minusculesFr(propre(recherche_));
+  std::vector<const Utilisateur*> montres;
+  for (const auto& u : liste) {
+    if (filtre_ != "Tous" && u.statut != filtre_) continue;
+    std::string texte =
+        u.nom + " " + u.prenom + " " + u.identifiant + " " + u.fonction + " " + u.structure + " " + u.role;
+    if (!cherche.empty() && minusculesFr(texte).find(cherche) == std::string::npos) continue;
+    montres.push_back(&u);
+  }
+
+  Noeud r = el("section", "carte registre").testid("registre-utilisateurs");
+  r.aria("labelledby", std::string("titre-registre"));
+  Noeud tete = el("div", "tete-registre");
+  tete << (el("div") << (el("h2").id("titre-registre") << "Registre des utilisateurs"_fr)
+                     << (el("p", "nombre-resultats").testid("nombre-resultats")
+                         << traduire("{1} résultat(s)"_fr, {{"1", std::to_string(montres.size())}})));
+  tete << bouton("+ Nouvel utilisateur"_fr, "utilisateurs.nouveau").classe("bouton-principal");
+  r << tete;
+
+  Noeud outils = el("div", "outils-registre");
+  Noeud l1 = el("label", "recherche");
+  Noeud champ("input");
+  champ.attr("type", "search").attr("name", "recherche").attr("value", recherche_).sansTraduction();
+  champ.attr("placeholder", "Rechercher un nom, un identifiant, une structure..."_fr).attr("data-saisie", "utilisateurs.recherche");
+  l1 << (el("span") << "Rechercher un utilisateur"_fr) << champ;
+  Noeud l2 = el("label");
+  Noeud choix("select");
+  choix.attr("name", "filtre").attr("data-changement", "utilisateurs.filtre");
+  for (TexteFr f : FILTRES) {
+    Noeud o("option");
+    o.attr("value", std::string(f.fr)) << f;
+    if (filtre_ == f.fr) o.attr("selected");
+    choix << o;
+  }
+  l2 << (el("span") << "Filtrer par statut"_fr) << choix;
+  outils << l1 << l2;
+  r << outils;
+
+  if (montres.empty()) {
+    r << (el("p", "vide").testid("aucun-utilisateur")
+          << "Aucun utilisateur à afficher. Utilisez « Nouvel utilisateur » pour créer la première fiche."_fr);
+    return r;
+  }
+  Noeud table = el("table", "table-utilisateurs");
+  Noeud ligneTete("tr");
+  for (TexteFr t : {"Utilisateur"_fr, "Identifiant"_fr, "Fonction / structure"_fr, "Rôle"_fr, "Code PIN"_fr,
+                    "Statut"_fr, "Actions"_fr})
+    ligneTete << (Noeud("th").attr("scope", "col") << t);
+  table << (Noeud("thead") << ligneTete);
+  Noeud corps("tbody");
+  for (const Utilisateur* u : montres) {
+    Noeud tr_("tr");
+    tr_.attr("data-testid", "ligne-" + u->identifiant).classeSi(!u->actif(), "suspendu");
+    tr_ << (Noeud("td") << (el("strong").sansTraduction() << u->nomComplet()));
+    tr_ << (Noeud("td").sansTraduction() << u->identifiant);
+    Noeud fs("td");
+    fs << (el("span").sansTraduction() << (u->fonction.empty() ? std::string("—") : u->fonction));
+    fs << (el("small", "structure").sansTraduction() << (u->structure.empty() ? std::string("—") : u->structure));
+    tr_ << fs;
+    tr_ << (Noeud("td") << trTexte(u->role));
+    tr_ << (el("td", "pin-etat") << (u->pinEmpreinte.empty() ? "—" : "✓"));
+    tr_ << (Noeud("td") << (el("span", u->actif() ? "statut actif" : "statut suspendu") << trTexte(u->statut)));
+    Noeud actions = el("div", "actions-ligne");
+    actions << bouton("Modifier"_fr, "utilisateurs.modifier", u->id).classe("bouton-secondaire");
+    if (u->actif()) actions << bouton("Suspendre"_fr, "utilisateurs.basculer", u->id).classe("bouton-danger");
+    else actions << bouton("Réactiver"_fr, "utilisateurs.basculer", u->id).classe("bouton-secondaire");
+    tr_ << (Noeud("td") << actions);
+    corps << tr_;
+  }
+  table << corps;
+  r << (el("div", "defilement-table") << table);
+  return r;
+}
+
+Noeud EcranUtilisateurs::formulaire() {
+  const FicheUtilisateur& f = formulaire_.fiche;
+  bool edition = !f.id.empty();
+  Noeud s = el("section", "carte formulaire-utilisateur").testid("formulaire-utilisateur");
+  s.aria("labelledby", std::string("titre-formulaire-utilisateur"));
+  s << (el("h2").id("titre-formulaire-utilisateur") << (edition ? "Modifier l'utilisateur"_fr : "Créer un utilisateur"_fr));
+  Noeud form = el("form", "grille-formulaire").attr("data-envoi", "utilisateurs.enregistrer");
+  form.attr("data-saisie", "utilisateurs.saisie").attr("autocomplete", "off");
+  auto texte = [](TexteFr libelle, const char* nom, const std::string& valeur, bool focus = false) {
+    Noeud l = el("label");
+    Noeud i("input");
+    i.attr("type", "text").attr("name", nom).attr("value", valeur).attr("autocomplete", "off").sansTraduction();
+    if (focus) i.attr("autofocus");
+    l << (el("span") << libelle) << i;
+    return l;
+  };
+  form << texte("Nom *"_fr, "nom", f.nom, true);
+  form << texte("Prénom *"_fr, "prenom", f.prenom);
+  form << texte("Identifiant *"_fr, "identifiant", f.identifiant);
+  form << texte("Fonction"_fr, "fonction", f.fonction);
+  form << texte("Structure"_fr, "structure", f.structure);
+
+  Noeud lr = el("label");
+  Noeud choix("select");
+  choix.attr("name", "role");
+  for (const auto& r : ROLES) {
+    Noeud o("option");
+    o.attr("value", std::string(r.nom.fr)) << r.nom;
+    if (f.role == r.nom.fr) o.attr("selected");
+    choix << o;
+  }
+  lr << (el("span") << "Rôle administratif"_fr) << choix;
+  form << lr;
+  form << (el("p", "description-role pleine-largeur").testid("description-role") << roleDe(f.role).description);
+
+  // The PIN fields carry no value: what is typed stays in the page until saved.
+  auto pin = [](TexteFr libelle, const char* nom) {
+    Noeud l = el("label");
+    Noeud i("input");
+    i.attr("type", "password").attr("name", nom).attr("inputmode", "numeric").attr("maxlength", "8");
+    i.attr("autocomplete", "new-password").sansTraduction();
+    l << (el("span") << libelle) << i;
+    return l;
+  };
+  form << pin(edition ? "Nouveau code PIN (laisser vide pour ne pas changer)"_fr : "Code PIN (4 à 8 chiffres)"_fr, "pin");
+  form << pin("Confirmer le code PIN"_fr, "pinConfirmation");
+  if (!formulaire_.erreur.empty())
+    form << (el("p", "message-erreur pleine-largeur").role("alert").testid("erreur-utilisateur") << formulaire_.erreur);
+  Noeud actions = el("div", "actions pleine-largeur");
+  actions << bouton("Annuler"_fr, "utilisateurs.annuler").classe("bouton-secondaire");
+  actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
+  form << actions;
+  s << form;
+  return s;
+}
+
+Noeud EcranUtilisateurs::dialogueCode() {
+  Noeud fond = el("div", "fond-dialogue").testid("dialogue-code-secours");
+  Noeud d = el("div", "dialogue dialogue-code").role("dialog").attr("aria-modal", "true");
+  d.aria("labelledby", std::string("titre-code-secours"));
+  d << (el("p", "surtitre") << "CODE DE SECOURS"_fr);
+  d << (el("h2").id("titre-code-secours") << "Notez ce code maintenant"_fr);
+  d << (el("p") << "Si le propriétaire oublie son code PIN, ce code de secours permet de se reconnecter. Il ne sera plus jamais affiché : écrivez-le sur papier et gardez-le en lieu sûr."_fr);
+  d << (el("p", "code-secours").testid("code-secours").sansTraduction() << codeSecours_);
+  Noeud actions = el("div", "actions");
+  actions << bouton("J'ai noté le code"_fr, "utilisateurs.code-note").classe("bouton-principal").attr("autofocus");
+  d << actions;
+  fond << d;
+  return fond;
+}
+
+Noeud EcranUtilisateurs::rendre(Contexte& ctx) {
+  const auto& liste = utilisateursEnCache(ctx.env);
+  Noeud page = Noeud::fragment();
+  page << bandeau() << avis(ctx, liste) << sectionRoles(ctx) << compteurs(liste) << registre(liste);
+  if (formulaire_.ouvert) page << formulaire();
+  if (!codeSecours_.empty()) page << dialogueCode();
+  return page;
+}
+
+// ---- events ------------------------------------------------------------------------
+
+void EcranUtilisateurs::lireChamps(const Evenement& e) {
+  FicheUtilisateur& f = formulaire_.fiche;
+  auto lire = [&](const char* champ, std::string& cible) {
+    auto it = e.valeurs.find(champ);
+    if (it != e.valeurs.end() && it->is_string()) cible = it->get<std::string>();
+  };
+  lire("nom", f.nom);
+  lire("prenom", f.prenom);
+  lire("identifiant", f.identifiant);
+  lire("fonction", f.fonction);
+  lire("structure", f.structure);
+  std::string role = f.role;
+  lire("role", role);
+  if (roleExiste(role)) f.role = role;
+}
+
+void EcranUtilisateurs::traiter(Contexte& ctx, const Evenement& e) {
+  std::string_view nom = e.nom();
+  if (nom == "nouveau") {
+    formulaire_ = Formulaire{};
+    formulaire_.ouvert = true;
+    ctx.focus("[data-testid=\"formulaire-utilisateur\"] [name=\"nom\"]", 30);
+  } else if (nom == "modifier") {
+    for (const auto& u : lireUtilisateurs(ctx.stockage()))
+      if (u.id == e.cible) {
+        formulaire_ = Formulaire{};
+        formulaire_.ouvert = true;
+        FicheUtilisateur& f = formulaire_.fiche;
+        f.id = u.id;
+        f.nom = u.nom;
+        f.prenom = u.prenom;
+        f.identifiant = u.identifiant;
+        f.fonction = u.fonction;
+        f.structure = u.structure;
+        f.role = roleExiste(u.role) ? u.role : std::string("Vendeur");
+        ctx.focus("[data-testid=\"formulaire-utilisateur\"] [name=\"nom\"]", 30);
+      }
+  } else if (nom == "saisie") {
+    if (formulaire_.ouvert) lireChamps(e);
+  } else if (nom == "annuler") {
+    fermerFormulaire();
+  } else if (nom == "enregistrer") {
+    if (!formulaire_.ouvert) return;
+    lireChamps(e);
+    FicheUtilisateur fiche = formulaire_.fiche;
+    fiche.pin = e.champ("pin");
+    fiche.pinConfirmation = e.champ("pinConfirmation");
+    ResultatEnregistrement r;
+    try {
+      r = enregistrerUtilisateur(ctx.env, fiche);
+    } catch (const ErreurStockage&) {
+      throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
+    } catch (const ErreurMetier& err) {
+      formulaire_.erreur = err.what();
+      return;
+    }
+    fermerFormulaire();
+    codeSecours_ = r.codeSecours;
+    ctx.notifier(tr("Utilisateur enregistré"_fr));
+  } else if (nom == "basculer") {
+    auto session = lireSession(ctx.env);
+    Utilisateur u;
+    try {
+      u = basculerStatut(ctx.env, e.cible, session ? session->id : std::string());
+    } catch (const ErreurStockage&) {
+      throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
+    }
+    ctx.notifier(u.actif() ? tr("Compte réactivé"_fr) : tr("Compte suspendu"_fr));
+  } else if (nom == "recherche") {
+    recherche_ = e.valeur;
+  } else if (nom == "filtre") {
+    for (TexteFr f : FILTRES)
+      if (f.fr == e.valeur) filtre_ = e.valeur;
+  } else if (nom == "gerant-salaires") {
+    if (!ctx.stockage().ecrireTexte(CLE_GERANT_SALAIRES, e.coche("gerantSalaires") ? "oui" : "non"))
+      throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
+  } else if (nom == "delai") {
+    delaiSaisi_ = e.valeur;
+    char* fin = nullptr;
+    std::string t = propre(e.valeur);
+    double v = std::strtod(t.c_str(), &fin);
+    if (!t.empty() && fin == t.c_str() + t.size()) {
+      try {
+        definirMinutesVerrouillage(ctx.stockage(), v);
+      } catch (const ErreurStockage&) {
+        throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
+      }
+    }
+  } else if (nom == "code-note") {
+    codeSecours_.clear();
+  }
+}
+
+const bool inscrit = inscrireEcran("utilisateurs", [] { return std::make_unique<EcranUtilisateurs>(); });
+
+}  // namespace
+
+void oublierSaisiesUtilisateurs(Contexte& ctx) {
+  if (auto* e = dynamic_cast<EcranUtilisateurs*>(ctx.session.ecran("utilisateurs"))) e->oublier();
+}
+
+}  // namespace kobel

@@ -1,0 +1,147 @@
+// The users screen as the page drives it.
+#include <gtest/gtest.h>
+
+#include "ui/core/banc_essai.hpp"
+#include "ui/core/utilisateurs.hpp"
+
+namespace kobel {
+
+namespace {
+using essai::Banc;
+bool contient(const Json& r, const std::string& motif) { return Banc::html(r).find(motif) != std::string::npos; }
+
+Json fiche(std::string nom, std::string prenom, std::string identifiant, std::string role, std::string pin = "",
+           std::string pin2 = "") {
+  return Json{{"nom", nom},   {"prenom", prenom}, {"identifiant", identifiant}, {"fonction", ""},
+              {"structure", ""}, {"role", role},  {"pin", pin},                 {"pinConfirmation", pin2}};
+}
+
+std::string codeAffiche(const std::string& html) {
+  auto p = html.find("data-testid=\"code-secours\"");
+  if (p == std::string::npos) return {};
+  p = html.find('>', p) + 1;
+  return html.substr(p, html.find('<', p) - p);
+}
+}  // namespace
+
+TEST(EcranUtilisateurs, PremierPinDuProprietaireMontreLeCodeUneFois) {
+  Banc b;
+  auto r = b.ouvrir("utilisateurs");
+  EXPECT_TRUE(contient(r, "Connexion pas encore activée."));
+  EXPECT_TRUE(contient(r, "Aucun utilisateur à afficher."));
+  b.envoyer("utilisateurs.nouveau");
+  // A seller with a PIN before the owner has one: refused in the form.
+  r = b.envoyer("utilisateurs.enregistrer", fiche("Diallo", "Moussa", "moussa", "Vendeur", "1111", "1111"));
+  EXPECT_TRUE(contient(r, "role=\"alert\" data-testid=\"erreur-utilisateur\">Donnez d'abord un code PIN au propriétaire"));
+  EXPECT_FALSE(b.stockage.lireTexte(CLE_UTILISATEURS));
+  // The form keeps what was typed, never the PIN.
+  EXPECT_TRUE(contient(r, "value=\"moussa\""));
+  EXPECT_FALSE(contient(r, "1111"));
+
+  r = b.envoyer("utilisateurs.enregistrer", fiche("Diallo", "Moussa", "moussa", "Vendeur"));
+  EXPECT_FALSE(contient(r, "formulaire-utilisateur"));
+  EXPECT_TRUE(contient(r, "✓ Utilisateur enregistré"));
+
+  b.envoyer("utilisateurs.nouveau");
+  r = b.envoyer("utilisateurs.enregistrer", fiche("Sow", "Awa", "awa", "Propriétaire", "482913", "482913"));
+  std::string code = codeAffiche(Banc::html(r));
+  ASSERT_EQ(code.size(), 14u);
+  EXPECT_TRUE(contient(r, "Notez ce code maintenant"));
+  EXPECT_TRUE(verifierCodeSecours(b.stockage, code));
+  for (const auto& [cle, texte] : b.stockage.instantane()) {
+    EXPECT_EQ(texte.find(normaliserCodeSecours(code)), std::string::npos) << cle;
+    EXPECT_EQ(texte.find("482913"), std::string::npos) << cle;
+  }
+  // PIN login is now on, but the owner who set it keeps working until he locks.
+  EXPECT_FALSE(contient(r, "ecran-verrou"));
+  EXPECT_TRUE(contient(r, "session.verrouiller"));
+  r = b.envoyer("utilisateurs.code-note");
+  EXPECT_FALSE(contient(r, "code-secours"));
+  EXPECT_TRUE(contient(r, "Connexion activée."));
+  EXPECT_TRUE(contient(r, "après 15 minutes sans activité"));
+
+  // Changing the owner's PIN later shows nothing.
+  auto awa = lireUtilisateurs(b.stockage).front();
+  b.envoyer("utilisateurs.modifier", Json::object(), awa.id);
+  r = b.envoyer("utilisateurs.enregistrer", fiche("Sow", "Awa", "awa", "Propriétaire", "1234", "1234"));
+  EXPECT_FALSE(contient(r, "code-secours"));
+  EXPECT_TRUE(verifierCodeSecours(b.stockage, code));
+}
+
+TEST(EcranUtilisateurs, RechercheFiltreCompteurs) {
+  Banc b;
+  b.ouvrir("utilisateurs");
+  for (auto [nom, prenom, id, role] : {std::tuple{"Diallo", "Moussa", "moussa", "Vendeur"},
+                                      std::tuple{"Sow", "Élodie", "elodie", "Comptable"},
+                                      std::tuple{"Issa", "Awa", "awa", "Propriétaire"}}) {
+    b.envoyer("utilisateurs.nouveau");
+    b.envoyer("utilisateurs.enregistrer", fiche(nom, prenom, id, role));
+  }
+  auto moussa = lireUtilisateurs(b.stockage)[2];
+  auto r = b.envoyer("utilisateurs.basculer", Json::object(), moussa.id);
+  EXPECT_TRUE(contient(r, "data-testid=\"compteur-utilisateurs\"><span class=\"icone-compteur\" aria-hidden=\"true\">👥</span><strong class=\"valeur-compteur\">3<"));
+  EXPECT_TRUE(contient(r, "data-testid=\"compteur-actifs\"><span class=\"icone-compteur\" aria-hidden=\"true\">✅</span><strong class=\"valeur-compteur\">2<"));
+  EXPECT_TRUE(contient(r, "🛡️</span><strong class=\"valeur-compteur\">1<"));
+  EXPECT_TRUE(contient(r, "Réactiver"));
+
+  r = b.envoyer("utilisateurs.recherche", Json::object(), "recherche", "ÉLO");
+  EXPECT_TRUE(contient(r, ">1 résultat(s)<"));
+  EXPECT_TRUE(contient(r, "data-testid=\"ligne-elodie\""));
+  r = b.envoyer("utilisateurs.recherche", Json::object(), "recherche", "vendeur");  // the role counts too
+  EXPECT_TRUE(contient(r, "data-testid=\"ligne-moussa\""));
+  b.envoyer("utilisateurs.recherche", Json::object(), "recherche", "");
+  r = b.envoyer("utilisateurs.filtre", Json::object(), "filtre", "Suspendu");
+  EXPECT_TRUE(contient(r, ">1 résultat(s)<"));
+  r = b.envoyer("utilisateurs.recherche", Json::object(), "recherche", "awa");
+  EXPECT_TRUE(contient(r, "Aucun utilisateur à afficher."));
+}
+
+TEST(EcranUtilisateurs, ReglagesStockesAussitot) {
+  Banc b;
+  b.ouvrir("utilisateurs");
+  b.envoyer("utilisateurs.gerant-salaires", Json{{"gerantSalaires", true}});
+  EXPECT_EQ(*b.stockage.lireTexte(CLE_GERANT_SALAIRES), "oui");
+  b.envoyer("utilisateurs.gerant-salaires", Json{{"gerantSalaires", false}});
+  EXPECT_EQ(*b.stockage.lireTexte(CLE_GERANT_SALAIRES), "non");
+  b.envoyer("utilisateurs.delai", Json::object(), "delai", "20");
+  auto r = b.envoyer("utilisateurs.delai", Json::object(), "delai", "0");
+  EXPECT_EQ(*b.stockage.lireTexte(CLE_VERROUILLAGE_MINUTES), "20");
+  EXPECT_TRUE(contient(r, "value=\"0\""));  // shown, not stored
+  b.envoyer("utilisateurs.delai", Json::object(), "delai", "2.6");
+  EXPECT_EQ(*b.stockage.lireTexte(CLE_VERROUILLAGE_MINUTES), "3");
+}
+
+TEST(EcranUtilisateurs, UnChangementDeRoleSuitAussitotDansLaBarre) {
+  Banc b;
+  b.ouvrir("utilisateurs");
+  b.envoyer("utilisateurs.nouveau");
+  b.envoyer("utilisateurs.enregistrer", fiche("Sow", "Awa", "awa", "Propriétaire", "2222", "2222"));
+  b.envoyer("utilisateurs.code-note");
+  b.envoyer("utilisateurs.nouveau");
+  b.envoyer("utilisateurs.enregistrer", fiche("Sow", "Issa", "issa", "Propriétaire", "3333", "3333"));
+  auto issa = lireUtilisateurs(b.stockage).front();
+  // Issa signs in, then demotes himself: the side bar follows at once.
+  b.envoyer("session.verrouiller");
+  b.envoyer("verrou.choisir", Json::object(), issa.id);
+  b.envoyer("verrou.entrer", Json{{"pin", "3333"}});
+  b.envoyer("coquille.ouvrir", Json::object(), "utilisateurs");
+  b.envoyer("utilisateurs.modifier", Json::object(), issa.id);
+  auto r = b.envoyer("utilisateurs.enregistrer", fiche("Sow", "Issa", "issa", "Vendeur"));
+  EXPECT_EQ(Banc::html(r).find("data-module=\"parametres\""), std::string::npos);
+  EXPECT_TRUE(contient(r, "data-testid=\"module-interdit\""));
+  EXPECT_TRUE(contient(r, "<small>Vendeur</small>"));
+}
+
+TEST(EcranUtilisateurs, EcritureRefuseeAnnonceeEtRienDEcrit) {
+  Banc b;
+  b.ouvrir("utilisateurs");
+  b.envoyer("utilisateurs.nouveau");
+  b.stockage.limiterPages(1);
+  auto r = b.envoyer("utilisateurs.enregistrer", fiche(std::string(20000, 'x'), "Awa", "awa", "Propriétaire"));
+  ASSERT_EQ(Banc::effets(r, "alerte").size(), 1u);
+  EXPECT_EQ(Banc::effets(r, "alerte")[0], "Sauvegarde locale impossible. Vérifiez l'espace disponible.");
+  EXPECT_TRUE(contient(r, "formulaire-utilisateur"));
+  EXPECT_TRUE(lireUtilisateurs(b.stockage).empty());
+}
+
+}  // namespace kobel
