@@ -117,8 +117,8 @@ class EcranCatalogue : public EcranModule {
     caseArchives.attrSi(archives_, "checked");
     barre << (el("label", "case-a-cocher") << caseArchives << (el("span") << "Voir les articles archivés"_fr));
     barre << (el("span", "espace"));
-    barre << boutonSymbole("🏷️", "Imprimer les étiquettes"_fr, "catalogue.imprimer").classe("bouton-secondaire");
     barre << boutonSymbole("+", "Nouvel article"_fr, "catalogue.nouveau").classe("bouton-principal");
+    barre << boutonSymbole("🏷️", "Imprimer les étiquettes"_fr, "catalogue.imprimer").classe("bouton-secondaire");
     return barre;
   }
 
