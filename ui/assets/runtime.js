@@ -68,15 +68,9 @@ function patcher(html) {
   modele.innerHTML = html;
   morphdom(racine(), modele, {
     onBeforeElUpdated(de, vers) {
-      if (de.isEqualNode(vers)) return false;
-      // The field the user is typing in keeps its value and caret.
-      if (de === actif && (de.tagName === 'INPUT' || de.tagName === 'TEXTAREA' || de.tagName === 'SELECT')) {
-        if (de.type !== 'checkbox' && de.type !== 'radio' && de.type !== 'file') {
-          vers.value = de.value;
-          if (vers.hasAttribute('value')) vers.setAttribute('value', de.value);
-        }
-      }
       if (de.tagName === 'INPUT' && de.type === 'file') return false;
+      if (de.isEqualNode(vers)) return false;
+      garderSaisie(de, vers, de === actif);
       return true;
     },
   });
@@ -84,6 +78,36 @@ function patcher(html) {
   if (auto && auto !== document.activeElement && !auto.dataset.focusFait) {
     auto.dataset.focusFait = '1';
     auto.focus();
+  }
+}
+
+// What the user typed stays in the field: always in the focused field, and in
+// any other field unless C++ now asks for another value than it did before
+// (the "valeur" effect sets a field explicitly).
+const CASES = ['checkbox', 'radio'];
+const SANS_SAISIE = ['file', 'button', 'submit', 'reset', 'hidden', 'image'];
+function valeurDemandee(el) {
+  if (el.tagName === 'TEXTAREA') return el.defaultValue;
+  if (el.tagName === 'SELECT') {
+    const o = Array.from(el.options).find((x) => x.hasAttribute('selected'));
+    return o ? o.value : (el.options[0]?.value ?? '');
+  }
+  return el.getAttribute('value') ?? '';
+}
+function garderSaisie(de, vers, focalise) {
+  if (de.tagName !== vers.tagName || de.name !== vers.name) return;
+  if (de.tagName === 'INPUT' && CASES.includes(de.type)) {
+    if (focalise || de.hasAttribute('checked') === vers.hasAttribute('checked')) vers.checked = de.checked;
+    return;
+  }
+  const saisissable = de.tagName === 'TEXTAREA' || de.tagName === 'SELECT' ||
+    (de.tagName === 'INPUT' && !SANS_SAISIE.includes(de.type));
+  if (!saisissable || !(focalise || valeurDemandee(de) === valeurDemandee(vers))) return;
+  const valeur = de.value;
+  if (vers.tagName === 'SELECT') {
+    for (const o of vers.options) o.toggleAttribute('selected', o.value === valeur);
+  } else {
+    vers.value = valeur;
   }
 }
 
