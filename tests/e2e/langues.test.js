@@ -83,3 +83,15 @@ test('au Ghana, la liste des pays montre GH₵ ; choisir le Niger recharge la pa
     assert.equal(await page.getByLabel("Pays d'activité").inputValue(), 'NE');
   });
 });
+
+test('au Ghana, les prix du catalogue sont en GH₵ ; en Niger, en FCFA', async () => {
+  const article = [{ id: 'a1', code: 'ART-0001', nom: 'Savon', type: 'article', unite: 'pièce', prixVente: 1250, actif: true }];
+  for (const [pays, monnaie] of [['GH', 'GH₵'], ['NE', 'FCFA']]) {
+    await avec({ cles: { 'kobel-durim-pays': pays, 'kobel-durim-articles-v1': article } }, async ({ page }) => {
+      await page.locator('[data-module="catalogue"]').click();
+      const ligne = page.getByRole('row').filter({ hasText: 'Savon' });
+      await ligne.waitFor();
+      assert.ok((await ligne.textContent()).includes(`1\u202F250 ${monnaie}`), await ligne.textContent());
+    });
+  }
+});
