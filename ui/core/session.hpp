@@ -85,6 +85,5 @@ std::optional<Evenement> lireEvenement(const Json& j);
 
 // Shell drawing (coquille.cpp).
 Noeud rendreCoquille(Contexte& ctx);
-std::string nomEntreprise(Stockage& stockage);
 
 }  // namespace kobel
