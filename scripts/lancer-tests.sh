@@ -26,7 +26,12 @@ if ls tests/e2e/*.test.js >/dev/null 2>&1; then
   echo "== Tests dans le navigateur (tests/e2e)"
   sortie=$(node --test --test-concurrency=4 tests/e2e/ 2>&1)
   code=$?
-  echo "$sortie" | tail -n 60
+  echo "$sortie" > "$BUILD/e2e.log"
+  if echo "$sortie" | grep -q '^ *not ok'; then
+    # Every failure in full (the whole log is in $BUILD/e2e.log).
+    echo "$sortie" | awk '/^ *not ok/ {p = 1} p {print} /^ *\.\.\.$/ {p = 0}'
+  fi
+  echo "$sortie" | tail -n 12
   ok=$(echo "$sortie" | sed -n 's/^# pass \([0-9]*\)/\1/p' | tail -1)
   ko=$(echo "$sortie" | sed -n 's/^# fail \([0-9]*\)/\1/p' | tail -1)
   ok=${ok:-0}

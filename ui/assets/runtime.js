@@ -11,6 +11,10 @@ let seqEnvoye = 0;
 let dernierRendant = 0;
 let premierRendu = false;
 let derniereActivite = Date.now();
+// Counts the focus moves the user made (not those the runtime made).
+let focusUtilisateur = 0;
+let focusParRuntime = false;
+document.addEventListener('focusin', () => { if (!focusParRuntime) focusUtilisateur++; });
 
 // ---- transport: the window's script message handler, or the development server
 async function transporter(message) {
@@ -77,7 +81,9 @@ function patcher(html) {
   const auto = racine().querySelector('[autofocus]');
   if (auto && auto !== document.activeElement && !auto.dataset.focusFait) {
     auto.dataset.focusFait = '1';
+    focusParRuntime = true;
     auto.focus();
+    focusParRuntime = false;
   }
 }
 
@@ -125,15 +131,20 @@ function executerEffet(e) {
       if (reponse !== null) envoyer(e.action, { cible: e.cible || '', valeur: reponse });
       break;
     }
-    case 'focus':
+    case 'focus': {
+      // A field the user moved to meanwhile keeps the focus (and what he types
+      // goes where he meant it), unless the effect insists.
+      const avant = focusUtilisateur;
       setTimeout(() => {
         const el = document.querySelector(e.selecteur);
-        if (el) {
-          el.focus();
-          if (typeof el.select === 'function' && el.tagName === 'INPUT') el.select();
-        }
+        if (!el || (focusUtilisateur !== avant && !e.force)) return;
+        focusParRuntime = true;
+        el.focus();
+        focusParRuntime = false;
+        if (typeof el.select === 'function' && el.tagName === 'INPUT') el.select();
       }, e.delai || 0);
       break;
+    }
     case 'valeur': {
       const el = document.querySelector(e.selecteur);
       if (el) el.value = e.valeur;

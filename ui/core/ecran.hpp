@@ -51,7 +51,9 @@ class Contexte {
   void confirmer(std::string message, std::string action, std::string cible = "");
   // Asks window.prompt(message); the answer comes back as `valeur` of `action`.
   void demander(std::string message, std::string defaut, std::string action, std::string cible = "");
-  void focus(std::string selecteur, int delaiMs = 0);
+  // Moves the focus after the delay, unless the user moved to another field
+  // meanwhile (force: move it anyway).
+  void focus(std::string selecteur, int delaiMs = 0, bool force = false);
   // Sets a field's value (overrides what the user typed there).
   void fixerValeur(std::string selecteur, std::string valeur);
   void recharger(int delaiMs);

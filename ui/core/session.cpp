@@ -76,8 +76,10 @@ void Contexte::demander(std::string message, std::string defaut, std::string act
          {"action", std::move(action)},
          {"cible", std::move(cible)}});
 }
-void Contexte::focus(std::string selecteur, int delaiMs) {
-  effet({{"type", "focus"}, {"selecteur", std::move(selecteur)}, {"delai", delaiMs}});
+void Contexte::focus(std::string selecteur, int delaiMs, bool force) {
+  Json e = {{"type", "focus"}, {"selecteur", std::move(selecteur)}, {"delai", delaiMs}};
+  if (force) e["force"] = true;
+  effet(std::move(e));
 }
 void Contexte::fixerValeur(std::string selecteur, std::string valeur) {
   effet({{"type", "valeur"}, {"selecteur", std::move(selecteur)}, {"valeur", std::move(valeur)}});
