@@ -15,6 +15,13 @@
 
 namespace kobel::essai {
 
+// How many times a piece of text stands in a page.
+inline size_t compter(const std::string& texte, const std::string& motif) {
+  size_t n = 0;
+  for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
+  return n;
+}
+
 class SourceSuite : public SourceAleatoire {
  public:
   std::vector<unsigned char> octets(size_t n) override {

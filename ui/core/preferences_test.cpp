@@ -12,11 +12,7 @@
 namespace kobel {
 
 namespace {
-size_t compter(const std::string& texte, const std::string& motif) {
-  size_t n = 0;
-  for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
-  return n;
-}
+using essai::compter;
 
 struct Preferences : ::testing::Test {
   void TearDown() override {

@@ -12,11 +12,7 @@ using essai::Banc;
 
 bool contient(const Json& r, const std::string& motif) { return Banc::html(r).find(motif) != std::string::npos; }
 
-size_t compter(const std::string& texte, const std::string& motif) {
-  size_t n = 0;
-  for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
-  return n;
-}
+using essai::compter;
 
 Utilisateur personne(std::string id, std::string prenom, std::string role, std::string pin = "") {
   Utilisateur u;

@@ -18,11 +18,7 @@ Json article(std::string id, std::string code, std::string codeBarres = "", bool
               {"actif", actif}};
 }
 
-size_t compter(const std::string& texte, const std::string& motif) {
-  size_t n = 0;
-  for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
-  return n;
-}
+using essai::compter;
 }  // namespace
 
 TEST(Article, LectureIndulgenteEtChampsInconnusGardes) {

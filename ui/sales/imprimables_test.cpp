@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/core/banc_essai.hpp"
+
 #include "ui/sales/codes_barres.hpp"
 
 namespace kobel {
 
 namespace {
-size_t compter(const std::string& texte, const std::string& motif) {
-  size_t n = 0;
-  for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
-  return n;
-}
+using essai::compter;
 }  // namespace
 
 TEST(Imprimables, EchapperHtml) {

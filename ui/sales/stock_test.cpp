@@ -403,11 +403,7 @@ TEST(Stock, VuesSuiventUneEcritureVenueDAilleurs) {
 // ---- the screen ---------------------------------------------------------------
 
 namespace {
-size_t compter(const std::string& texte, const std::string& motif) {
-  size_t n = 0;
-  for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
-  return n;
-}
+using essai::compter;
 Json articleStocke(std::string id, std::string code, std::string nom, double min = 0, double max = 0) {
   return Json{{"id", id},     {"code", code},       {"nom", nom}, {"type", "article"}, {"unite", "sac"},
               {"prixAchat", 900}, {"stockMin", min}, {"stockMax", max}, {"actif", true}};
