@@ -17,7 +17,7 @@ run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  exec $(BUILD)/kobel-durim; \
 	else \
-	  echo "Pas d'affichage graphique : l'interface est servie dans le navigateur."; \
+	  echo "Pas d'affichage graphique : l'interface est servie dans le navigateur, à l'adresse ci-dessous."; \
 	  exec $(BUILD)/kobel-durim-dev --hote; \
 	fi
 
