@@ -205,6 +205,14 @@ class Execution {
  private:
   std::string suffixeTemps() const { return std::to_string(options_.nanosecondes()); }
 
+  // Every file lands through a temporary file named after the whole final name
+  // (a.pdf.tmp), so that saving a.pdf and a.png at the same time never mixes them.
+  ResultatEcriture ecrire(const fs::path& final, std::string_view octets, bool exclusif = false) const {
+    fs::path temporaire = final;
+    temporaire += ".tmp";
+    return plateforme_.ecrireDurablement(temporaire, final, octets, exclusif);
+  }
+
   // ---- backups ----
   ResultatDossier dossierSauvegardes() const {
     auto profil = plateforme_.dossierProfil();
@@ -232,9 +240,7 @@ class Execution {
     if (!dossier.ok()) return ResultatHote::echec(dossier.erreur);
 
     fs::path final = dossier.chemin / (prefixe + "-" + horodatage + ".json");
-    fs::path temporaire = final;
-    temporaire += ".tmp";
-    auto r = plateforme_.ecrireDurablement(temporaire, final, contenu, false);
+    auto r = ecrire(final, contenu);
     if (!r.ok())
       return ResultatHote::echec(messageEcriture(
           r, {"Ecriture de la sauvegarde : ", "Ecriture de la sauvegarde : ", "", "Enregistrement de la sauvegarde : "}));
@@ -288,12 +294,8 @@ class Execution {
     if (!decoderBase64(base64, octets, erreur)) return ResultatHote::echec("Fichier illisible");
     auto dossier = dossierCoffre();
     if (!dossier.ok()) return ResultatHote::echec(dossier.erreur);
-    // The temporary file keeps the whole name (a.pdf.tmp), so that saving
-    // a.pdf and a.png at the same time never mixes their contents.
     fs::path final = dossier.chemin / nom;
-    fs::path temporaire = final;
-    temporaire += ".tmp";
-    auto r = plateforme_.ecrireDurablement(temporaire, final, octets, false);
+    auto r = ecrire(final, octets);
     if (!r.ok())
       return ResultatHote::echec(
           messageEcriture(r, {"Ecriture du document : ", "Ecriture du document : ", "", "Enregistrement du document : "}));
@@ -341,10 +343,8 @@ class Execution {
     auto dossier = dossierTelechargements(false);
     if (!dossier.ok()) return ResultatHote::echec(dossier.erreur);
     fs::path final = dossier.chemin / (nom.substr(0, nom.size() - 4) + "-" + suffixeTemps() + ".csv");
-    fs::path temporaire = final;
-    temporaire += ".tmp";
     // Written exactly as received: no byte-order mark, no conversion.
-    auto r = plateforme_.ecrireDurablement(temporaire, final, contenu, true);
+    auto r = ecrire(final, contenu, true);
     if (!r.ok())
       return ResultatHote::echec(
           messageEcriture(r, {"Creation du CSV : ", "Ecriture du CSV : ", "Ecriture du CSV : ", "Ecriture du CSV : "}));
@@ -362,9 +362,7 @@ class Execution {
     auto dossier = dossierTelechargements(true);
     if (!dossier.ok()) return ResultatHote::echec(dossier.erreur);
     fs::path final = dossier.chemin / (nom.substr(0, nom.size() - 4) + "-" + suffixeTemps() + ".pdf");
-    fs::path temporaire = final;
-    temporaire += ".tmp";
-    auto r = plateforme_.ecrireDurablement(temporaire, final, octets, true);
+    auto r = ecrire(final, octets, true);
     if (!r.ok())
       return ResultatHote::echec(
           messageEcriture(r, {"Création du PDF : ", "Écriture du PDF : ", "Écriture du PDF : ", "Écriture du PDF : "}));
@@ -378,9 +376,7 @@ class Execution {
     auto dossier = dossierTelechargements(false);
     if (!dossier.ok()) return ResultatHote::echec(dossier.erreur);
     fs::path final = dossier.chemin / nom;  // same name: the newer batch replaces the older
-    fs::path temporaire = final;
-    temporaire += ".tmp";
-    auto r = plateforme_.ecrireDurablement(temporaire, final, contenu, false);
+    auto r = ecrire(final, contenu);
     if (!r.ok())
       return ResultatHote::echec(messageEcriture(
           r, {"Creation du fichier : ", "Ecriture du fichier : ", "Ecriture du fichier : ", "Ecriture du fichier : "}));
