@@ -123,10 +123,12 @@ bool disponible(const std::string& programme) {
 }
 }  // namespace
 
-// The drawing is read back by an independent decoder (ImageMagick + zbar): the
-// pattern table, the check character and the quiet zones are all right.
+// The drawing is read back by an independent decoder (rsvg-convert renders it,
+// zbar reads it): the pattern table, the check character and the quiet zones
+// are all right. Both tools are installed by the set-up (make deps).
 TEST(SvgCodeBarres, LuParUnDecodeurIndependant) {
-  if (!disponible("convert") || !disponible("zbarimg")) GTEST_SKIP() << "ImageMagick or zbar missing";
+  ASSERT_TRUE(disponible("rsvg-convert")) << "rsvg-convert missing (Debian package librsvg2-bin): run make deps";
+  ASSERT_TRUE(disponible("zbarimg")) << "zbarimg missing (Debian package zbar-tools): run make deps";
   const std::string script = std::string(KOBEL_SOURCES) + "/tests/codes-barres/decoder.sh";
   char modele[] = "/tmp/kobel-codes-XXXXXX";
   ASSERT_NE(mkdtemp(modele), nullptr);

@@ -1,0 +1,256 @@
+// The dependency rules of the sources, checked with the tests (verifier_dependances):
+//
+//   1. ui/core depends on no other folder of ui/ (ui/sales, ui/money, ui/steering,
+//      ui/creation and any later one): code two folders need lives in ui/core.
+//   2. Nothing under ui/ includes host/ (the host depends on the interface,
+//      never the reverse).
+//   3. Nothing under ui/ includes a desktop, web view or HTTP library: GTK, GDK,
+//      Cairo, Pango, WebKit, JavaScriptCore, GIO, GLib, GObject, libsoup,
+//      cpp-httplib, libcurl.
+//   4. Code under ui/ includes no platform header (POSIX, Linux, Windows, X11,
+//      Wayland); it reaches files and programs through the host command
+//      interface. Tests under ui/ (*_test.cpp) may include the POSIX headers
+//      they need to run independent tools and make temporary folders, and only
+//      those: unistd.h, fcntl.h, spawn.h, sys/types.h, sys/stat.h, sys/wait.h,
+//      sys/time.h, sys/resource.h.
+//
+// The standard C and C++ libraries, SQLite, nlohmann-json, OpenSSL, utf8proc,
+// libqrencode and libsodium are allowed everywhere.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kobel::outils {
+
+struct Infraction {
+  std::string fichier;    // relative to the source folder: "ui/core/x.cpp"
+  int ligne = 0;          // 1-based
+  std::string inclusion;  // as written: <gtk/gtk.h> or "host/commandes.hpp"
+  std::string regle;      // why it is refused, in French
+};
+
+namespace detail {
+
+inline bool commencePar(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// Lexically normalises "a/./b/../c" to "a/c"; a path that climbs above the
+// source folder keeps its leading "..".
+inline std::string normaliser(std::string_view chemin) {
+  std::vector<std::string> parts;
+  size_t debut = 0;
+  while (debut <= chemin.size()) {
+    size_t fin = chemin.find('/', debut);
+    if (fin == std::string_view::npos) fin = chemin.size();
+    std::string part(chemin.substr(debut, fin - debut));
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") parts.pop_back();
+      else parts.push_back(part);
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    debut = fin + 1;
+  }
+  std::string r;
+  for (const auto& p : parts) r += (r.empty() ? "" : "/") + p;
+  return r;
+}
+
+inline std::string dossierDe(std::string_view fichier) {
+  size_t i = fichier.rfind('/');
+  return i == std::string_view::npos ? std::string() : std::string(fichier.substr(0, i));
+}
+
+// First folder under ui/ of a source path ("ui/sales/x.cpp" -> "sales"), or "".
+inline std::string domaineUi(std::string_view chemin) {
+  if (!commencePar(chemin, "ui/")) return {};
+  std::string_view reste = chemin.substr(3);
+  size_t i = reste.find('/');
+  return i == std::string_view::npos ? std::string() : std::string(reste.substr(0, i));
+}
+
+struct Famille {
+  std::string_view prefixe;  // a header name or a folder ("gtk/")
+  std::string_view nom;
+};
+
+// Desktop, web view and HTTP libraries (rule 3).
+inline constexpr std::array<Famille, 20> kBibliothequesInterdites = {{
+    {"gtk/", "GTK"},
+    {"gtk.h", "GTK"},
+    {"gdk/", "GTK (GDK)"},
+    {"gdk-pixbuf/", "GTK (gdk-pixbuf)"},
+    {"cairo", "GTK (Cairo)"},
+    {"pango/", "GTK (Pango)"},
+    {"webkit2/", "WebKit"},
+    {"webkit/", "WebKit"},
+    {"webkitdom/", "WebKit"},
+    {"JavaScriptCore/", "WebKit (JavaScriptCore)"},
+    {"jsc/", "WebKit (JavaScriptCore)"},
+    {"gio/", "GIO"},
+    {"glib.h", "GLib"},
+    {"glib/", "GLib"},
+    {"glib-object.h", "GLib"},
+    {"gmodule.h", "GLib"},
+    {"gobject/", "GLib (GObject)"},
+    {"libsoup", "HTTP (libsoup)"},
+    {"httplib.h", "HTTP (cpp-httplib)"},
+    {"curl/", "HTTP (libcurl)"},
+}};
+
+// Platform headers (rule 4): an exact name, or a folder when it ends in '/'.
+inline constexpr std::array<std::string_view, 39> kEntetesPlateforme = {
+    "sys/",       "linux/",     "asm/",         "netinet/",    "arpa/",      "net/",
+    "X11/",       "unistd.h",   "fcntl.h",      "spawn.h",   "dirent.h",    "pwd.h",      "grp.h",
+    "dlfcn.h",    "poll.h",     "pthread.h",    "termios.h", "syslog.h",    "netdb.h",    "ifaddrs.h",
+    "semaphore.h", "mqueue.h",  "sched.h",      "utmp.h",    "glob.h",      "ftw.h",      "libgen.h",
+    "wayland-",   "windows.h",  "winsock2.h",   "ws2tcpip.h", "io.h",       "direct.h",   "shlobj.h",
+    "shellapi.h", "winbase.h",  "process.h",    "tchar.h",   "aclapi.h",
+};
+
+// What tests under ui/ may include of those.
+inline constexpr std::array<std::string_view, 8> kPlateformePermiseAuxTests = {
+    "unistd.h", "fcntl.h", "spawn.h", "sys/types.h", "sys/stat.h", "sys/wait.h", "sys/time.h", "sys/resource.h",
+};
+
+inline bool correspond(std::string_view entete, std::string_view prefixe) {
+  if (prefixe.back() == '/' || prefixe.back() == '-' || prefixe == "cairo" || prefixe == "libsoup")
+    return commencePar(entete, prefixe);
+  return entete == prefixe;
+}
+
+inline bool estTest(std::string_view fichier) {
+  size_t i = fichier.rfind('/');
+  std::string_view nom = i == std::string_view::npos ? fichier : fichier.substr(i + 1);
+  size_t point = nom.rfind('.');
+  std::string_view base = point == std::string_view::npos ? nom : nom.substr(0, point);
+  return base.size() > 5 && base.substr(base.size() - 5) == "_test";
+}
+
+// The include directives of a source text (line, delimiter, name), comments
+// and string literals aside.
+struct Directive {
+  int ligne;
+  char delimiteur;  // '<' or '"'
+  std::string nom;
+};
+
+inline std::vector<Directive> directives(std::string_view src) {
+  std::vector<Directive> r;
+  bool dansCommentaire = false;
+  int numero = 0;
+  size_t debut = 0;
+  while (debut < src.size()) {
+    size_t fin = src.find('\n', debut);
+    if (fin == std::string_view::npos) fin = src.size();
+    std::string_view ligne = src.substr(debut, fin - debut);
+    debut = fin + 1;
+    ++numero;
+    // Blank out block comments, which may span lines.
+    std::string propre;
+    for (size_t i = 0; i < ligne.size(); ++i) {
+      if (dansCommentaire) {
+        if (ligne.compare(i, 2, "*/") == 0) {
+          dansCommentaire = false;
+          ++i;
+        }
+        propre += ' ';
+      } else if (ligne.compare(i, 2, "/*") == 0) {
+        dansCommentaire = true;
+        ++i;
+        propre += ' ';
+      } else if (ligne.compare(i, 2, "//") == 0) {
+        break;
+      } else {
+        propre += ligne[i];
+      }
+    }
+    size_t i = propre.find_first_not_of(" \t");
+    if (i == std::string::npos || propre[i] != '#') continue;
+    i = propre.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos) continue;
+    size_t longueur = 0;
+    for (std::string_view mot : {"include_next", "include", "import"})
+      if (propre.compare(i, mot.size(), mot) == 0) {
+        longueur = mot.size();
+        break;
+      }
+    if (longueur == 0) continue;
+    i = propre.find_first_not_of(" \t", i + longueur);
+    if (i == std::string::npos || (propre[i] != '<' && propre[i] != '"')) continue;
+    char fermant = propre[i] == '<' ? '>' : '"';
+    size_t j = propre.find(fermant, i + 1);
+    if (j == std::string::npos) continue;
+    r.push_back({numero, propre[i], propre.substr(i + 1, j - i - 1)});
+  }
+  return r;
+}
+
+}  // namespace detail
+
+// Checks one source file. `fichier` is relative to the source folder; `existe`
+// says whether a path relative to the source folder is a file (a quoted include
+// is looked up beside the including file first, as the compiler does).
+inline std::vector<Infraction> verifierInclusions(std::string_view fichier, std::string_view contenu,
+                                                  const std::function<bool(const std::string&)>& existe) {
+  using namespace detail;
+  std::vector<Infraction> r;
+  const std::string domaine = domaineUi(fichier);
+  if (!commencePar(fichier, "ui/")) return r;
+  const bool test = estTest(fichier);
+  for (const auto& d : directives(contenu)) {
+    const std::string ecrit = d.delimiteur == '<' ? "<" + d.nom + ">" : "\"" + d.nom + "\"";
+    auto refuser = [&](std::string regle) { r.push_back({std::string(fichier), d.ligne, ecrit, std::move(regle)}); };
+    const std::string nom = normaliser(d.nom);
+
+    // Where a project include points, relative to the source folder.
+    std::string cible;
+    if (d.delimiteur == '"') {
+      std::string voisin = normaliser(dossierDe(fichier) + "/" + d.nom);
+      cible = existe(voisin) ? voisin : nom;
+    } else {
+      cible = nom;
+    }
+    if (commencePar(cible, "host/") || cible == "host" || commencePar(cible, "../")) {
+      refuser(commencePar(cible, "../") ? "inclusion hors du dossier des sources"
+                                        : "ui/ ne dépend jamais de host/ (l'hôte dépend de l'interface, pas l'inverse)");
+      continue;
+    }
+    if (domaine == "core") {
+      const std::string autre = domaineUi(cible);
+      if (!autre.empty() && autre != "core") {
+        refuser("ui/core ne dépend d'aucun dossier métier (ui/" + autre +
+                ") : ce dont deux dossiers ont besoin vit dans ui/core");
+        continue;
+      }
+    }
+    // Library and platform headers: only what is not a file of the project.
+    if (d.delimiteur == '"' && existe(cible)) continue;
+    bool refuse = false;
+    for (const auto& f : kBibliothequesInterdites) {
+      if (correspond(nom, f.prefixe)) {
+        refuser("le code de ui/ n'inclut ni GTK, ni WebKit, ni GLib/GIO, ni HTTP (" + std::string(f.nom) + ")");
+        refuse = true;
+        break;
+      }
+    }
+    if (refuse) continue;
+    for (const auto& p : kEntetesPlateforme) {
+      if (!correspond(nom, p)) continue;
+      const bool permis = test && std::find(kPlateformePermiseAuxTests.begin(), kPlateformePermiseAuxTests.end(),
+                                            std::string_view(nom)) != kPlateformePermiseAuxTests.end();
+      if (!permis)
+        refuser(test ? "en-tête de plateforme non permis dans un test de ui/ (permis : unistd.h, fcntl.h, spawn.h, "
+                       "sys/types.h, sys/stat.h, sys/wait.h, sys/time.h, sys/resource.h)"
+                     : "en-tête de plateforme dans ui/ : passer par l'interface des commandes de l'hôte");
+      break;
+    }
+  }
+  return r;
+}
+
+}  // namespace kobel::outils

@@ -1,0 +1,109 @@
+#include "tools/regles_dependances.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace kobel::outils {
+
+namespace {
+// A small source tree: the files a quoted include may name.
+const std::set<std::string> kArbre = {"ui/core/texte.hpp", "ui/core/stockage.hpp", "ui/sales/stock.hpp",
+                                      "ui/money/comptes.hpp", "host/commandes.hpp", "host/plateforme.hpp",
+                                      "ui/sales/voisin.hpp"};
+bool existe(const std::string& c) { return kArbre.count(c) > 0; }
+
+std::vector<int> lignesRefusees(std::string_view fichier, std::string_view src) {
+  std::vector<int> r;
+  for (const auto& i : verifierInclusions(fichier, src, existe)) r.push_back(i.ligne);
+  return r;
+}
+}  // namespace
+
+TEST(ReglesDependances, InclusionsRefuseesEtPermises) {
+  struct Cas {
+    const char* fichier;
+    const char* ligne;
+    bool refusee;
+  };
+  for (const Cas& c : std::initializer_list<Cas>{
+           // ui/core and the domain folders
+           {"ui/core/session.cpp", "#include \"ui/sales/stock.hpp\"", true},
+           {"ui/core/session.hpp", "#include \"ui/steering/tableau.hpp\"", true},  // a later folder, not there yet
+           {"ui/core/session.cpp", "#include \"../money/comptes.hpp\"", true},
+           {"ui/core/session.cpp", "#include <ui/creation/projet.hpp>", true},
+           {"ui/core/session.cpp", "#include \"ui/core/texte.hpp\"", false},
+           {"ui/core/session.cpp", "#include \"stockage.hpp\"", false},
+           {"ui/sales/caisse.cpp", "#include \"ui/core/texte.hpp\"", false},
+           {"ui/money/comptes.cpp", "#include \"ui/sales/stock.hpp\"", false},
+           {"ui/sales/caisse.cpp", "#include \"voisin.hpp\"", false},
+           // host/
+           {"ui/sales/caisse.cpp", "#include \"host/commandes.hpp\"", true},
+           {"ui/core/session_test.cpp", "#include \"host/plateforme.hpp\"", true},
+           {"ui/sales/caisse.cpp", "#include \"../../host/plateforme.hpp\"", true},
+           {"ui/sales/caisse.cpp", "#include \"ui/../host/commandes.hpp\"", true},
+           // desktop, web view, HTTP
+           {"ui/core/session.cpp", "#include <gtk/gtk.h>", true},
+           {"ui/core/session.cpp", "#include <webkit2/webkit2.h>", true},
+           {"ui/core/session.cpp", "#include <gio/gio.h>", true},
+           {"ui/core/session.cpp", "#include <glib.h>", true},
+           {"ui/core/session.cpp", "#include <glib/gstdio.h>", true},
+           {"ui/core/session.cpp", "#include <httplib.h>", true},
+           {"ui/core/session.cpp", "#include \"httplib.h\"", true},
+           {"ui/core/session.cpp", "#include <curl/curl.h>", true},
+           {"ui/sales/caisse_test.cpp", "#include <gtk/gtk.h>", true},
+           // platform headers
+           {"ui/core/stockage.cpp", "#include <unistd.h>", true},
+           {"ui/core/stockage.cpp", "#include <sys/file.h>", true},
+           {"ui/core/stockage.cpp", "#include <fcntl.h>", true},
+           {"ui/core/stockage.cpp", "#include <windows.h>", true},
+           {"ui/core/stockage_test.cpp", "#include <unistd.h>", false},
+           {"ui/core/stockage_test.cpp", "#include <sys/wait.h>", false},
+           {"ui/core/stockage_test.cpp", "#include <sys/socket.h>", true},
+           {"ui/core/stockage_test.cpp", "#include <dlfcn.h>", true},
+           // allowed libraries
+           {"ui/core/stockage.cpp", "#include <sqlite3.h>", false},
+           {"ui/core/json.cpp", "#include <nlohmann/json.hpp>", false},
+           {"ui/core/crypto.cpp", "#include <openssl/evp.h>", false},
+           {"ui/core/texte.cpp", "#include <utf8proc.h>", false},
+           {"ui/core/texte.cpp", "#include <csignal>", false},
+           {"ui/core/texte.cpp", "#include <filesystem>", false},
+           // how the directive is written
+           {"ui/core/session.cpp", "  #  include   <gtk/gtk.h>  // window", true},
+           {"ui/core/session.cpp", "#include_next <unistd.h>", true},
+           {"ui/core/session.cpp", "// #include <gtk/gtk.h>", false},
+           {"ui/core/session.cpp", "/* #include <gtk/gtk.h> */ int x;", false},
+           {"ui/core/session.cpp", "const char* s = \"#include <gtk/gtk.h>\";", false},
+           // only ui/ is under these rules
+           {"host/fenetre.cpp", "#include <gtk/gtk.h>", false},
+           {"host/serveur_dev.cpp", "#include \"ui/sales/stock.hpp\"", false},
+       }) {
+    auto r = verifierInclusions(c.fichier, std::string("// start\n") + c.ligne + "\n", existe);
+    EXPECT_EQ(r.size(), c.refusee ? 1u : 0u) << c.fichier << " : " << c.ligne;
+    if (c.refusee && r.size() == 1) {
+      EXPECT_EQ(r[0].fichier, c.fichier);
+      EXPECT_EQ(r[0].ligne, 2) << c.ligne;
+      EXPECT_FALSE(r[0].regle.empty());
+    }
+  }
+}
+
+TEST(ReglesDependances, LignesExactesEtCommentairesSurPlusieursLignes) {
+  const char* src =
+      "#include \"ui/core/texte.hpp\"\n"  // 1
+      "/* an old note:\n"                 // 2
+      "#include <gtk/gtk.h>\n"            // 3
+      "*/\n"                              // 4
+      "#include <string>\n"               // 5
+      "#include \"host/commandes.hpp\"\n" // 6
+      "/* x */ #include <unistd.h>\n"     // 7
+      "\n"                                // 8
+      "#include <webkit2/webkit2.h>";     // 9, no final newline
+  EXPECT_EQ(lignesRefusees("ui/sales/caisse.cpp", src), (std::vector<int>{6, 7, 9}));
+  auto r = verifierInclusions("ui/sales/caisse.cpp", src, existe);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].inclusion, "\"host/commandes.hpp\"");
+  EXPECT_EQ(r[2].inclusion, "<webkit2/webkit2.h>");
+}
+
+}  // namespace kobel::outils

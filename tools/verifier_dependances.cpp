@@ -1,0 +1,54 @@
+// Dependency check, run with the tests: scans every source under ui/ and fails
+// listing each include that breaks the rules written in regles_dependances.hpp
+// (ui/core depends on no domain folder, ui/ never on host/, no GTK, WebKit,
+// GLib, HTTP or platform header in ui/).
+//
+//   verifier_dependances SOURCE_FOLDER
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/regles_dependances.hpp"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage : verifier_dependances DOSSIER_DES_SOURCES\n";
+    return 2;
+  }
+  const fs::path racine = argv[1];
+  if (!fs::is_directory(racine / "ui")) {
+    std::cerr << "verifier_dependances : pas de dossier ui/ dans " << racine << "\n";
+    return 2;
+  }
+  std::vector<std::string> fichiers;
+  for (const auto& e : fs::recursive_directory_iterator(racine / "ui")) {
+    if (!e.is_regular_file()) continue;
+    const std::string ext = e.path().extension().string();
+    if (ext == ".cpp" || ext == ".hpp" || ext == ".h" || ext == ".cc" || ext == ".hh" || ext == ".ipp" ||
+        ext == ".inl")
+      fichiers.push_back(fs::relative(e.path(), racine).generic_string());
+  }
+  std::sort(fichiers.begin(), fichiers.end());
+  auto existe = [&](const std::string& chemin) { return fs::is_regular_file(racine / chemin); };
+  int infractions = 0;
+  for (const auto& f : fichiers) {
+    std::ifstream in(racine / f, std::ios::binary);
+    std::ostringstream contenu;
+    contenu << in.rdbuf();
+    for (const auto& i : kobel::outils::verifierInclusions(f, contenu.str(), existe)) {
+      std::cout << i.fichier << ":" << i.ligne << ": #include " << i.inclusion << " : " << i.regle << "\n";
+      ++infractions;
+    }
+  }
+  if (infractions) {
+    std::cout << infractions << " inclusion(s) contraire(s) aux règles de dépendance (voir tools/regles_dependances.hpp)\n";
+    return 1;
+  }
+  std::cout << fichiers.size() << " fichiers de ui/ vérifiés : dépendances conformes\n";
+  return 0;
+}
