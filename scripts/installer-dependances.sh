@@ -10,7 +10,9 @@ paquets=(
   libsqlite3-dev nlohmann-json3-dev libssl-dev libcpp-httplib-dev
   libutf8proc-dev libqrencode-dev libsodium-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nodejs npm chromium xvfb xauth x11-apps imagemagick zbar-tools
+  tzdata ca-certificates
+  nodejs npm chromium xvfb xauth x11-apps imagemagick dbus dbus-x11
+  zbar-tools librsvg2-bin
   fonts-noto-color-emoji fonts-dejavu-core fonts-noto-core
   python3 python3-cryptography
 )
