@@ -34,7 +34,14 @@ fi
 
 if ((${#manquants[@]})); then
   echo "Installation des paquets : ${manquants[*]}"
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+  if [ "$(id -u)" -eq 0 ]; then
+    sudo=()
+  elif command -v sudo >/dev/null; then
+    sudo=(sudo)
+  else
+    echo "Ces paquets ne peuvent être installés que par l'administrateur : lancez « make deps » en root, ou installez sudo." >&2
+    exit 1
+  fi
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get update -q
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${manquants[@]}"
