@@ -24,6 +24,14 @@ compter "unitaires" $((total - rates)) "$rates"
 
 if ls tests/e2e/*.test.js >/dev/null 2>&1; then
   echo "== Tests dans le navigateur (tests/e2e)"
+  # A driver that needs a newer Node.js fails every file without saying why: say it.
+  requis=$(node -e 'const e = require("./node_modules/playwright-core/package.json").engines;
+    process.stdout.write(((e && e.node) || "").match(/\d+/)?.[0] ?? "")' 2>/dev/null)
+  actuel=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null)
+  if [ -n "$requis" ] && [ -n "$actuel" ] && [ "$actuel" -lt "$requis" ]; then
+    echo "playwright-core demande Node.js $requis ou plus, et Node.js $actuel est installé :" \
+         "choisir dans package.json une version de playwright-core qui accepte Node.js $actuel."
+  fi
   sortie=$(node --test --test-concurrency=4 tests/e2e/ 2>&1)
   code=$?
   echo "$sortie" > "$BUILD/e2e.log"
