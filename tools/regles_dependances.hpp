@@ -73,8 +73,9 @@ inline std::string domaineUi(std::string_view chemin) {
   return i == std::string_view::npos ? std::string() : std::string(reste.substr(0, i));
 }
 
+// A header name ("glib.h"), a folder ("gtk/") or a prefix ("cairo*").
 struct Famille {
-  std::string_view prefixe;  // a header name or a folder ("gtk/")
+  std::string_view motif;
   std::string_view nom;
 };
 
@@ -84,7 +85,7 @@ inline constexpr std::array<Famille, 20> kBibliothequesInterdites = {{
     {"gtk.h", "GTK"},
     {"gdk/", "GTK (GDK)"},
     {"gdk-pixbuf/", "GTK (gdk-pixbuf)"},
-    {"cairo", "GTK (Cairo)"},
+    {"cairo*", "GTK (Cairo)"},
     {"pango/", "GTK (Pango)"},
     {"webkit2/", "WebKit"},
     {"webkit/", "WebKit"},
@@ -97,18 +98,18 @@ inline constexpr std::array<Famille, 20> kBibliothequesInterdites = {{
     {"glib-object.h", "GLib"},
     {"gmodule.h", "GLib"},
     {"gobject/", "GLib (GObject)"},
-    {"libsoup", "HTTP (libsoup)"},
+    {"libsoup*", "HTTP (libsoup)"},
     {"httplib.h", "HTTP (cpp-httplib)"},
     {"curl/", "HTTP (libcurl)"},
 }};
 
-// Platform headers (rule 4): an exact name, or a folder when it ends in '/'.
+// Platform headers (rule 4), written as above.
 inline constexpr std::array<std::string_view, 39> kEntetesPlateforme = {
     "sys/",       "linux/",     "asm/",         "netinet/",    "arpa/",      "net/",
     "X11/",       "unistd.h",   "fcntl.h",      "spawn.h",   "dirent.h",    "pwd.h",      "grp.h",
     "dlfcn.h",    "poll.h",     "pthread.h",    "termios.h", "syslog.h",    "netdb.h",    "ifaddrs.h",
     "semaphore.h", "mqueue.h",  "sched.h",      "utmp.h",    "glob.h",      "ftw.h",      "libgen.h",
-    "wayland-",   "windows.h",  "winsock2.h",   "ws2tcpip.h", "io.h",       "direct.h",   "shlobj.h",
+    "wayland-*",  "windows.h",  "winsock2.h",   "ws2tcpip.h", "io.h",       "direct.h",   "shlobj.h",
     "shellapi.h", "winbase.h",  "process.h",    "tchar.h",   "aclapi.h",
 };
 
@@ -117,10 +118,10 @@ inline constexpr std::array<std::string_view, 8> kPlateformePermiseAuxTests = {
     "unistd.h", "fcntl.h", "spawn.h", "sys/types.h", "sys/stat.h", "sys/wait.h", "sys/time.h", "sys/resource.h",
 };
 
-inline bool correspond(std::string_view entete, std::string_view prefixe) {
-  if (prefixe.back() == '/' || prefixe.back() == '-' || prefixe == "cairo" || prefixe == "libsoup")
-    return commencePar(entete, prefixe);
-  return entete == prefixe;
+inline bool correspond(std::string_view entete, std::string_view motif) {
+  if (motif.back() == '*') return commencePar(entete, motif.substr(0, motif.size() - 1));
+  if (motif.back() == '/') return commencePar(entete, motif);
+  return entete == motif;
 }
 
 inline bool estTest(std::string_view fichier) {
@@ -211,7 +212,8 @@ inline std::vector<Infraction> verifierInclusions(std::string_view fichier, std:
     std::string cible;
     if (d.delimiteur == '"') {
       std::string voisin = normaliser(dossierDe(fichier) + "/" + d.nom);
-      cible = existe(voisin) ? voisin : nom;
+      const bool relatif = commencePar(d.nom, "./") || commencePar(d.nom, "../");
+      cible = relatif || existe(voisin) ? voisin : nom;
     } else {
       cible = nom;
     }
@@ -232,7 +234,7 @@ inline std::vector<Infraction> verifierInclusions(std::string_view fichier, std:
     if (d.delimiteur == '"' && existe(cible)) continue;
     bool refuse = false;
     for (const auto& f : kBibliothequesInterdites) {
-      if (correspond(nom, f.prefixe)) {
+      if (correspond(nom, f.motif)) {
         refuser("le code de ui/ n'inclut ni GTK, ni WebKit, ni GLib/GIO, ni HTTP (" + std::string(f.nom) + ")");
         refuse = true;
         break;

@@ -31,6 +31,7 @@ TEST(ReglesDependances, InclusionsRefuseesEtPermises) {
            {"ui/core/session.cpp", "#include \"ui/sales/stock.hpp\"", true},
            {"ui/core/session.hpp", "#include \"ui/steering/tableau.hpp\"", true},  // a later folder, not there yet
            {"ui/core/session.cpp", "#include \"../money/comptes.hpp\"", true},
+           {"ui/core/session.cpp", "#include \"../sales/pas_encore_la.hpp\"", true},
            {"ui/core/session.cpp", "#include <ui/creation/projet.hpp>", true},
            {"ui/core/session.cpp", "#include \"ui/core/texte.hpp\"", false},
            {"ui/core/session.cpp", "#include \"stockage.hpp\"", false},
@@ -51,6 +52,9 @@ TEST(ReglesDependances, InclusionsRefuseesEtPermises) {
            {"ui/core/session.cpp", "#include <httplib.h>", true},
            {"ui/core/session.cpp", "#include \"httplib.h\"", true},
            {"ui/core/session.cpp", "#include <curl/curl.h>", true},
+           {"ui/core/session.cpp", "#include <libsoup/soup.h>", true},
+           {"ui/core/session.cpp", "#include <cairo.h>", true},
+           {"ui/core/session.cpp", "#include <wayland-client.h>", true},
            {"ui/sales/caisse_test.cpp", "#include <gtk/gtk.h>", true},
            // platform headers
            {"ui/core/stockage.cpp", "#include <unistd.h>", true},
