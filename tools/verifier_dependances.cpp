@@ -4,6 +4,7 @@
 // GLib, HTTP or platform header in ui/).
 //
 //   verifier_dependances SOURCE_FOLDER
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
       fichiers.push_back(fs::relative(e.path(), racine).generic_string());
   }
   std::sort(fichiers.begin(), fichiers.end());
+  if (fichiers.empty()) {
+    std::cerr << "verifier_dependances : aucun fichier source sous " << (racine / "ui") << "\n";
+    return 2;
+  }
   auto existe = [&](const std::string& chemin) { return fs::is_regular_file(racine / chemin); };
   int infractions = 0;
   for (const auto& f : fichiers) {

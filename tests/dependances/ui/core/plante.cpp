@@ -1,0 +1,4 @@
+#include "ui/core/plante.hpp"
+
+#include "ui/sales/caisse.hpp"
+#include <string>
