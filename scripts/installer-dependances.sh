@@ -48,6 +48,7 @@ if ((${#manquants[@]})); then
 fi
 
 if [ ! -d node_modules/morphdom ] || [ ! -d node_modules/playwright-core ] \
-   || [ package.json -nt node_modules/.package-lock.json ]; then
+   || [ package.json -nt node_modules/.package-lock.json ] \
+   || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund || npm install --no-audit --no-fund
 fi
