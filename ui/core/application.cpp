@@ -60,6 +60,11 @@ Application::~Application() {
 
 Stockage& Application::stockage() { return *stockage_; }
 
+std::optional<std::string> Application::lireCle(const std::string& cle) {
+  std::lock_guard<std::mutex> garde(verrou_);
+  return stockage_->lireTexte(cle);
+}
+
 std::string Application::traiter(const std::string& evenementJson) {
   std::lock_guard<std::mutex> garde(verrou_);
   auto j = lireJson(evenementJson);
