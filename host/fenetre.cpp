@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -57,7 +58,11 @@ struct Reponse {
 
 class Fenetre {
  public:
-  explicit Fenetre(ConfigurationApplication config) : application_(std::move(config)) {
+  // The store is opened on the worker thread, while the window and the web
+  // process start: events wait for it in the queue. `surEchec` runs on the
+  // window's thread when the store cannot be opened.
+  Fenetre(ConfigurationApplication config, std::function<void(std::string)> surEchec)
+      : config_(std::move(config)), surEchec_(std::move(surEchec)) {
     travailleur_ = std::thread([this] { boucle(); });
   }
 
@@ -88,6 +93,21 @@ class Fenetre {
 
  private:
   void boucle() {
+    std::unique_ptr<Application> application;
+    try {
+      application = std::make_unique<Application>(std::move(config_));
+    } catch (const std::exception& e) {
+      auto* message = new std::pair<std::function<void(std::string)>, std::string>(surEchec_, e.what());
+      g_idle_add(
+          [](gpointer d) -> gboolean {
+            std::unique_ptr<std::pair<std::function<void(std::string)>, std::string>> m(
+                static_cast<std::pair<std::function<void(std::string)>, std::string>*>(d));
+            if (m->first) m->first(m->second);
+            return G_SOURCE_REMOVE;
+          },
+          message);
+      return;
+    }
     for (;;) {
       Message m;
       {
@@ -99,7 +119,7 @@ class Fenetre {
       }
       auto* r = new Reponse{{}, {}, m.reponse, m.contexte};
       try {
-        r->texte = application_.traiter(m.texte);
+        r->texte = application->traiter(m.texte);
       } catch (const std::exception& e) {
         r->erreur = e.what();
       }
@@ -120,7 +140,8 @@ class Fenetre {
     }
   }
 
-  Application application_;
+  ConfigurationApplication config_;
+  std::function<void(std::string)> surEchec_;
   std::thread travailleur_;
   std::mutex verrou_;
   std::condition_variable attente_;
@@ -286,7 +307,10 @@ void construire(GtkApplication* app, Execution& x) {
     std::fputs("Interface affichée\n", stderr);
     std::fflush(stderr);
   };
-  x.fenetre = std::make_unique<Fenetre>(std::move(config));
+  x.fenetre = std::make_unique<Fenetre>(std::move(config), [app, &x](std::string erreur) {
+    x.erreur = std::move(erreur);
+    g_application_quit(G_APPLICATION(app));
+  });
   x.etat = Etat{x.plateforme.get(), x.fenetre.get(), 0};
 
   // Nothing is kept by the web view itself: every record lives in the store.
