@@ -40,7 +40,6 @@ echouer() {
 [ -x "$programme" ] || echouer "programme introuvable : $programme"
 command -v Xvfb >/dev/null || echouer "Xvfb n'est pas installé"
 command -v import >/dev/null || echouer "import (imagemagick) n'est pas installé"
-command -v dbus-daemon >/dev/null || echouer "dbus-daemon n'est pas installé"
 
 # Xvfb picks a free display itself and writes its number on descriptor 3.
 exec 3> "$tmp/affichage"
@@ -58,11 +57,17 @@ export DISPLAY=":$numero"
 home="$tmp/home"
 mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/Documents" "$home/Downloads" "$tmp/run" "$tmp/t"
 chmod 700 "$tmp/run"
-# A session bus of our own, so that the program can be a unique application.
-bus="$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 2>"$tmp/bus.log")" ||
-  echouer "dbus-daemon n'a pas démarré : $(cat "$tmp/bus.log")"
-adresse_bus="$(printf '%s\n' "$bus" | sed -n 1p)"
-bus_pid="$(printf '%s\n' "$bus" | sed -n 2p)"
+# A session bus of our own, so that the program can be a unique application
+# (without dbus-daemon, only the lock is checked).
+adresse_bus="unix:path=$tmp/pas-de-bus"
+if command -v dbus-daemon >/dev/null; then
+  bus="$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 2>"$tmp/bus.log")" ||
+    echouer "dbus-daemon n'a pas démarré : $(cat "$tmp/bus.log")"
+  adresse_bus="$(printf '%s\n' "$bus" | sed -n 1p)"
+  bus_pid="$(printf '%s\n' "$bus" | sed -n 2p)"
+else
+  echo "fenetre: dbus-daemon absent, le passage de main à la fenêtre ouverte n'est pas vérifié" >&2
+fi
 utilisateur() {
   env -i PATH="/usr/bin:/bin" LANG=C.UTF-8 TZ=Africa/Niamey DISPLAY="$DISPLAY" HOME="$home" \
     XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
@@ -96,6 +101,7 @@ awk -v e="$ecart" -v s="$seuil" 'BEGIN { exit !(e > s) }' || echouer "la fenêtr
 kill -0 "$prog_pid" 2>/dev/null || echouer "le programme s'est arrêté après l'affichage"
 
 # A second start hands over to the running window and ends.
+if [ -n "$bus_pid" ]; then
 timeout 20 bash -c "$(declare -f utilisateur); $(declare -p home tmp adresse_bus); utilisateur '$programme'" \
   >/dev/null 2>"$tmp/second" || echouer "le second lancement n'a pas rendu la main (code $?) : $(cat "$tmp/second")"
 grep -q "déjà ouvert" "$tmp/second" || echouer "le second lancement n'a rien dit : $(cat "$tmp/second")"
@@ -104,6 +110,7 @@ until grep -q "Fenêtre existante ramenée au premier plan" "$tmp/erreurs"; do
   [ "$SECONDS" -lt "$limite" ] || echouer "la fenêtre ouverte n'a pas été ramenée au premier plan"
   sleep 0.2
 done
+fi
 # The data folder is locked: the development server and a window that cannot
 # reach the bus are refused with the reason.
 for autre in "$build/kobel-durim-dev --port 0" "$programme"; do
