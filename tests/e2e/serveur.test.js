@@ -178,6 +178,27 @@ describe('réponses du serveur', () => {
     assert.match(JSON.parse(reponses[2].texte).html, /Catalogue/);
   });
 
+  test('la lecture de clés des tests exige le jeton, et seulement quand le serveur la propose', async () => {
+    assert.equal((await requete(k.port, { methode: 'POST', chemin: '/cle', corps: 'kobel-durim-langue' })).statut, 403);
+    const lu = await requete(k.port, {
+      methode: 'POST', chemin: '/cle', entetes: { 'X-Kobel-Jeton': jeton, Origin: 'http://exemple.com' }, corps: 'x',
+    });
+    assert.equal(lu.statut, 403);
+    // The harness always asks for it; a server started without the option refuses the path.
+    const d = await creerDossiers();
+    const brut = spawn(SERVEUR, ['--port', '0', '--donnees', d.donnees], { env: environnement(d), stdio: ['ignore', 'pipe', 'pipe'] });
+    try {
+      const adresse = await new Promise((resolve) => brut.stdout.once('data', (b) => resolve(String(b).trim())));
+      const port = Number(new URL(adresse).port);
+      const j = jetonDe((await requete(port)).texte);
+      const r = await requete(port, { methode: 'POST', chemin: '/cle', entetes: { 'X-Kobel-Jeton': j }, corps: 'x' });
+      assert.equal(r.statut, 405);
+    } finally {
+      brut.kill();
+      await once(brut, 'exit');
+    }
+  });
+
   test("un événement imbriqué 52 500 fois est refusé par son message ; le serveur répond ensuite", async () => {
     const profond = '['.repeat(52500) + ']'.repeat(52500);
     const r = await evenement(`{"action":"demarrer","seq":4,"valeurs":{"a":${profond}}}`);
