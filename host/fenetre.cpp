@@ -357,6 +357,7 @@ void construire(GtkApplication* app, Execution& x) {
 // the program hands over to it.
 void activer(GtkApplication* app, gpointer donnee) {
   auto& x = *static_cast<Execution*>(donnee);
+  if (!x.erreur.empty()) return;  // failing: ending, nothing more is opened
   if (x.fenetreGtk) {
     std::fputs("Fenêtre existante ramenée au premier plan\n", stderr);
     std::fflush(stderr);
