@@ -9,23 +9,6 @@
 
 namespace kobel::hote {
 
-const std::vector<DefinitionCommande>& tableCommandes() {
-  static const std::vector<DefinitionCommande> table = {
-      {"save_backup", {"contenu", "horodatage", "motif"}},
-      {"open_backup_folder", {}},
-      {"save_vault_file", {"nom", "base64"}},
-      {"open_vault_file", {"nom"}},
-      {"delete_vault_file", {"nom"}},
-      {"save_report_csv", {"filename", "content"}},
-      {"save_report_pdf", {"filename", "contentB64"}},
-      {"save_relais_lot", {"filename", "content"}},
-      {"open_commercial_document", {"html", "reference", "kind"}},
-      {"open_report_document", {"html"}},
-      {"platform_name", {}},
-  };
-  return table;
-}
-
 namespace {
 
 using Arguments = std::map<std::string, std::string>;
@@ -44,12 +27,6 @@ constexpr size_t MIN_PAGE = 15;
 constexpr size_t MAX_PAGE_DOCUMENT = 2'000'000;
 constexpr size_t MAX_PAGE_RAPPORT = 4'000'000;
 constexpr std::string_view DEBUT_PAGE = "<!doctype html>";
-
-const DefinitionCommande* trouverCommande(const std::string& nom) {
-  for (const auto& d : tableCommandes())
-    if (d.nom == nom) return &d;
-  return nullptr;
-}
 
 bool commencePar(std::string_view s, std::string_view debut) {
   return s.size() >= debut.size() && s.substr(0, debut.size()) == debut;
@@ -182,24 +159,50 @@ std::string messageEcriture(const ResultatEcriture& r, const MessagesEcriture& m
 
 // ---- the commands -------------------------------------------------------------
 
+class Execution;
+
+struct Commande {
+  DefinitionCommande definition;
+  ResultatHote (*executer)(Execution&, Arguments&);
+};
+
 class Execution {
  public:
   Execution(const Plateforme& p, const OptionsCommandes& o) : plateforme_(p), options_(o) {}
 
-  ResultatHote executer(const std::string& commande, Arguments& a) {
-    if (commande == "save_backup") return enregistrerSauvegarde(a["contenu"], a["horodatage"], a["motif"]);
-    if (commande == "open_backup_folder") return ouvrirDossierSauvegardes();
-    if (commande == "save_vault_file") return enregistrerCoffre(a["nom"], a["base64"]);
-    if (commande == "open_vault_file") return ouvrirCoffre(a["nom"]);
-    if (commande == "delete_vault_file") return supprimerCoffre(a["nom"]);
-    if (commande == "save_report_csv") return enregistrerCsv(a["filename"], a["content"]);
-    if (commande == "save_report_pdf") return enregistrerPdf(a["filename"], a["contentB64"]);
-    if (commande == "save_relais_lot") return enregistrerRelais(a["filename"], a["content"]);
-    if (commande == "open_commercial_document") return ouvrirDocument(a["html"], a["reference"], a["kind"]);
-    if (commande == "open_report_document") return ouvrirRapport(a["html"]);
-    if (commande == "platform_name")
-      return ResultatHote::succes(plateforme_.nomSysteme() + " / " + plateforme_.architecture());
-    return ResultatHote::echec("Commande inconnue : " + commande);
+  // The one list of the commands: name, arguments (all required texts) and
+  // what runs, in the documented order.
+  static const std::vector<Commande>& commandes() {
+    using A = Arguments;
+    using X = Execution;
+    static const std::vector<Commande> table = {
+        {{"save_backup", {"contenu", "horodatage", "motif"}},
+         [](X& x, A& a) { return x.enregistrerSauvegarde(a["contenu"], a["horodatage"], a["motif"]); }},
+        {{"open_backup_folder", {}}, [](X& x, A&) { return x.ouvrirDossierSauvegardes(); }},
+        {{"save_vault_file", {"nom", "base64"}}, [](X& x, A& a) { return x.enregistrerCoffre(a["nom"], a["base64"]); }},
+        {{"open_vault_file", {"nom"}}, [](X& x, A& a) { return x.ouvrirCoffre(a["nom"]); }},
+        {{"delete_vault_file", {"nom"}}, [](X& x, A& a) { return x.supprimerCoffre(a["nom"]); }},
+        {{"save_report_csv", {"filename", "content"}},
+         [](X& x, A& a) { return x.enregistrerCsv(a["filename"], a["content"]); }},
+        {{"save_report_pdf", {"filename", "contentB64"}},
+         [](X& x, A& a) { return x.enregistrerPdf(a["filename"], a["contentB64"]); }},
+        {{"save_relais_lot", {"filename", "content"}},
+         [](X& x, A& a) { return x.enregistrerRelais(a["filename"], a["content"]); }},
+        {{"open_commercial_document", {"html", "reference", "kind"}},
+         [](X& x, A& a) { return x.ouvrirDocument(a["html"], a["reference"], a["kind"]); }},
+        {{"open_report_document", {"html"}}, [](X& x, A& a) { return x.ouvrirRapport(a["html"]); }},
+        {{"platform_name", {}},
+         [](X& x, A&) {
+           return ResultatHote::succes(x.plateforme_.nomSysteme() + " / " + x.plateforme_.architecture());
+         }},
+    };
+    return table;
+  }
+
+  static const Commande* trouver(const std::string& nom) {
+    for (const auto& c : commandes())
+      if (c.definition.nom == nom) return &c;
+    return nullptr;
   }
 
  private:
@@ -432,6 +435,15 @@ class Execution {
 
 }  // namespace
 
+const std::vector<DefinitionCommande>& tableCommandes() {
+  static const std::vector<DefinitionCommande> table = [] {
+    std::vector<DefinitionCommande> t;
+    for (const auto& c : Execution::commandes()) t.push_back(c.definition);
+    return t;
+  }();
+  return table;
+}
+
 CommandesHote::CommandesHote(const Plateforme& plateforme, OptionsCommandes options)
     : plateforme_(plateforme), options_(std::move(options)) {
   if (!options_.nanosecondes)
@@ -444,7 +456,7 @@ CommandesHote::CommandesHote(const Plateforme& plateforme, OptionsCommandes opti
 }
 
 ResultatHote CommandesHote::appeler(const std::string& commande, const Json& arguments) {
-  const DefinitionCommande* definition = trouverCommande(commande);
+  const Commande* definition = Execution::trouver(commande);
   if (!definition) return ResultatHote::echec("Commande inconnue : " + commande);
 
   // Decoding comes first: nothing runs with a missing or non-text argument.
@@ -452,14 +464,15 @@ ResultatHote CommandesHote::appeler(const std::string& commande, const Json& arg
   if (!arguments.is_object() && !arguments.is_null())
     return ResultatHote::echec(prefixe + "un objet d'arguments est attendu.");
   Arguments args;
-  for (const auto& nom : definition->arguments) {
+  for (const auto& nom : definition->definition.arguments) {
     auto it = arguments.is_object() ? arguments.find(nom) : arguments.end();
     if (!arguments.is_object() || it == arguments.end() || !it->is_string())
       return ResultatHote::echec(prefixe + "« " + nom + " » manquant ou n'est pas un texte.");
     args[nom] = it->get<std::string>();
   }
   try {
-    return Execution(plateforme_, options_).executer(commande, args);
+    Execution execution(plateforme_, options_);
+    return definition->executer(execution, args);
   } catch (const std::exception& e) {
     // A command never ends the program: any surprise becomes its error text.
     return ResultatHote::echec(std::string("Erreur inattendue : ") + e.what());

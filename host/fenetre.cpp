@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -57,7 +58,11 @@ struct Reponse {
 
 class Fenetre {
  public:
-  explicit Fenetre(ConfigurationApplication config) : application_(std::move(config)) {
+  // The store is opened on the worker thread, while the window and the web
+  // process start: events wait for it in the queue. `surEchec` runs on the
+  // window's thread when the store cannot be opened.
+  Fenetre(ConfigurationApplication config, std::function<void(std::string)> surEchec)
+      : config_(std::move(config)), surEchec_(std::move(surEchec)) {
     travailleur_ = std::thread([this] { boucle(); });
   }
 
@@ -88,6 +93,21 @@ class Fenetre {
 
  private:
   void boucle() {
+    std::unique_ptr<Application> application;
+    try {
+      application = std::make_unique<Application>(std::move(config_));
+    } catch (const std::exception& e) {
+      auto* message = new std::pair<std::function<void(std::string)>, std::string>(surEchec_, e.what());
+      g_idle_add(
+          [](gpointer d) -> gboolean {
+            std::unique_ptr<std::pair<std::function<void(std::string)>, std::string>> m(
+                static_cast<std::pair<std::function<void(std::string)>, std::string>*>(d));
+            if (m->first) m->first(m->second);
+            return G_SOURCE_REMOVE;
+          },
+          message);
+      return;
+    }
     for (;;) {
       Message m;
       {
@@ -99,7 +119,7 @@ class Fenetre {
       }
       auto* r = new Reponse{{}, {}, m.reponse, m.contexte};
       try {
-        r->texte = application_.traiter(m.texte);
+        r->texte = application->traiter(m.texte);
       } catch (const std::exception& e) {
         r->erreur = e.what();
       }
@@ -120,7 +140,8 @@ class Fenetre {
     }
   }
 
-  Application application_;
+  ConfigurationApplication config_;
+  std::function<void(std::string)> surEchec_;
   std::thread travailleur_;
   std::mutex verrou_;
   std::condition_variable attente_;
@@ -237,84 +258,163 @@ void demarrer(const std::string& message) {
   throw std::runtime_error(message);
 }
 
+// Everything one run holds; built by the first activation of the primary
+// instance, so that a second start (which only hands over) never opens the store.
+struct Execution {
+  std::unique_ptr<Plateforme> plateforme;
+  DossierDonnees dossier;
+  std::unique_ptr<CommandesHote> commandes;
+  std::unique_ptr<Fenetre> fenetre;
+  Etat etat;
+  WebKitWebContext* contexte = nullptr;
+  GtkWidget* fenetreGtk = nullptr;
+  std::string erreur;
+
+  ~Execution() {
+    // The worker thread ends (and the store closes) before the lock is dropped.
+    fenetre.reset();
+    if (contexte) g_object_unref(contexte);
+  }
+};
+
+// The web view's settings that keep it small: no GPU compositing (on the
+// software renderer it costs memory and draws nothing better here), the
+// cache model of a single local document, no page cache (there is no
+// back navigation).
+void reglerVue(WebKitWebView* vue) {
+  WebKitSettings* reglages = webkit_web_view_get_settings(vue);
+#ifdef KOBEL_DEVELOPPEMENT
+  webkit_settings_set_enable_developer_extras(reglages, TRUE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(reglages, TRUE);
+#else
+  webkit_settings_set_enable_developer_extras(reglages, FALSE);
+#endif
+  webkit_settings_set_javascript_can_open_windows_automatically(reglages, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(reglages, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_page_cache(reglages, FALSE);
+}
+
+void construire(GtkApplication* app, Execution& x) {
+  x.plateforme = plateformeSysteme();
+  x.dossier = ouvrirDossierDonnees(*x.plateforme);
+  if (!x.dossier.ok()) demarrer(x.dossier.erreur);
+  x.commandes = std::make_unique<CommandesHote>(*x.plateforme);
+
+  ConfigurationApplication config;
+  config.cheminStockage = x.dossier.fichierStockage().string();
+  config.hote = x.commandes.get();
+  config.surPremierRendu = [] {
+    std::fputs("Interface affichée\n", stderr);
+    std::fflush(stderr);
+  };
+  x.fenetre = std::make_unique<Fenetre>(std::move(config), [app, &x](std::string erreur) {
+    x.erreur = std::move(erreur);
+    g_application_quit(G_APPLICATION(app));
+  });
+  x.etat = Etat{x.plateforme.get(), x.fenetre.get(), 0};
+
+  // Nothing is kept by the web view itself: every record lives in the store.
+  x.contexte = webkit_web_context_new_ephemeral();
+  webkit_web_context_set_cache_model(x.contexte, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(x.contexte, SCHEMA, servirRessource, nullptr, nullptr);
+  WebKitSecurityManager* securite = webkit_web_context_get_security_manager(x.contexte);
+  webkit_security_manager_register_uri_scheme_as_secure(securite, SCHEMA);
+  webkit_security_manager_register_uri_scheme_as_local(securite, SCHEMA);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, SCHEMA);
+
+  WebKitUserContentManager* contenu = webkit_user_content_manager_new();
+  g_signal_connect(contenu, (std::string("script-message-with-reply-received::") + CANAL).c_str(),
+                   G_CALLBACK(recevoirMessage), &x.etat);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(contenu, CANAL, nullptr))
+    demarrer("le canal de messages de la page ne peut pas être ouvert");
+
+  auto* vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", x.contexte, "user-content-manager",
+                                           contenu, nullptr));
+  g_object_unref(contenu);
+  reglerVue(vue);
+  g_signal_connect(vue, "decide-policy", G_CALLBACK(deciderNavigation), &x.etat);
+  g_signal_connect(vue, "create", G_CALLBACK(refuserFenetre), nullptr);
+  g_signal_connect(vue, "web-process-terminated", G_CALLBACK(processusTermine), &x.etat);
+
+  GtkWidget* fenetreGtk = gtk_application_window_new(app);
+  gtk_window_set_title(GTK_WINDOW(fenetreGtk), "ZAMBU KOLI");
+  gtk_window_set_default_size(GTK_WINDOW(fenetreGtk), 1440, 900);
+  GdkGeometry minimum{};
+  minimum.min_width = 1000;
+  minimum.min_height = 700;
+  gtk_window_set_geometry_hints(GTK_WINDOW(fenetreGtk), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(GTK_WINDOW(fenetreGtk), TRUE);
+  poserIcone(GTK_WINDOW(fenetreGtk));
+  gtk_container_add(GTK_CONTAINER(fenetreGtk), GTK_WIDGET(vue));
+  x.fenetreGtk = fenetreGtk;
+
+  webkit_web_view_load_uri(vue, (std::string(ORIGINE) + "index.html").c_str());
+  gtk_widget_show_all(fenetreGtk);
+  gtk_widget_grab_focus(GTK_WIDGET(vue));
+}
+
+// Runs in the primary instance: at its start, and each time another start of
+// the program hands over to it.
+void activer(GtkApplication* app, gpointer donnee) {
+  auto& x = *static_cast<Execution*>(donnee);
+  if (!x.erreur.empty()) return;  // failing: ending, nothing more is opened
+  if (x.fenetreGtk) {
+    std::fputs("Fenêtre existante ramenée au premier plan\n", stderr);
+    std::fflush(stderr);
+    gtk_window_present(GTK_WINDOW(x.fenetreGtk));
+    return;
+  }
+  try {
+    construire(app, x);
+  } catch (const std::exception& e) {
+    x.erreur = e.what();
+    g_application_quit(G_APPLICATION(app));
+  }
+}
+
 }  // namespace
 
 int lancerFenetre() {
-  try {
-    // No command-line argument is read: GTK gets none either.
-    if (!gtk_init_check(nullptr, nullptr)) {
-      const char* affichage = g_getenv("DISPLAY");
-      const char* wayland = g_getenv("WAYLAND_DISPLAY");
-      demarrer(std::string("impossible d'ouvrir l'affichage graphique") +
-               (affichage || wayland ? std::string(" (") + (wayland ? wayland : affichage) + ")"
-                                     : " (DISPLAY n'est pas défini)"));
-    }
-    auto plateforme = plateformeSysteme();
-    auto dossier = preparerDossierDonnees(*plateforme);
-    if (!dossier.ok()) demarrer(dossier.erreur);
-    CommandesHote commandes(*plateforme);
-
-    ConfigurationApplication config;
-    config.cheminStockage = (dossier.chemin / NOM_STOCKAGE).string();
-    config.hote = &commandes;
-    config.surPremierRendu = [] {
-      std::fputs("Interface affichée\n", stderr);
-      std::fflush(stderr);
-    };
-    Fenetre fenetre(std::move(config));
-    Etat etat{plateforme.get(), &fenetre, 0};
-
-    // Nothing is kept by the web view itself: every record lives in the store.
-    WebKitWebContext* contexte = webkit_web_context_new_ephemeral();
-    webkit_web_context_register_uri_scheme(contexte, SCHEMA, servirRessource, nullptr, nullptr);
-    WebKitSecurityManager* securite = webkit_web_context_get_security_manager(contexte);
-    webkit_security_manager_register_uri_scheme_as_secure(securite, SCHEMA);
-    webkit_security_manager_register_uri_scheme_as_local(securite, SCHEMA);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, SCHEMA);
-
-    WebKitUserContentManager* contenu = webkit_user_content_manager_new();
-    g_signal_connect(contenu, (std::string("script-message-with-reply-received::") + CANAL).c_str(),
-                     G_CALLBACK(recevoirMessage), &etat);
-    if (!webkit_user_content_manager_register_script_message_handler_with_reply(contenu, CANAL, nullptr))
-      demarrer("le canal de messages de la page ne peut pas être ouvert");
-
-    auto* vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, "user-content-manager",
-                                             contenu, nullptr));
-    g_object_unref(contenu);
-    WebKitSettings* reglages = webkit_web_view_get_settings(vue);
-#ifdef KOBEL_DEVELOPPEMENT
-    webkit_settings_set_enable_developer_extras(reglages, TRUE);
-    webkit_settings_set_enable_write_console_messages_to_stdout(reglages, TRUE);
-#else
-    webkit_settings_set_enable_developer_extras(reglages, FALSE);
-#endif
-    webkit_settings_set_javascript_can_open_windows_automatically(reglages, FALSE);
-    g_signal_connect(vue, "decide-policy", G_CALLBACK(deciderNavigation), &etat);
-    g_signal_connect(vue, "create", G_CALLBACK(refuserFenetre), nullptr);
-    g_signal_connect(vue, "web-process-terminated", G_CALLBACK(processusTermine), &etat);
-
-    GtkWidget* fenetreGtk = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(fenetreGtk), "ZAMBU KOLI");
-    gtk_window_set_default_size(GTK_WINDOW(fenetreGtk), 1440, 900);
-    GdkGeometry minimum{};
-    minimum.min_width = 1000;
-    minimum.min_height = 700;
-    gtk_window_set_geometry_hints(GTK_WINDOW(fenetreGtk), nullptr, &minimum, GDK_HINT_MIN_SIZE);
-    gtk_window_set_resizable(GTK_WINDOW(fenetreGtk), TRUE);
-    poserIcone(GTK_WINDOW(fenetreGtk));
-    gtk_container_add(GTK_CONTAINER(fenetreGtk), GTK_WIDGET(vue));
-    g_signal_connect(fenetreGtk, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-
-    webkit_web_view_load_uri(vue, (std::string(ORIGINE) + "index.html").c_str());
-    gtk_widget_show_all(fenetreGtk);
-    gtk_widget_grab_focus(GTK_WIDGET(vue));
-    gtk_main();
-    g_object_unref(contexte);
-    return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Erreur pendant le démarrage de ZAMBU KOLI : %s\n", e.what());
+  // No command-line argument is read: GTK gets none either. The display comes
+  // first: the application's start-up needs it.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* affichage = g_getenv("DISPLAY");
+    const char* wayland = g_getenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr, "Erreur pendant le démarrage de ZAMBU KOLI : %s\n",
+                 (std::string("impossible d'ouvrir l'affichage graphique") +
+                  (affichage || wayland ? std::string(" (") + (wayland ? wayland : affichage) + ")"
+                                        : " (DISPLAY n'est pas défini)"))
+                     .c_str());
     return 1;
   }
+  Execution x;
+  // One instance per user session: a second start asks the running one (over
+  // the session bus) to show its window, then ends without touching the store.
+  // Without a session bus every start is its own instance, and the data
+  // folder's lock refuses the second.
+  GtkApplication* app = gtk_application_new(KOBEL_ID_APPLICATION, G_APPLICATION_DEFAULT_FLAGS);
+  g_signal_connect(app, "activate", G_CALLBACK(activer), &x);
+  GError* erreur = nullptr;
+  if (!g_application_register(G_APPLICATION(app), nullptr, &erreur)) {
+    std::string texte = erreur ? erreur->message : "";
+    if (erreur) g_error_free(erreur);
+    g_object_unref(app);
+    std::fprintf(stderr, "Erreur pendant le démarrage de ZAMBU KOLI : %s\n", texte.c_str());
+    return 1;
+  }
+  if (g_application_get_is_remote(G_APPLICATION(app))) {
+    g_application_activate(G_APPLICATION(app));
+    std::fputs("ZAMBU KOLI est déjà ouvert : sa fenêtre est ramenée au premier plan.\n", stderr);
+    g_object_unref(app);
+    return 0;
+  }
+  int code = g_application_run(G_APPLICATION(app), 0, nullptr);
+  g_object_unref(app);
+  if (!x.erreur.empty()) {
+    std::fprintf(stderr, "Erreur pendant le démarrage de ZAMBU KOLI : %s\n", x.erreur.c_str());
+    return 1;
+  }
+  return code;
 }
 
 }  // namespace kobel::hote

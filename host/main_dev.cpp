@@ -67,12 +67,14 @@ int main(int argc, char** argv) {
 
   try {
     auto plateforme = plateformeSysteme();
-    auto dossier = preparerDossierDonnees(*plateforme, options.donnees);
+    // Held until the program ends, the test tools included: a second process
+    // on the same store would overwrite this one's records.
+    auto dossier = ouvrirDossierDonnees(*plateforme, options.donnees);
     if (!dossier.ok()) {
       std::cerr << dossier.erreur << "\n";
       return 1;
     }
-    fs::path fichier = dossier.chemin / NOM_STOCKAGE;
+    fs::path fichier = dossier.fichierStockage();
     if (options.outil()) return outilStockage(options, fichier);
 
     // SIGINT and SIGTERM are taken by one thread that stops the server; every
@@ -95,7 +97,7 @@ int main(int argc, char** argv) {
     };
     Application application(std::move(config));
 
-    ServeurDev serveur(application, nouveauJeton());
+    ServeurDev serveur(application, nouveauJeton(), options.lectureCles);
     int port = serveur.lier(options.port);
     if (port < 0) {
       std::cerr << "Le port " << options.port << " de 127.0.0.1 n'est pas disponible.\n";

@@ -10,7 +10,10 @@ std::string usageDev() {
          "Outils pour les tests (le programme s'arrête ensuite) :\n"
          "  --ecrire-cle CLE VALEUR           écrit une clé du stockage\n"
          "  --ecrire-cle-fichier CLE FICHIER  écrit une clé avec le contenu d'un fichier\n"
-         "  --lire-cle CLE                    affiche la valeur d'une clé\n";
+         "  --lire-cle CLE                    affiche la valeur d'une clé\n"
+         "  --lecture-cles                    le serveur lancé répond aussi à POST /cle (jeton exigé) :\n"
+         "                                    la valeur de la clé nommée par le corps\n"
+         "Un seul programme à la fois sur un dossier de données : les autres sont refusés.\n";
 }
 
 LectureOptions lireOptionsDev(const std::vector<std::string>& arguments) {
@@ -44,6 +47,8 @@ LectureOptions lireOptionsDev(const std::vector<std::string>& arguments) {
       r.options.donnees = *v;
     } else if (a == "--hote") {
       r.options.hote = true;
+    } else if (a == "--lecture-cles") {
+      r.options.lectureCles = true;
     } else if (a == "--aide" || a == "--help" || a == "-h") {
       r.options.aide = true;
     } else if (a == "--ecrire-cle" || a == "--ecrire-cle-fichier") {

@@ -12,6 +12,7 @@ struct OptionsDev {
   std::string donnees;             // folder of the store file; empty: the usual data folder
   bool hote = false;               // answer host commands for real
   bool aide = false;
+  bool lectureCles = false;        // test tool: POST /cle reads a store key while the server runs
   // Store keys to write before anything else (then the program ends):
   // pairs (key, value) and (key, file holding the value).
   std::vector<std::pair<std::string, std::string>> cles;

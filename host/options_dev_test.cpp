@@ -11,12 +11,15 @@ TEST(OptionsDev, ValeursParDefautEtOptions) {
   EXPECT_EQ(r.options.donnees, "");
   EXPECT_FALSE(r.options.hote);
   EXPECT_FALSE(r.options.outil());
+  EXPECT_FALSE(r.options.lectureCles);
 
-  r = lireOptionsDev({"--port", "0", "--donnees", "/tmp/d", "--hote"});
+  r = lireOptionsDev({"--port", "0", "--donnees", "/tmp/d", "--hote", "--lecture-cles"});
   ASSERT_EQ(r.erreur, "");
   EXPECT_EQ(r.options.port, 0);
   EXPECT_EQ(r.options.donnees, "/tmp/d");
   EXPECT_TRUE(r.options.hote);
+  EXPECT_TRUE(r.options.lectureCles);
+  EXPECT_FALSE(r.options.outil()) << "the server still runs";
 
   r = lireOptionsDev({"--ecrire-cle", "kobel-durim-a-v1", "[]", "--ecrire-cle-fichier", "kobel-durim-b-v1", "/f"});
   ASSERT_EQ(r.erreur, "");

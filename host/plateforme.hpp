@@ -52,6 +52,19 @@ struct ResultatEcriture {
   bool ok() const { return etape == EtapeEcriture::aucune; }
 };
 
+// Held while the object lives: the data folder belongs to this process.
+class VerrouDossier {
+ public:
+  virtual ~VerrouDossier() = default;
+};
+
+struct ResultatVerrou {
+  std::unique_ptr<VerrouDossier> verrou;
+  bool occupe = false;  // another process holds the folder
+  std::string erreur;   // the system's text when the lock could not be taken
+  bool ok() const { return verrou != nullptr; }
+};
+
 class Plateforme {
  public:
   virtual ~Plateforme() = default;
@@ -75,6 +88,11 @@ class Plateforme {
 
   // Creates a folder and its missing parents readable by the user only.
   virtual std::string creerDossierPrive(const fs::path& dossier) const = 0;
+
+  // Takes the folder for this process until the returned lock is dropped
+  // (released by the system when the process ends, even killed). `occupe`
+  // when another process (or another lock of this one) holds it.
+  virtual ResultatVerrou verrouillerDossier(const fs::path& dossier) const = 0;
 
   // Writes `octets` to `temporaire`, flushes them to disk, then renames the
   // file to `final` (replacing it). `exclusif`: the temporary file must not

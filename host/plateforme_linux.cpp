@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -216,6 +217,43 @@ ResultatDossier PlateformeLinux::dossierTemporairePrive() const {
   if ((st.st_mode & 077) != 0 && ::chmod(dossier.c_str(), 0700) != 0)
     return ResultatDossier::echec(texteErreurSysteme(errno));
   return ResultatDossier::succes(dossier);
+}
+
+namespace {
+
+// flock belongs to the open file, so a second open of the same file (in this
+// process or another) is refused too, and the system drops it with the process.
+class VerrouLinux : public VerrouDossier {
+ public:
+  explicit VerrouLinux(int fd) : fd_(fd) {}
+  ~VerrouLinux() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+ResultatVerrou PlateformeLinux::verrouillerDossier(const fs::path& dossier) const {
+  ResultatVerrou r;
+  fs::path fichier = dossier / NOM_FICHIER_VERROU;
+  int fd = ::open(fichier.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    r.erreur = texteErreurSysteme(errno);
+    return r;
+  }
+  int res;
+  do res = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (res != 0 && errno == EINTR);
+  if (res != 0) {
+    int numero = errno;
+    ::close(fd);
+    r.occupe = numero == EWOULDBLOCK;
+    r.erreur = texteErreurSysteme(numero);
+    return r;
+  }
+  r.verrou = std::make_unique<VerrouLinux>(fd);
+  return r;
 }
 
 ResultatEcriture PlateformeLinux::ecrireDurablement(const fs::path& temporaire, const fs::path& final,

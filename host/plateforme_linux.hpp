@@ -31,6 +31,7 @@ class PlateformeLinux : public Plateforme {
   ResultatDossier dossierDonnees() const override;
   ResultatDossier dossierTemporairePrive() const override;
   std::string creerDossierPrive(const fs::path& dossier) const override;
+  ResultatVerrou verrouillerDossier(const fs::path& dossier) const override;
   ResultatEcriture ecrireDurablement(const fs::path& temporaire, const fs::path& final,
                                      std::string_view octets, bool exclusif) const override;
   ResultatLancement ouvrir(const fs::path& chemin, Attente attente) const override;
@@ -43,6 +44,9 @@ class PlateformeLinux : public Plateforme {
   std::optional<fs::path> dossierUtilisateur(const std::string& cle, const char* nomParDefaut) const;
   OptionsLinux options_;
 };
+
+// The lock file that verrouillerDossier holds inside the folder.
+inline constexpr const char* NOM_FICHIER_VERROU = "kobel-durim.verrou";
 
 // Reads ~/.config/user-dirs.dirs: XDG_xxx_DIR="$HOME/..." or "/absolute".
 // A folder equal to the home folder means "not set" and is left out.

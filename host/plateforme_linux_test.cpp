@@ -3,10 +3,13 @@
 #include "host/plateforme_linux.hpp"
 
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/donnees.hpp"
 #include "host/essai_hote.hpp"
 
 using namespace kobel::hote;
@@ -86,6 +89,40 @@ TEST(DossierDonnees, CreeLisibleParLUtilisateurSeul) {
   EXPECT_EQ(b.plateforme.creerDossierPrive(d), "") << "already there";
   std::ofstream(b.racine / "fichier") << "x";
   EXPECT_NE(b.plateforme.creerDossierPrive(b.racine / "fichier" / "sous"), "");
+}
+
+// One process per data folder: the lock refuses a second holder (another open
+// in this process, or a child process) until the first is dropped, and the
+// system drops it when its process ends.
+TEST(DossierDonnees, UnSeulDetenteurALaFois) {
+  BacASable b;
+  fs::path d = b.racine / "donnees";
+  auto premier = ouvrirDossierDonnees(b.plateforme, d);
+  ASSERT_TRUE(premier.ok()) << premier.erreur;
+  EXPECT_EQ(premier.fichierStockage(), d / NOM_STOCKAGE);
+  EXPECT_TRUE(fs::exists(d / NOM_FICHIER_VERROU));
+
+  auto second = ouvrirDossierDonnees(b.plateforme, d);
+  EXPECT_FALSE(second.ok());
+  EXPECT_EQ(second.verrou, nullptr);
+  EXPECT_NE(second.erreur.find("est déjà utilisé par ZAMBU KOLI"), std::string::npos) << second.erreur;
+  EXPECT_NE(second.erreur.find(d.string()), std::string::npos);
+
+  pid_t enfant = fork();
+  if (enfant == 0) _exit(b.plateforme.verrouillerDossier(d).occupe ? 0 : 1);
+  int statut = 0;
+  ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+  EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << "another process is refused too";
+
+  premier.verrou.reset();
+  EXPECT_TRUE(ouvrirDossierDonnees(b.plateforme, d).ok()) << "free again once dropped";
+
+  // A folder that cannot hold the lock file says why.
+  std::ofstream(b.racine / "fichier") << "x";
+  auto r = b.plateforme.verrouillerDossier(b.racine / "fichier");
+  EXPECT_FALSE(r.ok());
+  EXPECT_FALSE(r.occupe);
+  EXPECT_FALSE(r.erreur.empty());
 }
 
 TEST(DossierTemporaire, PriveEtVerifie) {

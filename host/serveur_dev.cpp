@@ -37,10 +37,34 @@ bool egauxEnTempsConstant(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// The body goes out as it is: the library compresses every body set with
+// set_content when the browser accepts it (Brotli costs tens of milliseconds per
+// event and saves nothing on the loopback), never a body given by a provider
+// of known length.
+void envoyer(httplib::Response& res, std::string corps, const std::string& type) {
+  auto texte = std::make_shared<std::string>(std::move(corps));
+  res.set_content_provider(texte->size(), type.c_str(),
+                           [texte](size_t debut, size_t longueur, httplib::DataSink& sortie) {
+                             return sortie.write(texte->data() + debut, longueur);
+                           });
+}
+
+void envoyer(httplib::Response& res, const char* octets, size_t taille, const std::string& type) {
+  res.set_content_provider(taille, type.c_str(), [octets](size_t debut, size_t longueur, httplib::DataSink& sortie) {
+    return sortie.write(octets + debut, longueur);
+  });
+}
+
 void refuser(httplib::Response& res, int statut, const char* texte) {
   res.status = statut;
-  res.set_content(texte, "text/plain; charset=utf-8");
+  envoyer(res, texte, "text/plain; charset=utf-8");
 }
+
+// Requests are short on the loopback: a connection that stops sending for a
+// second is dropped, and the pool is large enough that stalled connections
+// never hold every worker while a real event waits.
+constexpr int DELAI_LECTURE_S = 1;
+constexpr size_t FILS_SERVEUR = 128;
 
 }  // namespace
 
@@ -50,6 +74,7 @@ struct ServeurDev::Interne {
   httplib::Server serveur;
   int port = -1;
   std::string hoteAttendu, origineAttendue;
+  bool lectureCles = false;
 
   Interne(Application& a, std::string j) : application(a), jeton(std::move(j)) {}
 
@@ -58,6 +83,12 @@ struct ServeurDev::Interne {
     serveur.set_payload_max_length(128u * 1024 * 1024);
     // Idle connections end soon, so that stopping the server is prompt.
     serveur.set_keep_alive_timeout(1);
+    serveur.set_read_timeout(DELAI_LECTURE_S, 0);
+    serveur.set_write_timeout(5, 0);
+    serveur.set_tcp_nodelay(true);
+    serveur.new_task_queue = [] { return new httplib::ThreadPool(FILS_SERVEUR); };
+    // No other page may frame the interface (clickjacking).
+    serveur.set_default_headers({{"X-Frame-Options", "DENY"}, {"Content-Security-Policy", "frame-ancestors 'none'"}});
 
     serveur.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       // A page of another site reaching 127.0.0.1 through a name of its own
@@ -67,7 +98,7 @@ struct ServeurDev::Interne {
         return httplib::Server::HandlerResponse::Handled;
       }
       bool lecture = req.method == "GET" || req.method == "HEAD";
-      bool evenement = req.method == "POST" && req.path == "/evenement";
+      bool evenement = req.method == "POST" && (req.path == "/evenement" || (lectureCles && req.path == "/cle"));
       if (!lecture && !evenement) {
         res.set_header("Allow", req.path == "/evenement" ? "POST" : "GET, HEAD");
         refuser(res, 405, "Méthode non autorisée.\n");
@@ -89,30 +120,49 @@ struct ServeurDev::Interne {
       res.set_header("Cache-Control", "no-store");
       res.set_header("X-Content-Type-Options", "nosniff");
       if (std::string_view(r.chemin) == "/index.html")
-        res.set_content(insererJeton(std::string(r.contenu()), jeton), typeMime(r.chemin).c_str());
+        envoyer(res, insererJeton(std::string(r.contenu()), jeton), typeMime(r.chemin));
       else
-        res.set_content(r.octets, r.taille, typeMime(r.chemin).c_str());
+        envoyer(res, r.octets, r.taille, typeMime(r.chemin));
     });
 
     serveur.Post("/evenement", [this](const httplib::Request& req, httplib::Response& res) {
-      if (!egauxEnTempsConstant(req.get_header_value("X-Kobel-Jeton"), jeton))
-        return refuser(res, 403, "Accès refusé : jeton absent ou invalide.\n");
-      if (req.has_header("Origin") && req.get_header_value("Origin") != origineAttendue)
-        return refuser(res, 403, "Accès refusé : origine étrangère.\n");
-      if (req.get_header_value("Sec-Fetch-Site") == "cross-site")
-        return refuser(res, 403, "Accès refusé : requête d'un autre site.\n");
+      if (!autorise(req, res)) return;
       try {
-        res.set_content(application.traiter(req.body), "application/json");
+        envoyer(res, application.traiter(req.body), "application/json");
         res.set_header("Cache-Control", "no-store");
       } catch (const std::exception& e) {
         refuser(res, 500, e.what());
       }
     });
+
+    // Test tool: the text of the store key named by the body (404 when absent),
+    // read through the running server since the data folder is locked.
+    if (lectureCles)
+      serveur.Post("/cle", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!autorise(req, res)) return;
+        auto valeur = application.lireCle(req.body);
+        if (!valeur) return refuser(res, 404, "Clé absente.\n");
+        envoyer(res, std::move(*valeur), "text/plain; charset=utf-8");
+        res.set_header("Cache-Control", "no-store");
+      });
+  }
+
+  bool autorise(const httplib::Request& req, httplib::Response& res) const {
+    if (!egauxEnTempsConstant(req.get_header_value("X-Kobel-Jeton"), jeton))
+      refuser(res, 403, "Accès refusé : jeton absent ou invalide.\n");
+    else if (req.has_header("Origin") && req.get_header_value("Origin") != origineAttendue)
+      refuser(res, 403, "Accès refusé : origine étrangère.\n");
+    else if (req.get_header_value("Sec-Fetch-Site") == "cross-site")
+      refuser(res, 403, "Accès refusé : requête d'un autre site.\n");
+    else
+      return true;
+    return false;
   }
 };
 
-ServeurDev::ServeurDev(Application& application, std::string jeton)
+ServeurDev::ServeurDev(Application& application, std::string jeton, bool lectureCles)
     : interne_(std::make_unique<Interne>(application, std::move(jeton))) {
+  interne_->lectureCles = lectureCles;
   interne_->configurer();
 }
 

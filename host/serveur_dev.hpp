@@ -13,7 +13,8 @@ namespace kobel::hote {
 
 class ServeurDev {
  public:
-  ServeurDev(Application& application, std::string jeton);
+  // lectureCles: also answers POST /cle (test tool, token required).
+  ServeurDev(Application& application, std::string jeton, bool lectureCles = false);
   ~ServeurDev();
   // Binds 127.0.0.1:port (0: a free port); returns the port, or -1.
   int lier(int port);

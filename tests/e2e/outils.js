@@ -98,7 +98,8 @@ function executer(args, env) {
   });
 }
 
-// Writes one store key before the server starts (or while it runs).
+// Writes one store key before the server starts: while a server runs, its data
+// folder is locked and the tool is refused.
 export async function ecrireCle(dossiers, cle, valeur, env = {}) {
   const texte = typeof valeur === 'string' ? valeur : JSON.stringify(valeur);
   const fichier = path.join(dossiers.racine, `cle-${process.pid}-${Date.now()}-${Math.random().toString(16).slice(2)}`);
@@ -108,7 +109,7 @@ export async function ecrireCle(dossiers, cle, valeur, env = {}) {
   if (r.code !== 0) throw new Error(`écriture de ${cle} refusée : ${r.erreurs}`);
 }
 
-// Reads one store key; null when it is absent.
+// Reads one store key when no server runs on the folder; null when it is absent.
 export async function lireCle(dossiers, cle, env = {}) {
   const r = await executer(['--donnees', dossiers.donnees, '--lire-cle', cle], environnement(dossiers, env));
   return r.code === 0 ? r.sortie : null;
@@ -116,7 +117,7 @@ export async function lireCle(dossiers, cle, env = {}) {
 
 // Starts kobel-durim-dev on a free port; resolves once it prints its address.
 export async function lancerServeur(dossiers, { hote = false, env = {}, args = [] } = {}) {
-  const argv = ['--port', '0', '--donnees', dossiers.donnees, ...(hote ? ['--hote'] : []), ...args];
+  const argv = ['--port', '0', '--donnees', dossiers.donnees, '--lecture-cles', ...(hote ? ['--hote'] : []), ...args];
   const processus = spawn(SERVEUR, argv, { env: environnement(dossiers, env), stdio: ['ignore', 'pipe', 'pipe'] });
   let erreurs = '';
   processus.stderr.on('data', (b) => (erreurs += b));
@@ -137,9 +138,18 @@ export async function lancerServeur(dossiers, { hote = false, env = {}, args = [
     });
   });
   const fin = once(processus, 'exit');
+  let jeton;
   return {
     processus,
     adresse,
+    // Reads one store key through the running server; null when it is absent.
+    lireCle: async (cle) => {
+      jeton ??= (await (await fetch(adresse)).text()).match(/<meta name="kobel-jeton" content="([0-9a-f]+)">/)[1];
+      const r = await fetch(new URL('/cle', adresse), { method: 'POST', headers: { 'X-Kobel-Jeton': jeton }, body: cle });
+      if (r.status === 404) return null;
+      if (!r.ok) throw new Error(`lecture de ${cle} : ${r.status} ${await r.text()}`);
+      return r.text();
+    },
     port: Number(new URL(adresse).port),
     erreurs: () => erreurs,
     // Resolves when the page has reported its first render.
@@ -210,7 +220,7 @@ export async function demarrer({ donnees, env = {}, hote = false, avant, cles } 
       erreursPage,
       interfaceAffichee: serveur.interfaceAffichee,
       ecrireCle: ecrire,
-      lireCle: (cle) => lireCle(dossiers, cle, env),
+      lireCle: (cle) => (ferme ? lireCle(dossiers, cle, env) : serveur.lireCle(cle)),
       ouvertures: async () => {
         const texte = await readFile(dossiers.ouvertures, 'utf8').catch(() => '');
         return texte.split('\n').filter(Boolean).map((l) => l.split('\t'));

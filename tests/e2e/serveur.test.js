@@ -3,9 +3,11 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import http from 'node:http';
+import net from 'node:net';
+import { once } from 'node:events';
 import { after, before, describe, test } from 'node:test';
 
-import { creerDossiers, demarrer, environnement, lancerServeur, SERVEUR } from './outils.js';
+import { creerDossiers, demarrer, ecrireCle, environnement, lancerServeur, lireCle, SERVEUR } from './outils.js';
 
 // A raw request, so that Host, Origin and the other headers are exactly ours.
 function requete(port, { methode = 'GET', chemin = '/', entetes = {}, corps } = {}) {
@@ -144,6 +146,111 @@ describe('serveur de développement', () => {
       }
       assert.equal(r.statut, 405, `${methode} ${chemin}`);
     }
+  });
+});
+
+describe('réponses du serveur', () => {
+  let k;
+  let jeton;
+  before(async () => {
+    k = await demarrer();
+    jeton = jetonDe((await requete(k.port)).texte);
+  });
+  after(async () => {
+    await k.fermer();
+  });
+  const evenement = (corps, entetes = {}) =>
+    requete(k.port, { methode: 'POST', chemin: '/evenement', entetes: { 'X-Kobel-Jeton': jeton, ...entetes }, corps });
+
+  test("aucune réponse n'est compressée, et aucune page ne peut encadrer l'interface", async () => {
+    const compression = { 'Accept-Encoding': 'gzip, deflate, br' };
+    const reponses = [
+      await requete(k.port, { entetes: compression }),
+      await requete(k.port, { chemin: '/runtime.js', entetes: compression }),
+      await evenement(JSON.stringify({ action: 'coquille.ouvrir', cible: 'catalogue', seq: 1 }), compression),
+      await requete(k.port, { entetes: { Host: 'exemple.com' } }),
+    ];
+    for (const r of reponses) {
+      assert.equal(r.entetes['content-encoding'], undefined);
+      assert.equal(r.entetes['x-frame-options'], 'DENY');
+      assert.equal(r.entetes['content-security-policy'], "frame-ancestors 'none'");
+    }
+    assert.match(JSON.parse(reponses[2].texte).html, /Catalogue/);
+  });
+
+  test('la lecture de clés des tests exige le jeton, et seulement quand le serveur la propose', async () => {
+    assert.equal((await requete(k.port, { methode: 'POST', chemin: '/cle', corps: 'kobel-durim-langue' })).statut, 403);
+    const lu = await requete(k.port, {
+      methode: 'POST', chemin: '/cle', entetes: { 'X-Kobel-Jeton': jeton, Origin: 'http://exemple.com' }, corps: 'x',
+    });
+    assert.equal(lu.statut, 403);
+    // The harness always asks for it; a server started without the option refuses the path.
+    const d = await creerDossiers();
+    const brut = spawn(SERVEUR, ['--port', '0', '--donnees', d.donnees], { env: environnement(d), stdio: ['ignore', 'pipe', 'pipe'] });
+    try {
+      const adresse = await new Promise((resolve) => brut.stdout.once('data', (b) => resolve(String(b).trim())));
+      const port = Number(new URL(adresse).port);
+      const j = jetonDe((await requete(port)).texte);
+      const r = await requete(port, { methode: 'POST', chemin: '/cle', entetes: { 'X-Kobel-Jeton': j }, corps: 'x' });
+      assert.equal(r.statut, 405);
+    } finally {
+      brut.kill();
+      await once(brut, 'exit');
+    }
+  });
+
+  test("un événement imbriqué 52 500 fois est refusé par son message ; le serveur répond ensuite", async () => {
+    const profond = '['.repeat(52500) + ']'.repeat(52500);
+    const r = await evenement(`{"action":"demarrer","seq":4,"valeurs":{"a":${profond}}}`);
+    assert.equal(r.statut, 200);
+    assert.equal(JSON.parse(r.texte).effets[0].message, 'Événement refusé : ses données sont imbriquées trop profondément.');
+    const suivant = await evenement(JSON.stringify({ action: 'demarrer', seq: 5 }));
+    assert.equal(JSON.parse(suivant.texte).seq, 5);
+  });
+
+  test('64 connexions qui envoient la moitié de leurs en-têtes ne retardent pas un vrai événement', async () => {
+    const lentes = [];
+    let fermees = 0;
+    for (let i = 0; i < 64; i++) {
+      const c = net.connect(k.port, '127.0.0.1');
+      c.resume();
+      c.on('error', () => {});
+      c.on('close', () => fermees++);
+      c.write(`POST /evenement HTTP/1.1\r\nHost: 127.0.0.1:${k.port}\r\nX-Kob`);
+      lentes.push(c);
+      // One after the other: the listen queue is short, and a burst would only
+      // measure the system's retries of refused connections.
+      await once(c, 'connect');
+    }
+    try {
+      const r = await evenement(JSON.stringify({ action: 'demarrer', seq: 9 }));
+      assert.equal(JSON.parse(r.texte).seq, 9);
+      assert.equal(fermees, 0, "l'événement est servi pendant que les connexions lentes attendent encore");
+      // The stalled connections are dropped by the server itself.
+      while (fermees < 64) await new Promise((fin) => setTimeout(fin, 100));
+    } finally {
+      for (const c of lentes) c.destroy();
+    }
+  });
+});
+
+describe('un seul programme par dossier de données', () => {
+  test('un second serveur et les outils de clés sont refusés tant que le premier tourne', async () => {
+    const d = await creerDossiers();
+    await ecrireCle(d, 'kobel-durim-essai-v1', 'avant');
+    const premier = await lancerServeur(d);
+    try {
+      await assert.rejects(lancerServeur(d), /est déjà utilisé par ZAMBU KOLI/);
+      await assert.rejects(ecrireCle(d, 'kobel-durim-essai-v1', 'pendant'), /est déjà utilisé par ZAMBU KOLI/);
+      assert.equal(await lireCle(d, 'kobel-durim-essai-v1'), null, "l'outil de lecture est refusé aussi");
+      assert.equal(await premier.lireCle('kobel-durim-essai-v1'), 'avant', 'lu par le serveur qui tourne');
+    } finally {
+      assert.equal(await premier.arreter(), 0);
+    }
+    // Free again once the first has stopped, even killed.
+    const second = await lancerServeur(d);
+    assert.equal(await second.arreter('SIGKILL'), null);
+    assert.equal(await lireCle(d, 'kobel-durim-essai-v1'), 'avant');
   });
 });
 

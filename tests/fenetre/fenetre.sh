@@ -3,6 +3,9 @@
 # for the page to report its first render, takes a screenshot and checks that
 # it is not blank.
 #   tests/fenetre/fenetre.sh [BUILD_DIR]
+# Then a second start hands over to the running window (over a private session
+# bus) and ends; a development server or a window without the bus on the same
+# data folder is refused by the folder's lock.
 # KOBEL_CAPTURE=/path.png keeps the screenshot there.
 set -uo pipefail
 
@@ -15,8 +18,10 @@ seuil=0.01
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/kobel-fenetre-XXXXXX")"
 xvfb_pid=""
 prog_pid=""
+bus_pid=""
 nettoyer() {
   [ -n "$prog_pid" ] && kill "$prog_pid" 2>/dev/null && wait "$prog_pid" 2>/dev/null
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$tmp"
 }
@@ -52,10 +57,23 @@ export DISPLAY=":$numero"
 home="$tmp/home"
 mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/Documents" "$home/Downloads" "$tmp/run" "$tmp/t"
 chmod 700 "$tmp/run"
-env -i PATH="/usr/bin:/bin" LANG=C.UTF-8 TZ=Africa/Niamey DISPLAY="$DISPLAY" HOME="$home" \
-  XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-  XDG_RUNTIME_DIR="$tmp/run" TMPDIR="$tmp/t" \
-  "$programme" >"$tmp/sortie" 2>"$tmp/erreurs" &
+# A session bus of our own, so that the program can be a unique application
+# (without dbus-daemon, only the lock is checked).
+adresse_bus="unix:path=$tmp/pas-de-bus"
+if command -v dbus-daemon >/dev/null; then
+  bus="$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 2>"$tmp/bus.log")" ||
+    echouer "dbus-daemon n'a pas démarré : $(cat "$tmp/bus.log")"
+  adresse_bus="$(printf '%s\n' "$bus" | sed -n 1p)"
+  bus_pid="$(printf '%s\n' "$bus" | sed -n 2p)"
+else
+  echo "fenetre: dbus-daemon absent, le passage de main à la fenêtre ouverte n'est pas vérifié" >&2
+fi
+utilisateur() {
+  env -i PATH="/usr/bin:/bin" LANG=C.UTF-8 TZ=Africa/Niamey DISPLAY="$DISPLAY" HOME="$home" \
+    XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+    XDG_RUNTIME_DIR="$tmp/run" TMPDIR="$tmp/t" DBUS_SESSION_BUS_ADDRESS="$adresse_bus" "$@"
+}
+utilisateur "$programme" >"$tmp/sortie" 2>"$tmp/erreurs" &
 prog_pid=$!
 
 limite=$((SECONDS + delai))
@@ -81,4 +99,27 @@ ecart="$(identify -format '%[fx:standard_deviation]' "$capture" 2>/dev/null)"
 awk -v e="$ecart" -v s="$seuil" 'BEGIN { exit !(e > s) }' || echouer "la fenêtre est vide (écart type $ecart)"
 
 kill -0 "$prog_pid" 2>/dev/null || echouer "le programme s'est arrêté après l'affichage"
+
+# A second start hands over to the running window and ends.
+if [ -n "$bus_pid" ]; then
+timeout 20 bash -c "$(declare -f utilisateur); $(declare -p home tmp adresse_bus); utilisateur '$programme'" \
+  >/dev/null 2>"$tmp/second" || echouer "le second lancement n'a pas rendu la main (code $?) : $(cat "$tmp/second")"
+grep -q "déjà ouvert" "$tmp/second" || echouer "le second lancement n'a rien dit : $(cat "$tmp/second")"
+limite=$((SECONDS + 10))
+until grep -q "Fenêtre existante ramenée au premier plan" "$tmp/erreurs"; do
+  [ "$SECONDS" -lt "$limite" ] || echouer "la fenêtre ouverte n'a pas été ramenée au premier plan"
+  sleep 0.2
+done
+fi
+# The data folder is locked: the development server and a window that cannot
+# reach the bus are refused with the reason.
+for autre in "$build/kobel-durim-dev --port 0" "$programme"; do
+  bus_essai="$adresse_bus"
+  [ "$autre" = "$programme" ] && bus_essai="unix:path=$tmp/pas-de-bus"
+  env -i PATH="/usr/bin:/bin" LANG=C.UTF-8 DISPLAY="$DISPLAY" HOME="$home" XDG_DATA_HOME="$home/.local/share" \
+    XDG_RUNTIME_DIR="$tmp/run" TMPDIR="$tmp/t" DBUS_SESSION_BUS_ADDRESS="$bus_essai" \
+    timeout 20 $autre >/dev/null 2>"$tmp/refus" && echouer "$autre a démarré sur le dossier de données déjà ouvert"
+  grep -q "est déjà utilisé par ZAMBU KOLI" "$tmp/refus" || echouer "$autre : refus sans raison : $(cat "$tmp/refus")"
+done
+kill -0 "$prog_pid" 2>/dev/null || echouer "la fenêtre s'est arrêtée pendant les seconds lancements"
 echo "fenetre: 1 passed, 0 failed"

@@ -60,14 +60,23 @@ Application::~Application() {
 
 Stockage& Application::stockage() { return *stockage_; }
 
+std::optional<std::string> Application::lireCle(const std::string& cle) {
+  std::lock_guard<std::mutex> garde(verrou_);
+  return stockage_->lireTexte(cle);
+}
+
 std::string Application::traiter(const std::string& evenementJson) {
   std::lock_guard<std::mutex> garde(verrou_);
-  auto j = lireJson(evenementJson);
+  ErreurJson erreur = ErreurJson::aucune;
+  auto j = lireJson(evenementJson, &erreur);
   std::optional<Evenement> e;
   if (j) e = lireEvenement(*j);
   if (!e) {
+    std::string message = erreur == ErreurJson::tropProfond
+                              ? tr("Événement refusé : ses données sont imbriquées trop profondément."_fr)
+                              : std::string("Événement illisible.");
     Json r = {{"seq", j ? nombreDe(*j, "seq") : 0},
-              {"effets", Json::array({{{"type", "alerte"}, {"message", "Événement illisible."}}})}};
+              {"effets", Json::array({{{"type", "alerte"}, {"message", message}}})}};
     return versJson(r);
   }
   return versJson(session_->traiter(*e));

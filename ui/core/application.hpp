@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "ui/core/hote.hpp"
@@ -35,6 +36,8 @@ class Application {
   // Thread-safe: events are handled one at a time.
   std::string traiter(const std::string& evenementJson);
   Stockage& stockage();
+  // The text of a store key, read between two events (test tools).
+  std::optional<std::string> lireCle(const std::string& cle);
 
  private:
   std::mutex verrou_;

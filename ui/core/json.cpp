@@ -109,9 +109,38 @@ std::string versJson(const Json& v) {
   return s;
 }
 
-std::optional<Json> lireJson(std::string_view texte) {
+bool depasseProfondeur(std::string_view texte, int maximum) {
+  int profondeur = 0;
+  bool dansTexte = false;
+  for (size_t i = 0; i < texte.size(); ++i) {
+    char c = texte[i];
+    if (dansTexte) {
+      if (c == '\\') ++i;
+      else if (c == '"') dansTexte = false;
+    } else if (c == '"') {
+      dansTexte = true;
+    } else if (c == '[' || c == '{') {
+      if (++profondeur > maximum) return true;
+    } else if ((c == ']' || c == '}') && profondeur > 0) {
+      --profondeur;
+    }
+  }
+  return false;
+}
+
+std::optional<Json> lireJson(std::string_view texte, ErreurJson* erreur) {
+  if (erreur) *erreur = ErreurJson::aucune;
+  // Checked before parsing: the parser itself does not recurse, but the value
+  // it would build could not be copied or written without recursing.
+  if (depasseProfondeur(texte)) {
+    if (erreur) *erreur = ErreurJson::tropProfond;
+    return std::nullopt;
+  }
   Json j = Json::parse(texte.begin(), texte.end(), nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded()) return std::nullopt;
+  if (j.is_discarded()) {
+    if (erreur) *erreur = ErreurJson::illisible;
+    return std::nullopt;
+  }
   return j;
 }
 

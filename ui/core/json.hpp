@@ -19,8 +19,20 @@ void ajouterJson(std::string& sortie, const Json& valeur);
 // A number as JavaScript's String(x) writes it.
 std::string nombreJs(double x);
 
-// Parses without throwing; nullopt when the text is not JSON.
-std::optional<Json> lireJson(std::string_view texte);
+// Deepest nesting of arrays and objects any reader accepts. Records nest a few
+// levels; a value nested thousands of levels deep would overflow the stack of
+// every recursive walk (copy, writing, comparison), so it never gets in.
+inline constexpr int PROFONDEUR_MAX_JSON = 64;
+
+enum class ErreurJson { aucune, illisible, tropProfond };
+
+// True when the text nests arrays and objects deeper than `maximum` (brackets
+// inside strings do not count). Linear, without parsing.
+bool depasseProfondeur(std::string_view texte, int maximum = PROFONDEUR_MAX_JSON);
+
+// Parses without throwing; nullopt when the text is not JSON or nests deeper
+// than PROFONDEUR_MAX_JSON (`erreur`, when given, says which).
+std::optional<Json> lireJson(std::string_view texte, ErreurJson* erreur = nullptr);
 
 // Lenient field reading: a missing field or one of another type gives the default.
 std::string texteDe(const Json& objet, std::string_view champ, std::string_view defaut = "");

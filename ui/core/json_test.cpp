@@ -30,6 +30,43 @@ TEST(Json, EchappementMinimalEtOrdreDesChamps) {
   EXPECT_EQ(versJson(j), "{\"z\":\"a\\\"b\\\\c\\n\\t\\u0001é😀</\",\"a\":[true,null]}");
 }
 
+TEST(Json, ImbricationLimiteeAvantToutAnalyse) {
+  auto niveaux = [](int n, const char* ouvre = "[", const char* ferme = "]") {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += ouvre;
+    for (int i = 0; i < n; ++i) t += ferme;
+    return t;
+  };
+  const int max = PROFONDEUR_MAX_JSON;
+  std::string objets;
+  for (int i = 0; i <= max; ++i) objets += "{\"a\":";
+  objets += "1" + std::string(max + 1, '}');
+  std::string large = "[";
+  for (int i = 0; i < 2000; ++i) large += i ? ",[[]]" : "[[]]";
+  large += "]";
+  struct Cas {
+    std::string texte;
+    ErreurJson attendu;
+  } cas[] = {
+      {niveaux(max), ErreurJson::aucune},
+      {niveaux(max + 1), ErreurJson::tropProfond},
+      {objets, ErreurJson::tropProfond},
+      {niveaux(105'000 / 2), ErreurJson::tropProfond},
+      // Brackets inside texts (escaped quotes included) are not nesting.
+      {"[\"" + std::string(500, '[') + "\\\"" + std::string(500, '{') + "\"]", ErreurJson::aucune},
+      // Wide is not deep.
+      {large, ErreurJson::aucune},
+      {std::string(max + 1, '[') + "pas du json", ErreurJson::tropProfond},
+      {"[1,", ErreurJson::illisible},
+  };
+  for (const auto& c : cas) {
+    ErreurJson e = ErreurJson::illisible;
+    auto j = lireJson(c.texte, &e);
+    EXPECT_EQ(e, c.attendu) << c.texte.substr(0, 60);
+    EXPECT_EQ(j.has_value(), c.attendu == ErreurJson::aucune) << c.texte.substr(0, 60);
+  }
+}
+
 TEST(Json, LectureIndulgente) {
   EXPECT_FALSE(lireJson("pas du json"));
   auto j = lireJson(R"({"nom":"Ali","prix":"12","actif":true})");

@@ -18,6 +18,8 @@ namespace kobel {
 
 namespace {
 
+constexpr TexteFr IMBRICATION_EXCESSIVE = "Sauvegarde endommagée : des données y sont imbriquées trop profondément."_fr;
+
 // Keys of the run-wide memory.
 constexpr const char* MEMOIRE_DOSSIER = "sauvegarde.dossier";
 constexpr const char* MEMOIRE_AUTO = "sauvegarde.auto";
@@ -218,7 +220,9 @@ Json dechiffrerSauvegarde(Json doc, const std::string& motDePasse) {
   std::string cle = deriverCle(motDePasse, *sel, static_cast<int>(iterations));
   auto clair = dechiffrerAesGcm(cle, *iv, *donnees);
   if (!clair) throw MotDePasseRefuse();
-  auto carte = lireJson(*clair);
+  ErreurJson erreur = ErreurJson::aucune;
+  auto carte = lireJson(*clair, &erreur);
+  if (erreur == ErreurJson::tropProfond) throw ErreurMetier(IMBRICATION_EXCESSIVE);
   if (!carte) throw MotDePasseRefuse();
   doc["donnees"] = std::move(*carte);
   doc.erase("chiffrement");
@@ -446,7 +450,9 @@ void attendreSauvegardeAutomatique(Environnement&) {
 
 LectureSauvegarde lireSauvegarde(std::string_view texte, const std::optional<std::string>& motDePasse) {
   if (texte.size() > TAILLE_MAX_SAUVEGARDE) throw ErreurMetier("Fichier trop volumineux."_fr);
-  auto lu = lireJson(texte);
+  ErreurJson erreur = ErreurJson::aucune;
+  auto lu = lireJson(texte, &erreur);
+  if (erreur == ErreurJson::tropProfond) throw ErreurMetier(IMBRICATION_EXCESSIVE);
   if (!lu) throw ErreurMetier("Ce fichier n'est pas une sauvegarde KOBEL ou FELORA (format illisible)."_fr);
   Json doc = std::move(*lu);
   if (doc.is_object() && doc.contains("chiffrement") && !doc["chiffrement"].is_null()) {
@@ -466,6 +472,10 @@ LectureSauvegarde lireSauvegarde(std::string_view texte, const std::optional<std
   const Json& donnees = doc["donnees"];
   for (const auto& [cle, valeur] : donnees.items())
     if (!valeur.is_string()) throw ErreurMetier("Sauvegarde endommagée : contenu inattendu."_fr);
+  // A text the program could not read back safely is refused here, before
+  // anything is restored (its check value may well be right).
+  for (const auto& [cle, valeur] : donnees.items())
+    if (depasseProfondeur(valeur.get_ref<const std::string&>())) throw ErreurMetier(IMBRICATION_EXCESSIVE);
   if (sha256Hex(versJson(donnees)) != texteDe(doc, "controle"))
     throw ErreurMetier(
         "Sauvegarde endommagée ou modifiée : le contrôle d'intégrité a échoué. Rien n'a été restauré."_fr);

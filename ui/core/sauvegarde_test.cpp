@@ -367,6 +367,39 @@ TEST(Restaurer, ValeurModifieeOuProduitVoisinNeRestaurentRien) {
   EXPECT_TRUE(b.hote.appels.empty());
 }
 
+// Values nested tens of thousands of levels deep overflow every recursive walk:
+// a damaged file, or a crafted one whose check value is right, is refused at
+// reading, so nothing of it is ever restored (the next start would crash).
+TEST(Restaurer, ImbricationProfondeRefuseeALaLectureRienNEstRestaure) {
+  const std::string profond = std::string(60'000, '[') + std::string(60'000, ']');
+  const std::string message = "Sauvegarde endommagée : des données y sont imbriquées trop profondément.";
+  auto piegees = SAUVEES;
+  piegees["kobel-durim-structure"] = R"({"nom":"Boutique Aïcha","logo":)" + profond + "}";
+  const std::string piege = fichierDe(piegees);
+  ASSERT_TRUE(lireJson(piege));  // the file itself is shallow; its check value is right
+  std::string endommage = fichierDe(SAUVEES);
+  endommage.insert(endommage.size() - 1, ",\"x\":" + profond);
+
+  BancHote b;
+  ouvrirParametres(b);
+  remplir(b.stockage, ANCIENNES);
+  auto avant = b.stockage.instantane();
+  for (const std::string& fichier : {piege, endommage}) {
+    choisir(b, fichier);
+    std::string h = section(b);
+    EXPECT_TRUE(contient(h, message));
+    EXPECT_FALSE(contient(h, "panneau-restauration"));
+  }
+  EXPECT_EQ(b.stockage.instantane(), avant);
+  EXPECT_TRUE(b.hote.appels.empty());
+  // The same map encrypted: refused once decrypted, with the same message.
+  EXPECT_EQ(messageDe([&] { lireSauvegarde(fichierDe(piegees, "12345678"), std::string("12345678")); }), message);
+  // A record nested as deep as the limit still restores.
+  auto limite = SAUVEES;
+  limite["kobel-durim-structure"] = std::string(PROFONDEUR_MAX_JSON, '[') + std::string(PROFONDEUR_MAX_JSON, ']');
+  EXPECT_EQ(lireSauvegarde(fichierDe(limite)).tables, 4);
+}
+
 TEST(Restaurer, FichierProtegeDemandeLeMotDePasse) {
   BancHote b;
   ouvrirParametres(b);
