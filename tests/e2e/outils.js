@@ -242,10 +242,11 @@ export async function demarrer({ donnees, env = {}, hote = false, avant, cles } 
 export async function lireMessage(page, { fermer = true } = {}) {
   const boite = page.getByRole('alertdialog');
   await boite.waitFor();
+  const element = await boite.elementHandle();  // this box, not the next one
   const texte = await boite.locator('.texte-boite').textContent();
   if (fermer) {
     await boite.getByRole('button', { name: 'OK' }).click();
-    await boite.waitFor({ state: 'detached' });
+    await element.waitForElementState('hidden');
   }
   return texte;
 }
