@@ -86,13 +86,17 @@ function patcher(html) {
     for (const el of racine().querySelectorAll('main')) el.scrollTop = 0;
     window.scrollTo(0, 0);
   }
+  // An autofocus field takes the focus once, when it appears (a mark in the
+  // element itself would be wiped by the next patch).
   const auto = racine().querySelector('[autofocus]');
-  if (!boite && auto && auto !== document.activeElement && !auto.dataset.focusFait) {
-    auto.dataset.focusFait = '1';
+  if (!boite && auto && auto !== document.activeElement && !autofocusFaits.has(auto)) {
+    autofocusFaits.add(auto);
     focaliser(auto);
   }
   suivreDialogues(declencheur);
 }
+
+const autofocusFaits = new WeakSet();
 
 function moduleOuvert() {
   return racine().querySelector('[data-module-ouvert]')?.getAttribute('data-module-ouvert') ?? '';
