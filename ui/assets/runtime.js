@@ -364,6 +364,8 @@ function ouvrirBoite(retour, retourSelecteur) {
   actions.appendChild(ok);
   dialogue.appendChild(actions);
   fond.appendChild(dialogue);
+  // A press beside the box leaves the focus in it.
+  fond.addEventListener('mousedown', (ev) => { if (ev.target === fond) ev.preventDefault(); });
   zone.appendChild(fond);
   boite = { effet, fond, dialogue, saisie, annuler, retour, retourSelecteur };
   racine().inert = true;
