@@ -28,6 +28,7 @@ enum class GenreStatut { aucun, succes, erreur, info };
 struct EtatSauvegarde {
   std::string motDePasse;  // typed in the backup field; kept in memory only
   uint64_t brouillon = 0;  // changes whenever the password draft is dropped (data-secret)
+  uint64_t lectures = 0;   // protected files chosen: each one opens its own password form
   Occupation occupe = Occupation::aucune;
   GenreStatut genre = GenreStatut::aucun;
   std::string statut;
@@ -140,7 +141,7 @@ Noeud formulaireMotDePasse(const EtatSauvegarde& e) {
   Noeud champ("input");
   champ.attr("type", "password").attr("name", "motDePasseLecture").attr("placeholder", "Mot de passe de la sauvegarde"_fr);
   champ.attr("autocomplete", "off").testid("mdp-lecture").attr("autofocus").attrSi(e.bloque(), "disabled");
-  champ.attr("data-secret", "lecture-" + std::to_string(e.brouillon));
+  champ.attr("data-secret", "lecture-" + std::to_string(e.lectures));
   f << (el("label", "champ-mdp") << "Mot de passe de la sauvegarde"_fr << champ);
   f << (el("button", "bouton-principal").attr("type", "submit").attrSi(e.bloque(), "disabled") << "Ouvrir la sauvegarde"_fr);
   return f;
@@ -246,6 +247,7 @@ void lireFichier(Contexte& ctx, EtatSauvegarde& e, const Evenement& ev) {
     ctx.focus(SELECTEUR_ANNULER, 30);
   } catch (const SauvegardeProtegee& err) {
     e.fichierProtege = std::move(contenu);
+    ++e.lectures;
     e.dire(GenreStatut::info, err.what());
     ctx.focus(SELECTEUR_MDP_LECTURE, 30);
   } catch (const ErreurMetier& err) {
