@@ -28,7 +28,10 @@ async function ouvrirModule(page, id) {
 }
 
 async function entrer(page, id, pin) {
+  // Choosing a user empties the PIN field, then moves the focus there: type
+  // once it is there.
   await page.getByTestId(`connexion-${id}`).click();
+  await page.waitForFunction(() => document.activeElement?.dataset.testid === 'pin');
   await page.getByTestId('pin').fill(pin);
   await page.getByRole('button', { name: 'Entrer', exact: true }).click();
   await page.getByTestId('utilisateur-courant').waitFor();
@@ -67,9 +70,11 @@ describe('champs secrets', () => {
 
     await page.getByTestId('ligne-moussa').getByRole('button', { name: 'Modifier' }).click();
     await taper();
+    await form.getByLabel('Fonction').fill('Caissier');  // empty for Ali too
     await page.getByTestId('ligne-ali').getByRole('button', { name: 'Modifier' }).click();
     await form.getByLabel('Prénom *').and(page.locator('[value="Ali"]')).waitFor();
     await vides('après « Modifier » sur un autre');
+    assert.equal(await form.getByLabel('Fonction').inputValue(), '', 'rien de Moussa dans la fiche d\'Ali');
 
     await taper();
     await page.getByRole('button', { name: '+ Nouvel utilisateur' }).click();
@@ -87,6 +92,7 @@ describe('champs secrets', () => {
     await form.waitFor({ state: 'detached' });
     const ali = JSON.parse(await k.lireCle('kobel-durim-utilisateurs-v1')).find((u) => u.id === 'ali');
     assert.ok(!ali.pinEmpreinte, 'aucun PIN enregistré pour Ali');
+    assert.equal(ali.fonction, '');
   });
 
   test('« Verrouiller » oublie le mot de passe de sauvegarde tapé', async () => {
