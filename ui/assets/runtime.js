@@ -192,18 +192,37 @@ function dialogueActif() {
   return presents[presents.length - 1] || null;
 }
 
+// The stops of Tab in a dialog: a group of radio buttons is one stop (its
+// checked button, else its first one), as the browser does.
+function arretsTab(dialogue) {
+  const groupes = new Set();
+  return focalisables(dialogue).filter((el) => {
+    if (el.type !== 'radio' || !el.name) return true;
+    const groupe = Array.from(dialogue.querySelectorAll('input[type="radio"]')).filter((x) => x.name === el.name);
+    const arret = groupe.find((x) => x.checked) || groupe[0];
+    if (el !== arret || groupes.has(el.name)) return false;
+    groupes.add(el.name);
+    return true;
+  });
+}
+
+// Tab and Shift+Tab move as the user asks (a user move: a delayed focus
+// effect no longer takes the focus back), round the dialog.
 function garderTab(ev) {
   const dialogue = dialogueActif();
   if (!dialogue) return;
-  const liste = focalisables(dialogue);
-  const ici = document.activeElement;
+  const liste = arretsTab(dialogue);
   ev.preventDefault();
-  if (!liste.length) return focaliser(dialogue);
-  const i = liste.indexOf(ici);
+  if (!liste.length) {
+    if (!dialogue.hasAttribute('tabindex')) dialogue.tabIndex = -1;
+    return dialogue.focus();
+  }
+  const ici = liste.findIndex((el) => el === document.activeElement ||
+    (el.type === 'radio' && document.activeElement?.type === 'radio' && el.name === document.activeElement.name));
   let suivant;
-  if (i < 0) suivant = ev.shiftKey ? liste[liste.length - 1] : liste[0];
-  else suivant = liste[(i + (ev.shiftKey ? liste.length - 1 : 1)) % liste.length];
-  focaliser(suivant);
+  if (ici < 0) suivant = ev.shiftKey ? liste[liste.length - 1] : liste[0];
+  else suivant = liste[(ici + (ev.shiftKey ? liste.length - 1 : 1)) % liste.length];
+  suivant.focus();
 }
 
 // What the user typed stays in the field: always in the focused field, and in
