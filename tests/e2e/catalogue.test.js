@@ -2,7 +2,7 @@
 // stock, names shown as typed, the label sheet.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { demarrer } from './outils.js';
+import { demarrer, lireMessage } from './outils.js';
 
 let app;
 before(async () => { app = await demarrer({}); });
@@ -55,9 +55,8 @@ test('un nom avec & < > " \' se lit tel quel et reste échappé dans la page des
   assert.equal(await ligne.locator('strong').textContent(), nom);
 
   // Without a count, printing says what to do.
-  const alerte = new Promise((resolve) => page.once('dialog', async (d) => { resolve(d.message()); await d.dismiss(); }));
   await page.getByRole('button', { name: 'Imprimer les étiquettes' }).click();
-  assert.equal(await alerte, "Indiquez le nombre d'étiquettes à imprimer pour au moins un article.");
+  assert.equal(await lireMessage(page), "Indiquez le nombre d'étiquettes à imprimer pour au moins un article.");
 
   await page.getByTestId('etiquettes-ART-0002').fill('3');
   await page.getByTestId('etiquettes-ART-0001').fill('1');
@@ -89,8 +88,7 @@ test('un code-barres avec un caractère refusé arrête la planche avec son mess
   await page.getByRole('dialog').getByRole('button', { name: 'Enregistrer' }).click();
   await page.getByRole('dialog').waitFor({ state: 'detached' });
   await page.getByTestId('etiquettes-ART-0001').fill('2');
-  const alerte = new Promise((resolve) => page.once('dialog', async (d) => { resolve(d.message()); await d.dismiss(); }));
   await page.getByRole('button', { name: 'Imprimer les étiquettes' }).click();
-  assert.equal(await alerte, 'Caractère non accepté dans un code-barres : é');
+  assert.equal(await lireMessage(page), 'Caractère non accepté dans un code-barres : é');
   assert.equal(app.contexte.pages().length, 1);
 });

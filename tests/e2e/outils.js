@@ -246,3 +246,17 @@ export async function demarrer({ donnees, env = {}, hote = false, avant, cles } 
     throw e;
   }
 }
+
+// The interface's own message box: waits for it and gives its text; `fermer`
+// (default) presses "OK" and waits until it is gone.
+export async function lireMessage(page, { fermer = true } = {}) {
+  const boite = page.getByRole('alertdialog');
+  await boite.waitFor();
+  const element = await boite.elementHandle();  // this box, not the next one
+  const texte = await boite.locator('.texte-boite').textContent();
+  if (fermer) {
+    await boite.getByRole('button', { name: 'OK' }).click();
+    await element.waitForElementState('hidden');
+  }
+  return texte;
+}

@@ -7,8 +7,6 @@ const gestionnaire = window.webkit && window.webkit.messageHandlers && window.we
 const jeton = document.querySelector('meta[name="kobel-jeton"]')?.content || '';
 
 let seqEnvoye = 0;
-// Sequence number of the latest event that expects new HTML (activity reports do not).
-let dernierRendant = 0;
 let premierRendu = false;
 let derniereActivite = Date.now();
 // Counts the focus moves the user made (not those the runtime made).
@@ -32,11 +30,11 @@ async function transporter(message) {
   return r.json();
 }
 
-// Events are sent one after the other, in order.
+// Events are sent one after the other, in order, so their replies come back
+// in that order too.
 let file = Promise.resolve();
-export function envoyer(action, details = {}, silencieux = false) {
+export function envoyer(action, details = {}) {
   const seq = ++seqEnvoye;
-  if (!silencieux) dernierRendant = seq;
   const message = { seq, action, ...details };
   file = file.then(async () => {
     let reponse;
@@ -54,22 +52,27 @@ export function envoyer(action, details = {}, silencieux = false) {
 // ---- patching
 function appliquer(reponse) {
   if (!reponse) return;
-  // A response older than the latest event keeps only its effects: the newer
-  // one carries the state after it.
-  if (typeof reponse.html === 'string' && reponse.seq >= dernierRendant) patcher(reponse.html);
+  // Replies arrive in order, so each page received is the newest one: it is
+  // always shown (a later reply without a page leaves it in place).
+  if (typeof reponse.html === 'string') patcher(reponse.html);
   for (const effet of reponse.effets || []) executerEffet(effet);
   if (!premierRendu && typeof reponse.html === 'string') {
     premierRendu = true;
     // Reported once the patched page has been painted.
-    requestAnimationFrame(() => setTimeout(() => envoyer('coquille.premier-rendu', {}, true), 0));
+    requestAnimationFrame(() => setTimeout(() => envoyer('coquille.premier-rendu'), 0));
   }
 }
 
 function patcher(html) {
   const actif = document.activeElement;
+  const declencheur = decrire(actif) || decrire(dernierDeclencheur);
+  const moduleAvant = moduleOuvert();
   const modele = document.createElement('div');
   modele.id = 'root';
   modele.innerHTML = html;
+  modele.inert = Boolean(boite);
+  // The interface shows its own messages at the fields: never the browser's.
+  for (const f of modele.querySelectorAll('form:not([novalidate])')) f.setAttribute('novalidate', '');
   morphdom(racine(), modele, {
     onBeforeElUpdated(de, vers) {
       if (de.tagName === 'INPUT' && de.type === 'file') return false;
@@ -78,13 +81,148 @@ function patcher(html) {
       return true;
     },
   });
-  const auto = racine().querySelector('[autofocus]');
-  if (auto && auto !== document.activeElement && !auto.dataset.focusFait) {
-    auto.dataset.focusFait = '1';
-    focusParRuntime = true;
-    auto.focus();
-    focusParRuntime = false;
+  // Another module opens at the top of its page.
+  if (moduleOuvert() !== moduleAvant) {
+    for (const el of racine().querySelectorAll('main')) el.scrollTop = 0;
+    window.scrollTo(0, 0);
   }
+  // An autofocus field takes the focus once, when it appears (a mark in the
+  // element itself would be wiped by the next patch).
+  const auto = racine().querySelector('[autofocus]');
+  if (!boite && auto && auto !== document.activeElement && !autofocusFaits.has(auto)) {
+    autofocusFaits.add(auto);
+    focaliser(auto);
+  }
+  suivreDialogues(declencheur);
+}
+
+const autofocusFaits = new WeakSet();
+
+function moduleOuvert() {
+  return racine().querySelector('[data-module-ouvert]')?.getAttribute('data-module-ouvert') ?? '';
+}
+
+function focaliser(el, selectionner = false) {
+  focusParRuntime = true;
+  el.focus();
+  focusParRuntime = false;
+  if (selectionner && typeof el.select === 'function' && el.tagName === 'INPUT') el.select();
+}
+
+// ---- dialogs are modal for the keyboard
+// Any [role=dialog] or [role=alertdialog] with aria-modal=true: the focus moves
+// into it when it opens, Tab and Shift+Tab stay inside, and the focus goes back
+// to the element that opened it when it closes. morphdom may have replaced that
+// element meanwhile: it is found again by id, by data-action + data-cible, by
+// test id or by field name.
+const SELECTEUR_MODAL = '[role="dialog"][aria-modal="true"], [role="alertdialog"][aria-modal="true"]';
+const SELECTEUR_FOCALISABLE = 'a[href], button, input, select, textarea, [tabindex], [contenteditable="true"]';
+let dialogues = [];  // [{ el, retour }], from the lowest to the topmost
+let dernierDeclencheur = null;
+
+function visible(el) {
+  return el.isConnected && el.getClientRects().length > 0;
+}
+function focalisables(conteneur) {
+  return Array.from(conteneur.querySelectorAll(SELECTEUR_FOCALISABLE)).filter((el) =>
+    !el.disabled && el.type !== 'hidden' && el.tabIndex >= 0 && visible(el) && !el.closest('[inert]'));
+}
+
+function decrire(el) {
+  if (!el || !(el instanceof HTMLElement) || el === document.body || !el.isConnected) return null;
+  if (el.id) return { id: el.id };
+  if (el.dataset.action) return { action: el.dataset.action, cible: el.dataset.cible || '' };
+  if (el.dataset.testid) return { testid: el.dataset.testid };
+  if (el.name) return { nom: el.name };
+  return null;
+}
+function retrouver(d) {
+  if (!d) return null;
+  if (d.id) return document.getElementById(d.id);
+  const tous = (sel) => Array.from(document.querySelectorAll(sel));
+  if (d.action) return tous('[data-action]').find((x) => x.dataset.action === d.action && (x.dataset.cible || '') === d.cible) || null;
+  if (d.testid) return tous('[data-testid]').find((x) => x.dataset.testid === d.testid) || null;
+  return tous('[name]').find((x) => x.name === d.nom) || null;
+}
+
+// Where the focus goes in a dialog that opens: its autofocus field, else its
+// first field, else its first button, else the dialog itself.
+function entrerDans(dialogue) {
+  const liste = focalisables(dialogue);
+  const cible = liste.find((x) => x.hasAttribute('autofocus')) ||
+    liste.find((x) => ['INPUT', 'SELECT', 'TEXTAREA'].includes(x.tagName)) || liste[0];
+  if (cible) return focaliser(cible);
+  if (!dialogue.hasAttribute('tabindex')) dialogue.tabIndex = -1;
+  focaliser(dialogue);
+}
+
+function rendreFocus(retour, dialogueRestant) {
+  const el = retrouver(retour);
+  if (el && visible(el) && !el.disabled && !el.closest('[inert]') && (!dialogueRestant || dialogueRestant.contains(el))) {
+    focaliser(el);
+  } else if (dialogueRestant) {
+    entrerDans(dialogueRestant);
+  }
+}
+
+// After each patch: which dialogs of the page opened or closed.
+function suivreDialogues(declencheur) {
+  const presents = Array.from(racine().querySelectorAll(SELECTEUR_MODAL)).filter(visible);
+  const restants = dialogues.filter((d) => presents.includes(d.el));
+  const fermes = dialogues.filter((d) => !presents.includes(d.el));
+  const nouveaux = presents.filter((el) => !dialogues.some((d) => d.el === el));
+  // A dialog that takes the place of another one returns the focus where that one would have.
+  const retour = fermes.length ? fermes[0].retour : declencheur;
+  for (const el of nouveaux) restants.push({ el, retour });
+  dialogues = restants;
+  if (boite) return;  // the message box keeps the focus; it is settled when it closes
+  const haut = dialogues[dialogues.length - 1]?.el;
+  if (nouveaux.length) {
+    if (!haut.contains(document.activeElement)) entrerDans(haut);
+  } else if (fermes.length) {
+    const ici = document.activeElement;
+    if (!ici || ici === document.body || !ici.isConnected || (haut && !haut.contains(ici))) rendreFocus(retour, haut);
+  }
+}
+
+// The dialog the keyboard stays in: the message box, else the topmost dialog.
+function dialogueActif() {
+  if (boite) return boite.dialogue;
+  const presents = Array.from(racine().querySelectorAll(SELECTEUR_MODAL)).filter(visible);
+  return presents[presents.length - 1] || null;
+}
+
+// The stops of Tab in a dialog: a group of radio buttons is one stop (its
+// checked button, else its first one), as the browser does.
+function arretsTab(dialogue) {
+  const groupes = new Set();
+  return focalisables(dialogue).filter((el) => {
+    if (el.type !== 'radio' || !el.name) return true;
+    const groupe = Array.from(dialogue.querySelectorAll('input[type="radio"]')).filter((x) => x.name === el.name);
+    const arret = groupe.find((x) => x.checked) || groupe[0];
+    if (el !== arret || groupes.has(el.name)) return false;
+    groupes.add(el.name);
+    return true;
+  });
+}
+
+// Tab and Shift+Tab move as the user asks (a user move: a delayed focus
+// effect no longer takes the focus back), round the dialog.
+function garderTab(ev) {
+  const dialogue = dialogueActif();
+  if (!dialogue) return;
+  const liste = arretsTab(dialogue);
+  ev.preventDefault();
+  if (!liste.length) {
+    if (!dialogue.hasAttribute('tabindex')) dialogue.tabIndex = -1;
+    return dialogue.focus();
+  }
+  const ici = liste.findIndex((el) => el === document.activeElement ||
+    (el.type === 'radio' && document.activeElement?.type === 'radio' && el.name === document.activeElement.name));
+  let suivant;
+  if (ici < 0) suivant = ev.shiftKey ? liste[liste.length - 1] : liste[0];
+  else suivant = liste[(ici + (ev.shiftKey ? liste.length - 1 : 1)) % liste.length];
+  suivant.focus();
 }
 
 // What the user typed stays in the field: always in the focused field, and in
@@ -100,8 +238,13 @@ function valeurDemandee(el) {
   }
   return el.getAttribute('value') ?? '';
 }
+// A secret field (PIN, recovery code, password) carries data-secret, the
+// identity of the form it belongs to: what was typed in it is never carried
+// into another form (another user, a form opened again), even while focused.
 function garderSaisie(de, vers, focalise) {
   if (de.tagName !== vers.tagName || de.name !== vers.name) return;
+  if ((de.hasAttribute('data-secret') || vers.hasAttribute('data-secret')) &&
+      de.getAttribute('data-secret') !== vers.getAttribute('data-secret')) return;
   if (de.tagName === 'INPUT' && CASES.includes(de.type)) {
     if (focalise || de.hasAttribute('checked') === vers.hasAttribute('checked')) vers.checked = de.checked;
     return;
@@ -121,27 +264,23 @@ function garderSaisie(de, vers, focalise) {
 function executerEffet(e) {
   switch (e.type) {
     case 'alerte':
-      window.alert(e.message);
-      break;
     case 'confirmer':
-      if (window.confirm(e.message)) envoyer(e.action, { cible: e.cible || '' });
+    case 'demander':
+      montrerBoite(e);
       break;
-    case 'demander': {
-      const reponse = window.prompt(e.message, e.defaut || '');
-      if (reponse !== null) envoyer(e.action, { cible: e.cible || '', valeur: reponse });
-      break;
-    }
     case 'focus': {
       // A field the user moved to meanwhile keeps the focus (and what he types
-      // goes where he meant it), unless the effect insists.
+      // goes where he meant it), unless the effect insists. While a message box
+      // is shown, the field gets the focus when the box closes.
       const avant = focusUtilisateur;
       setTimeout(() => {
+        if (boite) {
+          boite.retourSelecteur = e.selecteur;
+          return;
+        }
         const el = document.querySelector(e.selecteur);
         if (!el || (focusUtilisateur !== avant && !e.force)) return;
-        focusParRuntime = true;
-        el.focus();
-        focusParRuntime = false;
-        if (typeof el.select === 'function' && el.tagName === 'INPUT') el.select();
+        focaliser(el, true);
       }, e.delai || 0);
       break;
     }
@@ -164,6 +303,120 @@ function executerEffet(e) {
       break;
     default:
       console.warn('kobel: effet inconnu', e.type);
+  }
+}
+
+// ---- the interface's own message box, confirmation dialog and text prompt
+// (never the browser's: same texts, same answers). One at a time, in the order
+// they came; the page behind is inert meanwhile. Enter confirms (unless the
+// focus is on "Annuler"), Escape cancels, Tab stays inside, and the focus goes
+// back where it was. The button texts come translated with the effect.
+const attente = [];
+let boite = null;  // { effet, fond, dialogue, saisie, annuler, retour, retourSelecteur }
+let numeroBoite = 0;
+const TESTID_BOITE = { alerte: 'boite-message', confirmer: 'boite-confirmation', demander: 'boite-saisie' };
+
+function zoneBoites() {
+  let zone = document.getElementById('boites');
+  if (!zone) {
+    zone = document.createElement('div');
+    zone.id = 'boites';
+    document.body.appendChild(zone);
+  }
+  return zone;
+}
+
+function creer(balise, classe, texte) {
+  const el = document.createElement(balise);
+  if (classe) el.className = classe;
+  if (texte !== undefined) el.textContent = texte;
+  return el;
+}
+
+function montrerBoite(effet) {
+  attente.push(effet);
+  if (!boite) ouvrirBoite(decrire(document.activeElement));
+}
+
+function ouvrirBoite(retour, retourSelecteur) {
+  const effet = attente.shift();
+  if (!effet) return;
+  const libelles = effet.libelles || {};
+  const zone = zoneBoites();
+  // The colours of the open space.
+  const theme = getComputedStyle(racine().firstElementChild || racine());
+  for (const v of ['--accent', '--accent-vif']) {
+    const valeur = theme.getPropertyValue(v).trim();
+    if (valeur) zone.style.setProperty(v, valeur);
+  }
+  const fond = creer('div', 'fond-dialogue fond-boite');
+  fond.dataset.testid = TESTID_BOITE[effet.type];
+  const dialogue = creer('div', `dialogue boite boite-${effet.type}`);
+  dialogue.setAttribute('role', effet.type === 'demander' ? 'dialog' : 'alertdialog');
+  dialogue.setAttribute('aria-modal', 'true');
+  dialogue.tabIndex = -1;
+  const idTexte = `boite-texte-${++numeroBoite}`;
+  const texte = creer('p', 'texte-boite', effet.message || '');
+  texte.id = idTexte;
+  dialogue.setAttribute('aria-labelledby', idTexte);
+  dialogue.appendChild(texte);
+  let saisie = null;
+  if (effet.type === 'demander') {
+    saisie = creer('input', 'saisie-boite');
+    saisie.type = 'text';
+    saisie.value = effet.defaut || '';
+    saisie.setAttribute('aria-labelledby', idTexte);
+    saisie.autocomplete = 'off';
+    dialogue.appendChild(saisie);
+  }
+  const actions = creer('div', 'actions');
+  let annuler = null;
+  if (effet.type !== 'alerte') {
+    annuler = creer('button', 'bouton-secondaire', libelles.annuler || 'Annuler');
+    annuler.type = 'button';
+    annuler.addEventListener('click', () => fermerBoite(false));
+    actions.appendChild(annuler);
+  }
+  const ok = creer('button', 'bouton-principal', libelles.ok || 'OK');
+  ok.type = 'button';
+  ok.addEventListener('click', () => fermerBoite(true));
+  actions.appendChild(ok);
+  dialogue.appendChild(actions);
+  fond.appendChild(dialogue);
+  // A press beside the box leaves the focus in it.
+  fond.addEventListener('mousedown', (ev) => { if (ev.target === fond) ev.preventDefault(); });
+  zone.appendChild(fond);
+  boite = { effet, fond, dialogue, saisie, annuler, retour, retourSelecteur };
+  racine().inert = true;
+  if (saisie) focaliser(saisie, true);
+  else focaliser(ok);
+}
+
+function fermerBoite(accepte) {
+  if (!boite) return;
+  const { effet, fond, saisie, retour, retourSelecteur } = boite;
+  const valeur = saisie ? saisie.value : '';
+  fond.remove();
+  boite = null;
+  if (accepte && effet.type === 'confirmer') envoyer(effet.action, { cible: effet.cible || '' });
+  if (accepte && effet.type === 'demander') envoyer(effet.action, { cible: effet.cible || '', valeur });
+  if (attente.length) return ouvrirBoite(retour, retourSelecteur);
+  racine().inert = false;
+  const haut = dialogueActif();
+  const voulu = retourSelecteur && document.querySelector(retourSelecteur);
+  if (voulu && (!haut || haut.contains(voulu))) focaliser(voulu, true);
+  else rendreFocus(retour, haut);
+}
+
+function toucheBoite(ev) {
+  if (ev.key === 'Escape') {
+    ev.preventDefault();
+    fermerBoite(false);
+  } else if (ev.key === 'Enter') {
+    ev.preventDefault();
+    fermerBoite(ev.target !== boite.annuler);
+  } else if (ev.key === 'Tab') {
+    garderTab(ev);
   }
 }
 
@@ -214,6 +467,7 @@ function portee(el) {
 document.addEventListener('click', (ev) => {
   const el = ev.target.closest('[data-action]');
   if (!el || el.disabled) return;
+  dernierDeclencheur = el;
   if (el.tagName === 'A') ev.preventDefault();
   // A submit button of a form leaves the work to the submit event.
   if (el.tagName === 'BUTTON' && el.type === 'submit' && el.form) return;
@@ -246,6 +500,8 @@ document.addEventListener('change', (ev) => {
 });
 
 document.addEventListener('keydown', (ev) => {
+  if (boite) return toucheBoite(ev);
+  if (ev.key === 'Tab') return garderTab(ev);
   if (ev.key === 'Escape') {
     envoyer('touche.echap');
     return;
@@ -284,6 +540,6 @@ function lireFichier(el) {
 for (const type of ['mousedown', 'keydown', 'mousemove', 'touchstart']) {
   document.addEventListener(type, () => { derniereActivite = Date.now(); }, { passive: true, capture: true });
 }
-setInterval(() => envoyer('coquille.activite', { valeurs: { inactifMs: Date.now() - derniereActivite } }, true), 20000);
+setInterval(() => envoyer('coquille.activite', { valeurs: { inactifMs: Date.now() - derniereActivite } }), 20000);
 
 envoyer('demarrer');

@@ -46,10 +46,13 @@ class Contexte {
 
   // ---- effects carried by the response ----
   void effet(Json e);
+  // The interface's message box (one "OK" button).
   void alerte(std::string message);
-  // Asks window.confirm(message); when accepted, sends `action` with `cible`.
+  // The interface's confirmation dialog ("OK" / "Annuler"); when accepted,
+  // sends `action` with `cible`. Cancelled: nothing is sent.
   void confirmer(std::string message, std::string action, std::string cible = "");
-  // Asks window.prompt(message); the answer comes back as `valeur` of `action`.
+  // The interface's text prompt, filled with `defaut`; the answer comes back as
+  // `valeur` of `action`. Cancelled: nothing is sent.
   void demander(std::string message, std::string defaut, std::string action, std::string cible = "");
   // Moves the focus after the delay, unless the user moved to another field
   // meanwhile (force: move it anyway).

@@ -98,6 +98,10 @@ LectureSauvegarde lireSauvegarde(std::string_view texte, const std::optional<std
 // Replaces every carried key by the backup's, after a safety copy of the
 // current data ("avant-restauration"); all or nothing.
 void restaurerSauvegarde(Contexte& ctx, const LectureSauvegarde& lecture);
+
+// Forgets the backup password typed in the settings (and a backup waiting to
+// be written with it): on "Verrouiller" and on the inactivity lock.
+void oublierMotDePasseSauvegarde(Contexte& ctx);
 // Shows the backup folder (under the host); its path.
 std::string ouvrirDossierSauvegardes(Contexte& ctx);
 // The folder where backups go, as the host last reported it; "" when unknown.

@@ -27,6 +27,8 @@ enum class GenreStatut { aucun, succes, erreur, info };
 
 struct EtatSauvegarde {
   std::string motDePasse;  // typed in the backup field; kept in memory only
+  uint64_t brouillon = 0;  // changes whenever the password draft is dropped (data-secret)
+  uint64_t lectures = 0;   // protected files chosen: each one opens its own password form
   Occupation occupe = Occupation::aucune;
   GenreStatut genre = GenreStatut::aucun;
   std::string statut;
@@ -110,6 +112,7 @@ Noeud formulaireSauvegarde(const EtatSauvegarde& e) {
   Noeud champ("input");
   champ.attr("type", "password").attr("name", "motDePasse").attr("placeholder", "Mot de passe (facultatif)"_fr);
   champ.attr("autocomplete", "new-password").testid("mdp-sauvegarde").attr("value", e.motDePasse);
+  champ.attr("data-secret", "sauvegarde-" + std::to_string(e.brouillon));
   champ.attrSi(bloque, "disabled");
   f << (el("label", "champ-mdp") << "Mot de passe de la sauvegarde (facultatif)"_fr << champ);
 
@@ -138,6 +141,7 @@ Noeud formulaireMotDePasse(const EtatSauvegarde& e) {
   Noeud champ("input");
   champ.attr("type", "password").attr("name", "motDePasseLecture").attr("placeholder", "Mot de passe de la sauvegarde"_fr);
   champ.attr("autocomplete", "off").testid("mdp-lecture").attr("autofocus").attrSi(e.bloque(), "disabled");
+  champ.attr("data-secret", "lecture-" + std::to_string(e.lectures));
   f << (el("label", "champ-mdp") << "Mot de passe de la sauvegarde"_fr << champ);
   f << (el("button", "bouton-principal").attr("type", "submit").attrSi(e.bloque(), "disabled") << "Ouvrir la sauvegarde"_fr);
   return f;
@@ -243,6 +247,7 @@ void lireFichier(Contexte& ctx, EtatSauvegarde& e, const Evenement& ev) {
     ctx.focus(SELECTEUR_ANNULER, 30);
   } catch (const SauvegardeProtegee& err) {
     e.fichierProtege = std::move(contenu);
+    ++e.lectures;
     e.dire(GenreStatut::info, err.what());
     ctx.focus(SELECTEUR_MDP_LECTURE, 30);
   } catch (const ErreurMetier& err) {
@@ -277,6 +282,7 @@ void executerSauvegarde(Contexte& ctx, EtatSauvegarde& e) {
                                          {{"1", nombre(r.enregistrements)}, {"2", r.chemin}}));
     // The password is not kept once the protected file is written.
     e.motDePasse.clear();
+    ++e.brouillon;
     ctx.fixerValeur("[data-testid=\"mdp-sauvegarde\"]", "");
   } catch (const std::exception& err) {
     e.dire(GenreStatut::erreur, traduire("Sauvegarde impossible : {1}"_fr, {{"1", err.what()}}));
@@ -347,6 +353,21 @@ void traiter(Contexte& ctx, const Evenement& ev) {
     ctx.stockage().ecrireTexte(CLE_AUTO_ACTIVE, ev.coche("auto") ? "oui" : "non");
   }
 }
+
+}  // namespace
+
+void oublierMotDePasseSauvegarde(Contexte& ctx) {
+  EtatSauvegarde& e = etat(ctx);
+  e.motDePasse.clear();
+  ++e.brouillon;
+  // A protected file waiting for its password is put aside too, and a backup
+  // asked for with the password and not yet written is not written without it.
+  if (e.fichierProtege || e.occupe == Occupation::sauvegarde) e.taire();
+  e.fichierProtege.reset();
+  if (e.occupe == Occupation::sauvegarde) e.occupe = Occupation::aucune;
+}
+
+namespace {
 
 // Escape closes the confirmation panel or the password form.
 bool echap(Contexte& ctx) {

@@ -416,6 +416,11 @@ TEST(Restaurer, FichierProtegeDemandeLeMotDePasse) {
   EXPECT_TRUE(contient(h, "Mot de passe incorrect, ou sauvegarde endommagée."));
   EXPECT_TRUE(contient(h, "mdp-lecture"));  // another try
   EXPECT_FALSE(contient(h, "panneau-restauration"));
+  // Another protected file chosen: a password form of its own, so the page
+  // keeps nothing typed for the previous file.
+  EXPECT_TRUE(contient(h, "data-secret=\"lecture-1\""));
+  choisir(b, protege);
+  EXPECT_TRUE(contient(section(b), "data-secret=\"lecture-2\""));
 
   b.envoyer("sauvegarde.lire-protegee", Json{{"motDePasseLecture", "mot de passe sûr"}});
   h = section(b);

@@ -65,16 +65,25 @@ void Contexte::ouvrirModule(std::string_view id) {
 std::string Contexte::moduleOuvert() const { return session.moduleOuvert; }
 
 void Contexte::effet(Json e) { effets_.push_back(std::move(e)); }
-void Contexte::alerte(std::string message) { effet({{"type", "alerte"}, {"message", std::move(message)}}); }
+// The page shows these in its own message box, confirmation dialog and text
+// prompt; the button texts travel with the effect, already translated.
+void Contexte::alerte(std::string message) {
+  effet({{"type", "alerte"}, {"message", std::move(message)}, {"libelles", {{"ok", tr("OK"_fr)}}}});
+}
 void Contexte::confirmer(std::string message, std::string action, std::string cible) {
-  effet({{"type", "confirmer"}, {"message", std::move(message)}, {"action", std::move(action)}, {"cible", std::move(cible)}});
+  effet({{"type", "confirmer"},
+         {"message", std::move(message)},
+         {"action", std::move(action)},
+         {"cible", std::move(cible)},
+         {"libelles", {{"ok", tr("OK"_fr)}, {"annuler", tr("Annuler"_fr)}}}});
 }
 void Contexte::demander(std::string message, std::string defaut, std::string action, std::string cible) {
   effet({{"type", "demander"},
          {"message", std::move(message)},
          {"defaut", std::move(defaut)},
          {"action", std::move(action)},
-         {"cible", std::move(cible)}});
+         {"cible", std::move(cible)},
+         {"libelles", {{"ok", tr("OK"_fr)}, {"annuler", tr("Annuler"_fr)}}}});
 }
 void Contexte::focus(std::string selecteur, int delaiMs, bool force) {
   Json e = {{"type", "focus"}, {"selecteur", std::move(selecteur)}, {"delai", delaiMs}};

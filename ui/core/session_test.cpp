@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/localisation.hpp"
 #include "ui/core/modules.hpp"
 
 namespace kobel {
@@ -80,6 +81,26 @@ TEST(Coquille, NoticeRemplaceeEtRetardRedemarre) {
   auto fin2 = b.envoyer("coquille.toast-fin", Json::object(), "2");
   EXPECT_EQ(essai::Banc::html(fin2).find("class=\"toast\""), std::string::npos);
   EXPECT_EQ(essai::Banc::effets(r2, "differe", "action")[0], "coquille.toast-fin");
+}
+
+// The page shows these boxes itself: their buttons come translated with them.
+TEST(Coquille, BoitesPorteursDeLeursBoutonsTraduits) {
+  for (auto [langue, ok, annuler] : {std::tuple{"fr", "OK", "Annuler"}, std::tuple{"ha", "To", "Soke"}}) {
+    essai::Banc b;
+    b.stockage.ecrireTexte("kobel-durim-langue", langue);
+    b.envoyer("demarrer");
+    Contexte ctx(b.env, b.session);
+    ctx.alerte("Stock insuffisant.");
+    ctx.confirmer("Annuler la vente ?", "ventes.annuler", "V1");
+    ctx.demander("Motif :", "erreur", "ventes.motif", "V1");
+    const auto& e = ctx.effets();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0]["libelles"], (Json{{"ok", ok}})) << langue;
+    for (size_t i : {1u, 2u}) EXPECT_EQ(e[i]["libelles"], (Json{{"ok", ok}, {"annuler", annuler}})) << langue;
+    EXPECT_EQ(e[1]["action"], "ventes.annuler");
+    EXPECT_EQ(e[2]["defaut"], "erreur");
+  }
+  definirLangue("fr", {});
 }
 
 }  // namespace kobel

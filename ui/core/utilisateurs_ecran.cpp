@@ -46,10 +46,26 @@ class EcranUtilisateurs : public EcranModule {
     bool ouvert = false;
     FicheUtilisateur fiche;  // pin fields always empty here
     std::string erreur;      // already translated
+    uint64_t ouverture = 0;  // which opening of the form (see ouvrirFormulaire)
   };
 
+  // Every opening (a new user, "Modifier" on one, even the same one again) is
+  // a new form: its PIN fields carry its number as data-secret, so the page
+  // never carries a PIN typed in one form into another, and a save sent from
+  // an earlier form is ignored.
+  void ouvrirFormulaire() {
+    formulaire_ = Formulaire{};
+    formulaire_.ouvert = true;
+    formulaire_.ouverture = ++ouvertures_;
+  }
   void fermerFormulaire() { formulaire_ = Formulaire{}; }
   void lireChamps(const Evenement& e);
+  // The event comes from the form now open (an event without the number, from
+  // a caller that does not send it, is taken as such).
+  bool deCeFormulaire(const Evenement& e) const {
+    auto it = e.valeurs.find("formulaire");
+    return it == e.valeurs.end() || !it->is_string() || it->get<std::string>() == std::to_string(formulaire_.ouverture);
+  }
   Noeud bandeau();
   Noeud avis(Contexte& ctx, const std::vector<Utilisateur>& liste);
   Noeud sectionRoles(Contexte& ctx);
@@ -63,6 +79,7 @@ class EcranUtilisateurs : public EcranModule {
   std::optional<std::string> delaiSaisi_;
   Formulaire formulaire_;
   std::string codeSecours_;  // shown once, forgotten when noted
+  uint64_t ouvertures_ = 0;
 };
 
 // ---- drawing ------------------------------------------------------------------------
@@ -245,12 +262,15 @@ Noeud EcranUtilisateurs::formulaire() {
   form << lr;
   form << (el("p", "description-role pleine-largeur").testid("description-role") << roleDe(f.role).description);
 
-  // The PIN fields carry no value: what is typed stays in the page until saved.
-  auto pin = [](TexteFr libelle, const char* nom) {
+  // The PIN fields carry no value: what is typed stays in the page until
+  // saved, and only in this opening of the form.
+  std::string ouverture = std::to_string(formulaire_.ouverture);
+  form << Noeud("input").attr("type", "hidden").attr("name", "formulaire").attr("value", ouverture);
+  auto pin = [&ouverture](TexteFr libelle, const char* nom) {
     Noeud l = el("label");
     Noeud i("input");
     i.attr("type", "password").attr("name", nom).attr("inputmode", "numeric").attr("maxlength", "8");
-    i.attr("autocomplete", "new-password").sansTraduction();
+    i.attr("autocomplete", "new-password").attr("data-secret", ouverture).sansTraduction();
     l << (el("span") << libelle) << i;
     return l;
   };
@@ -311,14 +331,12 @@ void EcranUtilisateurs::lireChamps(const Evenement& e) {
 void EcranUtilisateurs::traiter(Contexte& ctx, const Evenement& e) {
   std::string_view nom = e.nom();
   if (nom == "nouveau") {
-    formulaire_ = Formulaire{};
-    formulaire_.ouvert = true;
+    ouvrirFormulaire();
     ctx.focus("[data-testid=\"formulaire-utilisateur\"] [name=\"nom\"]", 30);
   } else if (nom == "modifier") {
     for (const auto& u : lireUtilisateurs(ctx.stockage()))
       if (u.id == e.cible) {
-        formulaire_ = Formulaire{};
-        formulaire_.ouvert = true;
+        ouvrirFormulaire();
         FicheUtilisateur& f = formulaire_.fiche;
         f.id = u.id;
         f.nom = u.nom;
@@ -330,11 +348,11 @@ void EcranUtilisateurs::traiter(Contexte& ctx, const Evenement& e) {
         ctx.focus("[data-testid=\"formulaire-utilisateur\"] [name=\"nom\"]", 30);
       }
   } else if (nom == "saisie") {
-    if (formulaire_.ouvert) lireChamps(e);
+    if (formulaire_.ouvert && deCeFormulaire(e)) lireChamps(e);
   } else if (nom == "annuler") {
     fermerFormulaire();
   } else if (nom == "enregistrer") {
-    if (!formulaire_.ouvert) return;
+    if (!formulaire_.ouvert || !deCeFormulaire(e)) return;
     lireChamps(e);
     FicheUtilisateur fiche = formulaire_.fiche;
     fiche.pin = e.champ("pin");

@@ -8,6 +8,7 @@ namespace kobel {
 
 namespace {
 using essai::Banc;
+using essai::compter;
 bool contient(const Json& r, const std::string& motif) { return Banc::html(r).find(motif) != std::string::npos; }
 
 Json fiche(std::string nom, std::string prenom, std::string identifiant, std::string role, std::string pin = "",
@@ -142,6 +143,65 @@ TEST(EcranUtilisateurs, EcritureRefuseeAnnonceeEtRienDEcrit) {
   EXPECT_EQ(Banc::effets(r, "alerte")[0], "Sauvegarde locale impossible. Vérifiez l'espace disponible.");
   EXPECT_TRUE(contient(r, "formulaire-utilisateur"));
   EXPECT_TRUE(lireUtilisateurs(b.stockage).empty());
+}
+
+// Each opening of the form is a form of its own: its PIN fields carry its number
+// (the page never keeps what was typed in them across openings), and a save
+// sent from an earlier opening is ignored.
+TEST(EcranUtilisateurs, UnPinNeSuitJamaisUnAutreFormulaire) {
+  Banc b;
+  b.ouvrir("utilisateurs");
+  for (auto [nom, prenom, id] : {std::tuple{"Diallo", "Moussa", "moussa"}, std::tuple{"Sow", "Awa", "awa"}}) {
+    b.envoyer("utilisateurs.nouveau");
+    b.envoyer("utilisateurs.enregistrer", fiche(nom, prenom, id, "Vendeur"));
+  }
+  auto liste = lireUtilisateurs(b.stockage);
+  ASSERT_EQ(liste.size(), 2u);
+  const std::string moussa = liste[0].identifiant == "moussa" ? liste[0].id : liste[1].id;
+  const std::string awa = liste[0].identifiant == "awa" ? liste[0].id : liste[1].id;
+
+  // The number every PIN field and the hidden field of this opening carry.
+  auto numero = [](const Json& r) {
+    std::string h = Banc::html(r);
+    const std::string motif = "name=\"formulaire\" value=\"";
+    auto p = h.find(motif);
+    if (p == std::string::npos) return std::string();
+    p += motif.size();
+    std::string n = h.substr(p, h.find('"', p) - p);
+    EXPECT_EQ(compter(h, "data-secret=\"" + n + "\""), 2u);  // PIN and its confirmation
+    return n;
+  };
+  std::vector<std::string> vus;
+  vus.push_back(numero(b.envoyer("utilisateurs.modifier", Json::object(), moussa)));
+  vus.push_back(numero(b.envoyer("utilisateurs.modifier", Json::object(), awa)));
+  vus.push_back(numero(b.envoyer("utilisateurs.modifier", Json::object(), awa)));  // the same one again
+  b.envoyer("utilisateurs.annuler");
+  vus.push_back(numero(b.envoyer("utilisateurs.nouveau")));
+  vus.push_back(numero(b.envoyer("utilisateurs.nouveau")));
+  for (size_t i = 0; i < vus.size(); ++i) {
+    EXPECT_FALSE(vus[i].empty());
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(vus[i], vus[j]);
+  }
+
+  // A new user's form, with a PIN typed, then "Modifier" on Awa: a save still
+  // carrying the new user's form (sent before the page showed Awa's) writes
+  // nothing on Awa.
+  b.envoyer("utilisateurs.nouveau");
+  Json nouvelle = fiche("Issa", "Ali", "ali", "Propriétaire", "4321", "4321");
+  nouvelle["formulaire"] = numero(b.envoyer("utilisateurs.saisie", nouvelle));
+  std::string numeroAwa = numero(b.envoyer("utilisateurs.modifier", Json::object(), awa));
+  auto r = b.envoyer("utilisateurs.enregistrer", nouvelle);
+  EXPECT_TRUE(contient(r, "value=\"awa\""));  // Awa's form stays open, as it was
+  for (const auto& u : lireUtilisateurs(b.stockage)) {
+    EXPECT_TRUE(u.pinEmpreinte.empty()) << u.identifiant;
+    EXPECT_NE(u.identifiant, "ali");
+  }
+  // Awa's own form saves.
+  Json deAwa = fiche("Sow", "Awa", "awa", "Gérant");
+  deAwa["formulaire"] = numeroAwa;
+  b.envoyer("utilisateurs.enregistrer", deAwa);
+  for (const auto& u : lireUtilisateurs(b.stockage))
+    if (u.id == awa) EXPECT_EQ(u.role, "Gérant");
 }
 
 }  // namespace kobel

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "ui/core/droits.hpp"
+#include "ui/core/sauvegarde.hpp"
 #include "ui/core/session.hpp"
 #include "ui/core/structure.hpp"
 #include "ui/core/utilisateurs.hpp"
@@ -130,6 +131,7 @@ Noeud ecranVerrouillage(Contexte& ctx) {
     Noeud champ("input");
     champ.id("pin-verrou").attr("type", "password").attr("name", "pin").attr("inputmode", "numeric");
     champ.attr("autocomplete", "off").attr("maxlength", "8").attr("data-saisie", "verrou.pin").testid("pin");
+    champ.attr("data-secret", u->id);  // a PIN typed for one user never stays for another
     champ.attr("autofocus").sansTraduction();
     ligne << champ;
     Noeud entrer = el("button", "bouton-principal");
@@ -146,7 +148,7 @@ Noeud ecranVerrouillage(Contexte& ctx) {
     Noeud champ("input");
     champ.id("code-verrou").attr("type", "text").attr("name", "code").attr("placeholder", "XXXX-XXXX-XXXX");
     champ.attr("autocomplete", "off").attr("spellcheck", "false").attr("autocapitalize", "characters");
-    champ.testid("saisie-code-secours").attr("autofocus").sansTraduction();
+    champ.testid("saisie-code-secours").attr("data-secret", "secours").attr("autofocus").sansTraduction();
     ligne << champ << (el("button", "bouton-principal").attr("type", "submit") << "Entrer"_fr);
     f << ligne;
     carte << f;
@@ -292,6 +294,7 @@ void verrouiller(Contexte& ctx) {
   v.verrouille = connexionActivee(ctx.env);
   reinitialiserEcran(v);
   oublierSaisiesUtilisateurs(ctx);
+  oublierMotDePasseSauvegarde(ctx);
   ctx.ouvrirModule("dashboard");
 }
 

@@ -244,4 +244,39 @@ TEST(Droits, LeGerantVoitLesSalairesQuandLeProprietaireLAutorise) {
   EXPECT_EQ(h.find("data-module=\"parametres\""), std::string::npos);
 }
 
+// The backup password typed in the settings is dropped by "Verrouiller" and by
+// the inactivity lock, and so is a backup asked for with it and not yet
+// written: the next person never finds it, nor a file written without it.
+TEST(Verrouillage, LeVerrouOublieLeMotDePasseDeSauvegarde) {
+  const std::string mdp = "Baobab-2026";
+  for (bool parInactivite : {false, true}) {
+    for (bool sauvegardeDemandee : {false, true}) {
+      Banc b;
+      equipe(b);
+      b.magasinSession[std::string(CLE_SESSION)] = "awa";
+      b.stockage.ecrireTexte(CLE_VERROUILLAGE_MINUTES, "2");
+      b.envoyer("demarrer");
+      b.envoyer("coquille.ouvrir", Json::object(), "parametres");
+      auto r = b.envoyer(sauvegardeDemandee ? "sauvegarde.sauvegarder" : "sauvegarde.saisie", Json{{"motDePasse", mdp}});
+      ASSERT_TRUE(contient(r, "value=\"" + mdp + "\""));
+      const std::string secretAvant = "data-secret=\"sauvegarde-0\"";
+      EXPECT_TRUE(contient(r, secretAvant));
+      r = parInactivite ? b.envoyer("coquille.activite", Json{{"inactifMs", 121'000}}) : b.envoyer("session.verrouiller");
+      ASSERT_TRUE(contient(r, "ecran-verrou"));
+      // The delayed backup arrives under the lock: refused.
+      if (sauvegardeDemandee) EXPECT_TRUE(Banc::effets(b.envoyer("sauvegarde.executer-sauvegarde"), "telecharger", "nom").empty());
+      b.envoyer("verrou.choisir", Json::object(), "awa");
+      entrerPin(b, "2222");
+      r = b.envoyer("coquille.ouvrir", Json::object(), "parametres");
+      std::string h = Banc::html(r);
+      EXPECT_EQ(h.find(mdp), std::string::npos) << parInactivite << sauvegardeDemandee;
+      EXPECT_EQ(h.find(secretAvant), std::string::npos);  // the page drops what it kept, too
+      EXPECT_TRUE(contient(r, "💾 Sauvegarder maintenant"));
+      EXPECT_FALSE(contient(r, "data-testid=\"bouton-sauvegarder\" disabled"));
+      // Nor is the backup written later without its password.
+      EXPECT_TRUE(Banc::effets(b.envoyer("sauvegarde.executer-sauvegarde"), "telecharger", "nom").empty());
+    }
+  }
+}
+
 }  // namespace kobel
