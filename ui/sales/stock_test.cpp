@@ -517,7 +517,8 @@ TEST(EcranStocks, NouveauMagasin) {
   EXPECT_NE(h.find("data-testid=\"dialogue-magasin\""), std::string::npos);
   EXPECT_NE(h.find("placeholder=\"Ex. Boutique du marché, dépôt\""), std::string::npos);
   auto r = b.envoyer("stocks.creer-magasin", Json{{"nom", "magasin PRINCIPAL"}});
-  EXPECT_EQ(essai::Banc::effets(r, "alerte"), std::vector<std::string>{"Un magasin porte déjà ce nom."});
+  EXPECT_TRUE(essai::Banc::effets(r, "alerte").empty());
+  EXPECT_NE(essai::Banc::html(r).find("id=\"erreur-nom\">Un magasin porte déjà ce nom."), std::string::npos);
   EXPECT_NE(essai::Banc::html(r).find("dialogue-magasin"), std::string::npos);  // still open
   h = essai::Banc::html(b.envoyer("stocks.creer-magasin", Json{{"nom", "Boutique"}}));
   EXPECT_EQ(h.find("dialogue-magasin"), std::string::npos);
