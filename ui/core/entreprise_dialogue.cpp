@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ui/core/droits.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/core/session.hpp"
 #include "ui/core/structure.hpp"
 
@@ -17,12 +18,6 @@ struct EtatDialogue {
 };
 
 EtatDialogue& etat(Contexte& ctx) { return ctx.session.etat<EtatDialogue>("entreprise.dialogue"); }
-
-std::string sansEspaces(const std::string& t) {
-  auto d = t.find_first_not_of(" \t\n\r");
-  if (d == std::string::npos) return {};
-  return t.substr(d, t.find_last_not_of(" \t\n\r") - d + 1);
-}
 
 bool formeConnue(std::string_view type) {
   return std::any_of(FORMES_JURIDIQUES.begin(), FORMES_JURIDIQUES.end(), [&](TexteFr f) { return f.fr == type; });
@@ -129,10 +124,10 @@ void traiter(Contexte& ctx, const Evenement& e) {
     appliquerSaisie(ctx, e);
     Structure& s = structureCourante(ctx);
     Structure propre = s;
-    propre.nom = sansEspaces(s.nom);
-    propre.region = sansEspaces(s.region);
-    propre.commune = sansEspaces(s.commune);
-    propre.responsable = sansEspaces(s.responsable);
+    propre.nom = rogner(s.nom);
+    propre.region = rogner(s.region);
+    propre.commune = rogner(s.commune);
+    propre.responsable = rogner(s.responsable);
     if (propre.nom.empty()) {
       d.erreur = "Le nom de l'entreprise est obligatoire."_fr;
       ctx.focus("[name=\"nom\"]");

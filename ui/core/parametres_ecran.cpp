@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ui/core/parametres.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/core/preferences.hpp"
 #include "ui/core/modules.hpp"
 #include "ui/core/session.hpp"
@@ -47,15 +48,11 @@ Noeud sectionOrganisation(Contexte& ctx) {
     tete << bouton("Modifier mon entreprise"_fr, "entreprise.ouvrir").classe("bouton-principal");
   sec << tete;
   Noeud grille = el("div", "grille-valeurs");
-  auto propre = [](const std::string& t) {
-    auto d = t.find_first_not_of(" \t\n\r");
-    return d == std::string::npos ? std::string() : t.substr(d, t.find_last_not_of(" \t\n\r") - d + 1);
-  };
-  grille << carteValeur("Nom de l'entreprise"_fr, propre(s.nom));
+  grille << carteValeur("Nom de l'entreprise"_fr, rogner(s.nom));
   grille << carteValeur("Forme / statut"_fr, s.type, true);
-  grille << carteValeur("Région"_fr, propre(s.region));
-  grille << carteValeur("Commune"_fr, propre(s.commune));
-  grille << carteValeur("Responsable principal"_fr, propre(s.responsable));
+  grille << carteValeur("Région"_fr, rogner(s.region));
+  grille << carteValeur("Commune"_fr, rogner(s.commune));
+  grille << carteValeur("Responsable principal"_fr, rogner(s.responsable));
   sec << grille;
   return sec;
 }

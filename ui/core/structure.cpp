@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/core/ecran.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/core/session.hpp"
 #include "ui/core/stockage.hpp"
 
@@ -18,12 +19,6 @@ const char* const CHAMPS[] = {"nom", "type", "region", "commune", "responsable"}
 
 void lireChamp(const Json& j, const char* champ, std::string& cible) {
   if (j.contains(champ) && j[champ].is_string()) cible = j[champ].get<std::string>();
-}
-
-std::string sansEspaces(const std::string& t) {
-  auto d = t.find_first_not_of(" \t\n\r");
-  if (d == std::string::npos) return {};
-  return t.substr(d, t.find_last_not_of(" \t\n\r") - d + 1);
 }
 
 struct EtatStructure {
@@ -71,9 +66,9 @@ Structure& structureCourante(Contexte& ctx) {
   return e.profil;
 }
 
-std::string nomEntrepriseAffiche(Contexte& ctx) { return sansEspaces(structureCourante(ctx).nom); }
+std::string nomEntrepriseAffiche(Contexte& ctx) { return rogner(structureCourante(ctx).nom); }
 
 // What other parts read when they print the company name from the records.
-std::string nomEntreprise(Stockage& stockage) { return sansEspaces(lireStructure(stockage).nom); }
+std::string nomEntreprise(Stockage& stockage) { return rogner(lireStructure(stockage).nom); }
 
 }  // namespace kobel

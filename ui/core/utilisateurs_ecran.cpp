@@ -8,6 +8,7 @@
 #include "ui/core/droits.hpp"
 #include "ui/core/modules.hpp"
 #include "ui/core/session.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/core/utilisateurs.hpp"
 
 namespace kobel {
@@ -15,12 +16,6 @@ namespace kobel {
 namespace {
 
 const TexteFr FILTRES[] = {"Tous"_fr, "Actif"_fr, "Suspendu"_fr};
-
-std::string propre(std::string_view t) {
-  auto d = t.find_first_not_of(" \t\n\r");
-  if (d == std::string_view::npos) return {};
-  return std::string(t.substr(d, t.find_last_not_of(" \t\n\r") - d + 1));
-}
 
 const Role& roleDe(std::string_view nom) {
   for (const auto& r : ROLES)
@@ -136,13 +131,13 @@ Noeud EcranUtilisateurs::compteurs(const std::vector<Utilisateur>& liste) {
 }
 
 Noeud EcranUtilisateurs::registre(const std::vector<Utilisateur>& liste) {
-  std::string cherche = minusculesFr(propre(recherche_));
+  std::string cherche = minuscules(rogner(recherche_));
   std::vector<const Utilisateur*> montres;
   for (const auto& u : liste) {
     if (filtre_ != "Tous" && u.statut != filtre_) continue;
     std::string texte =
         u.nom + " " + u.prenom + " " + u.identifiant + " " + u.fonction + " " + u.structure + " " + u.role;
-    if (!cherche.empty() && minusculesFr(texte).find(cherche) == std::string::npos) continue;
+    if (!cherche.empty() && minuscules(texte).find(cherche) == std::string::npos) continue;
     montres.push_back(&u);
   }
 
@@ -371,7 +366,7 @@ void EcranUtilisateurs::traiter(Contexte& ctx, const Evenement& e) {
   } else if (nom == "delai") {
     delaiSaisi_ = e.valeur;
     char* fin = nullptr;
-    std::string t = propre(e.valeur);
+    std::string t = rogner(e.valeur);
     double v = std::strtod(t.c_str(), &fin);
     if (!t.empty() && fin == t.c_str() + t.size()) {
       try {
