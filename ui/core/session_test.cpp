@@ -88,4 +88,22 @@ TEST(Coquille, NoticeRemplaceeEtRetardRedemarre) {
   EXPECT_EQ(essai::Banc::effets(r2, "differe", "action")[0], "coquille.toast-fin");
 }
 
+// An action missing from the screen's table is refused before any handler
+// runs; a second screen under the same id never replaces the first.
+TEST(Coquille, ActionHorsDeLaTableRefuseeEtInscriptionUnique) {
+  essai::Banc b;
+  b.ouvrir("essai-coquille");
+  auto r = b.envoyer("essai-coquille.inventee", Json::object(), "x");
+  EXPECT_EQ(essai::Banc::effets(r, "alerte"),
+            std::vector<std::string>{"Action refusée : votre rôle ne permet pas cette opération."});
+  EXPECT_FALSE(b.stockage.lireTexte("kobel-durim-essai-v1"));
+  EXPECT_FALSE(inscrireEcran("essai-coquille", [] { return std::make_unique<EcranEssai>(); }));
+  EXPECT_FALSE(inscrireModuleEssai("catalogue"));
+  EXPECT_TRUE(moduleExiste("essai-coquille"));
+  EXPECT_EQ(compter(essai::Banc::html(b.envoyer("demarrer")), "data-module=\""), 29u);  // never in the side bar
+  b.ouvrir("essai-coquille");
+  r = b.envoyer("essai-coquille.annuler", Json::object(), "y");  // the owner holds "annuler"
+  EXPECT_TRUE(essai::Banc::effets(r, "alerte").empty());
+}
+
 }  // namespace kobel

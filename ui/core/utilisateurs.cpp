@@ -324,7 +324,7 @@ ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const FicheUti
   // 2. Login names are unique, ignoring case.
   std::string cle = minuscules(identifiant);
   for (const auto& u : liste)
-    if (u.id != f.id && minuscules(rogner(u.identifiant)) == cle)
+    if (&u != edite && minuscules(rogner(u.identifiant)) == cle)  // by record: ids may be missing
       throw ErreurMetier("Cet identifiant existe déjà."_fr);
   // 3. PIN.
   bool connexionAvant = connexionActivee(liste);

@@ -364,3 +364,26 @@ TEST(Utilisateurs, LectureIndulgenteEtMinuscules) {
 }
 
 }  // namespace kobel
+
+namespace kobel {
+
+// A hand-edited owner without an id stays through the save of another user.
+TEST(Utilisateurs, ProprietaireSansIdGardeALaSauvegarde) {
+  essai::Banc b;
+  b.stockage.ecrireTexte(CLE_UTILISATEURS,
+                         R"([{"nom":"Diallo","prenom":"Awa","identifiant":"awa","role":"Propriétaire","statut":"Actif"}])");
+  FicheUtilisateur f;
+  f.nom = "Sow";
+  f.prenom = "Issa";
+  f.identifiant = "issa";
+  enregistrerUtilisateur(b.env, f);
+  auto liste = lireUtilisateurs(b.stockage);
+  ASSERT_EQ(liste.size(), 2u);
+  EXPECT_EQ(liste[1].identifiant, "awa");
+  EXPECT_TRUE(liste[1].proprietaire());
+  // Login names stay unique against him too.
+  f.identifiant = " AWA ";
+  EXPECT_THROW(enregistrerUtilisateur(b.env, f), ErreurMetier);
+}
+
+}  // namespace kobel
