@@ -118,11 +118,10 @@ class EcranModule {
  public:
   virtual ~EcranModule() = default;
   virtual Noeud rendre(Contexte& ctx) = 0;
-  // Every action of the screen (see ActionEcran), usually a static table.
-  virtual const TableActions& actions() const {
-    static const TableActions aucune;
-    return aucune;
-  }
+  // Every action of the screen (see ActionEcran), usually a static table; a
+  // screen without actions returns an empty table. (nullptr: a screen that
+  // dispatches by itself in traiter and answers droitRequis itself.)
+  virtual const TableActions* actions() const { return nullptr; }
   // An event addressed to this module (ctx and e.nom() tell which): runs the
   // handler of its action.
   virtual void traiter(Contexte& ctx, const Evenement& e) {
@@ -130,10 +129,9 @@ class EcranModule {
   }
   // The right an action needs (peutFaire), "" when any role that opens the
   // module may use it, ACTION_INCONNUE when the table has no such action.
-  // Checked before traiter is called. (A screen without a table accepts every
-  // action and answers "".)
+  // Checked before traiter is called.
   virtual std::string_view droitRequis(std::string_view nom) const {
-    if (actions().empty()) return {};
+    if (!actions()) return {};
     const ActionEcran* a = action(nom);
     return a ? a->droit.nom : ACTION_INCONNUE;
   }
@@ -142,8 +140,9 @@ class EcranModule {
 
  protected:
   const ActionEcran* action(std::string_view nom) const {
-    for (const auto& a : actions())
-      if (a.nom == nom) return &a;
+    if (const TableActions* t = actions())
+      for (const auto& a : *t)
+        if (a.nom == nom) return &a;
     return nullptr;
   }
 };

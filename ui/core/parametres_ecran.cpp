@@ -101,6 +101,12 @@ class EcranParametres : public EcranModule {
     for (const auto& s : sections) page << s.rendre(ctx);
     return page;
   }
+  // The sections send their events under their own scopes (entreprise.,
+  // sauvegarde., preferences.): the screen itself has none.
+  const TableActions* actions() const override {
+    static const TableActions aucune;
+    return &aucune;
+  }
 };
 
 const bool inscrit = [] {

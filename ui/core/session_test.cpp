@@ -14,13 +14,13 @@ using essai::compter;
 class EcranEssai : public EcranModule {
  public:
   Noeud rendre(Contexte&) override { return el("p") << "essai"; }
-  const TableActions& actions() const override {
+  const TableActions* actions() const override {
     static const TableActions table = {
         {"enregistrer", OUVRIR_LE_MODULE, &EcranEssai::enregistrer},
         {"echouer", OUVRIR_LE_MODULE, &EcranEssai::enregistrer},
         {"annuler", DROIT_ANNULER, &EcranEssai::enregistrer},
     };
-    return table;
+    return &table;
   }
   void enregistrer(Contexte& ctx, const Evenement& e) {
     ctx.stockage().ajouterEnFin("kobel-durim-essai-v1", Json{{"id", e.cible}});

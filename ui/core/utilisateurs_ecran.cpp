@@ -7,6 +7,7 @@
 
 #include "ui/core/droits.hpp"
 #include "ui/core/modules.hpp"
+#include "ui/core/nombres.hpp"
 #include "ui/core/session.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/utilisateurs.hpp"
@@ -26,7 +27,22 @@ const Role& roleDe(std::string_view nom) {
 class EcranUtilisateurs : public EcranModule {
  public:
   Noeud rendre(Contexte& ctx) override;
-  void traiter(Contexte& ctx, const Evenement& e) override;
+  const TableActions* actions() const override {
+    static const TableActions table = {
+        {"nouveau", OUVRIR_LE_MODULE, &EcranUtilisateurs::nouveau},
+        {"modifier", OUVRIR_LE_MODULE, &EcranUtilisateurs::modifier},
+        {"saisie", OUVRIR_LE_MODULE, &EcranUtilisateurs::saisie},
+        {"annuler", OUVRIR_LE_MODULE, &EcranUtilisateurs::annuler},
+        {"enregistrer", OUVRIR_LE_MODULE, &EcranUtilisateurs::enregistrer},
+        {"basculer", OUVRIR_LE_MODULE, &EcranUtilisateurs::basculer},
+        {"recherche", OUVRIR_LE_MODULE, &EcranUtilisateurs::chercher},
+        {"filtre", OUVRIR_LE_MODULE, &EcranUtilisateurs::filtrer},
+        {"gerant-salaires", OUVRIR_LE_MODULE, &EcranUtilisateurs::gerantSalaires},
+        {"delai", OUVRIR_LE_MODULE, &EcranUtilisateurs::delai},
+        {"code-note", OUVRIR_LE_MODULE, &EcranUtilisateurs::codeNote},
+    };
+    return &table;
+  }
   void echap(Contexte& ctx) override {
     if (codeSecours_.empty()) fermerFormulaire();
     (void)ctx;
@@ -44,6 +60,17 @@ class EcranUtilisateurs : public EcranModule {
   };
 
   void fermerFormulaire() { formulaire_ = Formulaire{}; }
+  void nouveau(Contexte& ctx, const Evenement& e);
+  void modifier(Contexte& ctx, const Evenement& e);
+  void saisie(Contexte& ctx, const Evenement& e);
+  void annuler(Contexte& ctx, const Evenement& e);
+  void enregistrer(Contexte& ctx, const Evenement& e);
+  void basculer(Contexte& ctx, const Evenement& e);
+  void chercher(Contexte& ctx, const Evenement& e);
+  void filtrer(Contexte& ctx, const Evenement& e);
+  void gerantSalaires(Contexte& ctx, const Evenement& e);
+  void delai(Contexte& ctx, const Evenement& e);
+  void codeNote(Contexte& ctx, const Evenement& e);
   void lireChamps(const Evenement& e);
   Noeud bandeau();
   Noeud avis(Contexte& ctx, const std::vector<Utilisateur>& liste);
@@ -95,7 +122,7 @@ Noeud EcranUtilisateurs::sectionRoles(Contexte& ctx) {
   Noeud reglages = el("div", "reglages-roles").attr("data-portee", "");
   Noeud case_ = el("label", "case-a-cocher");
   Noeud c("input");
-  c.attr("type", "checkbox").attr("name", "gerantSalaires").attr("data-changement", "utilisateurs.gerant-salaires");
+  c.attr("type", "checkbox").attr("name", "gerantSalaires").surChangement("utilisateurs.gerant-salaires");
   c.attrSi(gerantVoitSalaires(ctx.stockage()), "checked");
   case_ << c << (el("span") << "Le gérant peut voir les salaires"_fr);
   reglages << case_;
@@ -103,9 +130,9 @@ Noeud EcranUtilisateurs::sectionRoles(Contexte& ctx) {
   Noeud delai = el("label", "reglage-delai");
   delai << (el("span") << "Verrouillage automatique après"_fr);
   Noeud n("input");
-  n.attr("type", "number").attr("name", "delai").attr("min", "1").attr("max", "240").attr("step", "1");
+  n.attr("type", "text").attr("inputmode", "numeric").attr("autocomplete", "off").attr("name", "delai");
   n.attr("value", delaiSaisi_ ? *delaiSaisi_ : std::to_string(minutesVerrouillage(ctx.stockage())));
-  n.attr("data-saisie", "utilisateurs.delai").testid("delai-verrouillage");
+  n.surSaisie("utilisateurs.delai").testid("delai-verrouillage");
   delai << (el("span", "champ-unite") << n << (el("span") << "minutes"_fr));
   reglages << delai;
   s << reglages;
@@ -154,11 +181,11 @@ Noeud EcranUtilisateurs::registre(const std::vector<Utilisateur>& liste) {
   Noeud l1 = el("label", "recherche");
   Noeud champ("input");
   champ.attr("type", "search").attr("name", "recherche").attr("value", recherche_).sansTraduction();
-  champ.attr("placeholder", "Rechercher un nom, un identifiant, une structure..."_fr).attr("data-saisie", "utilisateurs.recherche");
+  champ.attr("placeholder", "Rechercher un nom, un identifiant, une structure..."_fr).surSaisie("utilisateurs.recherche");
   l1 << (el("span") << "Rechercher un utilisateur"_fr) << champ;
   Noeud l2 = el("label");
   Noeud choix("select");
-  choix.attr("name", "filtre").attr("data-changement", "utilisateurs.filtre");
+  choix.attr("name", "filtre").surChangement("utilisateurs.filtre");
   for (TexteFr f : FILTRES) {
     Noeud o("option");
     o.attr("value", std::string(f.fr)) << f;
@@ -211,8 +238,8 @@ Noeud EcranUtilisateurs::formulaire() {
   Noeud s = el("section", "carte formulaire-utilisateur").testid("formulaire-utilisateur");
   s.aria("labelledby", std::string("titre-formulaire-utilisateur"));
   s << (el("h2").id("titre-formulaire-utilisateur") << (edition ? "Modifier l'utilisateur"_fr : "Créer un utilisateur"_fr));
-  Noeud form = el("form", "grille-formulaire").attr("data-envoi", "utilisateurs.enregistrer");
-  form.attr("data-saisie", "utilisateurs.saisie").attr("autocomplete", "off");
+  Noeud form = el("form", "grille-formulaire").surEnvoi("utilisateurs.enregistrer");
+  form.surSaisie("utilisateurs.saisie").attr("autocomplete", "off");
   auto texte = [](TexteFr libelle, const char* nom, const std::string& valeur, bool focus = false) {
     Noeud l = el("label");
     Noeud i("input");
@@ -303,82 +330,91 @@ void EcranUtilisateurs::lireChamps(const Evenement& e) {
   if (roleExiste(role)) f.role = role;
 }
 
-void EcranUtilisateurs::traiter(Contexte& ctx, const Evenement& e) {
-  std::string_view nom = e.nom();
-  if (nom == "nouveau") {
-    formulaire_ = Formulaire{};
-    formulaire_.ouvert = true;
-    ctx.focus("[data-testid=\"formulaire-utilisateur\"] [name=\"nom\"]", 30);
-  } else if (nom == "modifier") {
-    for (const auto& u : lireUtilisateurs(ctx.stockage()))
-      if (u.id == e.cible) {
-        formulaire_ = Formulaire{};
-        formulaire_.ouvert = true;
-        FicheUtilisateur& f = formulaire_.fiche;
-        f.id = u.id;
-        f.nom = u.nom;
-        f.prenom = u.prenom;
-        f.identifiant = u.identifiant;
-        f.fonction = u.fonction;
-        f.structure = u.structure;
-        f.role = roleExiste(u.role) ? u.role : std::string("Vendeur");
-        ctx.focus("[data-testid=\"formulaire-utilisateur\"] [name=\"nom\"]", 30);
-      }
-  } else if (nom == "saisie") {
-    if (formulaire_.ouvert) lireChamps(e);
-  } else if (nom == "annuler") {
-    fermerFormulaire();
-  } else if (nom == "enregistrer") {
-    if (!formulaire_.ouvert) return;
-    lireChamps(e);
-    FicheUtilisateur fiche = formulaire_.fiche;
-    fiche.pin = e.champ("pin");
-    fiche.pinConfirmation = e.champ("pinConfirmation");
-    ResultatEnregistrement r;
-    try {
-      r = enregistrerUtilisateur(ctx.env, fiche);
-    } catch (const ErreurStockage&) {
-      throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
-    } catch (const ErreurMetier& err) {
-      formulaire_.erreur = err.what();
-      return;
+void EcranUtilisateurs::nouveau(Contexte& ctx, const Evenement&) {
+  formulaire_ = Formulaire{};
+  formulaire_.ouvert = true;
+  ctx.focus("[data-testid=\"formulaire-utilisateur\"] [name=\"nom\"]", 30);
+}
+
+void EcranUtilisateurs::modifier(Contexte& ctx, const Evenement& e) {
+  for (const auto& u : lireUtilisateurs(ctx.stockage()))
+    if (u.id == e.cible) {
+      formulaire_ = Formulaire{};
+      formulaire_.ouvert = true;
+      FicheUtilisateur& f = formulaire_.fiche;
+      f.id = u.id;
+      f.nom = u.nom;
+      f.prenom = u.prenom;
+      f.identifiant = u.identifiant;
+      f.fonction = u.fonction;
+      f.structure = u.structure;
+      f.role = roleExiste(u.role) ? u.role : std::string("Vendeur");
+      ctx.focus("[data-testid=\"formulaire-utilisateur\"] [name=\"nom\"]", 30);
     }
-    fermerFormulaire();
-    codeSecours_ = r.codeSecours;
-    ctx.notifier(tr("Utilisateur enregistré"_fr));
-  } else if (nom == "basculer") {
-    auto session = lireSession(ctx.env);
-    Utilisateur u;
-    try {
-      u = basculerStatut(ctx.env, e.cible, session ? session->id : std::string());
-    } catch (const ErreurStockage&) {
-      throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
-    }
-    ctx.notifier(u.actif() ? tr("Compte réactivé"_fr) : tr("Compte suspendu"_fr));
-  } else if (nom == "recherche") {
-    recherche_ = e.valeur;
-  } else if (nom == "filtre") {
-    for (TexteFr f : FILTRES)
-      if (f.fr == e.valeur) filtre_ = e.valeur;
-  } else if (nom == "gerant-salaires") {
-    if (!ctx.stockage().ecrireTexte(CLE_GERANT_SALAIRES, e.coche("gerantSalaires") ? "oui" : "non"))
-      throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
-  } else if (nom == "delai") {
-    delaiSaisi_ = e.valeur;
-    char* fin = nullptr;
-    std::string t = rogner(e.valeur);
-    double v = std::strtod(t.c_str(), &fin);
-    if (!t.empty() && fin == t.c_str() + t.size()) {
-      try {
-        definirMinutesVerrouillage(ctx.stockage(), v);
-      } catch (const ErreurStockage&) {
-        throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
-      }
-    }
-  } else if (nom == "code-note") {
-    codeSecours_.clear();
+}
+
+void EcranUtilisateurs::saisie(Contexte&, const Evenement& e) {
+  if (formulaire_.ouvert) lireChamps(e);
+}
+
+void EcranUtilisateurs::annuler(Contexte&, const Evenement&) { fermerFormulaire(); }
+
+void EcranUtilisateurs::enregistrer(Contexte& ctx, const Evenement& e) {
+  if (!formulaire_.ouvert) return;
+  lireChamps(e);
+  FicheUtilisateur fiche = formulaire_.fiche;
+  fiche.pin = e.champ("pin");
+  fiche.pinConfirmation = e.champ("pinConfirmation");
+  ResultatEnregistrement r;
+  try {
+    r = enregistrerUtilisateur(ctx.env, fiche);
+  } catch (const ErreurStockage&) {
+    throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
+  } catch (const ErreurMetier& err) {
+    formulaire_.erreur = err.what();
+    return;
+  }
+  fermerFormulaire();
+  codeSecours_ = r.codeSecours;
+  ctx.notifier(tr("Utilisateur enregistré"_fr));
+}
+
+void EcranUtilisateurs::basculer(Contexte& ctx, const Evenement& e) {
+  auto session = lireSession(ctx.env);
+  Utilisateur u;
+  try {
+    u = basculerStatut(ctx.env, e.cible, session ? session->id : std::string());
+  } catch (const ErreurStockage&) {
+    throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
+  }
+  ctx.notifier(u.actif() ? tr("Compte réactivé"_fr) : tr("Compte suspendu"_fr));
+}
+
+void EcranUtilisateurs::chercher(Contexte&, const Evenement& e) { recherche_ = e.valeur; }
+
+void EcranUtilisateurs::filtrer(Contexte&, const Evenement& e) {
+  for (TexteFr f : FILTRES)
+    if (f.fr == e.valeur) filtre_ = e.valeur;
+}
+
+void EcranUtilisateurs::gerantSalaires(Contexte& ctx, const Evenement& e) {
+  if (!ctx.stockage().ecrireTexte(CLE_GERANT_SALAIRES, e.coche("gerantSalaires") ? "oui" : "non"))
+    throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
+}
+
+void EcranUtilisateurs::delai(Contexte& ctx, const Evenement& e) {
+  delaiSaisi_ = e.valeur;
+  // Stored only once readable; what is typed stays in the field meanwhile.
+  LectureNombre v = lireNombre(e.valeur);
+  if (!v || v.vide) return;
+  try {
+    definirMinutesVerrouillage(ctx.stockage(), v.valeur);
+  } catch (const ErreurStockage&) {
+    throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
   }
 }
+
+void EcranUtilisateurs::codeNote(Contexte&, const Evenement&) { codeSecours_.clear(); }
 
 const bool inscrit = inscrireEcran("utilisateurs", [] { return std::make_unique<EcranUtilisateurs>(); });
 

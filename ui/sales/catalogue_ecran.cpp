@@ -67,7 +67,7 @@ class EcranCatalogue : public EcranModule {
     return page;
   }
 
-  const TableActions& actions() const override {
+  const TableActions* actions() const override {
     static const TableActions table = {
         {"chercher", OUVRIR_LE_MODULE, &EcranCatalogue::chercher},
         {"archives", OUVRIR_LE_MODULE, &EcranCatalogue::basculerArchives},
@@ -81,7 +81,7 @@ class EcranCatalogue : public EcranModule {
         {"effacer-code", OUVRIR_LE_MODULE, &EcranCatalogue::effacerCode},
         {"enregistrer", OUVRIR_LE_MODULE, &EcranCatalogue::enregistrer},
     };
-    return table;
+    return &table;
   }
 
   void echap(Contexte&) override { dialogue_.reset(); }

@@ -63,7 +63,7 @@ class EcranStocks : public EcranModule {
     return page;
   }
 
-  const TableActions& actions() const override {
+  const TableActions* actions() const override {
     static const TableActions table = {
         {"magasin", OUVRIR_LE_MODULE, &EcranStocks::choisirMagasin},
         {"plus", OUVRIR_LE_MODULE, &EcranStocks::plus},
@@ -77,7 +77,7 @@ class EcranStocks : public EcranModule {
         {"nom-magasin", OUVRIR_LE_MODULE, &EcranStocks::nomMagasinSaisi},
         {"creer-magasin", OUVRIR_LE_MODULE, &EcranStocks::creerMagasinSaisi},
     };
-    return table;
+    return &table;
   }
 
   void echap(Contexte&) override {
