@@ -12,14 +12,23 @@
 namespace kobel {
 
 Noeud fenetreDialogue(TexteFr entete, std::string titre, Noeud contenu, std::string testid,
-                      std::string_view actionFermer) {
-  Noeud boite = el("section", "dialogue").role("dialog").attr("aria-modal", "true").aria("labelledby", "titre-dialogue");
-  boite << (el("button", "fermer-dialogue").attr("type", "button").action(actionFermer).aria("label", "Fermer"_fr)
-            << std::string("×"));
-  boite << (el("p", "surtitre-dialogue") << entete);
-  boite << (el("h2").id("titre-dialogue").sansTraduction() << std::move(titre));
-  boite << std::move(contenu);
-  return el("div", "fond-dialogue").testid(std::move(testid)) << std::move(boite);
+                      std::string_view actionFermer, OptionsDialogue options) {
+  const std::string idTitre = "titre-" + testid;
+  Noeud fond = el("div", "fond-dialogue").testid(std::move(testid));
+  // The backdrop sits under the dialog; pressing it closes when asked.
+  if (options.fermerSurFond && !actionFermer.empty())
+    fond << el("div", "voile-dialogue").action(actionFermer).aria("hidden", "true");
+  Noeud boite = el("section", "dialogue").classe(options.classe).role("dialog").attr("aria-modal", "true");
+  boite.aria("labelledby", idTitre);
+  Noeud titres("div");
+  titres << (el("p", "surtitre-dialogue") << entete);
+  titres << (el("h2").id(idTitre).attrSi(options.titreUtilisateur, "data-sans-traduction") << std::move(titre));
+  Noeud tete = el("header", "entete-dialogue") << std::move(titres);
+  if (!actionFermer.empty())
+    tete << (el("button", "fermer-dialogue").attr("type", "button").action(actionFermer).aria("label", "Fermer"_fr)
+             << std::string("×"));
+  boite << std::move(tete) << std::move(contenu);
+  return std::move(fond) << std::move(boite);
 }
 
 Noeud boutonSymbole(std::string symbole, TexteFr libelle, std::string_view action, std::string cible) {

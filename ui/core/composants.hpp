@@ -10,10 +10,17 @@
 namespace kobel {
 
 // A modal dialog over the screen (role=dialog, aria-modal, labelled by its
-// title): a small header ("CATALOGUE"), the title (which may hold user data),
-// a close button "×" (aria-label "Fermer") sending `actionFermer`, and the content.
+// title): a small header ("CATALOGUE"), the title, a close button "×"
+// (aria-label "Fermer") sending `actionFermer` (none when it is empty: a
+// dialog that must be answered), and the content. `testid` names the backdrop
+// and the title's id ("titre-" + testid).
+struct OptionsDialogue {
+  std::string_view classe;       // more classes of the dialog box
+  bool fermerSurFond = false;    // a click on the darkened backdrop closes it too
+  bool titreUtilisateur = true;  // the title holds user data: never translated
+};
 Noeud fenetreDialogue(TexteFr entete, std::string titre, Noeud contenu, std::string testid,
-                      std::string_view actionFermer);
+                      std::string_view actionFermer, OptionsDialogue options = {});
 
 // A button whose label is preceded by a symbol ("+", "🏷️"), hidden from screen readers.
 Noeud boutonSymbole(std::string symbole, TexteFr libelle, std::string_view action, std::string cible = "");

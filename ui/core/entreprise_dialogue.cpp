@@ -3,6 +3,7 @@
 // follow at once; "Enregistrer" writes it, "Annuler" writes nothing.
 #include <algorithm>
 
+#include "ui/core/composants.hpp"
 #include "ui/core/droits.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/session.hpp"
@@ -59,20 +60,7 @@ Noeud champTexte(TexteFr libelle, const char* nom, const std::string& valeur, bo
 Noeud dialogue(Contexte& ctx) {
   if (!etat(ctx).ouvert || !peutModifierEntreprise(ctx)) return Noeud::fragment();
   const Structure& s = structureCourante(ctx);
-  Noeud fond = el("div", "fond-dialogue").testid("dialogue-entreprise");
-  // Pressing the darkened backdrop closes the dialog; the dialog itself sits above it.
-  fond << el("div", "voile-dialogue").action("entreprise.fermer").aria("hidden", "true");
-  Noeud d = el("div", "dialogue dialogue-entreprise").role("dialog").attr("aria-modal", "true");
-  d.aria("labelledby", std::string("titre-dialogue-entreprise"));
-
-  Noeud entete = el("header", "entete-dialogue");
-  entete << (el("div") << (el("p", "surtitre") << "CONFIGURATION"_fr)
-                       << (el("h2").id("titre-dialogue-entreprise") << "Votre entreprise"_fr));
-  entete << (el("button", "fermer-dialogue").attr("type", "button").action("entreprise.fermer").aria("label", "Fermer"_fr)
-             << "×");
-  d << entete;
-
-  Noeud f = el("form", "grille-formulaire").attr("data-envoi", "entreprise.enregistrer").attr("data-saisie", "entreprise.saisie");
+  Noeud f = el("form", "grille-formulaire").surEnvoi("entreprise.enregistrer").surSaisie("entreprise.saisie");
   f << champTexte("Nom de l'entreprise"_fr, "nom", s.nom, true);
   Noeud l = el("label");
   l << (el("span") << "Forme / statut"_fr);
@@ -100,9 +88,8 @@ Noeud dialogue(Contexte& ctx) {
   actions << bouton("Annuler"_fr, "entreprise.annuler").classe("bouton-secondaire");
   actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
   f << actions;
-  d << f;
-  fond << d;
-  return fond;
+  return fenetreDialogue("CONFIGURATION"_fr, tr("Votre entreprise"_fr), std::move(f), "dialogue-entreprise",
+                         "entreprise.fermer", {"dialogue-entreprise", true, false});
 }
 
 void traiter(Contexte& ctx, const Evenement& e) {

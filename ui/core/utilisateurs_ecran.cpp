@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/core/composants.hpp"
 #include "ui/core/droits.hpp"
 #include "ui/core/modules.hpp"
 #include "ui/core/nombres.hpp"
@@ -289,18 +290,15 @@ Noeud EcranUtilisateurs::formulaire() {
 }
 
 Noeud EcranUtilisateurs::dialogueCode() {
-  Noeud fond = el("div", "fond-dialogue").testid("dialogue-code-secours");
-  Noeud d = el("div", "dialogue dialogue-code").role("dialog").attr("aria-modal", "true");
-  d.aria("labelledby", std::string("titre-code-secours"));
-  d << (el("p", "surtitre") << "CODE DE SECOURS"_fr);
-  d << (el("h2").id("titre-code-secours") << "Notez ce code maintenant"_fr);
-  d << (el("p") << "Si le propriétaire oublie son code PIN, ce code de secours permet de se reconnecter. Il ne sera plus jamais affiché : écrivez-le sur papier et gardez-le en lieu sûr."_fr);
-  d << (el("p", "code-secours").testid("code-secours").sansTraduction() << codeSecours_);
+  Noeud contenu = Noeud::fragment();
+  contenu << (el("p") << "Si le propriétaire oublie son code PIN, ce code de secours permet de se reconnecter. Il ne sera plus jamais affiché : écrivez-le sur papier et gardez-le en lieu sûr."_fr);
+  contenu << (el("p", "code-secours").testid("code-secours").sansTraduction() << codeSecours_);
   Noeud actions = el("div", "actions");
   actions << bouton("J'ai noté le code"_fr, "utilisateurs.code-note").classe("bouton-principal").attr("autofocus");
-  d << actions;
-  fond << d;
-  return fond;
+  contenu << std::move(actions);
+  // Shown once: it closes only when the owner says the code is noted.
+  return fenetreDialogue("CODE DE SECOURS"_fr, tr("Notez ce code maintenant"_fr), std::move(contenu),
+                         "dialogue-code-secours", "", {"dialogue-code", false, false});
 }
 
 Noeud EcranUtilisateurs::rendre(Contexte& ctx) {
