@@ -53,7 +53,7 @@ Noeud champTexte(TexteFr libelle, const char* nom, const std::string& valeur, bo
   Noeud i("input");
   i.attr("type", "text").attr("name", nom).attr("value", valeur).attr("autocomplete", "off").sansTraduction();
   if (requis) i.attr("required").attr("autofocus").aria("required", "true");
-  l << i;
+  l << std::move(i);
   return l;
 }
 
@@ -77,8 +77,8 @@ Noeud dialogue(Contexte& ctx) {
     choix << o;
   }
   if (!trouve) choix << (Noeud("option").attr("value", s.type).attr("selected").sansTraduction() << s.type);
-  l << choix;
-  f << l;
+  l << std::move(choix);
+  f << std::move(l);
   f << champTexte("Région"_fr, "region", s.region);
   f << champTexte("Commune"_fr, "commune", s.commune);
   f << champTexte("Responsable"_fr, "responsable", s.responsable).classe("pleine-largeur");
@@ -87,7 +87,7 @@ Noeud dialogue(Contexte& ctx) {
   Noeud actions = el("div", "actions pleine-largeur");
   actions << bouton("Annuler"_fr, "entreprise.annuler").classe("bouton-secondaire");
   actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
-  f << actions;
+  f << std::move(actions);
   return fenetreDialogue("CONFIGURATION"_fr, tr("Votre entreprise"_fr), std::move(f), "dialogue-entreprise",
                          "entreprise.fermer", {"dialogue-entreprise", true, false});
 }

@@ -46,14 +46,14 @@ Noeud sectionOrganisation(Contexte& ctx) {
   tete << (el("div") << enteteSection("01 · ORGANISATION"_fr, "🏢 Votre entreprise"_fr, "titre-organisation"));
   if (peutModifierEntreprise(ctx))
     tete << bouton("Modifier mon entreprise"_fr, "entreprise.ouvrir").classe("bouton-principal");
-  sec << tete;
+  sec << std::move(tete);
   Noeud grille = el("div", "grille-valeurs");
   grille << carteValeur("Nom de l'entreprise"_fr, rogner(s.nom));
   grille << carteValeur("Forme / statut"_fr, s.type, true);
   grille << carteValeur("Région"_fr, rogner(s.region));
   grille << carteValeur("Commune"_fr, rogner(s.commune));
   grille << carteValeur("Responsable principal"_fr, rogner(s.responsable));
-  sec << grille;
+  sec << std::move(grille);
   return sec;
 }
 
@@ -76,7 +76,7 @@ Noeud sectionApplication(Contexte& ctx) {
   carte << (el("p", "nom-application") << (el("strong") << "ZAMBU KOLI"_fr));
   carte << (el("p", "version-installee").testid("version-installee")
             << traduire("Version installée : {1}"_fr, {{"1", std::string(KOBEL_VERSION)}}));
-  sec << carte;
+  sec << std::move(carte);
   // The update panel registers itself as a panel of section 4 and follows here.
   return sec;
 }

@@ -118,14 +118,14 @@ Noeud EcranUtilisateurs::sectionRoles(Contexte& ctx) {
   s << (el("h2").id("titre-roles") << "Ce que chaque rôle peut faire"_fr);
   Noeud liste = el("dl", "liste-roles");
   for (const auto& r : ROLES) liste << (el("dt") << r.nom) << (el("dd") << r.description);
-  s << liste;
+  s << std::move(liste);
 
   Noeud reglages = el("div", "reglages-roles").attr("data-portee", "");
   Noeud case_ = el("label", "case-a-cocher");
   Noeud c("input");
   c.attr("type", "checkbox").attr("name", "gerantSalaires").surChangement("utilisateurs.gerant-salaires");
   c.attrSi(gerantVoitSalaires(ctx.stockage()), "checked");
-  case_ << c << (el("span") << "Le gérant peut voir les salaires"_fr);
+  case_ << std::move(c) << (el("span") << "Le gérant peut voir les salaires"_fr);
   reglages << case_;
 
   Noeud delai = el("label", "reglage-delai");
@@ -134,7 +134,7 @@ Noeud EcranUtilisateurs::sectionRoles(Contexte& ctx) {
   n.attr("type", "text").attr("inputmode", "numeric").attr("autocomplete", "off").attr("name", "delai");
   n.attr("value", delaiSaisi_ ? *delaiSaisi_ : std::to_string(minutesVerrouillage(ctx.stockage())));
   n.surSaisie("utilisateurs.delai").testid("delai-verrouillage");
-  delai << (el("span", "champ-unite") << n << (el("span") << "minutes"_fr));
+  delai << (el("span", "champ-unite") << std::move(n) << (el("span") << "minutes"_fr));
   reglages << delai;
   s << reglages;
   return s;
@@ -176,7 +176,7 @@ Noeud EcranUtilisateurs::registre(const std::vector<Utilisateur>& liste) {
                      << (el("p", "nombre-resultats").testid("nombre-resultats")
                          << traduire("{1} résultat(s)"_fr, {{"1", std::to_string(montres.size())}})));
   tete << bouton("+ Nouvel utilisateur"_fr, "utilisateurs.nouveau").classe("bouton-principal");
-  r << tete;
+  r << std::move(tete);
 
   Noeud outils = el("div", "outils-registre");
   Noeud l1 = el("label", "recherche");
@@ -193,7 +193,7 @@ Noeud EcranUtilisateurs::registre(const std::vector<Utilisateur>& liste) {
     if (filtre_ == f.fr) o.attr("selected");
     choix << o;
   }
-  l2 << (el("span") << "Filtrer par statut"_fr) << choix;
+  l2 << (el("span") << "Filtrer par statut"_fr) << std::move(choix);
   outils << l1 << l2;
   r << outils;
 
@@ -225,10 +225,10 @@ Noeud EcranUtilisateurs::registre(const std::vector<Utilisateur>& liste) {
     actions << bouton("Modifier"_fr, "utilisateurs.modifier", u->id).classe("bouton-secondaire");
     if (u->actif()) actions << bouton("Suspendre"_fr, "utilisateurs.basculer", u->id).classe("bouton-danger");
     else actions << bouton("Réactiver"_fr, "utilisateurs.basculer", u->id).classe("bouton-secondaire");
-    tr_ << (Noeud("td") << actions);
-    corps << tr_;
+    tr_ << (Noeud("td") << std::move(actions));
+    corps << std::move(tr_);
   }
-  table << corps;
+  table << std::move(corps);
   r << (el("div", "defilement-table") << table);
   return r;
 }
@@ -246,7 +246,7 @@ Noeud EcranUtilisateurs::formulaire() {
     Noeud i("input");
     i.attr("type", "text").attr("name", nom).attr("value", valeur).attr("autocomplete", "off").sansTraduction();
     if (focus) i.attr("autofocus");
-    l << (el("span") << libelle) << i;
+    l << (el("span") << libelle) << std::move(i);
     return l;
   };
   form << texte("Nom *"_fr, "nom", f.nom, true);
@@ -264,8 +264,8 @@ Noeud EcranUtilisateurs::formulaire() {
     if (f.role == r.nom.fr) o.attr("selected");
     choix << o;
   }
-  lr << (el("span") << "Rôle administratif"_fr) << choix;
-  form << lr;
+  lr << (el("span") << "Rôle administratif"_fr) << std::move(choix);
+  form << std::move(lr);
   form << (el("p", "description-role pleine-largeur").testid("description-role") << roleDe(f.role).description);
 
   // The PIN fields carry no value: what is typed stays in the page until saved.
@@ -274,7 +274,7 @@ Noeud EcranUtilisateurs::formulaire() {
     Noeud i("input");
     i.attr("type", "password").attr("name", nom).attr("inputmode", "numeric").attr("maxlength", "8");
     i.attr("autocomplete", "new-password").sansTraduction();
-    l << (el("span") << libelle) << i;
+    l << (el("span") << libelle) << std::move(i);
     return l;
   };
   form << pin(edition ? "Nouveau code PIN (laisser vide pour ne pas changer)"_fr : "Code PIN (4 à 8 chiffres)"_fr, "pin");
@@ -284,8 +284,8 @@ Noeud EcranUtilisateurs::formulaire() {
   Noeud actions = el("div", "actions pleine-largeur");
   actions << bouton("Annuler"_fr, "utilisateurs.annuler").classe("bouton-secondaire");
   actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
-  form << actions;
-  s << form;
+  form << std::move(actions);
+  s << std::move(form);
   return s;
 }
 

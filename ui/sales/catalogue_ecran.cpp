@@ -121,11 +121,11 @@ class EcranCatalogue : public EcranModule {
     recherche.attr("placeholder", "Chercher : nom, référence, code-barres"_fr);
     recherche.aria("label", "Chercher : nom, référence, code-barres"_fr);
     recherche.surSaisie("catalogue.chercher").classe("champ-recherche");
-    barre << recherche;
+    barre << std::move(recherche);
     Noeud caseArchives("input");
     caseArchives.attr("type", "checkbox").attr("name", "archives").surChangement("catalogue.archives");
     caseArchives.attrSi(archives_, "checked");
-    barre << (el("label", "case-a-cocher") << caseArchives << (el("span") << "Voir les articles archivés"_fr));
+    barre << (el("label", "case-a-cocher") << std::move(caseArchives) << (el("span") << "Voir les articles archivés"_fr));
     barre << (el("span", "espace"));
     barre << boutonSymbole("+", "Nouvel article"_fr, "catalogue.nouveau").classe("bouton-principal");
     barre << boutonSymbole("🏷️", "Imprimer les étiquettes"_fr, "catalogue.imprimer").classe("bouton-secondaire");
@@ -154,7 +154,7 @@ class EcranCatalogue : public EcranModule {
     tete << (el("th") << "Article"_fr) << (el("th") << "Code-barres"_fr) << (el("th", "nombre") << "Prix de vente"_fr)
          << (el("th", "nombre") << "Coût moyen"_fr) << (el("th", "nombre") << "En stock"_fr)
          << (el("th") << "Étiquettes"_fr) << el("th").aria("label", "Actions"_fr);
-    carte << (el("table", "tableau") << (el("thead") << tete) << corps);
+    carte << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
     if (n > limite_) carte << suiteDeLaListe(std::min(n, limite_), n, "catalogue.plus");
     return carte;
   }
@@ -167,7 +167,7 @@ class EcranCatalogue : public EcranModule {
     details << (el("span").sansTraduction() << a.code);
     if (!a.categorie.empty()) details << " · " << (el("span").sansTraduction() << a.categorie);
     if (!a.estStocke()) details << " · " << "service"_fr;
-    tr_ << (el("td") << (el("strong").sansTraduction() << a.nom) << details);
+    tr_ << (el("td") << (el("strong").sansTraduction() << a.nom) << std::move(details));
 
     Noeud code("td");
     if (!a.codeBarres.empty()) code << (el("span", "code-barres").sansTraduction() << a.codeBarres);
@@ -179,12 +179,12 @@ class EcranCatalogue : public EcranModule {
     Noeud celluleCout = el("td", "nombre");
     celluleCout << (cout == 0 ? std::string("—") : formatMontant(cout));
     if (cout > 0 && static_cast<double>(a.prixVente) < cout) celluleCout << (el("small", "en-retard") << "vendu à perte"_fr);
-    tr_ << celluleCout;
+    tr_ << std::move(celluleCout);
 
     Noeud enStock = el("td", "nombre");
     if (!a.estStocke()) enStock << std::string("—");
     else enStock << (formatNombre(stock.niveau(a.id)) + (a.unite.empty() ? "" : " " + a.unite));
-    tr_ << enStock;
+    tr_ << std::move(enStock);
 
     auto it = etiquettes_.find(a.id);
     Noeud nombre("input");
@@ -193,7 +193,7 @@ class EcranCatalogue : public EcranModule {
     nombre.attr("value", it == etiquettes_.end() ? std::string() : it->second);
     nombre.surSaisie("catalogue.etiquettes").attr("data-cible", a.id).classe("champ-etiquettes");
     nombre.testid("etiquettes-" + a.code);
-    tr_ << (el("td") << nombre);
+    tr_ << (el("td") << std::move(nombre));
     tr_ << (el("td", "boutons-ligne") << bouton("Modifier"_fr, "catalogue.modifier", a.id).classe("bouton-secondaire"));
     return tr_;
   }
@@ -282,17 +282,17 @@ class EcranCatalogue : public EcranModule {
         }
       }
     }
-    form << grille;
+    form << std::move(grille);
     if (!nouveau) {
       Noeud caseArchive("input");
       caseArchive.attr("type", "checkbox").attr("name", "archive").attrSi(b.archive, "checked");
-      form << (el("label", "case-a-cocher") << caseArchive << (el("span") << "Archiver (n'est plus vendu, l'historique reste)"_fr));
+      form << (el("label", "case-a-cocher") << std::move(caseArchive) << (el("span") << "Archiver (n'est plus vendu, l'historique reste)"_fr));
     }
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     Noeud actions = el("div", "actions");
     actions << bouton("Annuler"_fr, "catalogue.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
-    form << actions;
+    form << std::move(actions);
     return fenetreDialogue("CATALOGUE"_fr, b.titre, std::move(form), "dialogue-article", "catalogue.fermer");
   }
 

@@ -141,7 +141,7 @@ class EcranStocks : public EcranModule {
     choix << (Noeud("option").attr("value", "").attrSi(magasin_.empty(), "selected") << "Tous les magasins"_fr);
     for (const auto& m : magasins)
       choix << (Noeud("option").attr("value", m.id).attrSi(m.id == magasin_, "selected").sansTraduction() << nomMagasin(m));
-    barre << choix << el("span", "espace");
+    barre << std::move(choix) << el("span", "espace");
     barre << boutonSymbole("+", "Magasin"_fr, "stocks.nouveau-magasin").classe("bouton-secondaire");
     return barre;
   }
@@ -175,7 +175,7 @@ class EcranStocks : public EcranModule {
       details << (el("span").sansTraduction() << a->code);
       if (a->stockMin > 0) details << (" · " + tr("min"_fr) + " " + formatNombre(a->stockMin));
       if (a->stockMax > 0) details << (" · " + tr("max"_fr) + " " + formatNombre(a->stockMax));
-      ligne << (el("td") << (el("strong").sansTraduction() << a->nom) << details);
+      ligne << (el("td") << (el("strong").sansTraduction() << a->nom) << std::move(details));
       ligne << (el("td", "nombre").testid("niveau") << (formatNombre(niveau) + unite));
       const auto& libelle = libelleEtatStock(etat);
       ligne << (el("td") << badge(tr(libelle.libelle), libelle.couleur));
@@ -185,8 +185,8 @@ class EcranStocks : public EcranModule {
       actions << bouton("Entrée"_fr, "stocks.entree", a->id).classe("bouton-secondaire");
       actions << bouton("Sortie"_fr, "stocks.sortie", a->id).classe("bouton-secondaire");
       if (magasins.size() > 1) actions << bouton("Transférer"_fr, "stocks.transferer", a->id).classe("bouton-secondaire");
-      ligne << actions;
-      corps << ligne;
+      ligne << std::move(actions);
+      corps << std::move(ligne);
     }
 
     Noeud section = Noeud::fragment();
@@ -195,7 +195,7 @@ class EcranStocks : public EcranModule {
     chiffres << chiffreCle("À racheter"_fr, formatNombre(static_cast<double>(aRacheter)),
                            tr("article(s) en rupture ou sous le minimum"_fr), aRacheter > 0);
     chiffres << chiffreCle("Articles stockés"_fr, formatNombre(static_cast<double>(listes.size())));
-    section << chiffres;
+    section << std::move(chiffres);
 
     Noeud carte = el("section", "carte tableau-carte").testid("stocks-articles");
     if (listes.empty()) {
@@ -205,10 +205,10 @@ class EcranStocks : public EcranModule {
       tete << (el("th") << "Article"_fr) << (el("th", "nombre") << "En stock"_fr) << (el("th") << "État"_fr)
            << (el("th", "nombre") << "À commander"_fr) << (el("th", "nombre") << "Valeur"_fr)
            << el("th").aria("label", "Actions"_fr);
-      carte << (el("table", "tableau") << (el("thead") << tete) << corps);
+      carte << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
       if (listes.size() > limite_) carte << suiteDeLaListe(limite_, listes.size(), "stocks.plus");
     }
-    section << carte;
+    section << std::move(carte);
     return section;
   }
 
@@ -244,7 +244,7 @@ class EcranStocks : public EcranModule {
       std::string reference = m.reference;
       if (!m.note.empty()) reference += (reference.empty() ? "" : " · ") + trTexte(m.note);
       ligne << (el("td").sansTraduction() << reference);
-      corps << ligne;
+      corps << std::move(ligne);
     }
     Noeud carte = el("section", "carte tableau-carte").testid("derniers-mouvements");
     carte << (el("h2") << "Derniers mouvements"_fr);
@@ -255,7 +255,7 @@ class EcranStocks : public EcranModule {
     Noeud tete("tr");
     tete << (el("th") << "Date"_fr) << (el("th") << "Article"_fr) << (el("th") << "Mouvement"_fr)
          << (el("th", "nombre") << "Quantité"_fr) << (el("th") << "Référence"_fr);
-    carte << (el("table", "tableau") << (el("thead") << tete) << corps);
+    carte << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
     return carte;
   }
 
@@ -312,7 +312,7 @@ class EcranStocks : public EcranModule {
       grille << champ("Vers le magasin"_fr, vers);
     }
     grille << champ("Note"_fr, saisie("text", "note", b.note), b.erreurDe("note")).classe("pleine-largeur");
-    form << grille;
+    form << std::move(grille);
     if (b.genre == Genre::Entree)
       form << (el("p", "indication")
                << "Pour un achat à un fournisseur (avec dette ou paiement), utilisez plutôt Fournisseurs → Nouvel achat."_fr);
@@ -320,7 +320,7 @@ class EcranStocks : public EcranModule {
     Noeud actions = el("div", "actions");
     actions << bouton("Annuler"_fr, "stocks.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer le mouvement"_fr);
-    form << actions;
+    form << std::move(actions);
     return fenetreDialogue("STOCK"_fr, b.titre, std::move(form), "dialogue-mouvement", "stocks.fermer");
   }
 
@@ -336,7 +336,7 @@ class EcranStocks : public EcranModule {
     Noeud actions = el("div", "actions");
     actions << bouton("Annuler"_fr, "stocks.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Créer"_fr);
-    form << actions;
+    form << std::move(actions);
     return fenetreDialogue("STOCK"_fr, tr("Nouveau magasin"_fr), std::move(form), "dialogue-magasin", "stocks.fermer");
   }
 
