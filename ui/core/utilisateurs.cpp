@@ -10,6 +10,7 @@
 
 #include "ui/core/champs.hpp"
 #include "ui/core/ecran.hpp"
+#include "ui/core/enregistrement.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/structure.hpp"
 
@@ -36,42 +37,33 @@ std::string Utilisateur::nomComplet() const {
 }
 
 namespace {
-const char* const CHAMPS[] = {"id",     "nom",    "prenom",    "identifiant", "fonction",    "structure",
-                              "role",   "statut", "createdAt", "pinSel",      "pinEmpreinte"};
+// Every field once: read, written in this order, the unknown ones kept after them.
+const ChampsEnregistrement<Utilisateur>& champsUtilisateur() {
+  static const ChampsEnregistrement<Utilisateur> champs = {
+      {"id", &Utilisateur::id},
+      {"nom", &Utilisateur::nom},
+      {"prenom", &Utilisateur::prenom},
+      {"identifiant", &Utilisateur::identifiant},
+      {"fonction", &Utilisateur::fonction},
+      {"structure", &Utilisateur::structure},
+      {"role", &Utilisateur::role},
+      {"statut", &Utilisateur::statut},
+      {"createdAt", &Utilisateur::createdAt},
+      {"pinSel", &Utilisateur::pinSel, true},  // absent until a PIN is set
+      {"pinEmpreinte", &Utilisateur::pinEmpreinte, true},
+  };
+  return champs;
+}
 }  // namespace
 
 Utilisateur utilisateurDepuisJson(const Json& j) {
-  Utilisateur u;
-  u.id = texteDe(j, "id");
-  u.nom = texteDe(j, "nom");
-  u.prenom = texteDe(j, "prenom");
-  u.identifiant = texteDe(j, "identifiant");
-  u.fonction = texteDe(j, "fonction");
-  u.structure = texteDe(j, "structure");
-  u.role = texteDe(j, "role");
-  u.statut = texteDe(j, "statut");
-  u.createdAt = texteDe(j, "createdAt");
-  u.pinSel = texteDe(j, "pinSel");
-  u.pinEmpreinte = texteDe(j, "pinEmpreinte");
-  if (j.is_object())
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (std::find(std::begin(CHAMPS), std::end(CHAMPS), it.key()) == std::end(CHAMPS)) u.autres[it.key()] = *it;
+  Utilisateur u = lireEnregistrement(j, champsUtilisateur());
+  u.autres = champsInconnus(j, champsUtilisateur());
   return u;
 }
 
 Json versJson(const Utilisateur& u) {
-  Json j = Json::object();
-  j["id"] = u.id;
-  j["nom"] = u.nom;
-  j["prenom"] = u.prenom;
-  j["identifiant"] = u.identifiant;
-  j["fonction"] = u.fonction;
-  j["structure"] = u.structure;
-  j["role"] = u.role;
-  j["statut"] = u.statut;
-  j["createdAt"] = u.createdAt;
-  if (!u.pinSel.empty()) j["pinSel"] = u.pinSel;
-  if (!u.pinEmpreinte.empty()) j["pinEmpreinte"] = u.pinEmpreinte;
+  Json j = ecrireEnregistrement(u, champsUtilisateur());
   for (auto it = u.autres.begin(); it != u.autres.end(); ++it) j[it.key()] = *it;
   return j;
 }
