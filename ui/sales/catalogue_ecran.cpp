@@ -1,5 +1,6 @@
 // The catalogue screen (module "catalogue"): search, archived articles, the
 // article dialog with its opening stock, and the label sheet.
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -345,11 +346,13 @@ class EcranCatalogue : public EcranModule {
       if (nouveau) creerArticle(ctx.env, a, {stockDepart.valeur, b.magasin});
       else enregistrerArticle(ctx.env, a);
     } catch (const ErreurChamp& err) {
-      b.erreurs[err.champ()] = err.what();
-      if (err.champ() != "nom" && err.champ() != "categorie" && err.champ() != "unite" && err.champ() != "codeBarres" &&
-          err.champ() != "prixVente" && err.champ() != "prixAchat" && err.champ() != "stockMin" &&
-          err.champ() != "stockMax" && err.champ() != "stockDepart")
-        b.erreur = err.what();  // a field the dialog does not show
+      // Under its field; in the dialog's message when the dialog has no such field.
+      static constexpr std::string_view CHAMPS[] = {"nom",      "categorie", "unite",    "codeBarres", "prixVente",
+                                                    "prixAchat", "stockMin", "stockMax", "stockDepart"};
+      if (std::find(std::begin(CHAMPS), std::end(CHAMPS), err.champ()) != std::end(CHAMPS))
+        b.erreurs[err.champ()] = err.what();
+      else
+        b.erreur = err.what();
       return;
     } catch (const ErreurMetier& err) {
       // A refused write also makes the whole event fail: nothing stays written.
