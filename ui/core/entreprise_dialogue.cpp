@@ -3,6 +3,7 @@
 // follow at once; "Enregistrer" writes it, "Annuler" writes nothing.
 #include <algorithm>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/composants.hpp"
 #include "ui/core/droits.hpp"
 #include "ui/core/outils_texte.hpp"
@@ -15,7 +16,7 @@ namespace {
 
 struct EtatDialogue {
   bool ouvert = false;
-  TexteFr erreur{};
+  std::string erreur;  // already translated
 };
 
 EtatDialogue& etat(Contexte& ctx) { return ctx.session.etat<EtatDialogue>("entreprise.dialogue"); }
@@ -44,7 +45,7 @@ void appliquerSaisie(Contexte& ctx, const Evenement& e) {
 void fermer(Contexte& ctx) {
   EtatDialogue& d = etat(ctx);
   d.ouvert = false;
-  d.erreur = {};
+  d.erreur.clear();
 }
 
 Noeud champTexte(TexteFr libelle, const char* nom, const std::string& valeur, bool requis = false) {
@@ -82,7 +83,7 @@ Noeud dialogue(Contexte& ctx) {
   f << champTexte("Région"_fr, "region", s.region);
   f << champTexte("Commune"_fr, "commune", s.commune);
   f << champTexte("Responsable"_fr, "responsable", s.responsable).classe("pleine-largeur");
-  if (!etat(ctx).erreur.fr.empty())
+  if (!etat(ctx).erreur.empty())
     f << (el("p", "message-erreur pleine-largeur").role("alert") << etat(ctx).erreur);
   Noeud actions = el("div", "actions pleine-largeur");
   actions << bouton("Annuler"_fr, "entreprise.annuler").classe("bouton-secondaire");
@@ -116,11 +117,17 @@ void traiter(Contexte& ctx, const Evenement& e) {
     propre.commune = rogner(s.commune);
     propre.responsable = rogner(s.responsable);
     if (propre.nom.empty()) {
-      d.erreur = "Le nom de l'entreprise est obligatoire."_fr;
+      d.erreur = tr("Le nom de l'entreprise est obligatoire."_fr);
       ctx.focus("[name=\"nom\"]");
       return;
     }
-    enregistrerStructure(ctx.stockage(), propre);  // a refusal keeps the dialog open
+    try {
+      enregistrerStructure(ctx.stockage(), propre);  // a refused write keeps the dialog open
+    } catch (const ErreurChamp& err) {
+      d.erreur = err.what();
+      ctx.focus("[name=\"" + err.champ() + "\"]");
+      return;
+    }
     s = propre;
     fermer(ctx);
     ctx.notifier(tr("Entreprise enregistrée"_fr));
@@ -166,7 +173,7 @@ void ouvrirDialogueEntreprise(Contexte& ctx) {
   }
   EtatDialogue& d = etat(ctx);
   d.ouvert = true;
-  d.erreur = {};
+  d.erreur.clear();
   ctx.focus("[data-testid=\"dialogue-entreprise\"] [name=\"nom\"]", 30);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/ecran.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/session.hpp"
@@ -54,6 +55,10 @@ Json versJson(const Structure& s) {
 }
 
 void enregistrerStructure(Stockage& stockage, const Structure& s) {
+  verifierLongueur(s.nom, LONGUEUR_NOM, "nom", "Nom de l'entreprise"_fr);
+  verifierLongueur(s.region, LONGUEUR_NOM, "region", "Région"_fr);
+  verifierLongueur(s.commune, LONGUEUR_NOM, "commune", "Commune"_fr);
+  verifierLongueur(s.responsable, LONGUEUR_NOM, "responsable", "Responsable"_fr);
   if (!stockage.ecrireTexte(CLE_STRUCTURE, versJson(versJson(s)))) throw ErreurStockage();
 }
 
