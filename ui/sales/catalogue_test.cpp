@@ -7,6 +7,7 @@
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/codes.hpp"
+#include "ui/core/sauvegarde.hpp"
 #include "ui/sales/stock.hpp"
 
 namespace kobel {
@@ -376,6 +377,9 @@ std::vector<essai::HoteFactice::Appel> documents(essai::Banc& b) {
 
 TEST(EcranCatalogue, Etiquettes) {
   essai::Banc b(1774944900000, true);
+  // No automatic backup at the page start: its worker would reach the fake
+  // host and the store from another thread while this test uses them.
+  b.stockage.ecrireTexte(CLE_AUTO_ACTIVE, "non");
   Json riz = article("a1", "ART-0001", "");
   riz["nom"] = "Riz & <b>\"fin\"</b> l'or";
   riz["prixVente"] = 1500;
