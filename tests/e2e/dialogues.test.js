@@ -70,8 +70,11 @@ describe('dialogues et pages', () => {
       await page.keyboard.press('Tab');
       assert.ok((await focus(page)).dansDialogue, `Tab n° ${i + 1} dans le dialogue`);
     }
-    // From the first field, Shift+Tab goes round to the last button.
+    // From the first field, Shift+Tab goes back to the close button of the
+    // header, then round to the last button.
     await d.getByLabel("Nom de l'article").focus();
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Fermer');
     await page.keyboard.press('Shift+Tab');
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Enregistrer');
     await page.keyboard.press('Escape');

@@ -84,3 +84,32 @@ test('entrée, sortie et transfert entre deux magasins changent les niveaux', as
   assert.match(derniers[1], /Casse · Magasin principal.*-3.*bidon percé/);
   assert.match(derniers[2], /Entrée de stock · Magasin principal.*\+10/);
 });
+
+test('une quantité avec une virgule, une erreur sous le champ, la croix ferme', async () => {
+  const { page } = app;
+  const choix = page.getByRole('combobox', { name: 'Magasin' });
+  await choix.selectOption({ label: 'Magasin principal' });
+  await page.waitForFunction(() => document.querySelector('[data-testid="stock-ART-0001"] [data-testid="niveau"]')?.textContent === '3 bidon');
+
+  await page.getByTestId('stock-ART-0001').getByRole('button', { name: 'Entrée' }).click();
+  const dialogue = page.getByRole('dialog');
+  const quantite = dialogue.getByLabel('Quantité');
+  assert.equal(await quantite.getAttribute('type'), 'text');
+  assert.equal(await quantite.getAttribute('inputmode'), 'decimal');
+  // The form checks nothing itself: an empty quantity gets the interface's message, under the field.
+  await dialogue.getByRole('button', { name: 'Enregistrer le mouvement' }).click();
+  await dialogue.locator('#erreur-quantite').filter({ hasText: 'Indiquez une quantité.' }).waitFor();
+  assert.equal(await dialogue.getByLabel('Quantité').getAttribute('aria-invalid'), 'true');
+  await dialogue.getByLabel('Quantité').fill('2 x');
+  await dialogue.getByRole('button', { name: 'Enregistrer le mouvement' }).click();
+  await dialogue.locator('#erreur-quantite').filter({ hasText: 'Nombre illisible' }).waitFor();
+  await dialogue.getByLabel('Quantité').fill('2,5');
+  await dialogue.getByRole('button', { name: 'Enregistrer le mouvement' }).click();
+  await page.getByRole('dialog').waitFor({ state: 'detached' });
+  assert.equal(await niveau(), '5,5 bidon');
+
+  await page.getByTestId('stock-ART-0001').getByRole('button', { name: 'Sortie' }).click();
+  await page.getByRole('dialog').getByRole('button', { name: 'Fermer' }).click();
+  await page.getByRole('dialog').waitFor({ state: 'detached' });
+  assert.equal(await niveau(), '5,5 bidon');
+});

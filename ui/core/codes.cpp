@@ -1,6 +1,7 @@
 #include "ui/core/codes.hpp"
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 
 namespace kobel {
@@ -100,7 +101,11 @@ std::string prochainNumero(const std::vector<Json>& liste, std::string_view pref
 
 int64_t arrondiMontant(double v) {
   if (!std::isfinite(v)) return 0;
-  return static_cast<int64_t>(std::floor(v + 0.5));
+  double r = std::floor(v + 0.5);
+  // Beyond what 64 bits hold, the nearest value they hold (never INT64_MIN, which has no opposite).
+  if (r >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+  if (r <= -9223372036854775807.0) return -std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(r);
 }
 
 int64_t arrondiMontant(const Json& v) { return v.is_number() ? arrondiMontant(v.get<double>()) : 0; }

@@ -23,7 +23,8 @@ std::string prochainCode(const std::vector<Json>& liste, std::string_view prefix
 // Next document number: "FAC", 2026 and [FAC-2025-000041, FAC-2026-000002] give FAC-2026-000003.
 std::string prochainNumero(const std::vector<Json>& liste, std::string_view prefixe, int annee);
 
-// Whole units, halves upward (2.5 -> 3, -2.5 -> -2); not a finite number -> 0.
+// Whole units, halves upward (2.5 -> 3, -2.5 -> -2); not a finite number -> 0; beyond
+// the 64-bit range, the nearest value of that range (never INT64_MIN).
 int64_t arrondiMontant(double valeur);
 int64_t arrondiMontant(const Json& valeur);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ui/core/localisation.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/core/pont.hpp"
 
 namespace kobel {
@@ -34,7 +35,7 @@ CelluleCsv CelluleCsv::depuisJson(const Json& j) {
 std::string CelluleCsv::texte() const {
   if (const double* x = std::get_if<double>(&valeur_)) return std::isfinite(*x) ? nombreJs(*x) : std::string();
   if (const std::string* t = std::get_if<std::string>(&valeur_)) {
-    std::string_view debut = rogner(*t);
+    const std::string debut = rogner(*t);
     if (!debut.empty() && (debut[0] == '=' || debut[0] == '+' || debut[0] == '-' || debut[0] == '@')) return "'" + *t;
     return *t;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // What a screen sees: the event the page sent, and the context through which it
 // reaches the records and the shell's services.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,23 +78,76 @@ class Contexte {
   bool sansRendu_ = false;
 };
 
+// The right an action of a screen needs, checked before its handler runs.
+struct Droit {
+  std::string_view nom;  // a right of peutFaire, or "" for any role that may open the module
+};
+inline constexpr Droit OUVRIR_LE_MODULE{""};
+inline constexpr Droit DROIT_ANNULER{"annuler"};
+inline constexpr Droit DROIT_VOIR_MARGES{"voirMarges"};
+inline constexpr Droit DROIT_VOIR_SALAIRES{"voirSalaires"};
+inline constexpr Droit DROIT_SUPERVISER{"superviser"};
+// What droitRequis answers for an action the screen does not have: no role
+// holds it, so the dispatcher refuses the event.
+inline constexpr std::string_view ACTION_INCONNUE = "action-inconnue";
+
+class EcranModule;
+
+// One action of a screen: its name (the part after "module."), the right it
+// needs and its handler. The right has no default: adding an action means
+// deciding who may use it.
+struct ActionEcran {
+  using Gestionnaire = std::function<void(EcranModule&, Contexte&, const Evenement&)>;
+  ActionEcran(std::string_view n, Droit d, Gestionnaire g) : nom(n), droit(d), faire(std::move(g)) {}
+  template <class E>
+  ActionEcran(std::string_view n, Droit d, void (E::*methode)(Contexte&, const Evenement&))
+      : nom(n), droit(d), faire([methode](EcranModule& m, Contexte& c, const Evenement& e) {
+          (static_cast<E&>(m).*methode)(c, e);
+        }) {}
+  std::string_view nom;
+  Droit droit;
+  Gestionnaire faire;
+};
+using TableActions = std::vector<ActionEcran>;
+
 // The screen of one module. Its state (filters, open dialog, form drafts) lives
 // in the object, for as long as the page lives; nothing of it is stored until
 // an operation succeeds.
+//
+// A screen lists its actions once in actions(): the dispatcher checks the
+// right of each event against the table and refuses any action not in it,
+// then traiter runs its handler.
 class EcranModule {
  public:
   virtual ~EcranModule() = default;
   virtual Noeud rendre(Contexte& ctx) = 0;
-  // An event addressed to this module (ctx and e.nom() tell which).
-  virtual void traiter(Contexte& ctx, const Evenement& e) { (void)ctx, (void)e; }
-  // The right an action needs (peutFaire), or "" when any role that opens the
-  // module may use it. Checked before traiter is called.
-  virtual std::string_view droitRequis(std::string_view action) const {
-    (void)action;
-    return {};
+  // Every action of the screen (see ActionEcran), usually a static table; a
+  // screen without actions returns an empty table. (nullptr: a screen that
+  // dispatches by itself in traiter and answers droitRequis itself.)
+  virtual const TableActions* actions() const { return nullptr; }
+  // An event addressed to this module (ctx and e.nom() tell which): runs the
+  // handler of its action.
+  virtual void traiter(Contexte& ctx, const Evenement& e) {
+    if (const ActionEcran* a = action(e.nom())) a->faire(*this, ctx, e);
+  }
+  // The right an action needs (peutFaire), "" when any role that opens the
+  // module may use it, ACTION_INCONNUE when the table has no such action.
+  // Checked before traiter is called.
+  virtual std::string_view droitRequis(std::string_view nom) const {
+    if (!actions()) return {};
+    const ActionEcran* a = action(nom);
+    return a ? a->droit.nom : ACTION_INCONNUE;
   }
   // Escape was pressed while this module is shown.
   virtual void echap(Contexte& ctx) { (void)ctx; }
+
+ protected:
+  const ActionEcran* action(std::string_view nom) const {
+    if (const TableActions* t = actions())
+      for (const auto& a : *t)
+        if (a.nom == nom) return &a;
+    return nullptr;
+  }
 };
 
 }  // namespace kobel

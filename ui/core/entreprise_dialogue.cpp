@@ -3,7 +3,10 @@
 // follow at once; "Enregistrer" writes it, "Annuler" writes nothing.
 #include <algorithm>
 
+#include "ui/core/champs.hpp"
+#include "ui/core/composants.hpp"
 #include "ui/core/droits.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/core/session.hpp"
 #include "ui/core/structure.hpp"
 
@@ -13,16 +16,10 @@ namespace {
 
 struct EtatDialogue {
   bool ouvert = false;
-  TexteFr erreur{};
+  std::string erreur;  // already translated
 };
 
 EtatDialogue& etat(Contexte& ctx) { return ctx.session.etat<EtatDialogue>("entreprise.dialogue"); }
-
-std::string sansEspaces(const std::string& t) {
-  auto d = t.find_first_not_of(" \t\n\r");
-  if (d == std::string::npos) return {};
-  return t.substr(d, t.find_last_not_of(" \t\n\r") - d + 1);
-}
 
 bool formeConnue(std::string_view type) {
   return std::any_of(FORMES_JURIDIQUES.begin(), FORMES_JURIDIQUES.end(), [&](TexteFr f) { return f.fr == type; });
@@ -48,7 +45,7 @@ void appliquerSaisie(Contexte& ctx, const Evenement& e) {
 void fermer(Contexte& ctx) {
   EtatDialogue& d = etat(ctx);
   d.ouvert = false;
-  d.erreur = {};
+  d.erreur.clear();
 }
 
 Noeud champTexte(TexteFr libelle, const char* nom, const std::string& valeur, bool requis = false) {
@@ -57,27 +54,14 @@ Noeud champTexte(TexteFr libelle, const char* nom, const std::string& valeur, bo
   Noeud i("input");
   i.attr("type", "text").attr("name", nom).attr("value", valeur).attr("autocomplete", "off").sansTraduction();
   if (requis) i.attr("required").attr("autofocus").aria("required", "true");
-  l << i;
+  l << std::move(i);
   return l;
 }
 
 Noeud dialogue(Contexte& ctx) {
   if (!etat(ctx).ouvert || !peutModifierEntreprise(ctx)) return Noeud::fragment();
   const Structure& s = structureCourante(ctx);
-  Noeud fond = el("div", "fond-dialogue").testid("dialogue-entreprise");
-  // Pressing the darkened backdrop closes the dialog; the dialog itself sits above it.
-  fond << el("div", "voile-dialogue").action("entreprise.fermer").aria("hidden", "true");
-  Noeud d = el("div", "dialogue dialogue-entreprise").role("dialog").attr("aria-modal", "true");
-  d.aria("labelledby", std::string("titre-dialogue-entreprise"));
-
-  Noeud entete = el("header", "entete-dialogue");
-  entete << (el("div") << (el("p", "surtitre") << "CONFIGURATION"_fr)
-                       << (el("h2").id("titre-dialogue-entreprise") << "Votre entreprise"_fr));
-  entete << (el("button", "fermer-dialogue").attr("type", "button").action("entreprise.fermer").aria("label", "Fermer"_fr)
-             << "×");
-  d << entete;
-
-  Noeud f = el("form", "grille-formulaire").attr("data-envoi", "entreprise.enregistrer").attr("data-saisie", "entreprise.saisie");
+  Noeud f = el("form", "grille-formulaire").surEnvoi("entreprise.enregistrer").surSaisie("entreprise.saisie");
   f << champTexte("Nom de l'entreprise"_fr, "nom", s.nom, true);
   Noeud l = el("label");
   l << (el("span") << "Forme / statut"_fr);
@@ -94,20 +78,19 @@ Noeud dialogue(Contexte& ctx) {
     choix << o;
   }
   if (!trouve) choix << (Noeud("option").attr("value", s.type).attr("selected").sansTraduction() << s.type);
-  l << choix;
-  f << l;
+  l << std::move(choix);
+  f << std::move(l);
   f << champTexte("Région"_fr, "region", s.region);
   f << champTexte("Commune"_fr, "commune", s.commune);
   f << champTexte("Responsable"_fr, "responsable", s.responsable).classe("pleine-largeur");
-  if (!etat(ctx).erreur.fr.empty())
+  if (!etat(ctx).erreur.empty())
     f << (el("p", "message-erreur pleine-largeur").role("alert") << etat(ctx).erreur);
   Noeud actions = el("div", "actions pleine-largeur");
   actions << bouton("Annuler"_fr, "entreprise.annuler").classe("bouton-secondaire");
   actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
-  f << actions;
-  d << f;
-  fond << d;
-  return fond;
+  f << std::move(actions);
+  return fenetreDialogue("CONFIGURATION"_fr, tr("Votre entreprise"_fr), std::move(f), "dialogue-entreprise",
+                         "entreprise.fermer", {"dialogue-entreprise", true, false});
 }
 
 void traiter(Contexte& ctx, const Evenement& e) {
@@ -129,16 +112,22 @@ void traiter(Contexte& ctx, const Evenement& e) {
     appliquerSaisie(ctx, e);
     Structure& s = structureCourante(ctx);
     Structure propre = s;
-    propre.nom = sansEspaces(s.nom);
-    propre.region = sansEspaces(s.region);
-    propre.commune = sansEspaces(s.commune);
-    propre.responsable = sansEspaces(s.responsable);
+    propre.nom = rogner(s.nom);
+    propre.region = rogner(s.region);
+    propre.commune = rogner(s.commune);
+    propre.responsable = rogner(s.responsable);
     if (propre.nom.empty()) {
-      d.erreur = "Le nom de l'entreprise est obligatoire."_fr;
+      d.erreur = tr("Le nom de l'entreprise est obligatoire."_fr);
       ctx.focus("[name=\"nom\"]");
       return;
     }
-    enregistrerStructure(ctx.stockage(), propre);  // a refusal keeps the dialog open
+    try {
+      enregistrerStructure(ctx.stockage(), propre);  // a refused write keeps the dialog open
+    } catch (const ErreurChamp& err) {
+      d.erreur = err.what();
+      ctx.focus("[name=\"" + err.champ() + "\"]");
+      return;
+    }
     s = propre;
     fermer(ctx);
     ctx.notifier(tr("Entreprise enregistrée"_fr));
@@ -184,7 +173,7 @@ void ouvrirDialogueEntreprise(Contexte& ctx) {
   }
   EtatDialogue& d = etat(ctx);
   d.ouvert = true;
-  d.erreur = {};
+  d.erreur.clear();
   ctx.focus("[data-testid=\"dialogue-entreprise\"] [name=\"nom\"]", 30);
 }
 

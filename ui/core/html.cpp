@@ -12,51 +12,71 @@ bool estVideElement(std::string_view b) {
 }
 }  // namespace
 
-Noeud::Noeud(std::string_view balise) : genre_(Genre::Element), balise_(balise) {}
+Noeud::Noeud(std::string_view balise) : genre_(Genre::Element), balise_(balise) {
+  if (balise_ == "form") attr("novalidate");
+}
 Noeud Noeud::texte(std::string t) { return Noeud(Genre::Texte, std::move(t)); }
 Noeud Noeud::fragment() { return Noeud(Genre::Fragment, ""); }
 
-Noeud& Noeud::attr(std::string_view nom, std::string valeur) {
-  for (size_t i = 0; i < attributs_.size(); ++i)
-    if (attributs_[i].first == nom) {
-      attributs_[i].second = std::move(valeur);
-      booleens_[i] = false;
-      return *this;
-    }
-  attributs_.emplace_back(std::string(nom), std::move(valeur));
-  booleens_.push_back(false);
+Noeud::Attribut* Noeud::trouver(std::string_view nom) {
+  for (auto& a : attributs_)
+    if (a.nom == nom) return &a;
+  return nullptr;
+}
+
+Noeud& Noeud::attr(std::string_view nom, std::string valeur) & {
+  if (Attribut* a = trouver(nom)) {
+    a->valeur = std::move(valeur);
+    a->booleen = false;
+  } else {
+    attributs_.push_back({std::string(nom), std::move(valeur), false});
+  }
   return *this;
 }
 
-Noeud& Noeud::attr(std::string_view nom, TexteFr valeur) { return attr(nom, tr(valeur)); }
+Noeud& Noeud::attr(std::string_view nom, TexteFr valeur) & { return attr(nom, tr(valeur)); }
 
-Noeud& Noeud::attr(std::string_view nom) {
-  attr(nom, std::string());
-  booleens_.back() = true;
-  for (size_t i = 0; i < attributs_.size(); ++i)
-    if (attributs_[i].first == nom) booleens_[i] = true;
+Noeud& Noeud::attr(std::string_view nom) & {
+  if (Attribut* a = trouver(nom)) {
+    a->valeur.clear();
+    a->booleen = true;
+  } else {
+    attributs_.push_back({std::string(nom), std::string(), true});
+  }
   return *this;
 }
 
-Noeud& Noeud::classe(std::string_view c) {
+Noeud& Noeud::classe(std::string_view c) & {
   if (c.empty()) return *this;
-  for (auto& [n, v] : attributs_)
-    if (n == "class") {
-      if (!v.empty()) v += ' ';
-      v += c;
-      return *this;
-    }
+  if (Attribut* a = trouver("class"); a && !a->booleen) {
+    if (!a->valeur.empty()) a->valeur += ' ';
+    a->valeur += c;
+    return *this;
+  }
   return attr("class", std::string(c));
 }
 
-Noeud& Noeud::action(std::string_view a, std::string cible) {
+Noeud& Noeud::action(std::string_view a, std::string cible) & {
   attr("data-action", std::string(a));
   if (!cible.empty()) attr("data-cible", std::move(cible));
   return *this;
 }
 
-Noeud& Noeud::operator<<(Noeud enfant) {
+std::string Noeud::attribut(std::string_view nom) const {
+  for (const auto& a : attributs_)
+    if (a.nom == nom) return a.valeur;
+  return {};
+}
+
+bool Noeud::aAttribut(std::string_view nom) const {
+  for (const auto& a : attributs_)
+    if (a.nom == nom) return true;
+  return false;
+}
+
+Noeud& Noeud::operator<<(Noeud&& enfant) & {
   if (enfant.genre_ == Genre::Fragment) {
+    enfants_.reserve(enfants_.size() + enfant.enfants_.size());
     for (auto& e : enfant.enfants_) enfants_.push_back(std::move(e));
   } else {
     enfants_.push_back(std::move(enfant));
@@ -64,8 +84,8 @@ Noeud& Noeud::operator<<(Noeud enfant) {
   return *this;
 }
 
-Noeud& Noeud::operator<<(TexteFr t) { return *this << Noeud::texte(tr(t)); }
-Noeud& Noeud::operator<<(std::string t) {
+Noeud& Noeud::operator<<(TexteFr t) & { return *this << Noeud::texte(tr(t)); }
+Noeud& Noeud::operator<<(std::string t) & {
   if (t.empty()) return *this;
   return *this << Noeud::texte(std::move(t));
 }
@@ -101,12 +121,12 @@ void Noeud::ecrire(std::string& s) const {
   }
   s += '<';
   s += balise_;
-  for (size_t i = 0; i < attributs_.size(); ++i) {
+  for (const auto& a : attributs_) {
     s += ' ';
-    s += attributs_[i].first;
-    if (!booleens_[i]) {
+    s += a.nom;
+    if (!a.booleen) {
       s += "=\"";
-      s += echapperAttribut(attributs_[i].second);
+      s += echapperAttribut(a.valeur);
       s += '"';
     }
   }

@@ -212,12 +212,6 @@ const std::string* chercherTraduction(std::string_view fr) {
   return it == d.end() ? nullptr : &it->second;
 }
 
-std::string_view rogner(std::string_view texte) {
-  size_t debut, fin;
-  bornes(texte, debut, fin);
-  return texte.substr(debut, fin - debut);
-}
-
 bool estTraduction(std::string_view texte) { return etat().traductions.count(texte) > 0; }
 
 std::string adapterTexte(std::string_view texte, bool francais) {

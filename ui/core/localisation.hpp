@@ -54,10 +54,6 @@ bool estTraduction(std::string_view texte);
 // contre-saison) become those of the coast (saison des pluies, saison sèche).
 std::string adapterTexte(std::string_view texte, bool francais);
 
-// The text without its surrounding white space, as a browser's trim() sees it
-// (no-break spaces included).
-std::string_view rogner(std::string_view texte);
-
 // A label that may be a French text or an element: the text is translated, the
 // element is kept as it is.
 Noeud traduireLibelle(TexteFr libelle);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/core/pays.hpp"
 
 namespace kobel {

@@ -1,5 +1,6 @@
 #include "ui/core/modules.hpp"
 
+#include <deque>
 #include <map>
 #include <string>
 
@@ -55,16 +56,37 @@ CouleursEspace couleursEspace(std::string_view espace) {
   return {e.accent, e.vif};
 }
 
-const ModuleApp& moduleDe(std::string_view id) {
+namespace {
+// Test modules: kept apart from MODULES, never drawn.
+std::deque<std::string>& idsEssai() {
+  static std::deque<std::string> ids;
+  return ids;
+}
+std::deque<ModuleApp>& modulesEssai() {
+  static std::deque<ModuleApp> m;
+  return m;
+}
+const ModuleApp* trouverModule(std::string_view id) {
   for (const auto& m : MODULES)
-    if (m.id == id) return m;
-  return MODULES.front();
+    if (m.id == id) return &m;
+  for (const auto& m : modulesEssai())
+    if (m.id == id) return &m;
+  return nullptr;
+}
+}  // namespace
+
+const ModuleApp& moduleDe(std::string_view id) {
+  const ModuleApp* m = trouverModule(id);
+  return m ? *m : MODULES.front();
 }
 
-bool moduleExiste(std::string_view id) {
-  for (const auto& m : MODULES)
-    if (m.id == id) return true;
-  return false;
+bool moduleExiste(std::string_view id) { return trouverModule(id) != nullptr; }
+
+bool inscrireModuleEssai(std::string_view id) {
+  if (id.empty() || trouverModule(id)) return false;
+  const std::string& cle = idsEssai().emplace_back(id);
+  modulesEssai().push_back({cle, "Essai"_fr, "Essai"_fr, "/essai", "·", "PILOTAGE", 1});
+  return true;
 }
 
 namespace {
@@ -75,8 +97,7 @@ std::map<std::string, FabriqueEcran, std::less<>>& fabriques() {
 }  // namespace
 
 bool inscrireEcran(std::string_view module, FabriqueEcran fabrique) {
-  fabriques()[std::string(module)] = std::move(fabrique);
-  return true;
+  return fabriques().emplace(std::string(module), std::move(fabrique)).second;
 }
 
 const FabriqueEcran* fabriqueEcran(std::string_view module) {

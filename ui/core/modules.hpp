@@ -44,8 +44,14 @@ bool moduleExiste(std::string_view id);
 
 // Each domain folder registers the screen of its modules:
 //   static const bool inscrit = inscrireEcran("catalogue", [] { return std::make_unique<EcranCatalogue>(); });
+// A second registration of the same id is refused (false, the first one stays).
 using FabriqueEcran = std::function<std::unique_ptr<EcranModule>()>;
 bool inscrireEcran(std::string_view module, FabriqueEcran fabrique);
+
+// Tests: a module the dispatcher knows (moduleExiste, moduleDe) without
+// showing it in the side bar, for a test screen with its own id
+// ("essai-..."). False when the id is already a module.
+bool inscrireModuleEssai(std::string_view id);
 const FabriqueEcran* fabriqueEcran(std::string_view module);
 
 }  // namespace kobel

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ui/core/parametres.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/core/preferences.hpp"
 #include "ui/core/modules.hpp"
 #include "ui/core/session.hpp"
@@ -45,18 +46,14 @@ Noeud sectionOrganisation(Contexte& ctx) {
   tete << (el("div") << enteteSection("01 · ORGANISATION"_fr, "🏢 Votre entreprise"_fr, "titre-organisation"));
   if (peutModifierEntreprise(ctx))
     tete << bouton("Modifier mon entreprise"_fr, "entreprise.ouvrir").classe("bouton-principal");
-  sec << tete;
+  sec << std::move(tete);
   Noeud grille = el("div", "grille-valeurs");
-  auto propre = [](const std::string& t) {
-    auto d = t.find_first_not_of(" \t\n\r");
-    return d == std::string::npos ? std::string() : t.substr(d, t.find_last_not_of(" \t\n\r") - d + 1);
-  };
-  grille << carteValeur("Nom de l'entreprise"_fr, propre(s.nom));
+  grille << carteValeur("Nom de l'entreprise"_fr, rogner(s.nom));
   grille << carteValeur("Forme / statut"_fr, s.type, true);
-  grille << carteValeur("Région"_fr, propre(s.region));
-  grille << carteValeur("Commune"_fr, propre(s.commune));
-  grille << carteValeur("Responsable principal"_fr, propre(s.responsable));
-  sec << grille;
+  grille << carteValeur("Région"_fr, rogner(s.region));
+  grille << carteValeur("Commune"_fr, rogner(s.commune));
+  grille << carteValeur("Responsable principal"_fr, rogner(s.responsable));
+  sec << std::move(grille);
   return sec;
 }
 
@@ -79,7 +76,7 @@ Noeud sectionApplication(Contexte& ctx) {
   carte << (el("p", "nom-application") << (el("strong") << "ZAMBU KOLI"_fr));
   carte << (el("p", "version-installee").testid("version-installee")
             << traduire("Version installée : {1}"_fr, {{"1", std::string(KOBEL_VERSION)}}));
-  sec << carte;
+  sec << std::move(carte);
   // The update panel registers itself as a panel of section 4 and follows here.
   return sec;
 }
@@ -103,6 +100,12 @@ class EcranParametres : public EcranModule {
     });
     for (const auto& s : sections) page << s.rendre(ctx);
     return page;
+  }
+  // The sections send their events under their own scopes (entreprise.,
+  // sauvegarde., preferences.): the screen itself has none.
+  const TableActions* actions() const override {
+    static const TableActions aucune;
+    return &aucune;
   }
 };
 

@@ -97,7 +97,7 @@ Noeud interrupteurAuto(Contexte& ctx, const EtatSauvegarde& e) {
   Noeud portee = el("div", "indicateur-sauvegarde interrupteur-auto").attr("data-portee");
   Noeud label("label");
   Noeud caseACocher("input");
-  caseACocher.attr("type", "checkbox").attr("name", "auto").attr("data-changement", "sauvegarde.auto");
+  caseACocher.attr("type", "checkbox").attr("name", "auto").surChangement("sauvegarde.auto");
   caseACocher.testid("sauvegarde-auto").attrSi(active, "checked").attrSi(e.bloque(), "disabled");
   label << caseACocher << (el("span", "texte-interrupteur") << (el("strong") << "Sauvegarde automatique"_fr)
                                                            << (el("small") << "une par jour au démarrage, 14 jours conservés"_fr));
@@ -108,7 +108,7 @@ Noeud interrupteurAuto(Contexte& ctx, const EtatSauvegarde& e) {
 Noeud formulaireSauvegarde(const EtatSauvegarde& e) {
   bool bloque = e.bloque();
   Noeud f = el("form", "formulaire-sauvegarde");
-  f.attr("data-envoi", "sauvegarde.sauvegarder").attr("data-saisie", "sauvegarde.saisie").attr("autocomplete", "off");
+  f.surEnvoi("sauvegarde.sauvegarder").surSaisie("sauvegarde.saisie").attr("autocomplete", "off");
   Noeud champ("input");
   champ.attr("type", "password").attr("name", "motDePasse").attr("placeholder", "Mot de passe (facultatif)"_fr);
   champ.attr("autocomplete", "new-password").testid("mdp-sauvegarde").attr("value", e.motDePasse);
@@ -137,7 +137,7 @@ Noeud formulaireSauvegarde(const EtatSauvegarde& e) {
 }
 
 Noeud formulaireMotDePasse(const EtatSauvegarde& e) {
-  Noeud f = el("form", "formulaire-lecture").attr("data-envoi", "sauvegarde.lire-protegee").testid("formulaire-mdp-lecture");
+  Noeud f = el("form", "formulaire-lecture").surEnvoi("sauvegarde.lire-protegee").testid("formulaire-mdp-lecture");
   Noeud champ("input");
   champ.attr("type", "password").attr("name", "motDePasseLecture").attr("placeholder", "Mot de passe de la sauvegarde"_fr);
   champ.attr("autocomplete", "off").testid("mdp-lecture").attr("autofocus").attrSi(e.bloque(), "disabled");
@@ -310,50 +310,76 @@ void executerRestauration(Contexte& ctx, EtatSauvegarde& e) {
   ctx.recharger(1500);
 }
 
-void traiter(Contexte& ctx, const Evenement& ev) {
-  EtatSauvegarde& e = etat(ctx);
-  std::string_view nom = ev.nom();
-  if (nom == "saisie") {
-    if (!e.bloque()) e.motDePasse = ev.champ("motDePasse");
+void sauvegarder(Contexte& ctx, EtatSauvegarde& e, const Evenement& ev) {
+  e.motDePasse = ev.champ("motDePasse");
+  try {
+    exigerMotDePasse(e.motDePasse);
+  } catch (const ErreurMetier& err) {
+    e.dire(GenreStatut::erreur, err.what());
     return;
   }
-  if (nom == "executer-sauvegarde") return executerSauvegarde(ctx, e);
-  if (nom == "executer-restauration") return executerRestauration(ctx, e);
-  if (e.bloque()) return;  // buttons are disabled meanwhile
-  if (nom == "sauvegarder") {
-    e.motDePasse = ev.champ("motDePasse");
-    try {
-      exigerMotDePasse(e.motDePasse);
-    } catch (const ErreurMetier& err) {
-      e.dire(GenreStatut::erreur, err.what());
-      return;
-    }
-    e.occupe = Occupation::sauvegarde;
-    e.dire(GenreStatut::info, tr("Sauvegarde en cours…"_fr));
-    ctx.differer(DELAI_TRAVAIL_MS, "sauvegarde.executer-sauvegarde");
-  } else if (nom == "ouvrir-dossier") {
-    try {
-      ouvrirDossierSauvegardes(ctx);
-    } catch (const ErreurMetier& err) {
-      e.dire(GenreStatut::erreur, err.what());
-    }
-  } else if (nom == "fichier") {
-    lireFichier(ctx, e, ev);
-  } else if (nom == "lire-protegee") {
-    lireFichierProtege(ctx, e, ev);
-  } else if (nom == "annuler") {
-    e.lecture.reset();
-    e.taire();
-  } else if (nom == "restaurer") {
-    if (!e.lecture) return;
-    e.occupe = Occupation::restauration;
-    e.dire(GenreStatut::info, tr("Restauration en cours…"_fr));
-    ctx.differer(DELAI_TRAVAIL_MS, "sauvegarde.executer-restauration");
-  } else if (nom == "auto") {
-    ctx.stockage().ecrireTexte(CLE_AUTO_ACTIVE, ev.coche("auto") ? "oui" : "non");
+  e.occupe = Occupation::sauvegarde;
+  e.dire(GenreStatut::info, tr("Sauvegarde en cours…"_fr));
+  ctx.differer(DELAI_TRAVAIL_MS, "sauvegarde.executer-sauvegarde");
+}
+
+void ouvrirDossier(Contexte& ctx, EtatSauvegarde& e, const Evenement&) {
+  try {
+    ouvrirDossierSauvegardes(ctx);
+  } catch (const ErreurMetier& err) {
+    e.dire(GenreStatut::erreur, err.what());
   }
 }
 
+void restaurer(Contexte& ctx, EtatSauvegarde& e, const Evenement&) {
+  if (!e.lecture) return;
+  e.occupe = Occupation::restauration;
+  e.dire(GenreStatut::info, tr("Restauration en cours…"_fr));
+  ctx.differer(DELAI_TRAVAIL_MS, "sauvegarde.executer-restauration");
+}
+
+// The actions of the section, each once. The section belongs to `parametres`,
+// whose role rule the shell checks first; none needs a further right.
+struct ActionSauvegarde {
+  std::string_view nom;
+  bool pendantUnTravail;  // accepted while a backup or a restore is running
+  void (*faire)(Contexte&, EtatSauvegarde&, const Evenement&);
+};
+const ActionSauvegarde ACTIONS[] = {
+    {"saisie", true,
+     [](Contexte&, EtatSauvegarde& e, const Evenement& ev) {
+       if (!e.bloque()) e.motDePasse = ev.champ("motDePasse");
+     }},
+    {"executer-sauvegarde", true, [](Contexte& ctx, EtatSauvegarde& e, const Evenement&) { executerSauvegarde(ctx, e); }},
+    {"executer-restauration", true,
+     [](Contexte& ctx, EtatSauvegarde& e, const Evenement&) { executerRestauration(ctx, e); }},
+    {"sauvegarder", false, sauvegarder},
+    {"ouvrir-dossier", false, ouvrirDossier},
+    {"fichier", false, [](Contexte& ctx, EtatSauvegarde& e, const Evenement& ev) { lireFichier(ctx, e, ev); }},
+    {"lire-protegee", false,
+     [](Contexte& ctx, EtatSauvegarde& e, const Evenement& ev) { lireFichierProtege(ctx, e, ev); }},
+    {"annuler", false,
+     [](Contexte&, EtatSauvegarde& e, const Evenement&) {
+       e.lecture.reset();
+       e.taire();
+     }},
+    {"restaurer", false, restaurer},
+    {"auto", false,
+     [](Contexte& ctx, EtatSauvegarde&, const Evenement& ev) {
+       ctx.stockage().ecrireTexte(CLE_AUTO_ACTIVE, ev.coche("auto") ? "oui" : "non");
+     }},
+};
+
+void traiter(Contexte& ctx, const Evenement& ev) {
+  for (const auto& a : ACTIONS) {
+    if (a.nom != ev.nom()) continue;
+    EtatSauvegarde& e = etat(ctx);
+    if (!a.pendantUnTravail && e.bloque()) return;  // buttons are disabled meanwhile
+    a.faire(ctx, e, ev);
+    return;
+  }
+  ctx.alerte(tr("Action refusée : votre rôle ne permet pas cette opération."_fr));
+}
 }  // namespace
 
 void oublierMotDePasseSauvegarde(Contexte& ctx) {

@@ -703,4 +703,13 @@ TEST(SauvegardeIndependante, LesDeuxImplementationsSeLisentMutuellement) {
   std::filesystem::remove_all(d);
 }
 
+TEST(SectionSauvegarde, ActionInconnueRefusee) {
+  essai::Banc b;
+  b.ouvrir("parametres");
+  auto r = b.envoyer("sauvegarde.inventee");
+  EXPECT_EQ(essai::Banc::effets(r, "alerte"),
+            std::vector<std::string>{"Action refusée : votre rôle ne permet pas cette opération."});
+  EXPECT_TRUE(essai::Banc::effets(b.envoyer("sauvegarde.annuler"), "alerte").empty());
+}
+
 }  // namespace kobel

@@ -15,16 +15,22 @@ using essai::compter;
 class EcranEssai : public EcranModule {
  public:
   Noeud rendre(Contexte&) override { return el("p") << "essai"; }
-  void traiter(Contexte& ctx, const Evenement& e) override {
+  const TableActions* actions() const override {
+    static const TableActions table = {
+        {"enregistrer", OUVRIR_LE_MODULE, &EcranEssai::enregistrer},
+        {"echouer", OUVRIR_LE_MODULE, &EcranEssai::enregistrer},
+        {"annuler", DROIT_ANNULER, &EcranEssai::enregistrer},
+    };
+    return &table;
+  }
+  void enregistrer(Contexte& ctx, const Evenement& e) {
     ctx.stockage().ajouterEnFin("kobel-durim-essai-v1", Json{{"id", e.cible}});
     if (e.nom() == "echouer") throw ErreurMetier("Le nom du client est obligatoire."_fr);
     ctx.notifier("Enregistré");
   }
-  std::string_view droitRequis(std::string_view action) const override {
-    return action == "annuler" ? "annuler" : "";
-  }
 };
-const bool inscrit = inscrireEcran("multi-entreprises", [] { return std::make_unique<EcranEssai>(); });
+const bool inscrit = inscrireModuleEssai("essai-coquille") &&
+                     inscrireEcran("essai-coquille", [] { return std::make_unique<EcranEssai>(); });
 }  // namespace
 
 TEST(Coquille, BarreLateraleEspacesEtModules) {
@@ -54,15 +60,15 @@ TEST(Coquille, ModuleSansEcranMontreLaPreparation) {
 TEST(Coquille, EvenementDUnModuleNonOuvertRefuse) {
   essai::Banc b;
   b.envoyer("demarrer");
-  auto r = b.envoyer("multi-entreprises.enregistrer", Json::object(), "x");
+  auto r = b.envoyer("essai-coquille.enregistrer", Json::object(), "x");
   EXPECT_EQ(essai::Banc::effets(r, "alerte").size(), 1u);
   EXPECT_FALSE(b.stockage.lireTexte("kobel-durim-essai-v1"));
 }
 
 TEST(Coquille, ErreurAnnuleLEvenementEntier) {
   essai::Banc b;
-  b.ouvrir("multi-entreprises");
-  auto r = b.envoyer("multi-entreprises.echouer", Json::object(), "x");
+  b.ouvrir("essai-coquille");
+  auto r = b.envoyer("essai-coquille.echouer", Json::object(), "x");
   ASSERT_EQ(essai::Banc::effets(r, "alerte").size(), 1u);
   EXPECT_EQ(essai::Banc::effets(r, "alerte")[0], "Le nom du client est obligatoire.");
   EXPECT_FALSE(b.stockage.lireTexte("kobel-durim-essai-v1"));
@@ -71,10 +77,10 @@ TEST(Coquille, ErreurAnnuleLEvenementEntier) {
 
 TEST(Coquille, NoticeRemplaceeEtRetardRedemarre) {
   essai::Banc b;
-  b.ouvrir("multi-entreprises");
-  auto r1 = b.envoyer("multi-entreprises.enregistrer", Json::object(), "a");
+  b.ouvrir("essai-coquille");
+  auto r1 = b.envoyer("essai-coquille.enregistrer", Json::object(), "a");
   EXPECT_NE(essai::Banc::html(r1).find("role=\"status\">✓ Enregistré"), std::string::npos);
-  auto r2 = b.envoyer("multi-entreprises.enregistrer", Json::object(), "b");
+  auto r2 = b.envoyer("essai-coquille.enregistrer", Json::object(), "b");
   // The end of the first notice's delay does not hide the second one.
   auto fin1 = b.envoyer("coquille.toast-fin", Json::object(), "1");
   EXPECT_NE(essai::Banc::html(fin1).find("class=\"toast\""), std::string::npos);
@@ -101,6 +107,24 @@ TEST(Coquille, BoitesPorteursDeLeursBoutonsTraduits) {
     EXPECT_EQ(e[2]["defaut"], "erreur");
   }
   definirLangue("fr", {});
+}
+
+// An action missing from the screen's table is refused before any handler
+// runs; a second screen under the same id never replaces the first.
+TEST(Coquille, ActionHorsDeLaTableRefuseeEtInscriptionUnique) {
+  essai::Banc b;
+  b.ouvrir("essai-coquille");
+  auto r = b.envoyer("essai-coquille.inventee", Json::object(), "x");
+  EXPECT_EQ(essai::Banc::effets(r, "alerte"),
+            std::vector<std::string>{"Action refusée : votre rôle ne permet pas cette opération."});
+  EXPECT_FALSE(b.stockage.lireTexte("kobel-durim-essai-v1"));
+  EXPECT_FALSE(inscrireEcran("essai-coquille", [] { return std::make_unique<EcranEssai>(); }));
+  EXPECT_FALSE(inscrireModuleEssai("catalogue"));
+  EXPECT_TRUE(moduleExiste("essai-coquille"));
+  EXPECT_EQ(compter(essai::Banc::html(b.envoyer("demarrer")), "data-module=\""), 29u);  // never in the side bar
+  b.ouvrir("essai-coquille");
+  r = b.envoyer("essai-coquille.annuler", Json::object(), "y");  // the owner holds "annuler"
+  EXPECT_TRUE(essai::Banc::effets(r, "alerte").empty());
 }
 
 }  // namespace kobel

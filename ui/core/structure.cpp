@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/ecran.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/core/session.hpp"
 #include "ui/core/stockage.hpp"
 
@@ -18,12 +20,6 @@ const char* const CHAMPS[] = {"nom", "type", "region", "commune", "responsable"}
 
 void lireChamp(const Json& j, const char* champ, std::string& cible) {
   if (j.contains(champ) && j[champ].is_string()) cible = j[champ].get<std::string>();
-}
-
-std::string sansEspaces(const std::string& t) {
-  auto d = t.find_first_not_of(" \t\n\r");
-  if (d == std::string::npos) return {};
-  return t.substr(d, t.find_last_not_of(" \t\n\r") - d + 1);
 }
 
 struct EtatStructure {
@@ -59,6 +55,10 @@ Json versJson(const Structure& s) {
 }
 
 void enregistrerStructure(Stockage& stockage, const Structure& s) {
+  verifierLongueur(s.nom, LONGUEUR_NOM, "nom", "Nom de l'entreprise"_fr);
+  verifierLongueur(s.region, LONGUEUR_NOM, "region", "Région"_fr);
+  verifierLongueur(s.commune, LONGUEUR_NOM, "commune", "Commune"_fr);
+  verifierLongueur(s.responsable, LONGUEUR_NOM, "responsable", "Responsable"_fr);
   if (!stockage.ecrireTexte(CLE_STRUCTURE, versJson(versJson(s)))) throw ErreurStockage();
 }
 
@@ -71,9 +71,9 @@ Structure& structureCourante(Contexte& ctx) {
   return e.profil;
 }
 
-std::string nomEntrepriseAffiche(Contexte& ctx) { return sansEspaces(structureCourante(ctx).nom); }
+std::string nomEntrepriseAffiche(Contexte& ctx) { return rogner(structureCourante(ctx).nom); }
 
 // What other parts read when they print the company name from the records.
-std::string nomEntreprise(Stockage& stockage) { return sansEspaces(lireStructure(stockage).nom); }
+std::string nomEntreprise(Stockage& stockage) { return rogner(lireStructure(stockage).nom); }
 
 }  // namespace kobel

@@ -30,7 +30,8 @@ extern const std::vector<TexteFr> FORMES_JURIDIQUES;
 Structure lireStructure(const Stockage& stockage);
 Structure structureDepuisJson(const Json& j);
 Json versJson(const Structure& s);
-// Writes the whole profile; raises ErreurStockage when the store refuses.
+// Writes the whole profile; fails with ErreurChamp when a text is longer than
+// LONGUEUR_NOM, raises ErreurStockage when the store refuses.
 void enregistrerStructure(Stockage& stockage, const Structure& s);
 
 // The profile held by the shell for this page: read from the store when the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/champs.hpp"
 #include "ui/core/parametres.hpp"
 
 namespace kobel {
@@ -102,12 +103,28 @@ TEST(DialogueEntreprise, EcritureRefuseeGardeLeDialogueOuvert) {
   b.stockage.ecrireTexte(CLE_STRUCTURE, "{\"nom\":\"Ancien nom\"}");
   b.envoyer("demarrer");
   b.envoyer("entreprise.ouvrir");
-  b.stockage.limiterPages(1);
-  std::string grand(20000, 'x');
-  auto r = b.envoyer("entreprise.enregistrer", champs(grand));
+  // The store filled up to its size limit with small texts: the longer profile does not fit.
+  b.stockage.limiterPages(12);
+  try {
+    for (int i = 0; i < 2000; ++i)
+      if (!b.stockage.ecrireTexte("kobel-durim-essai-" + std::to_string(i), std::string(20, 'x'))) break;
+  } catch (const ErreurStockage&) {
+  }
+  auto r = b.envoyer("entreprise.enregistrer", champs(std::string(LONGUEUR_NOM, 'x')));
   EXPECT_EQ(Banc::effets(r, "alerte").size(), 1u);
   EXPECT_TRUE(contient(r, "dialogue-entreprise"));
   EXPECT_FALSE(contient(r, "Entreprise enregistrée"));
+  EXPECT_EQ(lireStructure(b.stockage).nom, "Ancien nom");
+}
+
+TEST(DialogueEntreprise, NomTropLongRefuseDansLeDialogue) {
+  Banc b;
+  b.stockage.ecrireTexte(CLE_STRUCTURE, "{\"nom\":\"Ancien nom\"}");
+  b.envoyer("demarrer");
+  b.envoyer("entreprise.ouvrir");
+  auto r = b.envoyer("entreprise.enregistrer", champs(std::string(LONGUEUR_NOM + 1, 'x')));
+  EXPECT_TRUE(Banc::effets(r, "alerte").empty());
+  EXPECT_TRUE(contient(r, "role=\"alert\">Nom de l'entreprise : 120 caractères au plus."));
   EXPECT_EQ(lireStructure(b.stockage).nom, "Ancien nom");
 }
 

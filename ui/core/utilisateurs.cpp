@@ -8,7 +8,10 @@
 #include <cmath>
 #include <memory>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/ecran.hpp"
+#include "ui/core/enregistrement.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/core/structure.hpp"
 
 namespace kobel {
@@ -34,57 +37,48 @@ std::string Utilisateur::nomComplet() const {
 }
 
 namespace {
-const char* const CHAMPS[] = {"id",     "nom",    "prenom",    "identifiant", "fonction",    "structure",
-                              "role",   "statut", "createdAt", "pinSel",      "pinEmpreinte"};
-
-std::string sansEspaces(std::string_view t) {
-  auto d = t.find_first_not_of(" \t\n\r\f\v");
-  if (d == std::string_view::npos) return {};
-  auto f = t.find_last_not_of(" \t\n\r\f\v");
-  return std::string(t.substr(d, f - d + 1));
+// Every field once: read, written in this order, the unknown ones kept after them.
+const ChampsEnregistrement<Utilisateur>& champsUtilisateur() {
+  static const ChampsEnregistrement<Utilisateur> champs = {
+      {"id", &Utilisateur::id},
+      {"nom", &Utilisateur::nom},
+      {"prenom", &Utilisateur::prenom},
+      {"identifiant", &Utilisateur::identifiant},
+      {"fonction", &Utilisateur::fonction},
+      {"structure", &Utilisateur::structure},
+      {"role", &Utilisateur::role},
+      {"statut", &Utilisateur::statut},
+      {"createdAt", &Utilisateur::createdAt},
+      {"pinSel", &Utilisateur::pinSel, true},  // absent until a PIN is set
+      {"pinEmpreinte", &Utilisateur::pinEmpreinte, true},
+  };
+  return champs;
 }
 }  // namespace
 
 Utilisateur utilisateurDepuisJson(const Json& j) {
-  Utilisateur u;
-  u.id = texteDe(j, "id");
-  u.nom = texteDe(j, "nom");
-  u.prenom = texteDe(j, "prenom");
-  u.identifiant = texteDe(j, "identifiant");
-  u.fonction = texteDe(j, "fonction");
-  u.structure = texteDe(j, "structure");
-  u.role = texteDe(j, "role");
-  u.statut = texteDe(j, "statut");
-  u.createdAt = texteDe(j, "createdAt");
-  u.pinSel = texteDe(j, "pinSel");
-  u.pinEmpreinte = texteDe(j, "pinEmpreinte");
-  if (j.is_object())
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (std::find(std::begin(CHAMPS), std::end(CHAMPS), it.key()) == std::end(CHAMPS)) u.autres[it.key()] = *it;
+  Utilisateur u = lireEnregistrement(j, champsUtilisateur());
+  u.autres = champsInconnus(j, champsUtilisateur());
   return u;
 }
 
 Json versJson(const Utilisateur& u) {
-  Json j = Json::object();
-  j["id"] = u.id;
-  j["nom"] = u.nom;
-  j["prenom"] = u.prenom;
-  j["identifiant"] = u.identifiant;
-  j["fonction"] = u.fonction;
-  j["structure"] = u.structure;
-  j["role"] = u.role;
-  j["statut"] = u.statut;
-  j["createdAt"] = u.createdAt;
-  if (!u.pinSel.empty()) j["pinSel"] = u.pinSel;
-  if (!u.pinEmpreinte.empty()) j["pinEmpreinte"] = u.pinEmpreinte;
+  Json j = ecrireEnregistrement(u, champsUtilisateur());
   for (auto it = u.autres.begin(); it != u.autres.end(); ++it) j[it.key()] = *it;
   return j;
 }
 
 std::vector<Utilisateur> lireUtilisateurs(const Stockage& stockage) {
+  // Every object of the array, with or without an id: the users array is read
+  // as stored, so that a hand-edited owner without an id is never dropped by
+  // the next save.
   std::vector<Utilisateur> r;
-  for (const auto& j : stockage.lireCollection(CLE_UTILISATEURS))
-    if (j.is_object()) r.push_back(utilisateurDepuisJson(j));
+  auto texte = stockage.lireTexte(CLE_UTILISATEURS);
+  if (!texte) return r;
+  auto j = lireJson(*texte);
+  if (!j || !j->is_array()) return r;
+  for (const auto& u : *j)
+    if (u.is_object()) r.push_back(utilisateurDepuisJson(u));
   return r;
 }
 
@@ -231,7 +225,7 @@ std::string nomVendeur(Contexte& ctx) {
 int minutesVerrouillage(const Stockage& stockage) {
   auto t = stockage.lireTexte(CLE_VERROUILLAGE_MINUTES);
   if (!t) return 15;
-  std::string s = sansEspaces(*t);
+  std::string s = rogner(*t);
   if (s.empty()) return 15;
   char* fin = nullptr;
   double v = std::strtod(s.c_str(), &fin);
@@ -291,29 +285,6 @@ bool verifierCodeSecours(const Stockage& stockage, std::string_view texte) {
 
 // ---- changes ---------------------------------------------------------------------------
 
-std::string minusculesFr(std::string_view texte) {
-  std::string r;
-  r.reserve(texte.size());
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(texte.data());
-  utf8proc_ssize_t reste = static_cast<utf8proc_ssize_t>(texte.size());
-  while (reste > 0) {
-    utf8proc_int32_t c = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(p, reste, &c);
-    if (n <= 0) {  // not UTF-8: the byte as it stands
-      r += static_cast<char>(*p);
-      ++p;
-      --reste;
-      continue;
-    }
-    utf8proc_uint8_t tampon[4];
-    utf8proc_ssize_t m = utf8proc_encode_char(utf8proc_tolower(c), tampon);
-    r.append(reinterpret_cast<const char*>(tampon), static_cast<size_t>(m));
-    p += n;
-    reste -= n;
-  }
-  return r;
-}
-
 namespace {
 size_t proprietairesActifs(const std::vector<Utilisateur>& liste, std::string_view sauf) {
   return static_cast<size_t>(std::count_if(liste.begin(), liste.end(), [&](const Utilisateur& u) {
@@ -324,7 +295,7 @@ size_t proprietairesActifs(const std::vector<Utilisateur>& liste, std::string_vi
 
 ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const FicheUtilisateur& f) {
   std::vector<Utilisateur> liste = lireUtilisateurs(env.stockage);
-  std::string nom = sansEspaces(f.nom), prenom = sansEspaces(f.prenom), identifiant = sansEspaces(f.identifiant);
+  std::string nom = rogner(f.nom), prenom = rogner(f.prenom), identifiant = rogner(f.identifiant);
 
   Utilisateur* edite = nullptr;
   if (!f.id.empty()) {
@@ -334,13 +305,18 @@ ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const FicheUti
   }
   if (!roleExiste(f.role)) throw ErreurMetier("Choisissez un rôle dans la liste."_fr);
 
-  // 1. Required fields.
+  // 1. Required fields, then their lengths.
   if (nom.empty() || prenom.empty() || identifiant.empty())
     throw ErreurMetier("Nom, prénom et identifiant sont obligatoires."_fr);
+  verifierLongueur(nom, LONGUEUR_NOM, "nom", "Nom"_fr);
+  verifierLongueur(prenom, LONGUEUR_NOM, "prenom", "Prénom"_fr);
+  verifierLongueur(identifiant, LONGUEUR_CODE, "identifiant", "Identifiant"_fr);
+  verifierLongueur(rogner(f.fonction), LONGUEUR_LIBELLE, "fonction", "Fonction"_fr);
+  verifierLongueur(rogner(f.structure), LONGUEUR_LIBELLE, "structure", "Structure"_fr);
   // 2. Login names are unique, ignoring case.
-  std::string cle = minusculesFr(identifiant);
+  std::string cle = minuscules(identifiant);
   for (const auto& u : liste)
-    if (u.id != f.id && minusculesFr(sansEspaces(u.identifiant)) == cle)
+    if (&u != edite && minuscules(rogner(u.identifiant)) == cle)  // by record: ids may be missing
       throw ErreurMetier("Cet identifiant existe déjà."_fr);
   // 3. PIN.
   bool connexionAvant = connexionActivee(liste);
@@ -377,8 +353,8 @@ ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const FicheUti
   u.nom = nom;
   u.prenom = prenom;
   u.identifiant = identifiant;
-  u.fonction = sansEspaces(f.fonction);
-  u.structure = sansEspaces(f.structure);
+  u.fonction = rogner(f.fonction);
+  u.structure = rogner(f.structure);
   u.role = f.role;
   if (avecPin) {
     u.pinSel = sel;

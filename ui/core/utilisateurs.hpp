@@ -135,7 +135,4 @@ bool verrouillageDemande(Contexte& ctx);
 // code on show, so that nothing typed or shown survives a lock.
 void oublierSaisiesUtilisateurs(Contexte& ctx);
 
-// French lower case (whole Unicode), for searching and comparing names.
-std::string minusculesFr(std::string_view texte);
-
 }  // namespace kobel

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/core/composants.hpp"
 #include "ui/core/droits.hpp"
 #include "ui/core/modules.hpp"
+#include "ui/core/nombres.hpp"
 #include "ui/core/session.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/core/utilisateurs.hpp"
 
 namespace kobel {
@@ -15,12 +18,6 @@ namespace kobel {
 namespace {
 
 const TexteFr FILTRES[] = {"Tous"_fr, "Actif"_fr, "Suspendu"_fr};
-
-std::string propre(std::string_view t) {
-  auto d = t.find_first_not_of(" \t\n\r");
-  if (d == std::string_view::npos) return {};
-  return std::string(t.substr(d, t.find_last_not_of(" \t\n\r") - d + 1));
-}
 
 const Role& roleDe(std::string_view nom) {
   for (const auto& r : ROLES)
@@ -31,7 +28,22 @@ const Role& roleDe(std::string_view nom) {
 class EcranUtilisateurs : public EcranModule {
  public:
   Noeud rendre(Contexte& ctx) override;
-  void traiter(Contexte& ctx, const Evenement& e) override;
+  const TableActions* actions() const override {
+    static const TableActions table = {
+        {"nouveau", OUVRIR_LE_MODULE, &EcranUtilisateurs::nouveau},
+        {"modifier", OUVRIR_LE_MODULE, &EcranUtilisateurs::modifier},
+        {"saisie", OUVRIR_LE_MODULE, &EcranUtilisateurs::saisie},
+        {"annuler", OUVRIR_LE_MODULE, &EcranUtilisateurs::annuler},
+        {"enregistrer", OUVRIR_LE_MODULE, &EcranUtilisateurs::enregistrer},
+        {"basculer", OUVRIR_LE_MODULE, &EcranUtilisateurs::basculer},
+        {"recherche", OUVRIR_LE_MODULE, &EcranUtilisateurs::chercher},
+        {"filtre", OUVRIR_LE_MODULE, &EcranUtilisateurs::filtrer},
+        {"gerant-salaires", OUVRIR_LE_MODULE, &EcranUtilisateurs::gerantSalaires},
+        {"delai", OUVRIR_LE_MODULE, &EcranUtilisateurs::delai},
+        {"code-note", OUVRIR_LE_MODULE, &EcranUtilisateurs::codeNote},
+    };
+    return &table;
+  }
   void echap(Contexte& ctx) override {
     if (codeSecours_.empty()) fermerFormulaire();
     (void)ctx;
@@ -59,6 +71,17 @@ class EcranUtilisateurs : public EcranModule {
     formulaire_.ouverture = ++ouvertures_;
   }
   void fermerFormulaire() { formulaire_ = Formulaire{}; }
+  void nouveau(Contexte& ctx, const Evenement& e);
+  void modifier(Contexte& ctx, const Evenement& e);
+  void saisie(Contexte& ctx, const Evenement& e);
+  void annuler(Contexte& ctx, const Evenement& e);
+  void enregistrer(Contexte& ctx, const Evenement& e);
+  void basculer(Contexte& ctx, const Evenement& e);
+  void chercher(Contexte& ctx, const Evenement& e);
+  void filtrer(Contexte& ctx, const Evenement& e);
+  void gerantSalaires(Contexte& ctx, const Evenement& e);
+  void delai(Contexte& ctx, const Evenement& e);
+  void codeNote(Contexte& ctx, const Evenement& e);
   void lireChamps(const Evenement& e);
   // The event comes from the form now open (an event without the number, from
   // a caller that does not send it, is taken as such).
@@ -112,23 +135,23 @@ Noeud EcranUtilisateurs::sectionRoles(Contexte& ctx) {
   s << (el("h2").id("titre-roles") << "Ce que chaque rôle peut faire"_fr);
   Noeud liste = el("dl", "liste-roles");
   for (const auto& r : ROLES) liste << (el("dt") << r.nom) << (el("dd") << r.description);
-  s << liste;
+  s << std::move(liste);
 
   Noeud reglages = el("div", "reglages-roles").attr("data-portee", "");
   Noeud case_ = el("label", "case-a-cocher");
   Noeud c("input");
-  c.attr("type", "checkbox").attr("name", "gerantSalaires").attr("data-changement", "utilisateurs.gerant-salaires");
+  c.attr("type", "checkbox").attr("name", "gerantSalaires").surChangement("utilisateurs.gerant-salaires");
   c.attrSi(gerantVoitSalaires(ctx.stockage()), "checked");
-  case_ << c << (el("span") << "Le gérant peut voir les salaires"_fr);
+  case_ << std::move(c) << (el("span") << "Le gérant peut voir les salaires"_fr);
   reglages << case_;
 
   Noeud delai = el("label", "reglage-delai");
   delai << (el("span") << "Verrouillage automatique après"_fr);
   Noeud n("input");
-  n.attr("type", "number").attr("name", "delai").attr("min", "1").attr("max", "240").attr("step", "1");
+  n.attr("type", "text").attr("inputmode", "numeric").attr("autocomplete", "off").attr("name", "delai");
   n.attr("value", delaiSaisi_ ? *delaiSaisi_ : std::to_string(minutesVerrouillage(ctx.stockage())));
-  n.attr("data-saisie", "utilisateurs.delai").testid("delai-verrouillage");
-  delai << (el("span", "champ-unite") << n << (el("span") << "minutes"_fr));
+  n.surSaisie("utilisateurs.delai").testid("delai-verrouillage");
+  delai << (el("span", "champ-unite") << std::move(n) << (el("span") << "minutes"_fr));
   reglages << delai;
   s << reglages;
   return s;
@@ -153,13 +176,13 @@ Noeud EcranUtilisateurs::compteurs(const std::vector<Utilisateur>& liste) {
 }
 
 Noeud EcranUtilisateurs::registre(const std::vector<Utilisateur>& liste) {
-  std::string cherche = minusculesFr(propre(recherche_));
+  std::string cherche = minuscules(rogner(recherche_));
   std::vector<const Utilisateur*> montres;
   for (const auto& u : liste) {
     if (filtre_ != "Tous" && u.statut != filtre_) continue;
     std::string texte =
         u.nom + " " + u.prenom + " " + u.identifiant + " " + u.fonction + " " + u.structure + " " + u.role;
-    if (!cherche.empty() && minusculesFr(texte).find(cherche) == std::string::npos) continue;
+    if (!cherche.empty() && minuscules(texte).find(cherche) == std::string::npos) continue;
     montres.push_back(&u);
   }
 
@@ -170,24 +193,24 @@ Noeud EcranUtilisateurs::registre(const std::vector<Utilisateur>& liste) {
                      << (el("p", "nombre-resultats").testid("nombre-resultats")
                          << traduire("{1} résultat(s)"_fr, {{"1", std::to_string(montres.size())}})));
   tete << bouton("+ Nouvel utilisateur"_fr, "utilisateurs.nouveau").classe("bouton-principal");
-  r << tete;
+  r << std::move(tete);
 
   Noeud outils = el("div", "outils-registre");
   Noeud l1 = el("label", "recherche");
   Noeud champ("input");
   champ.attr("type", "search").attr("name", "recherche").attr("value", recherche_).sansTraduction();
-  champ.attr("placeholder", "Rechercher un nom, un identifiant, une structure..."_fr).attr("data-saisie", "utilisateurs.recherche");
+  champ.attr("placeholder", "Rechercher un nom, un identifiant, une structure..."_fr).surSaisie("utilisateurs.recherche");
   l1 << (el("span") << "Rechercher un utilisateur"_fr) << champ;
   Noeud l2 = el("label");
   Noeud choix("select");
-  choix.attr("name", "filtre").attr("data-changement", "utilisateurs.filtre");
+  choix.attr("name", "filtre").surChangement("utilisateurs.filtre");
   for (TexteFr f : FILTRES) {
     Noeud o("option");
     o.attr("value", std::string(f.fr)) << f;
     if (filtre_ == f.fr) o.attr("selected");
     choix << o;
   }
-  l2 << (el("span") << "Filtrer par statut"_fr) << choix;
+  l2 << (el("span") << "Filtrer par statut"_fr) << std::move(choix);
   outils << l1 << l2;
   r << outils;
 
@@ -219,10 +242,10 @@ Noeud EcranUtilisateurs::registre(const std::vector<Utilisateur>& liste) {
     actions << bouton("Modifier"_fr, "utilisateurs.modifier", u->id).classe("bouton-secondaire");
     if (u->actif()) actions << bouton("Suspendre"_fr, "utilisateurs.basculer", u->id).classe("bouton-danger");
     else actions << bouton("Réactiver"_fr, "utilisateurs.basculer", u->id).classe("bouton-secondaire");
-    tr_ << (Noeud("td") << actions);
-    corps << tr_;
+    tr_ << (Noeud("td") << std::move(actions));
+    corps << std::move(tr_);
   }
-  table << corps;
+  table << std::move(corps);
   r << (el("div", "defilement-table") << table);
   return r;
 }
@@ -233,14 +256,14 @@ Noeud EcranUtilisateurs::formulaire() {
   Noeud s = el("section", "carte formulaire-utilisateur").testid("formulaire-utilisateur");
   s.aria("labelledby", std::string("titre-formulaire-utilisateur"));
   s << (el("h2").id("titre-formulaire-utilisateur") << (edition ? "Modifier l'utilisateur"_fr : "Créer un utilisateur"_fr));
-  Noeud form = el("form", "grille-formulaire").attr("data-envoi", "utilisateurs.enregistrer");
-  form.attr("data-saisie", "utilisateurs.saisie").attr("autocomplete", "off");
+  Noeud form = el("form", "grille-formulaire").surEnvoi("utilisateurs.enregistrer");
+  form.surSaisie("utilisateurs.saisie").attr("autocomplete", "off");
   auto texte = [](TexteFr libelle, const char* nom, const std::string& valeur, bool focus = false) {
     Noeud l = el("label");
     Noeud i("input");
     i.attr("type", "text").attr("name", nom).attr("value", valeur).attr("autocomplete", "off").sansTraduction();
     if (focus) i.attr("autofocus");
-    l << (el("span") << libelle) << i;
+    l << (el("span") << libelle) << std::move(i);
     return l;
   };
   form << texte("Nom *"_fr, "nom", f.nom, true);
@@ -258,8 +281,8 @@ Noeud EcranUtilisateurs::formulaire() {
     if (f.role == r.nom.fr) o.attr("selected");
     choix << o;
   }
-  lr << (el("span") << "Rôle administratif"_fr) << choix;
-  form << lr;
+  lr << (el("span") << "Rôle administratif"_fr) << std::move(choix);
+  form << std::move(lr);
   form << (el("p", "description-role pleine-largeur").testid("description-role") << roleDe(f.role).description);
 
   // The PIN fields carry no value: what is typed stays in the page until
@@ -271,7 +294,7 @@ Noeud EcranUtilisateurs::formulaire() {
     Noeud i("input");
     i.attr("type", "password").attr("name", nom).attr("inputmode", "numeric").attr("maxlength", "8");
     i.attr("autocomplete", "new-password").attr("data-secret", ouverture).sansTraduction();
-    l << (el("span") << libelle) << i;
+    l << (el("span") << libelle) << std::move(i);
     return l;
   };
   form << pin(edition ? "Nouveau code PIN (laisser vide pour ne pas changer)"_fr : "Code PIN (4 à 8 chiffres)"_fr, "pin");
@@ -281,24 +304,21 @@ Noeud EcranUtilisateurs::formulaire() {
   Noeud actions = el("div", "actions pleine-largeur");
   actions << bouton("Annuler"_fr, "utilisateurs.annuler").classe("bouton-secondaire");
   actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
-  form << actions;
-  s << form;
+  form << std::move(actions);
+  s << std::move(form);
   return s;
 }
 
 Noeud EcranUtilisateurs::dialogueCode() {
-  Noeud fond = el("div", "fond-dialogue").testid("dialogue-code-secours");
-  Noeud d = el("div", "dialogue dialogue-code").role("dialog").attr("aria-modal", "true");
-  d.aria("labelledby", std::string("titre-code-secours"));
-  d << (el("p", "surtitre") << "CODE DE SECOURS"_fr);
-  d << (el("h2").id("titre-code-secours") << "Notez ce code maintenant"_fr);
-  d << (el("p") << "Si le propriétaire oublie son code PIN, ce code de secours permet de se reconnecter. Il ne sera plus jamais affiché : écrivez-le sur papier et gardez-le en lieu sûr."_fr);
-  d << (el("p", "code-secours").testid("code-secours").sansTraduction() << codeSecours_);
+  Noeud contenu = Noeud::fragment();
+  contenu << (el("p") << "Si le propriétaire oublie son code PIN, ce code de secours permet de se reconnecter. Il ne sera plus jamais affiché : écrivez-le sur papier et gardez-le en lieu sûr."_fr);
+  contenu << (el("p", "code-secours").testid("code-secours").sansTraduction() << codeSecours_);
   Noeud actions = el("div", "actions");
   actions << bouton("J'ai noté le code"_fr, "utilisateurs.code-note").classe("bouton-principal").attr("autofocus");
-  d << actions;
-  fond << d;
-  return fond;
+  contenu << std::move(actions);
+  // Shown once: it closes only when the owner says the code is noted.
+  return fenetreDialogue("CODE DE SECOURS"_fr, tr("Notez ce code maintenant"_fr), std::move(contenu),
+                         "dialogue-code-secours", "", {"dialogue-code", false, false});
 }
 
 Noeud EcranUtilisateurs::rendre(Contexte& ctx) {
@@ -328,80 +348,89 @@ void EcranUtilisateurs::lireChamps(const Evenement& e) {
   if (roleExiste(role)) f.role = role;
 }
 
-void EcranUtilisateurs::traiter(Contexte& ctx, const Evenement& e) {
-  std::string_view nom = e.nom();
-  if (nom == "nouveau") {
-    ouvrirFormulaire();
-    ctx.focus("[data-testid=\"formulaire-utilisateur\"] [name=\"nom\"]", 30);
-  } else if (nom == "modifier") {
-    for (const auto& u : lireUtilisateurs(ctx.stockage()))
-      if (u.id == e.cible) {
-        ouvrirFormulaire();
-        FicheUtilisateur& f = formulaire_.fiche;
-        f.id = u.id;
-        f.nom = u.nom;
-        f.prenom = u.prenom;
-        f.identifiant = u.identifiant;
-        f.fonction = u.fonction;
-        f.structure = u.structure;
-        f.role = roleExiste(u.role) ? u.role : std::string("Vendeur");
-        ctx.focus("[data-testid=\"formulaire-utilisateur\"] [name=\"nom\"]", 30);
-      }
-  } else if (nom == "saisie") {
-    if (formulaire_.ouvert && deCeFormulaire(e)) lireChamps(e);
-  } else if (nom == "annuler") {
-    fermerFormulaire();
-  } else if (nom == "enregistrer") {
-    if (!formulaire_.ouvert || !deCeFormulaire(e)) return;
-    lireChamps(e);
-    FicheUtilisateur fiche = formulaire_.fiche;
-    fiche.pin = e.champ("pin");
-    fiche.pinConfirmation = e.champ("pinConfirmation");
-    ResultatEnregistrement r;
-    try {
-      r = enregistrerUtilisateur(ctx.env, fiche);
-    } catch (const ErreurStockage&) {
-      throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
-    } catch (const ErreurMetier& err) {
-      formulaire_.erreur = err.what();
-      return;
+void EcranUtilisateurs::nouveau(Contexte& ctx, const Evenement&) {
+  ouvrirFormulaire();
+  ctx.focus("[data-testid=\"formulaire-utilisateur\"] [name=\"nom\"]", 30);
+}
+
+void EcranUtilisateurs::modifier(Contexte& ctx, const Evenement& e) {
+  for (const auto& u : lireUtilisateurs(ctx.stockage()))
+    if (u.id == e.cible) {
+      ouvrirFormulaire();
+      FicheUtilisateur& f = formulaire_.fiche;
+      f.id = u.id;
+      f.nom = u.nom;
+      f.prenom = u.prenom;
+      f.identifiant = u.identifiant;
+      f.fonction = u.fonction;
+      f.structure = u.structure;
+      f.role = roleExiste(u.role) ? u.role : std::string("Vendeur");
+      ctx.focus("[data-testid=\"formulaire-utilisateur\"] [name=\"nom\"]", 30);
     }
-    fermerFormulaire();
-    codeSecours_ = r.codeSecours;
-    ctx.notifier(tr("Utilisateur enregistré"_fr));
-  } else if (nom == "basculer") {
-    auto session = lireSession(ctx.env);
-    Utilisateur u;
-    try {
-      u = basculerStatut(ctx.env, e.cible, session ? session->id : std::string());
-    } catch (const ErreurStockage&) {
-      throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
-    }
-    ctx.notifier(u.actif() ? tr("Compte réactivé"_fr) : tr("Compte suspendu"_fr));
-  } else if (nom == "recherche") {
-    recherche_ = e.valeur;
-  } else if (nom == "filtre") {
-    for (TexteFr f : FILTRES)
-      if (f.fr == e.valeur) filtre_ = e.valeur;
-  } else if (nom == "gerant-salaires") {
-    if (!ctx.stockage().ecrireTexte(CLE_GERANT_SALAIRES, e.coche("gerantSalaires") ? "oui" : "non"))
-      throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
-  } else if (nom == "delai") {
-    delaiSaisi_ = e.valeur;
-    char* fin = nullptr;
-    std::string t = propre(e.valeur);
-    double v = std::strtod(t.c_str(), &fin);
-    if (!t.empty() && fin == t.c_str() + t.size()) {
-      try {
-        definirMinutesVerrouillage(ctx.stockage(), v);
-      } catch (const ErreurStockage&) {
-        throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
-      }
-    }
-  } else if (nom == "code-note") {
-    codeSecours_.clear();
+}
+
+void EcranUtilisateurs::saisie(Contexte&, const Evenement& e) {
+  if (formulaire_.ouvert && deCeFormulaire(e)) lireChamps(e);
+}
+
+void EcranUtilisateurs::annuler(Contexte&, const Evenement&) { fermerFormulaire(); }
+
+void EcranUtilisateurs::enregistrer(Contexte& ctx, const Evenement& e) {
+  if (!formulaire_.ouvert || !deCeFormulaire(e)) return;
+  lireChamps(e);
+  FicheUtilisateur fiche = formulaire_.fiche;
+  fiche.pin = e.champ("pin");
+  fiche.pinConfirmation = e.champ("pinConfirmation");
+  ResultatEnregistrement r;
+  try {
+    r = enregistrerUtilisateur(ctx.env, fiche);
+  } catch (const ErreurStockage&) {
+    throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
+  } catch (const ErreurMetier& err) {
+    formulaire_.erreur = err.what();
+    return;
+  }
+  fermerFormulaire();
+  codeSecours_ = r.codeSecours;
+  ctx.notifier(tr("Utilisateur enregistré"_fr));
+}
+
+void EcranUtilisateurs::basculer(Contexte& ctx, const Evenement& e) {
+  auto session = lireSession(ctx.env);
+  Utilisateur u;
+  try {
+    u = basculerStatut(ctx.env, e.cible, session ? session->id : std::string());
+  } catch (const ErreurStockage&) {
+    throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
+  }
+  ctx.notifier(u.actif() ? tr("Compte réactivé"_fr) : tr("Compte suspendu"_fr));
+}
+
+void EcranUtilisateurs::chercher(Contexte&, const Evenement& e) { recherche_ = e.valeur; }
+
+void EcranUtilisateurs::filtrer(Contexte&, const Evenement& e) {
+  for (TexteFr f : FILTRES)
+    if (f.fr == e.valeur) filtre_ = e.valeur;
+}
+
+void EcranUtilisateurs::gerantSalaires(Contexte& ctx, const Evenement& e) {
+  if (!ctx.stockage().ecrireTexte(CLE_GERANT_SALAIRES, e.coche("gerantSalaires") ? "oui" : "non"))
+    throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
+}
+
+void EcranUtilisateurs::delai(Contexte& ctx, const Evenement& e) {
+  delaiSaisi_ = e.valeur;
+  // Stored only once readable; what is typed stays in the field meanwhile.
+  LectureNombre v = lireNombre(e.valeur);
+  if (!v || v.vide) return;
+  try {
+    definirMinutesVerrouillage(ctx.stockage(), v.valeur);
+  } catch (const ErreurStockage&) {
+    throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
   }
 }
+
+void EcranUtilisateurs::codeNote(Contexte&, const Evenement&) { codeSecours_.clear(); }
 
 const bool inscrit = inscrireEcran("utilisateurs", [] { return std::make_unique<EcranUtilisateurs>(); });
 

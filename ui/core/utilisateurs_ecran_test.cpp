@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/champs.hpp"
 #include "ui/core/utilisateurs.hpp"
 
 namespace kobel {
@@ -137,8 +138,15 @@ TEST(EcranUtilisateurs, EcritureRefuseeAnnonceeEtRienDEcrit) {
   Banc b;
   b.ouvrir("utilisateurs");
   b.envoyer("utilisateurs.nouveau");
-  b.stockage.limiterPages(1);
-  auto r = b.envoyer("utilisateurs.enregistrer", fiche(std::string(20000, 'x'), "Awa", "awa", "Propriétaire"));
+  // The store filled up to its size limit with small rows: the next record does not fit.
+  b.stockage.limiterPages(12);
+  try {
+    for (int i = 0; i < 1000; ++i)
+      b.stockage.ajouterEnFin("kobel-durim-essai-v1", Json{{"id", std::to_string(i)}, {"x", std::string(40, 'x')}});
+  } catch (const ErreurStockage&) {
+  }
+  auto r = b.envoyer("utilisateurs.enregistrer",
+                     fiche(std::string(LONGUEUR_NOM, 'x'), std::string(LONGUEUR_NOM, 'y'), "awa", "Propriétaire"));
   ASSERT_EQ(Banc::effets(r, "alerte").size(), 1u);
   EXPECT_EQ(Banc::effets(r, "alerte")[0], "Sauvegarde locale impossible. Vérifiez l'espace disponible.");
   EXPECT_TRUE(contient(r, "formulaire-utilisateur"));

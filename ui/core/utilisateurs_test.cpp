@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/core/modules.hpp"
 
 namespace kobel {
@@ -353,12 +354,36 @@ TEST(Utilisateurs, LectureIndulgenteEtMinuscules) {
   essai::Banc b;
   b.stockage.ecrireTexte(CLE_UTILISATEURS, "[{\"id\":\"a\",\"nom\":1},\"x\",{\"nom\":\"sans id\"}]");
   auto l = lireUtilisateurs(b.stockage);
-  ASSERT_EQ(l.size(), 1u);
+  ASSERT_EQ(l.size(), 2u);  // every object, with or without an id
   EXPECT_EQ(l[0].nom, "");
+  EXPECT_EQ(l[1].nom, "sans id");
   b.stockage.ecrireTexte(CLE_UTILISATEURS, "pas du json");
   EXPECT_TRUE(lireUtilisateurs(b.stockage).empty());
   EXPECT_FALSE(connexionActivee(b.env));
-  EXPECT_EQ(minusculesFr("ÉLODIE Çà ÎLE Ÿ"), "élodie çà île ÿ");
+  EXPECT_EQ(minuscules("ÉLODIE Çà ÎLE Ÿ"), "élodie çà île ÿ");
+}
+
+}  // namespace kobel
+
+namespace kobel {
+
+// A hand-edited owner without an id stays through the save of another user.
+TEST(Utilisateurs, ProprietaireSansIdGardeALaSauvegarde) {
+  essai::Banc b;
+  b.stockage.ecrireTexte(CLE_UTILISATEURS,
+                         R"([{"nom":"Diallo","prenom":"Awa","identifiant":"awa","role":"Propriétaire","statut":"Actif"}])");
+  FicheUtilisateur f;
+  f.nom = "Sow";
+  f.prenom = "Issa";
+  f.identifiant = "issa";
+  enregistrerUtilisateur(b.env, f);
+  auto liste = lireUtilisateurs(b.stockage);
+  ASSERT_EQ(liste.size(), 2u);
+  EXPECT_EQ(liste[1].identifiant, "awa");
+  EXPECT_TRUE(liste[1].proprietaire());
+  // Login names stay unique against him too.
+  f.identifiant = " AWA ";
+  EXPECT_THROW(enregistrerUtilisateur(b.env, f), ErreurMetier);
 }
 
 }  // namespace kobel

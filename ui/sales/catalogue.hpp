@@ -1,6 +1,7 @@
 #pragma once
 // The catalogue: everything the business sells or buys, stocked goods
 // ("article") and services ("service", never stocked).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,8 +19,8 @@ struct Article {
   std::string type = "article";  // "article" (stocked) or "service"
   std::string categorie;
   std::string unite = "pièce";
-  double prixVente = 0;
-  double prixAchat = 0;  // default unit cost of manual entries and of the opening stock
+  int64_t prixVente = 0;  // whole currency units
+  int64_t prixAchat = 0;  // default unit cost of manual entries and of the opening stock
   std::string codeBarres;  // as typed; empty when none
   double stockMin = 0;     // 0 = none
   double stockMax = 0;     // 0 = none
@@ -43,12 +44,28 @@ std::shared_ptr<const std::vector<Article>> lireArticles(Environnement& env);
 // Creates or updates an article from the fields given (a whole or partial
 // record). With the `id` of a stored article, the given fields are laid over
 // it (its `id` and `code` stay); otherwise a new article is put first, with a
-// new `id`, the given `code` or the next ART code, and `creeLe` = now. Fails
-// with "Ce code-barres est déjà utilisé par un autre article." when another
-// article carries the same non-empty barcode. Writes the audit event
-// "article_cree" or "article_modifie".
+// new `id`, the given `code` or the next ART code, and `creeLe` = now. The
+// name, category, unit and barcode are trimmed. Checks, in this order, before
+// writing anything (each an ErreurChamp on its field):
+//   "Le nom de l'article est obligatoire."; the length of the name, category,
+//   unit and barcode; "Indiquez un prix de vente (0 ou plus)."; "Le prix
+//   d'achat ne peut pas être négatif."; a price above 10^12; for a stocked
+//   article "Le stock minimum et le stock maximum ne peuvent pas être
+//   négatifs."; "Ce code-barres est déjà utilisé par un autre article."
+// Writes the audit event "article_cree" or "article_modifie".
 Article enregistrerArticle(Environnement& env, const Json& champs);
 Article enregistrerArticle(Environnement& env, const Article& article);
+
+// A new article and its opening stock, as one operation: every check of the
+// article and of the quantity ("Le stock de départ ne peut pas être négatif.",
+// at most 10^9) runs before the first write. A stocked article with a quantity
+// above 0 gets a manual movement "initial" into the store (the first store when
+// the id is unknown), at the article's purchase price, note "Stock de départ".
+struct StockDepart {
+  double quantite = 0;
+  std::string magasinId;
+};
+Article creerArticle(Environnement& env, const Article& article, const StockDepart& depart);
 
 // The scanner lookup of the till: the first active article whose barcode or
 // code equals the text, trimmed and ignoring case; nullptr when none.

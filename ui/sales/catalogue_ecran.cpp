@@ -1,17 +1,20 @@
 // The catalogue screen (module "catalogue"): search, archived articles, the
 // article dialog with its opening stock, and the label sheet.
+#include <algorithm>
 #include <map>
 #include <optional>
 
 #include "ui/core/codes.hpp"
 #include "ui/core/formats.hpp"
+#include "ui/core/champs.hpp"
 #include "ui/core/modules.hpp"
+#include "ui/core/nombres.hpp"
 #include "ui/core/session.hpp"
 #include "ui/sales/catalogue.hpp"
 #include "ui/sales/codes_barres.hpp"
-#include "ui/sales/composants.hpp"
+#include "ui/core/composants.hpp"
 #include "ui/sales/imprimables.hpp"
-#include "ui/sales/outils_texte.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/sales/stock.hpp"
 
 namespace kobel {
@@ -26,7 +29,8 @@ struct BrouillonArticle {
   std::string prixVente = "0", prixAchat = "0", codeBarres;
   std::string stockMin = "0", stockMax = "0", stockDepart = "0", magasin;
   bool archive = false;
-  std::string erreur;
+  std::string erreur;                          // a message of the whole dialog
+  std::map<std::string, std::string> erreurs;  // field name -> its message
 
   void lire(const Evenement& e) {
     auto prendre = [&](std::string_view nomChamp, std::string& v) {
@@ -48,12 +52,10 @@ struct BrouillonArticle {
   }
 };
 
-// A number of a field: empty gives `siVide`; unreadable or negative gives nullopt.
-std::optional<double> positifOuNul(const std::string& texte, double siVide) {
-  if (rogner(texte).empty()) return siVide;
-  auto v = lireNombreSaisi(texte);
-  if (!v || *v < 0) return std::nullopt;
-  return v;
+const std::string& erreurDe(const BrouillonArticle& b, const std::string& champ) {
+  static const std::string aucune;
+  auto it = b.erreurs.find(champ);
+  return it == b.erreurs.end() ? aucune : it->second;
 }
 
 class EcranCatalogue : public EcranModule {
@@ -66,56 +68,65 @@ class EcranCatalogue : public EcranModule {
     return page;
   }
 
-  void traiter(Contexte& ctx, const Evenement& e) override {
-    const std::string_view nom = e.nom();
-    if (nom == "chercher") {
-      recherche_ = e.valeur;
-      limite_ = LIGNES_PAR_PAGE;
-    } else if (nom == "archives") {
-      archives_ = e.coche("archives");
-      limite_ = LIGNES_PAR_PAGE;
-    } else if (nom == "plus") {
-      limite_ += LIGNES_PAR_PAGE;
-    } else if (nom == "etiquettes") {
-      etiquettes_[e.cible] = e.valeur;
-      ctx.sansRendu();
-    } else if (nom == "imprimer") {
-      imprimer(ctx);
-    } else if (nom == "nouveau") {
-      ouvrirNouveau(ctx);
-    } else if (nom == "modifier") {
-      ouvrirExistant(ctx, e.cible);
-    } else if (nom == "fermer") {
-      dialogue_.reset();
-    } else if (nom == "brouillon" && dialogue_) {
-      std::string typeAvant = dialogue_->type;
-      dialogue_->lire(e);
-      if (dialogue_->type == typeAvant) ctx.sansRendu();  // nothing to show differently
-    } else if (nom == "effacer-code" && dialogue_) {
-      dialogue_->lire(e);
-      dialogue_->codeBarres.clear();
-      ctx.focus("#champ-code-barres");
-    } else if (nom == "enregistrer" && dialogue_) {
-      dialogue_->lire(e);
-      enregistrer(ctx);
-    }
+  const TableActions* actions() const override {
+    static const TableActions table = {
+        {"chercher", OUVRIR_LE_MODULE, &EcranCatalogue::chercher},
+        {"archives", OUVRIR_LE_MODULE, &EcranCatalogue::basculerArchives},
+        {"plus", OUVRIR_LE_MODULE, &EcranCatalogue::plus},
+        {"etiquettes", OUVRIR_LE_MODULE, &EcranCatalogue::noterEtiquettes},
+        {"imprimer", OUVRIR_LE_MODULE, &EcranCatalogue::imprimer},
+        {"nouveau", OUVRIR_LE_MODULE, &EcranCatalogue::ouvrirNouveau},
+        {"modifier", OUVRIR_LE_MODULE, &EcranCatalogue::ouvrirExistant},
+        {"fermer", OUVRIR_LE_MODULE, &EcranCatalogue::fermer},
+        {"brouillon", OUVRIR_LE_MODULE, &EcranCatalogue::brouillon},
+        {"effacer-code", OUVRIR_LE_MODULE, &EcranCatalogue::effacerCode},
+        {"enregistrer", OUVRIR_LE_MODULE, &EcranCatalogue::enregistrer},
+    };
+    return &table;
   }
 
   void echap(Contexte&) override { dialogue_.reset(); }
 
  private:
+  void chercher(Contexte&, const Evenement& e) {
+    recherche_ = e.valeur;
+    limite_ = LIGNES_PAR_PAGE;
+  }
+  void basculerArchives(Contexte&, const Evenement& e) {
+    archives_ = e.coche("archives");
+    limite_ = LIGNES_PAR_PAGE;
+  }
+  void plus(Contexte&, const Evenement&) { limite_ += LIGNES_PAR_PAGE; }
+  void noterEtiquettes(Contexte& ctx, const Evenement& e) {
+    etiquettes_[e.cible] = e.valeur;
+    ctx.sansRendu();
+  }
+  void fermer(Contexte&, const Evenement&) { dialogue_.reset(); }
+  void brouillon(Contexte& ctx, const Evenement& e) {
+    if (!dialogue_) return;
+    std::string typeAvant = dialogue_->type;
+    dialogue_->lire(e);
+    if (dialogue_->type == typeAvant) ctx.sansRendu();  // nothing to show differently
+  }
+  void effacerCode(Contexte& ctx, const Evenement& e) {
+    if (!dialogue_) return;
+    dialogue_->lire(e);
+    dialogue_->codeBarres.clear();
+    ctx.focus("#champ-code-barres");
+  }
+
   Noeud barreOutils() const {
     Noeud barre = el("div", "barre-outils").attr("data-portee");
     Noeud recherche("input");
     recherche.attr("type", "search").attr("name", "recherche").attr("value", recherche_);
     recherche.attr("placeholder", "Chercher : nom, référence, code-barres"_fr);
     recherche.aria("label", "Chercher : nom, référence, code-barres"_fr);
-    recherche.attr("data-saisie", "catalogue.chercher").classe("champ-recherche");
-    barre << recherche;
+    recherche.surSaisie("catalogue.chercher").classe("champ-recherche");
+    barre << std::move(recherche);
     Noeud caseArchives("input");
-    caseArchives.attr("type", "checkbox").attr("name", "archives").attr("data-changement", "catalogue.archives");
+    caseArchives.attr("type", "checkbox").attr("name", "archives").surChangement("catalogue.archives");
     caseArchives.attrSi(archives_, "checked");
-    barre << (el("label", "case-a-cocher") << caseArchives << (el("span") << "Voir les articles archivés"_fr));
+    barre << (el("label", "case-a-cocher") << std::move(caseArchives) << (el("span") << "Voir les articles archivés"_fr));
     barre << (el("span", "espace"));
     barre << boutonSymbole("+", "Nouvel article"_fr, "catalogue.nouveau").classe("bouton-principal");
     barre << boutonSymbole("🏷️", "Imprimer les étiquettes"_fr, "catalogue.imprimer").classe("bouton-secondaire");
@@ -144,7 +155,7 @@ class EcranCatalogue : public EcranModule {
     tete << (el("th") << "Article"_fr) << (el("th") << "Code-barres"_fr) << (el("th", "nombre") << "Prix de vente"_fr)
          << (el("th", "nombre") << "Coût moyen"_fr) << (el("th", "nombre") << "En stock"_fr)
          << (el("th") << "Étiquettes"_fr) << el("th").aria("label", "Actions"_fr);
-    carte << (el("table", "tableau") << (el("thead") << tete) << corps);
+    carte << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
     if (n > limite_) carte << suiteDeLaListe(std::min(n, limite_), n, "catalogue.plus");
     return carte;
   }
@@ -157,38 +168,38 @@ class EcranCatalogue : public EcranModule {
     details << (el("span").sansTraduction() << a.code);
     if (!a.categorie.empty()) details << " · " << (el("span").sansTraduction() << a.categorie);
     if (!a.estStocke()) details << " · " << "service"_fr;
-    tr_ << (el("td") << (el("strong").sansTraduction() << a.nom) << details);
+    tr_ << (el("td") << (el("strong").sansTraduction() << a.nom) << std::move(details));
 
     Noeud code("td");
     if (!a.codeBarres.empty()) code << (el("span", "code-barres").sansTraduction() << a.codeBarres);
     else code << (el("em", "code-barres").sansTraduction() << codeBarresInterne(a.code)) << (" (" + tr("interne"_fr) + ")");
     tr_ << code;
 
-    tr_ << (el("td", "nombre") << formatMontant(a.prixVente));
+    tr_ << (el("td", "nombre") << formatMontant(static_cast<double>(a.prixVente)));
     double cout = stock.coutMoyen(a.id);
     Noeud celluleCout = el("td", "nombre");
     celluleCout << (cout == 0 ? std::string("—") : formatMontant(cout));
-    if (cout > 0 && a.prixVente < cout) celluleCout << (el("small", "en-retard") << "vendu à perte"_fr);
-    tr_ << celluleCout;
+    if (cout > 0 && static_cast<double>(a.prixVente) < cout) celluleCout << (el("small", "en-retard") << "vendu à perte"_fr);
+    tr_ << std::move(celluleCout);
 
     Noeud enStock = el("td", "nombre");
     if (!a.estStocke()) enStock << std::string("—");
     else enStock << (formatNombre(stock.niveau(a.id)) + (a.unite.empty() ? "" : " " + a.unite));
-    tr_ << enStock;
+    tr_ << std::move(enStock);
 
     auto it = etiquettes_.find(a.id);
     Noeud nombre("input");
-    nombre.attr("type", "number").attr("min", "0").attr("step", "1").attr("inputmode", "numeric");
+    nombre.attr("type", "text").attr("inputmode", "numeric").attr("autocomplete", "off");
     nombre.attr("name", "etiquettes-" + a.id).aria("label", "Nombre d'étiquettes"_fr);
     nombre.attr("value", it == etiquettes_.end() ? std::string() : it->second);
-    nombre.attr("data-saisie", "catalogue.etiquettes").attr("data-cible", a.id).classe("champ-etiquettes");
+    nombre.surSaisie("catalogue.etiquettes").attr("data-cible", a.id).classe("champ-etiquettes");
     nombre.testid("etiquettes-" + a.code);
-    tr_ << (el("td") << nombre);
+    tr_ << (el("td") << std::move(nombre));
     tr_ << (el("td", "boutons-ligne") << bouton("Modifier"_fr, "catalogue.modifier", a.id).classe("bouton-secondaire"));
     return tr_;
   }
 
-  void ouvrirNouveau(Contexte& ctx) {
+  void ouvrirNouveau(Contexte& ctx, const Evenement&) {
     BrouillonArticle b;
     b.titre = tr("Nouvel article"_fr);
     b.unite = tr("pièce"_fr);  // the default unit, in the user's language
@@ -197,7 +208,8 @@ class EcranCatalogue : public EcranModule {
     dialogue_ = b;
   }
 
-  void ouvrirExistant(Contexte& ctx, const std::string& id) {
+  void ouvrirExistant(Contexte& ctx, const Evenement& e) {
+    const std::string& id = e.cible;
     auto articles = lireArticles(ctx.env);
     for (const auto& a : *articles) {
       if (a.id != id) continue;
@@ -208,8 +220,8 @@ class EcranCatalogue : public EcranModule {
       b.type = a.estStocke() ? "article" : "service";
       b.categorie = a.categorie;
       b.unite = a.unite;
-      b.prixVente = valeurChamp(a.prixVente);
-      b.prixAchat = valeurChamp(a.prixAchat);
+      b.prixVente = valeurChamp(static_cast<double>(a.prixVente));
+      b.prixAchat = valeurChamp(static_cast<double>(a.prixAchat));
       b.codeBarres = a.codeBarres;
       b.stockMin = valeurChamp(a.stockMin);
       b.stockMax = valeurChamp(a.stockMax);
@@ -223,35 +235,43 @@ class EcranCatalogue : public EcranModule {
     const BrouillonArticle& b = *dialogue_;
     const bool nouveau = b.id.empty();
     const bool stocke = b.type != "service";
-    Noeud form = el("form", "formulaire").attr("data-envoi", "catalogue.enregistrer");
-    form.attr("data-saisie", "catalogue.brouillon").attr("data-changement", "catalogue.brouillon");
+    Noeud form = el("form", "formulaire").surEnvoi("catalogue.enregistrer");
+    form.surSaisie("catalogue.brouillon").surChangement("catalogue.brouillon");
     form.attr("autocomplete", "off");
 
     Noeud grille = el("div", "grille-champs");
     grille << champ("Nom de l'article"_fr,
-                    saisie("text", "nom", b.nom).attr("required").attr("autofocus").classe("large"))
+                    saisie("text", "nom", b.nom).attr("required").attr("autofocus").classe("large"), erreurDe(b, "nom"))
                   .classe("pleine-largeur");
     Noeud type("select");
     type.attr("name", "type");
     type << (Noeud("option").attr("value", "article").attrSi(stocke, "selected") << "Article (stocké)"_fr);
     type << (Noeud("option").attr("value", "service").attrSi(!stocke, "selected") << "Service (non stocké)"_fr);
     grille << champ("Type"_fr, type);
-    grille << champ("Catégorie"_fr, saisie("text", "categorie", b.categorie).attr("placeholder", "Ex. céréales, boissons"_fr));
-    grille << champ("Unité"_fr, saisie("text", "unite", b.unite).attr("placeholder", "pièce, sac, kg, carton…"_fr));
-    grille << champ("Prix de vente (FCFA)"_fr, saisie("number", "prixVente", b.prixVente).attr("min", "0").attr("required"));
-    grille << champ("Prix d'achat habituel (FCFA)"_fr, saisie("number", "prixAchat", b.prixAchat).attr("min", "0"));
+    grille << champ("Catégorie"_fr, saisie("text", "categorie", b.categorie).attr("placeholder", "Ex. céréales, boissons"_fr),
+                    erreurDe(b, "categorie"));
+    grille << champ("Unité"_fr, saisie("text", "unite", b.unite).attr("placeholder", "pièce, sac, kg, carton…"_fr),
+                    erreurDe(b, "unite"));
+    grille << champ("Prix de vente (FCFA)"_fr, saisieNombre("prixVente", b.prixVente).attr("required"),
+                    erreurDe(b, "prixVente"));
+    grille << champ("Prix d'achat habituel (FCFA)"_fr, saisieNombre("prixAchat", b.prixAchat), erreurDe(b, "prixAchat"));
     Noeud code = el("div", "champ-avec-bouton");
-    code << saisie("text", "codeBarres", b.codeBarres).id("champ-code-barres");
+    Noeud saisieCode = saisie("text", "codeBarres", b.codeBarres).id("champ-code-barres");
+    const std::string& erreurCode = erreurDe(b, "codeBarres");
+    if (!erreurCode.empty()) saisieCode.attr("aria-invalid", "true").aria("describedby", "erreur-codeBarres");
+    code << std::move(saisieCode);
     Noeud effacer = el("button", "bouton-secondaire bouton-icone").attr("type", "button").action("catalogue.effacer-code");
     effacer.attr("title", "Laisser vide : un code interne est utilisé"_fr);
     effacer.aria("label", "Laisser vide : un code interne est utilisé"_fr);
     code << (effacer << std::string("✕"));
-    grille << champ("Code-barres"_fr, code);
+    Noeud champCode = champ("Code-barres"_fr, std::move(code));
+    if (!erreurCode.empty()) champCode << (el("span", "erreur-champ").id("erreur-codeBarres") << erreurCode);
+    grille << std::move(champCode);
     if (stocke) {
-      grille << champ("Stock minimum (alerte)"_fr, saisie("number", "stockMin", b.stockMin).attr("min", "0"));
-      grille << champ("Stock maximum (0 = sans)"_fr, saisie("number", "stockMax", b.stockMax).attr("min", "0"));
+      grille << champ("Stock minimum (alerte)"_fr, saisieNombre("stockMin", b.stockMin), erreurDe(b, "stockMin"));
+      grille << champ("Stock maximum (0 = sans)"_fr, saisieNombre("stockMax", b.stockMax), erreurDe(b, "stockMax"));
       if (nouveau) {
-        grille << champ("Stock de départ"_fr, saisie("number", "stockDepart", b.stockDepart).attr("min", "0"));
+        grille << champ("Stock de départ"_fr, saisieNombre("stockDepart", b.stockDepart), erreurDe(b, "stockDepart"));
         auto magasins = lireMagasins(ctx.env);
         if (magasins.size() > 1) {
           Noeud choix("select");
@@ -263,37 +283,41 @@ class EcranCatalogue : public EcranModule {
         }
       }
     }
-    form << grille;
+    form << std::move(grille);
     if (!nouveau) {
       Noeud caseArchive("input");
       caseArchive.attr("type", "checkbox").attr("name", "archive").attrSi(b.archive, "checked");
-      form << (el("label", "case-a-cocher") << caseArchive << (el("span") << "Archiver (n'est plus vendu, l'historique reste)"_fr));
+      form << (el("label", "case-a-cocher") << std::move(caseArchive) << (el("span") << "Archiver (n'est plus vendu, l'historique reste)"_fr));
     }
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     Noeud actions = el("div", "actions");
     actions << bouton("Annuler"_fr, "catalogue.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
-    form << actions;
-    return fenetreDialogue("CATALOGUE"_fr, b.titre, form, "dialogue-article");
+    form << std::move(actions);
+    return fenetreDialogue("CATALOGUE"_fr, b.titre, std::move(form), "dialogue-article", "catalogue.fermer");
   }
 
-  void enregistrer(Contexte& ctx) {
+  void enregistrer(Contexte& ctx, const Evenement& e) {
+    if (!dialogue_) return;
     BrouillonArticle& b = *dialogue_;
+    b.lire(e);
     b.erreur.clear();
+    b.erreurs.clear();
     const bool nouveau = b.id.empty();
     const bool stocke = b.type != "service";
-    auto prixVente = positifOuNul(b.prixVente, -1);
-    auto prixAchat = positifOuNul(b.prixAchat, 0);
-    auto stockMin = positifOuNul(b.stockMin, 0);
-    auto stockMax = positifOuNul(b.stockMax, 0);
-    auto stockDepart = positifOuNul(b.stockDepart, 0);
-    if (rogner(b.nom).empty()) b.erreur = tr("Le nom de l'article est obligatoire."_fr);
-    else if (!prixVente || *prixVente < 0) b.erreur = tr("Indiquez un prix de vente (0 ou plus)."_fr);
-    else if (!prixAchat) b.erreur = tr("Le prix d'achat ne peut pas être négatif."_fr);
-    else if (stocke && (!stockMin || !stockMax))
-      b.erreur = tr("Le stock minimum et le stock maximum ne peuvent pas être négatifs."_fr);
-    else if (stocke && nouveau && !stockDepart) b.erreur = tr("Le stock de départ ne peut pas être négatif."_fr);
-    if (!b.erreur.empty()) return;
+    // The fields as numbers; an empty price reads as missing, other empty fields as 0.
+    auto nombre = [&](const std::string& champ, const std::string& texte, bool quantite) {
+      LectureNombre l = quantite ? lireQuantite(texte) : lireMontant(texte);
+      if (!l) b.erreurs[champ] = l.erreur;
+      return l;
+    };
+    LectureNombre prixVente = nombre("prixVente", b.prixVente, false);
+    LectureNombre prixAchat = nombre("prixAchat", b.prixAchat, false);
+    LectureNombre stockMin = stocke ? nombre("stockMin", b.stockMin, true) : LectureNombre{};
+    LectureNombre stockMax = stocke ? nombre("stockMax", b.stockMax, true) : LectureNombre{};
+    LectureNombre stockDepart = stocke && nouveau ? nombre("stockDepart", b.stockDepart, true) : LectureNombre{};
+    if (prixVente && prixVente.vide) b.erreurs["prixVente"] = tr("Indiquez un prix de vente (0 ou plus)."_fr);
+    if (!b.erreurs.empty()) return;
 
     Article a;
     if (!nouveau) {
@@ -305,31 +329,31 @@ class EcranCatalogue : public EcranModule {
         return;
       }
     }
-    a.nom = rogner(b.nom);
+    a.nom = b.nom;
     a.type = stocke ? "article" : "service";
-    a.categorie = rogner(b.categorie);
-    a.unite = rogner(b.unite);
-    a.prixVente = static_cast<double>(arrondiMontant(*prixVente));
-    a.prixAchat = static_cast<double>(arrondiMontant(*prixAchat));
-    // Spaces around a barcode are typing slips: kept, the scanner could never
-    // find the article, and " 6111" would escape the uniqueness rule of "6111".
-    a.codeBarres = rogner(b.codeBarres);
+    a.categorie = b.categorie;
+    a.unite = b.unite;
+    a.prixVente = arrondiMontant(prixVente.valeur);
+    a.prixAchat = arrondiMontant(prixAchat.valeur);
+    a.codeBarres = b.codeBarres;
     if (stocke) {
-      a.stockMin = *stockMin;
-      a.stockMax = *stockMax;
+      a.stockMin = stockMin.valeur;
+      a.stockMax = stockMax.valeur;
     }
     if (!nouveau) a.actif = !b.archive;
 
     try {
-      Article enregistre = enregistrerArticle(ctx.env, a);
-      double depart = arrondiQuantite(stocke && nouveau ? *stockDepart : 0);
-      if (depart > 0) {
-        auto magasins = lireMagasins(ctx.env);
-        std::string magasin = magasins.front().id;
-        for (const auto& m : magasins)
-          if (m.id == b.magasin) magasin = m.id;
-        mouvementManuel(ctx.env, enregistre.id, magasin, depart, "initial", enregistre.prixAchat, "Stock de départ");
-      }
+      if (nouveau) creerArticle(ctx.env, a, {stockDepart.valeur, b.magasin});
+      else enregistrerArticle(ctx.env, a);
+    } catch (const ErreurChamp& err) {
+      // Under its field; in the dialog's message when the dialog has no such field.
+      static constexpr std::string_view CHAMPS[] = {"nom",      "categorie", "unite",    "codeBarres", "prixVente",
+                                                    "prixAchat", "stockMin", "stockMax", "stockDepart"};
+      if (std::find(std::begin(CHAMPS), std::end(CHAMPS), err.champ()) != std::end(CHAMPS))
+        b.erreurs[err.champ()] = err.what();
+      else
+        b.erreur = err.what();
+      return;
     } catch (const ErreurMetier& err) {
       // A refused write also makes the whole event fail: nothing stays written.
       b.erreur = err.what();
@@ -339,16 +363,16 @@ class EcranCatalogue : public EcranModule {
     ctx.notifier(tr("Article enregistré"_fr));
   }
 
-  void imprimer(Contexte& ctx) {
+  void imprimer(Contexte& ctx, const Evenement&) {
     auto articles = lireArticles(ctx.env);
     std::vector<DemandeEtiquette> demandes;
     for (const auto& a : *articles) {
       auto it = etiquettes_.find(a.id);
       if (it == etiquettes_.end()) continue;
-      auto n = lireNombreSaisi(it->second);
-      if (!n || *n <= 0) continue;
+      LectureNombre n = lireQuantite(it->second);
+      if (!n || n.valeur <= 0) continue;
       std::string code = codeEtiquette(a);
-      demandes.push_back({a.nom, a.prixVente, code, svgCodeBarres(code), *n});
+      demandes.push_back({a.nom, static_cast<double>(a.prixVente), code, svgCodeBarres(code), n.valeur});
     }
     if (demandes.empty()) {
       ctx.alerte(tr("Indiquez le nombre d'étiquettes à imprimer pour au moins un article."_fr));

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/champs.hpp"
 #include "ui/core/codes.hpp"
+#include "ui/core/sauvegarde.hpp"
 #include "ui/sales/stock.hpp"
 
 namespace kobel {
@@ -199,13 +203,21 @@ TEST(EcranCatalogue, NouvelArticleAvecStockDeDepart) {
 // A refused write at any point leaves neither the article, nor its audit event,
 // nor its opening stock: the three commit together.
 TEST(EcranCatalogue, ArticleEvenementEtStockDeDepartEnsembleOuPasDuTout) {
-  std::string nomLong(6000, 'r');  // a few pages per record
+  std::string nomLong(LONGUEUR_NOM, 'r');  // the longest name allowed
   int refus = 0, succes = 0;
-  for (int marge = 0; marge < 12; ++marge) {
+  // A store filled closer and closer to its size limit: the save is refused
+  // at every point of its writes in turn.
+  for (int remplissage = 0; remplissage < 40; ++remplissage) {
     essai::Banc b;
     b.ouvrir("catalogue");
     b.envoyer("catalogue.nouveau");
-    b.stockage.limiterPages(static_cast<int64_t>(6 + marge));
+    b.stockage.limiterPages(10);
+    try {
+      for (int i = 0; i < remplissage; ++i)
+        b.stockage.ajouterEnFin("kobel-durim-essai-v1", Json{{"id", std::to_string(i)}, {"x", std::string(700, 'x')}});
+    } catch (const ErreurStockage&) {
+    }
+    const int marge = remplissage;
     auto r = b.envoyer("catalogue.enregistrer", nouvelArticle(nomLong, "3"));
     b.stockage.limiterPages(1000000);
     size_t n = b.stockage.lireCollection(CLE_ARTICLES).size() + b.stockage.lireCollection("kobel-durim-journal-v1").size() +
@@ -233,23 +245,36 @@ TEST(EcranCatalogue, ArticleEvenementEtStockDeDepartEnsembleOuPasDuTout) {
 TEST(EcranCatalogue, ErreursMontreesDansLeDialogue) {
   struct Cas {
     Json valeurs;
-    std::string message;
+    std::string champ, message;
   };
   Json sansNom = nouvelArticle("   ");
   Json prixNegatif = nouvelArticle("Riz");
   prixNegatif["prixVente"] = "-5";
   Json codeDouble = nouvelArticle("Riz");
   codeDouble["codeBarres"] = " 6111 ";  // the same barcode, with typing slips
-  for (const auto& c : std::vector<Cas>{{sansNom, "Le nom de l'article est obligatoire."},
-                                        {prixNegatif, "Indiquez un prix de vente (0 ou plus)."},
-                                        {codeDouble, "Ce code-barres est déjà utilisé par un autre article."}}) {
+  Json virgule = nouvelArticle("Riz");
+  virgule["prixVente"] = "1e30";
+  Json tropGrand = nouvelArticle("Riz");
+  tropGrand["prixAchat"] = "1 000 000 000 001";
+  Json nomLong = nouvelArticle(std::string(LONGUEUR_NOM + 1, 'e'));
+  Json departNegatif = nouvelArticle("Riz", "-2");
+  for (const auto& c : std::vector<Cas>{
+           {sansNom, "nom", "Le nom de l'article est obligatoire."},
+           {prixNegatif, "prixVente", "Indiquez un prix de vente (0 ou plus)."},
+           {codeDouble, "codeBarres", "Ce code-barres est déjà utilisé par un autre article."},
+           {virgule, "prixVente", "Nombre illisible : écrivez par exemple 1 500 ou 2,5."},
+           {tropGrand, "prixAchat", "Montant trop grand : au plus 1 000 000 000 000."},
+           {nomLong, "nom", "Nom de l'article : 120 caractères au plus."},
+           {departNegatif, "stockDepart", "Le stock de départ ne peut pas être négatif."}}) {
     essai::Banc b;
     stocker(b, {article("a1", "ART-0001", "6111")});
     b.ouvrir("catalogue");
     b.envoyer("catalogue.nouveau");
     auto avant = b.stockage.instantane();
     std::string h = essai::Banc::html(b.envoyer("catalogue.enregistrer", c.valeurs));
-    EXPECT_NE(h.find("role=\"alert\">" + c.message), std::string::npos) << c.message;
+    // At the field it belongs to, tied to it for screen readers.
+    EXPECT_NE(h.find("aria-invalid=\"true\" aria-describedby=\"erreur-" + c.champ + "\""), std::string::npos) << c.message;
+    EXPECT_NE(h.find("id=\"erreur-" + c.champ + "\">" + c.message), std::string::npos) << c.message;
     EXPECT_EQ(b.stockage.instantane(), avant);
   }
 }
@@ -352,6 +377,9 @@ std::vector<essai::HoteFactice::Appel> documents(essai::Banc& b) {
 
 TEST(EcranCatalogue, Etiquettes) {
   essai::Banc b(1774944900000, true);
+  // No automatic backup at the page start: its worker would reach the fake
+  // host and the store from another thread while this test uses them.
+  b.stockage.ecrireTexte(CLE_AUTO_ACTIVE, "non");
   Json riz = article("a1", "ART-0001", "");
   riz["nom"] = "Riz & <b>\"fin\"</b> l'or";
   riz["prixVente"] = 1500;
@@ -399,6 +427,88 @@ TEST(EcranCatalogue, EtiquettesDansLeNavigateur) {
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].rfind("<!doctype html>", 0), 0u);
   EXPECT_EQ(essai::Banc::effets(r, "ouvrirOnglet", "nomSecours")[0], "Reçu-REC-ETIQUETTES.html");
+}
+
+}  // namespace kobel
+
+namespace kobel {
+
+// The operation checks its input itself, in order, before any write: a caller
+// other than the screen (till, phone import) cannot store what the screen refuses.
+TEST(EnregistrerArticle, VerifieSesDonneesAvantDEcrire) {
+  struct Cas {
+    Json champs;
+    std::string champ, message;
+  };
+  const std::vector<Cas> cas = {
+      {Json{{"nom", "  "}}, "nom", "Le nom de l'article est obligatoire."},
+      {Json{{"nom", "Riz"}, {"prixVente", -1}}, "prixVente", "Indiquez un prix de vente (0 ou plus)."},
+      {Json{{"nom", "Riz"}, {"prixAchat", -3}}, "prixAchat", "Le prix d'achat ne peut pas être négatif."},
+      {Json{{"nom", "Riz"}, {"prixVente", 1e30}}, "prixVente", "Montant trop grand : au plus 1 000 000 000 000."},
+      {Json{{"nom", "Riz"}, {"stockMin", -1}}, "stockMin",
+       "Le stock minimum et le stock maximum ne peuvent pas être négatifs."},
+      {Json{{"nom", "Riz"}, {"stockMax", 2e9}}, "stockMax", "Quantité trop grande : au plus 1 000 000 000."},
+      {Json{{"nom", std::string(100 * 1000 * 1000, 'x')}}, "nom", "Nom de l'article : 120 caractères au plus."},
+      {Json{{"nom", "Riz"}, {"unite", std::string(LONGUEUR_LIBELLE + 1, 'u')}}, "unite", "Unité : 60 caractères au plus."},
+      {Json{{"nom", "Riz"}, {"codeBarres", " 6111"}}, "codeBarres", "Ce code-barres est déjà utilisé par un autre article."},
+  };
+  for (const auto& c : cas) {
+    essai::Banc b;
+    stocker(b, {article("a1", "ART-0001", "6111")});
+    auto avant = b.stockage.instantane();
+    try {
+      enregistrerArticle(b.env, c.champs);
+      ADD_FAILURE() << c.message;
+    } catch (const ErreurChamp& e) {
+      EXPECT_EQ(e.champ(), c.champ);
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(b.stockage.instantane(), avant) << c.message;
+  }
+  // A service keeps whatever stock limits it carries: they mean nothing for it.
+  essai::Banc b;
+  Article s = enregistrerArticle(b.env, Json{{"nom", "  Livraison "}, {"type", "service"}, {"prixVente", 1500.5}});
+  EXPECT_EQ(s.nom, "Livraison");
+  EXPECT_EQ(s.prixVente, 1501);
+}
+
+TEST(CreerArticle, StockDeDepartVerifieAvantLArticle) {
+  essai::Banc b;
+  Article a;
+  a.nom = "Riz";
+  a.prixAchat = 900;
+  auto avant = b.stockage.instantane();
+  for (double q : {-1.0, 2e9, std::nan("")}) {
+    EXPECT_THROW(creerArticle(b.env, a, {q, ""}), ErreurChamp) << q;
+    EXPECT_EQ(b.stockage.instantane(), avant) << q;
+  }
+  Article cree = creerArticle(b.env, a, {2.0005, "inconnu"});
+  auto mouvements = b.stockage.lireCollection("kobel-durim-mouvements-v1");
+  ASSERT_EQ(mouvements.size(), 1u);
+  EXPECT_EQ(mouvements[0]["articleId"], cree.id);
+  EXPECT_EQ(mouvements[0]["magasinId"], "principal");  // an unknown store: the first one
+  EXPECT_EQ(mouvements[0]["quantite"], 2.001);
+  EXPECT_EQ(mouvements[0]["coutUnitaire"], 900);
+  // A service never gets opening stock.
+  a.type = "service";
+  creerArticle(b.env, a, {5, ""});
+  EXPECT_EQ(b.stockage.lireCollection("kobel-durim-mouvements-v1").size(), 1u);
+}
+
+TEST(Article, ChampsLusBornesEtInconnusGardes) {
+  Json j = Json::parse(R"({"id":"a1","futur":{"x":1},"nom":"Riz","prixVente":1e30,"prixAchat":1200.5,
+                           "stockMin":"3","actif":"non"})");
+  Article a = Article::lire(j);
+  EXPECT_EQ(a.prixVente, 0);     // beyond the limit: the default
+  EXPECT_EQ(a.prixAchat, 1201);  // whole units
+  EXPECT_EQ(a.stockMin, 0);      // not a number
+  EXPECT_TRUE(a.actif);
+  EXPECT_EQ(a.unite, "pièce");
+  Json ecrit = a.versJson();
+  EXPECT_EQ(ecrit["futur"], Json::parse(R"({"x":1})"));
+  EXPECT_EQ(ecrit.begin().key(), "id");  // stored order kept
+  EXPECT_EQ(ecrit["prixVente"], 0);
+  EXPECT_EQ(versJson(ecrit).find("1201.0"), std::string::npos);
 }
 
 }  // namespace kobel

@@ -5,7 +5,7 @@
 
 #include "ui/core/json.hpp"
 #include "ui/core/texte.hpp"
-#include "ui/sales/outils_texte.hpp"
+#include "ui/core/outils_texte.hpp"
 
 namespace kobel {
 

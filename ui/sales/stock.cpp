@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/codes.hpp"
 #include "ui/core/stockage.hpp"
-#include "ui/sales/outils_texte.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/sales/vues.hpp"
 
 namespace kobel {
@@ -134,8 +135,6 @@ JournalMouvements JournalMouvements::depuisChronologique(std::shared_ptr<const s
 }
 
 // ---- computations ------------------------------------------------------------------
-
-double arrondiQuantite(double x) { return std::floor(x * 1000 + 0.5) / 1000; }
 
 namespace {
 double arrondiCentieme(double x) { return std::floor(x * 100 + 0.5) / 100; }
@@ -324,11 +323,12 @@ std::string nomMagasin(const Magasin& m) {
 
 Magasin creerMagasin(Environnement& env, std::string_view nomDonne) {
   std::string nom = rogner(nomDonne);
-  if (nom.empty()) throw ErreurMetier("Donnez un nom au magasin."_fr);
+  if (nom.empty()) throw ErreurChamp("nom", "Donnez un nom au magasin."_fr);
+  verifierLongueur(nom, LONGUEUR_NOM, "nom", "Nom du magasin"_fr);
   std::vector<Magasin> magasins = lireMagasins(env);
   std::string cherche = minuscules(nom);
   for (const auto& m : magasins)
-    if (minuscules(m.nom) == cherche) throw ErreurMetier("Un magasin porte déjà ce nom."_fr);
+    if (minuscules(m.nom) == cherche) throw ErreurChamp("nom", "Un magasin porte déjà ce nom."_fr);
   char code[32];
   std::snprintf(code, sizeof code, "MAG-%02zu", magasins.size() + 1);
   Magasin m;
@@ -576,9 +576,25 @@ std::vector<Mouvement> mouvementsVente(Environnement& env, const VenteAStocker& 
   return mouvementsVente(vente, *lireArticles(env), direction, *syntheseStock(env));
 }
 
+namespace {
+// A quantity a user asked to move: not 0 once rounded to thousandths, at most 10^9.
+void verifierQuantiteMouvement(double quantite) {
+  if (!std::isfinite(quantite) || arrondiQuantite(quantite) == 0)
+    throw ErreurChamp("quantite", "Indiquez une quantité."_fr);
+  if (std::fabs(quantite) > QUANTITE_MAXIMUM)
+    throw ErreurChamp("quantite", "Quantité trop grande : au plus 1 000 000 000."_fr);
+}
+}  // namespace
+
 Mouvement mouvementManuel(Environnement& env, const std::string& articleId, const std::string& magasinId,
                           double quantite, const std::string& type, double coutUnitaire, const std::string& note) {
-  if (!std::isfinite(quantite) || quantite == 0) throw ErreurMetier("Indiquez une quantité."_fr);
+  verifierQuantiteMouvement(quantite);
+  if (quantite > 0 && (!std::isfinite(coutUnitaire) || coutUnitaire < 0))
+    throw ErreurChamp("cout", "Le coût unitaire ne peut pas être négatif."_fr);
+  if (quantite > 0 && coutUnitaire > MONTANT_MAXIMUM)
+    throw ErreurChamp("cout", "Montant trop grand : au plus 1 000 000 000 000."_fr);
+  verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
+  quantite = arrondiQuantite(quantite);
   Mouvement m;
   m.articleId = articleId;
   m.magasinId = magasinId;
@@ -591,8 +607,11 @@ Mouvement mouvementManuel(Environnement& env, const std::string& articleId, cons
 
 std::vector<Mouvement> transfererStock(Environnement& env, const std::string& articleId, const std::string& source,
                                        const std::string& cible, double quantite, const std::string& note) {
-  if (source == cible) throw ErreurMetier("Choisissez deux magasins différents."_fr);
-  if (!(quantite > 0) || !std::isfinite(quantite)) throw ErreurMetier("Indiquez une quantité."_fr);
+  if (source == cible) throw ErreurChamp("vers", "Choisissez deux magasins différents."_fr);
+  if (!(quantite > 0)) throw ErreurChamp("quantite", "Indiquez une quantité."_fr);
+  verifierQuantiteMouvement(quantite);
+  verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
+  quantite = arrondiQuantite(quantite);
   double cout;
   {
     auto stock = syntheseStock(env);

@@ -12,6 +12,7 @@
 
 #include "ui/core/environnement.hpp"
 #include "ui/core/json.hpp"
+#include "ui/core/nombres.hpp"
 #include "ui/core/texte.hpp"
 #include "ui/sales/catalogue.hpp"
 
@@ -98,8 +99,6 @@ class JournalMouvements {
 
 // ---- computations on the log ------------------------------------------------
 
-// x rounded to the nearest thousandth, halves upward.
-double arrondiQuantite(double x);
 // Sum of the article's quantities (in that store only when one is given), rounded to thousandths.
 double niveauStock(const JournalMouvements& mouvements, std::string_view articleId,
                    std::optional<std::string_view> magasinId = std::nullopt);

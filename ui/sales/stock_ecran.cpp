@@ -1,15 +1,18 @@
 // The stocks screen (module "stocks"): levels per store, entries, exits,
 // transfers, new stores and the latest movements.
+#include <cmath>
 #include <map>
 #include <optional>
 #include <unordered_map>
 
 #include "ui/core/formats.hpp"
+#include "ui/core/champs.hpp"
 #include "ui/core/modules.hpp"
+#include "ui/core/nombres.hpp"
 #include "ui/core/session.hpp"
 #include "ui/sales/catalogue.hpp"
-#include "ui/sales/composants.hpp"
-#include "ui/sales/outils_texte.hpp"
+#include "ui/core/composants.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/sales/stock.hpp"
 
 namespace kobel {
@@ -24,7 +27,14 @@ struct BrouillonMouvement {
   Genre genre = Genre::Entree;
   std::string articleId, titre, unite, magasinId;  // the store acted on
   std::string quantite, cout, motif = "perte", vers, note;
-  std::string erreur;
+  std::string erreur;                          // a message of the whole dialog
+  std::map<std::string, std::string> erreurs;  // field name -> its message
+
+  const std::string& erreurDe(const std::string& champ) const {
+    static const std::string aucune;
+    auto it = erreurs.find(champ);
+    return it == erreurs.end() ? aucune : it->second;
+  }
 
   void lire(const Evenement& e) {
     auto prendre = [&](std::string_view nom, std::string& v) {
@@ -53,38 +63,21 @@ class EcranStocks : public EcranModule {
     return page;
   }
 
-  void traiter(Contexte& ctx, const Evenement& e) override {
-    const std::string_view nom = e.nom();
-    if (nom == "magasin") {
-      magasin_ = e.valeur;
-    } else if (nom == "plus") {
-      limite_ += LIGNES_PAR_PAGE;
-    } else if (nom == "entree") {
-      ouvrir(ctx, Genre::Entree, e.cible);
-    } else if (nom == "sortie") {
-      ouvrir(ctx, Genre::Sortie, e.cible);
-    } else if (nom == "transferer") {
-      ouvrir(ctx, Genre::Transfert, e.cible);
-    } else if (nom == "brouillon" && mouvement_) {
-      mouvement_->lire(e);
-      ctx.sansRendu();
-    } else if (nom == "enregistrer" && mouvement_) {
-      mouvement_->lire(e);
-      enregistrer(ctx);
-    } else if (nom == "fermer") {
-      mouvement_.reset();
-      nouveauMagasin_.reset();
-    } else if (nom == "nouveau-magasin") {
-      nouveauMagasin_ = std::string();
-    } else if (nom == "nom-magasin" && nouveauMagasin_) {
-      nouveauMagasin_ = e.champ("nom");
-      ctx.sansRendu();
-    } else if (nom == "creer-magasin" && nouveauMagasin_) {
-      nouveauMagasin_ = e.champ("nom");
-      Magasin m = creerMagasin(ctx.env, *nouveauMagasin_);  // a failure is shown in a message box
-      nouveauMagasin_.reset();
-      ctx.notifier(traduire("Magasin créé : {1}"_fr, {{"1", m.nom}}));
-    }
+  const TableActions* actions() const override {
+    static const TableActions table = {
+        {"magasin", OUVRIR_LE_MODULE, &EcranStocks::choisirMagasin},
+        {"plus", OUVRIR_LE_MODULE, &EcranStocks::plus},
+        {"entree", OUVRIR_LE_MODULE, &EcranStocks::ouvrirEntree},
+        {"sortie", OUVRIR_LE_MODULE, &EcranStocks::ouvrirSortie},
+        {"transferer", OUVRIR_LE_MODULE, &EcranStocks::ouvrirTransfert},
+        {"brouillon", OUVRIR_LE_MODULE, &EcranStocks::brouillon},
+        {"enregistrer", OUVRIR_LE_MODULE, &EcranStocks::enregistrer},
+        {"fermer", OUVRIR_LE_MODULE, &EcranStocks::fermer},
+        {"nouveau-magasin", OUVRIR_LE_MODULE, &EcranStocks::ouvrirMagasin},
+        {"nom-magasin", OUVRIR_LE_MODULE, &EcranStocks::nomMagasinSaisi},
+        {"creer-magasin", OUVRIR_LE_MODULE, &EcranStocks::creerMagasinSaisi},
+    };
+    return &table;
   }
 
   void echap(Contexte&) override {
@@ -93,6 +86,44 @@ class EcranStocks : public EcranModule {
   }
 
  private:
+  void choisirMagasin(Contexte&, const Evenement& e) { magasin_ = e.valeur; }
+  void plus(Contexte&, const Evenement&) { limite_ += LIGNES_PAR_PAGE; }
+  void ouvrirEntree(Contexte& ctx, const Evenement& e) { ouvrir(ctx, Genre::Entree, e.cible); }
+  void ouvrirSortie(Contexte& ctx, const Evenement& e) { ouvrir(ctx, Genre::Sortie, e.cible); }
+  void ouvrirTransfert(Contexte& ctx, const Evenement& e) { ouvrir(ctx, Genre::Transfert, e.cible); }
+  void brouillon(Contexte& ctx, const Evenement& e) {
+    if (!mouvement_) return;
+    mouvement_->lire(e);
+    ctx.sansRendu();
+  }
+  void fermer(Contexte&, const Evenement&) {
+    mouvement_.reset();
+    nouveauMagasin_.reset();
+  }
+  void ouvrirMagasin(Contexte&, const Evenement&) {
+    nouveauMagasin_ = std::string();
+    erreurMagasin_.clear();
+  }
+  void nomMagasinSaisi(Contexte& ctx, const Evenement& e) {
+    if (!nouveauMagasin_) return;
+    nouveauMagasin_ = e.champ("nom");
+    ctx.sansRendu();
+  }
+  void creerMagasinSaisi(Contexte& ctx, const Evenement& e) {
+    if (!nouveauMagasin_) return;
+    nouveauMagasin_ = e.champ("nom");
+    Magasin m;
+    try {
+      m = creerMagasin(ctx.env, *nouveauMagasin_);
+    } catch (const ErreurChamp& err) {
+      erreurMagasin_ = err.what();  // shown under the name
+      return;
+    }
+    nouveauMagasin_.reset();
+    erreurMagasin_.clear();
+    ctx.notifier(traduire("Magasin créé : {1}"_fr, {{"1", m.nom}}));
+  }
+
   static const Magasin* trouverMagasin(const std::vector<Magasin>& magasins, const std::string& id) {
     for (const auto& m : magasins)
       if (m.id == id) return &m;
@@ -106,11 +137,11 @@ class EcranStocks : public EcranModule {
   Noeud barreOutils(const std::vector<Magasin>& magasins) const {
     Noeud barre = el("div", "barre-outils");
     Noeud choix("select");
-    choix.attr("name", "magasin").attr("data-changement", "stocks.magasin").aria("label", "Magasin"_fr);
+    choix.attr("name", "magasin").surChangement("stocks.magasin").aria("label", "Magasin"_fr);
     choix << (Noeud("option").attr("value", "").attrSi(magasin_.empty(), "selected") << "Tous les magasins"_fr);
     for (const auto& m : magasins)
       choix << (Noeud("option").attr("value", m.id).attrSi(m.id == magasin_, "selected").sansTraduction() << nomMagasin(m));
-    barre << choix << el("span", "espace");
+    barre << std::move(choix) << el("span", "espace");
     barre << boutonSymbole("+", "Magasin"_fr, "stocks.nouveau-magasin").classe("bouton-secondaire");
     return barre;
   }
@@ -144,18 +175,18 @@ class EcranStocks : public EcranModule {
       details << (el("span").sansTraduction() << a->code);
       if (a->stockMin > 0) details << (" · " + tr("min"_fr) + " " + formatNombre(a->stockMin));
       if (a->stockMax > 0) details << (" · " + tr("max"_fr) + " " + formatNombre(a->stockMax));
-      ligne << (el("td") << (el("strong").sansTraduction() << a->nom) << details);
+      ligne << (el("td") << (el("strong").sansTraduction() << a->nom) << std::move(details));
       ligne << (el("td", "nombre").testid("niveau") << (formatNombre(niveau) + unite));
       const auto& libelle = libelleEtatStock(etat);
       ligne << (el("td") << badge(tr(libelle.libelle), libelle.couleur));
       ligne << (el("td", "nombre") << (commande > 0 ? formatNombre(commande) + unite : std::string()));
-      ligne << (el("td", "nombre") << formatMontant(std::max(0.0, niveau) * cout));
+      ligne << (el("td", "nombre") << formatMontant(static_cast<double>(montantLigne(std::max(0.0, niveau), cout))));
       Noeud actions = el("td", "boutons-ligne");
       actions << bouton("Entrée"_fr, "stocks.entree", a->id).classe("bouton-secondaire");
       actions << bouton("Sortie"_fr, "stocks.sortie", a->id).classe("bouton-secondaire");
       if (magasins.size() > 1) actions << bouton("Transférer"_fr, "stocks.transferer", a->id).classe("bouton-secondaire");
-      ligne << actions;
-      corps << ligne;
+      ligne << std::move(actions);
+      corps << std::move(ligne);
     }
 
     Noeud section = Noeud::fragment();
@@ -164,7 +195,7 @@ class EcranStocks : public EcranModule {
     chiffres << chiffreCle("À racheter"_fr, formatNombre(static_cast<double>(aRacheter)),
                            tr("article(s) en rupture ou sous le minimum"_fr), aRacheter > 0);
     chiffres << chiffreCle("Articles stockés"_fr, formatNombre(static_cast<double>(listes.size())));
-    section << chiffres;
+    section << std::move(chiffres);
 
     Noeud carte = el("section", "carte tableau-carte").testid("stocks-articles");
     if (listes.empty()) {
@@ -174,10 +205,10 @@ class EcranStocks : public EcranModule {
       tete << (el("th") << "Article"_fr) << (el("th", "nombre") << "En stock"_fr) << (el("th") << "État"_fr)
            << (el("th", "nombre") << "À commander"_fr) << (el("th", "nombre") << "Valeur"_fr)
            << el("th").aria("label", "Actions"_fr);
-      carte << (el("table", "tableau") << (el("thead") << tete) << corps);
+      carte << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
       if (listes.size() > limite_) carte << suiteDeLaListe(limite_, listes.size(), "stocks.plus");
     }
-    section << carte;
+    section << std::move(carte);
     return section;
   }
 
@@ -213,7 +244,7 @@ class EcranStocks : public EcranModule {
       std::string reference = m.reference;
       if (!m.note.empty()) reference += (reference.empty() ? "" : " · ") + trTexte(m.note);
       ligne << (el("td").sansTraduction() << reference);
-      corps << ligne;
+      corps << std::move(ligne);
     }
     Noeud carte = el("section", "carte tableau-carte").testid("derniers-mouvements");
     carte << (el("h2") << "Derniers mouvements"_fr);
@@ -224,7 +255,7 @@ class EcranStocks : public EcranModule {
     Noeud tete("tr");
     tete << (el("th") << "Date"_fr) << (el("th") << "Article"_fr) << (el("th") << "Mouvement"_fr)
          << (el("th", "nombre") << "Quantité"_fr) << (el("th") << "Référence"_fr);
-    carte << (el("table", "tableau") << (el("thead") << tete) << corps);
+    carte << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
     return carte;
   }
 
@@ -242,7 +273,7 @@ class EcranStocks : public EcranModule {
     b.unite = article->unite;
     b.magasinId = magasin_.empty() ? magasins.front().id : magasin_;
     b.quantite = "";
-    b.cout = valeurChamp(article->prixAchat);
+    b.cout = valeurChamp(static_cast<double>(article->prixAchat));
     for (const auto& m : magasins)
       if (m.id != b.magasinId) {
         b.vers = m.id;
@@ -255,16 +286,17 @@ class EcranStocks : public EcranModule {
     const BrouillonMouvement& b = *mouvement_;
     const double niveauIci = syntheseStock(ctx.env)->niveau(b.articleId, std::string_view(b.magasinId));
     const std::string unite = b.unite.empty() ? "" : " " + b.unite;
-    Noeud form = el("form", "formulaire").attr("data-envoi", "stocks.enregistrer").attr("data-saisie", "stocks.brouillon");
-    form.attr("data-changement", "stocks.brouillon").attr("autocomplete", "off");
+    Noeud form = el("form", "formulaire").surEnvoi("stocks.enregistrer").surSaisie("stocks.brouillon");
+    form.surChangement("stocks.brouillon").attr("autocomplete", "off");
     const Magasin* ici = trouverMagasin(magasins, b.magasinId);
     form << (el("p", "indication").testid("magasin-du-mouvement")
              << traduire("Magasin : {1} · en stock : {2}"_fr,
                          {{"1", ici ? nomMagasin(*ici) : b.magasinId}, {"2", formatNombre(niveauIci) + unite}}));
     Noeud grille = el("div", "grille-champs");
-    grille << champ("Quantité"_fr, saisie("number", "quantite", b.quantite).attr("min", "0.001").attr("required").attr("autofocus"));
+    grille << champ("Quantité"_fr, saisieNombre("quantite", b.quantite).attr("required").attr("autofocus"),
+                    b.erreurDe("quantite"));
     if (b.genre == Genre::Entree) {
-      grille << champ("Coût unitaire (FCFA)"_fr, saisie("number", "cout", b.cout).attr("min", "0"));
+      grille << champ("Coût unitaire (FCFA)"_fr, saisieNombre("cout", b.cout), b.erreurDe("cout"));
     } else if (b.genre == Genre::Sortie) {
       Noeud motif("select");
       motif.attr("name", "motif");
@@ -279,8 +311,8 @@ class EcranStocks : public EcranModule {
           vers << (Noeud("option").attr("value", m.id).attrSi(m.id == b.vers, "selected").sansTraduction() << nomMagasin(m));
       grille << champ("Vers le magasin"_fr, vers);
     }
-    grille << champ("Note"_fr, saisie("text", "note", b.note)).classe("pleine-largeur");
-    form << grille;
+    grille << champ("Note"_fr, saisie("text", "note", b.note), b.erreurDe("note")).classe("pleine-largeur");
+    form << std::move(grille);
     if (b.genre == Genre::Entree)
       form << (el("p", "indication")
                << "Pour un achat à un fournisseur (avec dette ou paiement), utilisez plutôt Fournisseurs → Nouvel achat."_fr);
@@ -288,34 +320,41 @@ class EcranStocks : public EcranModule {
     Noeud actions = el("div", "actions");
     actions << bouton("Annuler"_fr, "stocks.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer le mouvement"_fr);
-    form << actions;
-    return fenetreDialogue("STOCK"_fr, b.titre, form, "dialogue-mouvement");
+    form << std::move(actions);
+    return fenetreDialogue("STOCK"_fr, b.titre, std::move(form), "dialogue-mouvement", "stocks.fermer");
   }
 
   Noeud dialogueMagasin() const {
-    Noeud form = el("form", "formulaire").attr("data-envoi", "stocks.creer-magasin").attr("data-saisie", "stocks.nom-magasin");
+    Noeud form = el("form", "formulaire").surEnvoi("stocks.creer-magasin").surSaisie("stocks.nom-magasin");
     form.attr("autocomplete", "off");
-    form << champ("Nom du magasin"_fr, saisie("text", "nom", *nouveauMagasin_)
-                                           .attr("required")
-                                           .attr("autofocus")
-                                           .attr("placeholder", "Ex. Boutique du marché, dépôt"_fr));
+    form << champ("Nom du magasin"_fr,
+                  saisie("text", "nom", *nouveauMagasin_)
+                      .attr("required")
+                      .attr("autofocus")
+                      .attr("placeholder", "Ex. Boutique du marché, dépôt"_fr),
+                  erreurMagasin_);
     Noeud actions = el("div", "actions");
     actions << bouton("Annuler"_fr, "stocks.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Créer"_fr);
-    form << actions;
-    return fenetreDialogue("STOCK"_fr, tr("Nouveau magasin"_fr), form, "dialogue-magasin");
+    form << std::move(actions);
+    return fenetreDialogue("STOCK"_fr, tr("Nouveau magasin"_fr), std::move(form), "dialogue-magasin", "stocks.fermer");
   }
 
-  void enregistrer(Contexte& ctx) {
+  void enregistrer(Contexte& ctx, const Evenement& e) {
+    if (!mouvement_) return;
     BrouillonMouvement& b = *mouvement_;
+    b.lire(e);
     b.erreur.clear();
-    auto lue = lireNombreSaisi(b.quantite);
-    double quantite = lue ? arrondiQuantite(std::fabs(*lue)) : 0;
+    b.erreurs.clear();
+    LectureNombre lue = lireQuantite(b.quantite);
+    if (!lue) b.erreurs["quantite"] = lue.erreur;
+    LectureNombre cout = b.genre == Genre::Entree ? lireMontant(b.cout) : LectureNombre{};
+    if (!cout) b.erreurs["cout"] = cout.erreur;
+    if (!b.erreurs.empty()) return;
+    const double quantite = std::fabs(lue.valeur);
     try {
       if (b.genre == Genre::Entree) {
-        auto cout = rogner(b.cout).empty() ? std::optional<double>(0) : lireNombreSaisi(b.cout);
-        if (!cout || *cout < 0) throw ErreurMetier("Le coût unitaire ne peut pas être négatif."_fr);
-        mouvementManuel(ctx.env, b.articleId, b.magasinId, quantite, "initial", *cout,
+        mouvementManuel(ctx.env, b.articleId, b.magasinId, quantite, "initial", cout.valeur,
                         rogner(b.note).empty() ? "Entrée de stock" : b.note);
       } else if (b.genre == Genre::Sortie) {
         std::string motif = "perte";
@@ -325,6 +364,10 @@ class EcranStocks : public EcranModule {
       } else {
         transfererStock(ctx.env, b.articleId, b.magasinId, b.vers, quantite, b.note);
       }
+    } catch (const ErreurChamp& err) {
+      if (err.champ() == "quantite" || err.champ() == "cout" || err.champ() == "note") b.erreurs[err.champ()] = err.what();
+      else b.erreur = err.what();
+      return;
     } catch (const ErreurMetier& err) {
       // A refused write also makes the whole event fail: nothing stays written.
       b.erreur = err.what();
@@ -338,6 +381,7 @@ class EcranStocks : public EcranModule {
   size_t limite_ = LIGNES_PAR_PAGE;  // rows drawn; the rest comes with "Afficher plus"
   std::optional<BrouillonMouvement> mouvement_;
   std::optional<std::string> nouveauMagasin_;  // the new-store dialog, with the name typed
+  std::string erreurMagasin_;                 // the message under that name
 };
 
 const bool inscrit = inscrireEcran("stocks", [] { return std::make_unique<EcranStocks>(); });

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/champs.hpp"
 
 namespace kobel {
 
@@ -517,12 +519,64 @@ TEST(EcranStocks, NouveauMagasin) {
   EXPECT_NE(h.find("data-testid=\"dialogue-magasin\""), std::string::npos);
   EXPECT_NE(h.find("placeholder=\"Ex. Boutique du marché, dépôt\""), std::string::npos);
   auto r = b.envoyer("stocks.creer-magasin", Json{{"nom", "magasin PRINCIPAL"}});
-  EXPECT_EQ(essai::Banc::effets(r, "alerte"), std::vector<std::string>{"Un magasin porte déjà ce nom."});
+  EXPECT_TRUE(essai::Banc::effets(r, "alerte").empty());
+  EXPECT_NE(essai::Banc::html(r).find("id=\"erreur-nom\">Un magasin porte déjà ce nom."), std::string::npos);
   EXPECT_NE(essai::Banc::html(r).find("dialogue-magasin"), std::string::npos);  // still open
   h = essai::Banc::html(b.envoyer("stocks.creer-magasin", Json{{"nom", "Boutique"}}));
   EXPECT_EQ(h.find("dialogue-magasin"), std::string::npos);
   EXPECT_NE(h.find(">Boutique</option>"), std::string::npos);
   EXPECT_EQ(lireMagasins(b.env).size(), 2u);
+}
+
+// The stock operations check their input before any write, each failure tied
+// to the field the screens show it under; quantities are kept to thousandths.
+TEST(OperationsStock, VerifieesAvantDEcrire) {
+  struct Cas {
+    std::function<void(Environnement&)> appel;
+    std::string champ, message;
+  };
+  const std::string noteLongue(LONGUEUR_NOTE + 1, 'n');
+  const std::vector<Cas> cas = {
+      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", 0, "initial", 100, ""); }, "quantite",
+       "Indiquez une quantité."},
+      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", 0.0004, "initial", 100, ""); }, "quantite",
+       "Indiquez une quantité."},
+      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", std::nan(""), "initial", 100, ""); }, "quantite",
+       "Indiquez une quantité."},
+      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", -2e9, "perte", 0, ""); }, "quantite",
+       "Quantité trop grande : au plus 1 000 000 000."},
+      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", 2, "initial", -1, ""); }, "cout",
+       "Le coût unitaire ne peut pas être négatif."},
+      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", 2, "initial", 1e13, ""); }, "cout",
+       "Montant trop grand : au plus 1 000 000 000 000."},
+      {[&](Environnement& e) { mouvementManuel(e, "a1", "principal", 2, "initial", 5, noteLongue); }, "note",
+       "Note : 500 caractères au plus."},
+      {[](Environnement& e) { transfererStock(e, "a1", "principal", "principal", 1, ""); }, "vers",
+       "Choisissez deux magasins différents."},
+      {[](Environnement& e) { transfererStock(e, "a1", "principal", "m2", -1, ""); }, "quantite",
+       "Indiquez une quantité."},
+      {[](Environnement& e) { transfererStock(e, "a1", "principal", "m2", 2e9, ""); }, "quantite",
+       "Quantité trop grande : au plus 1 000 000 000."},
+      {[](Environnement& e) { creerMagasin(e, "  "); }, "nom", "Donnez un nom au magasin."},
+      {[](Environnement& e) { creerMagasin(e, std::string(LONGUEUR_NOM + 1, 'm')); }, "nom",
+       "Nom du magasin : 120 caractères au plus."},
+  };
+  for (const auto& c : cas) {
+    essai::Banc b;
+    lireMagasins(b.env);  // the default store, written once
+    auto avant = b.stockage.instantane();
+    try {
+      c.appel(b.env);
+      ADD_FAILURE() << c.message;
+    } catch (const ErreurChamp& e) {
+      EXPECT_EQ(e.champ(), c.champ) << c.message;
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(b.stockage.instantane(), avant) << c.message;
+  }
+  essai::Banc b;
+  EXPECT_EQ(mouvementManuel(b.env, "a1", "principal", 1.23456, "initial", 100, "").quantite, 1.235);
+  EXPECT_EQ(mouvementManuel(b.env, "a1", "principal", -0.0006, "perte", 0, "").quantite, -0.001);
 }
 
 }  // namespace kobel

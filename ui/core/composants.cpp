@@ -1,4 +1,4 @@
-#include "ui/sales/composants.hpp"
+#include "ui/core/composants.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -11,12 +11,24 @@
 
 namespace kobel {
 
-Noeud fenetreDialogue(TexteFr entete, std::string titre, Noeud contenu, std::string testid) {
-  Noeud boite = el("section", "dialogue").role("dialog").attr("aria-modal", "true").aria("labelledby", "titre-dialogue");
-  boite << (el("p", "surtitre-dialogue") << entete);
-  boite << (el("h2").id("titre-dialogue").sansTraduction() << std::move(titre));
-  boite << std::move(contenu);
-  return el("div", "fond-dialogue").testid(std::move(testid)) << std::move(boite);
+Noeud fenetreDialogue(TexteFr entete, std::string titre, Noeud contenu, std::string testid,
+                      std::string_view actionFermer, OptionsDialogue options) {
+  const std::string idTitre = "titre-" + testid;
+  Noeud fond = el("div", "fond-dialogue").testid(std::move(testid));
+  // The backdrop sits under the dialog; pressing it closes when asked.
+  if (options.fermerSurFond && !actionFermer.empty())
+    fond << el("div", "voile-dialogue").action(actionFermer).aria("hidden", "true");
+  Noeud boite = el("section", "dialogue").classe(options.classe).role("dialog").attr("aria-modal", "true");
+  boite.aria("labelledby", idTitre);
+  Noeud titres("div");
+  titres << (el("p", "surtitre-dialogue") << entete);
+  titres << (el("h2").id(idTitre).attrSi(options.titreUtilisateur, "data-sans-traduction") << std::move(titre));
+  Noeud tete = el("header", "entete-dialogue") << std::move(titres);
+  if (!actionFermer.empty())
+    tete << (el("button", "fermer-dialogue").attr("type", "button").action(actionFermer).aria("label", "Fermer"_fr)
+             << std::string("×"));
+  boite << std::move(tete) << std::move(contenu);
+  return std::move(fond) << std::move(boite);
 }
 
 Noeud boutonSymbole(std::string symbole, TexteFr libelle, std::string_view action, std::string cible) {
@@ -30,11 +42,22 @@ Noeud champ(TexteFr libelle, Noeud controle) {
   return el("label", "champ") << (el("span") << libelle) << std::move(controle);
 }
 
+Noeud champ(TexteFr libelle, Noeud controle, const std::string& erreur) {
+  if (erreur.empty()) return champ(libelle, std::move(controle));
+  const std::string id = "erreur-" + controle.attribut("name");
+  controle.attr("aria-invalid", "true").aria("describedby", id);
+  return el("label", "champ").classe("champ-en-erreur") << (el("span") << libelle) << std::move(controle)
+                                                       << (el("span", "erreur-champ").id(id) << erreur);
+}
+
 Noeud saisie(std::string_view type, std::string nom, std::string valeur) {
   Noeud n("input");
   n.attr("type", std::string(type)).attr("name", std::move(nom)).attr("value", std::move(valeur));
-  if (type == "number") n.attr("step", "any").attr("inputmode", "decimal");
   return n;
+}
+
+Noeud saisieNombre(std::string nom, std::string valeur) {
+  return saisie("text", std::move(nom), std::move(valeur)).attr("inputmode", "decimal").attr("autocomplete", "off");
 }
 
 Noeud chiffreCle(TexteFr libelle, std::string valeur, std::string petit, bool alerte) {

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the sales screens: dialogs, form fields, figures, badges.
+// Pieces every screen shares: dialogs, form fields with their error, figures, badges.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -9,17 +9,33 @@
 
 namespace kobel {
 
-// A modal dialog over the screen: a small header ("CATALOGUE"), the title
-// (which may hold user data) and the content.
-Noeud fenetreDialogue(TexteFr entete, std::string titre, Noeud contenu, std::string testid);
+// A modal dialog over the screen (role=dialog, aria-modal, labelled by its
+// title): a small header ("CATALOGUE"), the title, a close button "×"
+// (aria-label "Fermer") sending `actionFermer` (none when it is empty: a
+// dialog that must be answered), and the content. `testid` names the backdrop
+// and the title's id ("titre-" + testid).
+struct OptionsDialogue {
+  std::string_view classe;       // more classes of the dialog box
+  bool fermerSurFond = false;    // a click on the darkened backdrop closes it too
+  bool titreUtilisateur = true;  // the title holds user data: never translated
+};
+Noeud fenetreDialogue(TexteFr entete, std::string titre, Noeud contenu, std::string testid,
+                      std::string_view actionFermer, OptionsDialogue options = {});
 
 // A button whose label is preceded by a symbol ("+", "🏷️"), hidden from screen readers.
 Noeud boutonSymbole(std::string symbole, TexteFr libelle, std::string_view action, std::string cible = "");
 
 // A labelled form field: <label><span>Libellé</span>control</label>.
 Noeud champ(TexteFr libelle, Noeud controle);
-// A text or number input with its name and value.
+// The same with the control's error under it: when `erreur` is not empty the
+// control gets aria-invalid and aria-describedby, and the message is shown in
+// <span class="erreur-champ" id="erreur-<name>">. The control must carry its name.
+Noeud champ(TexteFr libelle, Noeud controle, const std::string& erreur);
+// A text input with its name and value.
 Noeud saisie(std::string_view type, std::string nom, std::string valeur);
+// A number field: a text input with inputmode="decimal" (a browser's number
+// input turns "2,5" into 25), read in C++ by lireMontant or lireQuantite.
+Noeud saisieNombre(std::string nom, std::string valeur);
 
 // One figure of a statistics line; `alerte` paints it in the alert style.
 Noeud chiffreCle(TexteFr libelle, std::string valeur, std::string petit = "", bool alerte = false);

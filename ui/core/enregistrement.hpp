@@ -1,0 +1,101 @@
+#pragma once
+// One convention for records: each record type lists its fields once, in a
+// table that both reads (leniently) and writes them; fields this version does
+// not know are kept.
+//
+//   const ChampsEnregistrement<Magasin>& champsMagasin() {
+//     static const ChampsEnregistrement<Magasin> champs = {
+//         {"id", &Magasin::id}, {"nom", &Magasin::nom}, {"actif", &Magasin::actif}};
+//     return champs;
+//   }
+//   Magasin m = lireEnregistrement(j, champsMagasin());    // missing or mistyped -> default
+//   Json j = ecrireEnregistrement(m, champsMagasin(), m.origine);  // laid over the object read
+//
+// Money is int64_t whole units (read as the nearest whole unit, within 10^12);
+// decimal prices or costs are `Decimal`; quantities are rounded to thousandths.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "ui/core/json.hpp"
+#include "ui/core/nombres.hpp"
+
+namespace kobel {
+
+enum class GenreChamp { Auto, Decimal, Quantite };
+
+template <class T>
+struct ChampEnregistrement {
+  using Membre = std::variant<std::string T::*, int64_t T::*, double T::*, bool T::*>;
+  ChampEnregistrement(std::string_view n, std::string T::*m, bool omisSiVide = false)
+      : nom(n), membre(m), omis(omisSiVide) {}
+  ChampEnregistrement(std::string_view n, int64_t T::*m) : nom(n), membre(m) {}
+  ChampEnregistrement(std::string_view n, double T::*m, GenreChamp g) : nom(n), membre(m), genre(g) {}
+  ChampEnregistrement(std::string_view n, bool T::*m) : nom(n), membre(m) {}
+  std::string_view nom;
+  Membre membre;
+  GenreChamp genre = GenreChamp::Auto;
+  bool omis = false;  // a text left out of the record while it is empty
+};
+template <class T>
+using ChampsEnregistrement = std::vector<ChampEnregistrement<T>>;
+
+// The record from its object: every listed field read over the default of T.
+template <class T>
+T lireEnregistrement(const Json& j, const ChampsEnregistrement<T>& champs) {
+  T r;
+  for (const auto& c : champs) {
+    std::visit(
+        [&](auto membre) {
+          auto& v = r.*membre;
+          using V = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<V, std::string>) v = texteDe(j, c.nom, v);
+          else if constexpr (std::is_same_v<V, bool>) v = boolDe(j, c.nom, v);
+          else if constexpr (std::is_same_v<V, int64_t>) v = montantEntierDe(j, c.nom, v);
+          else if (c.genre == GenreChamp::Quantite) v = quantiteDe(j, c.nom, v);
+          else v = montantDe(j, c.nom, v);
+        },
+        c.membre);
+  }
+  return r;
+}
+
+// The fields written into `base` (the object the record was read from, so
+// that unknown fields and their order stay), in table order for new ones.
+template <class T>
+Json ecrireEnregistrement(const T& r, const ChampsEnregistrement<T>& champs, const Json& base = Json::object()) {
+  Json j = base.is_object() ? base : Json::object();
+  for (const auto& c : champs) {
+    std::visit(
+        [&](auto membre) {
+          const auto& v = r.*membre;
+          using V = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<V, std::string>) {
+            if (c.omis && v.empty()) {
+              j.erase(std::string(c.nom));
+              return;
+            }
+          }
+          j[std::string(c.nom)] = v;
+        },
+        c.membre);
+  }
+  return j;
+}
+
+// The fields of j that the table does not list (an empty object when none).
+template <class T>
+Json champsInconnus(const Json& j, const ChampsEnregistrement<T>& champs) {
+  Json r = Json::object();
+  if (!j.is_object()) return r;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    bool connu = false;
+    for (const auto& c : champs) connu = connu || c.nom == it.key();
+    if (!connu) r[it.key()] = *it;
+  }
+  return r;
+}
+
+}  // namespace kobel

@@ -1,0 +1,86 @@
+#include "ui/core/outils_texte.hpp"
+
+#include <utf8proc.h>
+
+namespace kobel {
+
+namespace {
+// The code point at position i and its length in bytes (an invalid byte counts as one, and reads as -1).
+utf8proc_int32_t lire(std::string_view s, size_t i, size_t& longueur) {
+  utf8proc_int32_t c = -1;
+  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                            static_cast<utf8proc_ssize_t>(s.size() - i), &c);
+  longueur = n > 0 ? static_cast<size_t>(n) : 1;
+  return n > 0 ? c : -1;
+}
+
+template <class F>
+std::string convertir(std::string_view t, F f) {
+  std::string r;
+  r.reserve(t.size());
+  for (size_t i = 0; i < t.size();) {
+    size_t n;
+    utf8proc_int32_t c = lire(t, i, n);
+    if (c < 0) {
+      r += t[i];  // not UTF-8: the byte stays
+    } else {
+      utf8proc_uint8_t buf[4];
+      utf8proc_ssize_t m = utf8proc_encode_char(f(c), buf);
+      r.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(m));
+    }
+    i += n;
+  }
+  return r;
+}
+
+// White space as String.prototype.trim sees it.
+bool estEspace(utf8proc_int32_t c) {
+  switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+}  // namespace
+
+std::string minuscules(std::string_view t) { return convertir(t, utf8proc_tolower); }
+std::string majuscules(std::string_view t) { return convertir(t, utf8proc_toupper); }
+
+std::string rogner(std::string_view t) {
+  size_t debut = 0;
+  while (debut < t.size()) {
+    size_t n;
+    if (!estEspace(lire(t, debut, n))) break;
+    debut += n;
+  }
+  // Forward, so that multi-byte characters are read whole.
+  size_t fin = debut;
+  for (size_t i = debut; i < t.size();) {
+    size_t n;
+    bool espace = estEspace(lire(t, i, n));
+    i += n;
+    if (!espace) fin = i;
+  }
+  return std::string(t.substr(debut, fin - debut));
+}
+
+std::string premierCaractere(std::string_view t) {
+  if (t.empty()) return {};
+  size_t n;
+  lire(t, 0, n);
+  return std::string(t.substr(0, n));
+}
+
+size_t longueurTexte(std::string_view t) {
+  size_t total = 0;
+  for (size_t i = 0; i < t.size(); ++total) {
+    size_t n;
+    lire(t, i, n);
+    i += n;
+  }
+  return total;
+}
+
+}  // namespace kobel

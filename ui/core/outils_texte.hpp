@@ -1,0 +1,21 @@
+#pragma once
+// Text helpers every module shares: Unicode case mapping (utf8proc), trimming,
+// the first character of a text and the length of a text in characters.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kobel {
+
+// Unicode lower / upper case of a UTF-8 text (invalid bytes are kept as they are).
+std::string minuscules(std::string_view texte);
+std::string majuscules(std::string_view texte);
+// The text without its surrounding white space, as a browser's trim() sees it
+// (tabs, line ends, no-break and other Unicode spaces included).
+std::string rogner(std::string_view texte);
+// The first UTF-8 character of a text, whole (one to four bytes).
+std::string premierCaractere(std::string_view texte);
+// The number of characters (code points) of a UTF-8 text; an invalid byte counts as one.
+size_t longueurTexte(std::string_view texte);
+
+}  // namespace kobel
