@@ -5,6 +5,7 @@
 #include <any>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,14 @@ struct Banc {
   explicit Banc(int64_t maintenant = 1774944900000, bool avecHote = false)
       : horloge(maintenant),
         env{stockage, horloge, source, avecHote ? &hote : nullptr, magasinSession, memoire,
-            [this](std::function<void(Environnement&)> t) { stockage.transaction([&] { t(env); }); }},
+            [this](std::function<void(Environnement&)> t) {
+              // As in the program: one at a time with the page's events.
+              std::lock_guard<std::recursive_mutex> g(unAUn_);
+              stockage.transaction([&] { t(env); });
+            }},
         session(env) {}
 
+  std::recursive_mutex unAUn_;
   Stockage stockage{":memory:"};
   HorlogeFixe horloge;
   SourceSuite source;
@@ -76,6 +82,7 @@ struct Banc {
     e.cible = std::move(cible);
     e.valeur = std::move(valeur);
     e.seq = ++seq_;
+    std::lock_guard<std::recursive_mutex> g(unAUn_);
     return session.traiter(e);
   }
   // Page load, then open a module.

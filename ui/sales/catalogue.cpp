@@ -4,7 +4,7 @@
 #include "ui/core/stockage.hpp"
 #include "ui/core/texte.hpp"
 #include "ui/sales/outils_texte.hpp"
-#include "ui/sales/vues.hpp"
+#include "ui/core/vues.hpp"
 
 namespace kobel {
 

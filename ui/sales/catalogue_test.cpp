@@ -201,11 +201,12 @@ TEST(EcranCatalogue, NouvelArticleAvecStockDeDepart) {
 TEST(EcranCatalogue, ArticleEvenementEtStockDeDepartEnsembleOuPasDuTout) {
   std::string nomLong(6000, 'r');  // a few pages per record
   int refus = 0, succes = 0;
-  for (int marge = 0; marge < 12; ++marge) {
+  // The store's own tables (indexed columns, stock aggregates) take pages too: from 20 on.
+  for (int marge = 0; marge < 24; ++marge) {
     essai::Banc b;
     b.ouvrir("catalogue");
     b.envoyer("catalogue.nouveau");
-    b.stockage.limiterPages(static_cast<int64_t>(6 + marge));
+    b.stockage.limiterPages(static_cast<int64_t>(20 + marge));
     auto r = b.envoyer("catalogue.enregistrer", nouvelArticle(nomLong, "3"));
     b.stockage.limiterPages(1000000);
     size_t n = b.stockage.lireCollection(CLE_ARTICLES).size() + b.stockage.lireCollection("kobel-durim-journal-v1").size() +
