@@ -8,6 +8,8 @@
 
 #include <malloc.h>
 #include <memory>
+#include <filesystem>
+#include <unistd.h>
 
 #include "bench/generateur.hpp"
 #include "ui/core/banc_essai.hpp"
@@ -21,8 +23,18 @@ using namespace kobel;
 // Memory in use in the heap, in MB (glibc).
 double memoireMo() { return static_cast<double>(mallinfo2().uordblks) / (1024 * 1024); }
 
+// The shop in a store file (WAL, synchronous=FULL), as the program keeps it.
+std::string fichierGrande() {
+  static const std::string chemin = [] {
+    std::string p = (std::filesystem::temp_directory_path() / ("kobel-bench-grande-" + std::to_string(::getpid()) + ".sqlite3")).string();
+    for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(p + s);
+    return p;
+  }();
+  return chemin;
+}
+
 struct Grande {
-  essai::Banc banc;
+  essai::Banc banc{1774944900000, false, fichierGrande()};
   banc::Boutique boutique;
   double memoireAvant = 0, memoireStockage = 0, memoireVues = 0;
   Grande() {
@@ -95,6 +107,7 @@ void BM_PremiereLecture(benchmark::State& etat) {
   Grande& g = grande();
   for (auto _ : etat) {
     g.banc.memoire.clear();
+    g.banc.stockage.oublierMemoire();
     auto s = syntheseStock(g.banc.env);
     auto a = lireArticles(g.banc.env);
     benchmark::DoNotOptimize(s);

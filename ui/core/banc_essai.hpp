@@ -53,8 +53,10 @@ class HoteFactice : public Hote {
 
 struct Banc {
   // 2026-03-31T08:15:00.000Z unless told otherwise.
-  explicit Banc(int64_t maintenant = 1774944900000, bool avecHote = false)
-      : horloge(maintenant),
+  // `chemin`: a store file instead of a private in-memory store (benchmarks).
+  explicit Banc(int64_t maintenant = 1774944900000, bool avecHote = false, const std::string& chemin = ":memory:")
+      : stockage(chemin),
+        horloge(maintenant),
         env{stockage, horloge, source, avecHote ? &hote : nullptr, magasinSession, memoire,
             [this](std::function<void(Environnement&)> t) {
               // As in the program: one at a time with the page's events.
@@ -64,7 +66,7 @@ struct Banc {
         session(env) {}
 
   std::recursive_mutex unAUn_;
-  Stockage stockage{":memory:"};
+  Stockage stockage;
   HorlogeFixe horloge;
   SourceSuite source;
   HoteFactice hote;

@@ -280,6 +280,7 @@ int64_t enregistrementsActuels(Environnement& env) {
     auto it = comptes.find(cle);
     int64_t n;
     if (it != comptes.end() && it->second.first == g) n = it->second.second;
+    else if (env.stockage.estCollection(cle)) n = static_cast<int64_t>(env.stockage.compter(cle));  // a count, no text
     else n = enregistrementsDe(env.stockage.lireTexte(cle).value_or(""));
     neufs[cle] = {g, n};
     total += n;
@@ -395,10 +396,24 @@ bool sauvegardeAutomatique(Environnement& env) {
     if (env.stockage.lireTexte(CLE_DERNIERE_AUTO).value_or("") == aujourdhui) return false;
     auto& a = env.memoire[MEMOIRE_AUTO];
     if (a.has_value() && !std::any_cast<std::shared_ptr<TacheAutomatique>&>(a)->finie) return false;  // still running
-    // The picture is taken now, on the interface thread; what changes meanwhile
-    // goes into the next day's backup.
-    auto donnees = donneesSauvegardables(env.stockage.instantane());
-    if (donnees.empty()) return false;
+    // The picture is taken off the interface thread, from one read transaction
+    // of a second connection on the file; what changes meanwhile goes into the
+    // next day's backup. A private store (tests) has no second connection: its
+    // picture is taken here.
+    std::shared_ptr<Stockage> lecteur;
+    try {
+      lecteur = env.stockage.lecteur();
+    } catch (const std::exception&) {
+      lecteur.reset();
+    }
+    std::vector<std::pair<std::string, std::string>> donnees;
+    if (!lecteur) {
+      donnees = donneesSauvegardables(env.stockage.instantane());
+      if (donnees.empty()) return false;
+    } else {
+      auto cles = env.stockage.cles();
+      if (std::all_of(cles.begin(), cles.end(), [](const std::string& c) { return estCleDeSuivi(c); })) return false;
+    }
     auto tache = std::make_shared<TacheAutomatique>();
     a = tache;
     {
@@ -408,8 +423,10 @@ bool sauvegardeAutomatique(Environnement& env) {
     Hote* hote = env.hote;
     auto poster = env.surInterface;
     std::string creeLe = instantIso(maintenant), horodatage = horodatageSauvegarde(maintenant, "auto");
-    std::thread([tache, hote, poster, donnees = std::move(donnees), creeLe, horodatage, aujourdhui]() mutable {
+    std::thread([tache, hote, poster, lecteur, donnees = std::move(donnees), creeLe, horodatage, aujourdhui]() mutable {
       try {
+        if (lecteur) donnees = donneesSauvegardables(lecteur->instantane());
+        lecteur.reset();
         DocumentSauvegarde doc = construireSauvegarde(std::move(donnees), creeLe, "", nullptr);
         if (doc.enregistrements > 0) {
           ResultatHote r = hote->appeler(

@@ -67,7 +67,7 @@ std::vector<DeclarationCollection>& registre() {
   return r;
 }
 // The column's value for a record read as JSON (the same rules as the SQL above).
-std::variant<std::string, int64_t, double, std::monostate> valeurDe(const Json& j, const ColonneIndexee& c) {
+std::variant<std::string, int64_t, double, std::monostate> valeurDe(sqlite3* db, const Json& j, const ColonneIndexee& c) {
   auto it = j.find(c.champ);
   switch (c.genre) {
     case ColonneIndexee::Genre::Texte:
@@ -75,9 +75,7 @@ std::variant<std::string, int64_t, double, std::monostate> valeurDe(const Json& 
     case ColonneIndexee::Genre::Nombre: return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
     case ColonneIndexee::Genre::Instant: {
       if (it == j.end() || !it->is_string()) return std::monostate{};
-      sqlite3* db = nullptr;  // SQLite's own date reading, so both paths agree
-      if (sqlite3_open(":memory:", &db) != SQLITE_OK) return std::monostate{};
-      sqlite3_stmt* st = nullptr;
+      sqlite3_stmt* st = nullptr;  // SQLite's own date reading, so both paths agree
       std::variant<std::string, int64_t, double, std::monostate> r = std::monostate{};
       if (sqlite3_prepare_v2(db, "SELECT CAST(round((julianday(?) - 2440587.5) * 86400000.0) AS INTEGER)", -1, &st,
                              nullptr) == SQLITE_OK) {
@@ -86,7 +84,6 @@ std::variant<std::string, int64_t, double, std::monostate> valeurDe(const Json& 
           r = static_cast<int64_t>(sqlite3_column_int64(st, 0));
       }
       sqlite3_finalize(st);
-      sqlite3_close(db);
       return r;
     }
   }
@@ -234,25 +231,18 @@ void Stockage::appliquerDeclarations() {
       for (const char* genre : {"ins", "maj", "sup"})
         executer(("DROP TRIGGER IF EXISTS \"" + table + "_" + genre + "\"").c_str());
       executer(("DROP TABLE IF EXISTS " + t).c_str());
-      std::string colonnes, noms, nouvelles, anciennes, misesAJour;
+      std::string colonnes, noms, anciennes;
       for (const auto& c : d.colonnes) {
         colonnes += ", " + c.nom + " " + typeSql(c.genre);
         noms += ", " + c.nom;
-        nouvelles += ", " + expression(c, "new.texte");
         anciennes += ", " + expression(c, "texte");
-        misesAJour += std::string(misesAJour.empty() ? "" : ", ") + c.nom + "=" + expression(c, "new.texte");
       }
       executer(("CREATE TABLE " + t + "(position REAL PRIMARY KEY" + colonnes + ") WITHOUT ROWID").c_str());
       for (const auto& c : d.colonnes)
         executer(("CREATE INDEX \"" + table + "_" + c.nom + "\" ON " + t + "(" + c.nom + ", position)").c_str());
       std::string quand = " WHEN new.cle=" + entreApostrophes(d.cle) + " BEGIN ";
-      executer(("CREATE TRIGGER \"" + table + "_ins\" AFTER INSERT ON lignes" + quand + "INSERT OR REPLACE INTO " + t +
-                "(position" + noms + ") VALUES(new.position" + nouvelles + "); END")
-                   .c_str());
-      if (!misesAJour.empty())
-        executer(("CREATE TRIGGER \"" + table + "_maj\" AFTER UPDATE OF texte ON lignes" + quand + "UPDATE " + t +
-                  " SET " + misesAJour + " WHERE position=new.position; END")
-                     .c_str());
+      // Inserts and updates are indexed by the store as it writes the row
+      // (indexer); a deletion, by SQLite.
       executer(("CREATE TRIGGER \"" + table + "_sup\" AFTER DELETE ON lignes WHEN old.cle=" + entreApostrophes(d.cle) +
                 " BEGIN DELETE FROM " + t + " WHERE position=old.position; END")
                    .c_str());
@@ -268,6 +258,13 @@ void Stockage::appliquerDeclarations() {
     }
     if (!d.schema.empty()) executer(d.schema.c_str());
     tablesColonnes_[d.cle] = table;
+    std::string sql = "INSERT OR REPLACE INTO \"" + table + "\"(position";
+    std::string valeurs = "?";
+    for (const auto& c : d.colonnes) {
+      sql += ", " + c.nom;
+      valeurs += c.genre == ColonneIndexee::Genre::Instant ? ", CAST(round((julianday(?) - 2440587.5) * 86400000.0) AS INTEGER)" : ", ?";
+    }
+    indexations_[d.cle] = sql + ") VALUES(" + valeurs + ")";
   }
 }
 
@@ -568,6 +565,13 @@ std::map<std::string, std::string> Stockage::instantane() const {
 }
 
 void Stockage::remplacerTout(const std::map<std::string, std::string>& nouvelles) {
+  // A whole store in one transaction: room for its pages, so that SQLite does
+  // not spill them to the journal while writing (given back at the end).
+  struct Cache {
+    sqlite3* db;
+    explicit Cache(sqlite3* d) : db(d) { sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr); }
+    ~Cache() { sqlite3_exec(db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr); }
+  } cache(db_);
   transaction([&] {
     for (const auto& cle : cles())
       if (!nouvelles.count(cle)) exigerSucces(supprimer(cle));
@@ -688,7 +692,7 @@ void Stockage::lierFiltres(Requete& q, int premier, const std::vector<Filtre>& f
 
 namespace {
 // A plain-text collection filtered in memory, by the same rules as the SQL.
-bool correspond(const Enregistrement& e, const std::vector<Filtre>& filtres, const DeclarationCollection* d) {
+bool correspond(sqlite3* db, const Enregistrement& e, const std::vector<Filtre>& filtres, const DeclarationCollection* d) {
   std::optional<Json> j;
   for (const auto& f : filtres) {
     std::variant<std::string, int64_t, double, std::monostate> v;
@@ -702,7 +706,7 @@ bool correspond(const Enregistrement& e, const std::vector<Filtre>& filtres, con
       if (!c) throw std::logic_error("colonne non déclarée : " + f.colonne);
       if (!j) j = lireJson(e.texte);
       if (!j || !j->is_object()) return false;
-      v = valeurDe(*j, *c);
+      v = valeurDe(db, *j, *c);
     }
     if (std::holds_alternative<std::monostate>(v)) return false;
     int cmp = 0;
@@ -735,7 +739,7 @@ size_t Stockage::compter(std::string_view cle, const std::vector<Filtre>& filtre
     size_t n = 0;
     const DeclarationCollection* d = declaration(cle);
     pourChaque(cle, [&](Enregistrement&& e) {
-      n += correspond(e, filtres, d);
+      n += correspond(db_, e, filtres, d);
       return true;
     });
     return n;
@@ -764,7 +768,7 @@ std::vector<Enregistrement> Stockage::page(std::string_view cle, size_t debut, s
     const DeclarationCollection* d = declaration(cle);
     size_t i = 0;
     pourChaque(cle, [&](Enregistrement&& e) {
-      if (!correspond(e, filtres, d)) return true;
+      if (!correspond(db_, e, filtres, d)) return true;
       if (i++ >= debut) r.push_back(std::move(e));
       return r.size() < nombre;
     });
@@ -807,12 +811,53 @@ std::optional<Enregistrement> Stockage::queue(std::string_view cle) const {
   return r;
 }
 
-bool Stockage::insererLigne(const std::string& cle, double position, std::string_view id, std::string_view texte) {
-  return etape("INSERT INTO lignes(cle, position, id, texte) VALUES(?,?,?,?)", [&](sqlite3_stmt* st) {
-    lierTexte(st, 1, cle);
-    sqlite3_bind_double(st, 2, position);
-    lierTexte(st, 3, id);
-    lierTexte(st, 4, texte);
+bool Stockage::insererLigne(const std::string& cle, double position, std::string_view id, std::string_view texte,
+                            const Json* objet) {
+  return etape("INSERT INTO lignes(cle, position, id, texte) VALUES(?,?,?,?)",
+               [&](sqlite3_stmt* st) {
+                 lierTexte(st, 1, cle);
+                 sqlite3_bind_double(st, 2, position);
+                 lierTexte(st, 3, id);
+                 lierTexte(st, 4, texte);
+               }) &&
+         indexer(cle, position, texte, objet);
+}
+
+// The indexed columns of a declared collection, from the record just written
+// (the same rules as the SQL of a first indexing).
+bool Stockage::indexer(const std::string& cle, double position, std::string_view texte, const Json* objet) {
+  auto sql = indexations_.find(cle);
+  if (sql == indexations_.end()) return true;
+  const DeclarationCollection* d = declaration(cle);
+  if (!d) return true;
+  std::optional<Json> lu;
+  if (!objet) {
+    lu = lireJson(texte);
+    objet = lu ? &*lu : nullptr;
+  }
+  return etape(sql->second, [&](sqlite3_stmt* st) {
+    sqlite3_bind_double(st, 1, position);
+    int i = 2;
+    for (const auto& c : d->colonnes) {
+      const Json* v = nullptr;
+      if (objet && objet->is_object()) {
+        auto it = objet->find(c.champ);
+        if (it != objet->end()) v = &*it;
+      }
+      switch (c.genre) {
+        case ColonneIndexee::Genre::Texte:
+          lierTexte(st, i, v && v->is_string() ? std::string_view(v->get_ref<const std::string&>()) : std::string_view());
+          break;
+        case ColonneIndexee::Genre::Instant:
+          if (v && v->is_string()) lierTexte(st, i, v->get_ref<const std::string&>());
+          else sqlite3_bind_null(st, i);
+          break;
+        case ColonneIndexee::Genre::Nombre:
+          sqlite3_bind_double(st, i, v && v->is_number() ? v->get<double>() : 0.0);
+          break;
+      }
+      ++i;
+    }
   });
 }
 
@@ -911,7 +956,7 @@ bool Stockage::ecrireLignesCompletes(const std::string& cle, std::vector<Enregis
             lierTexte(st, 1, lignes[in].texte);
             lierTexte(st, 2, cle);
             sqlite3_bind_double(st, 3, positions[in]);
-          });
+          }) && indexer(cle, positions[in], lignes[in].texte, nullptr);
       }
       for (size_t i = 0; ok && i < garde.size(); ++i)
         if (!garde[i])
@@ -960,7 +1005,7 @@ void Stockage::ajouterEnTete(std::string_view cleVue, const Json& e) {
       if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) p = sqlite3_column_double(st, 0) - 1;
       sqlite3_reset(st);
     }
-    exigerSucces(insererLigne(cle, p, texteDe(e, "id"), versJson(e)));
+    exigerSucces(insererLigne(cle, p, texteDe(e, "id"), versJson(e), &e));
     auto lierCle = [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); };
     exigerSucces(etape(COMPTER_UN, lierCle) && etape(VERSION_SUIVANTE, lierCle));
     toucher(cle);
@@ -979,7 +1024,7 @@ void Stockage::ajouterEnFin(std::string_view cleVue, const Json& e) {
       if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) p = sqlite3_column_double(st, 0) + 1;
       sqlite3_reset(st);
     }
-    exigerSucces(insererLigne(cle, p, texteDe(e, "id"), versJson(e)));
+    exigerSucces(insererLigne(cle, p, texteDe(e, "id"), versJson(e), &e));
     auto lierCle = [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); };
     exigerSucces(etape(COMPTER_UN, lierCle) && etape(VERSION_SUIVANTE, lierCle));
     toucher(cle);
@@ -1011,6 +1056,7 @@ bool Stockage::remplacer(std::string_view cleVue, const Json& e) {
       lierTexte(st, 2, cle);
       sqlite3_bind_double(st, 3, position);
     }));
+    exigerSucces(indexer(cle, position, texte, &e));
     exigerSucces(etape(VERSION_SUIVANTE, [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }));
     toucher(cle);
   });

@@ -147,6 +147,8 @@ class Stockage {
   // Views derived from the records, kept by whoever needs them for the life
   // of this store (each checks the generation it was made at).
   std::any& memoire(std::string_view nom) const;
+  // Forgets every such view (benchmarks of a first reading).
+  void oublierMemoire() { memoire_.clear(); }
 
   // ---- direct SQL for the derived tables of a module ----
   class Requete {
@@ -196,7 +198,9 @@ class Stockage {
   bool marquer(const std::string& cle, bool collection, std::optional<std::string_view> texte);
   bool ecrireLignesCompletes(const std::string& cle, std::vector<Enregistrement> lignes);
   bool passerEnCollection(const std::string& cle);
-  bool insererLigne(const std::string& cle, double position, std::string_view id, std::string_view texte);
+  bool insererLigne(const std::string& cle, double position, std::string_view id, std::string_view texte,
+                    const Json* objet = nullptr);
+  bool indexer(const std::string& cle, double position, std::string_view texte, const Json* objet);
   void exigerSucces(bool ok);
   void verifierDonnees() const;
   void appliquerDeclarations();
@@ -216,6 +220,7 @@ class Stockage {
   mutable std::map<std::string, std::any, std::less<>> memoire_;
   mutable std::map<std::string, std::pair<uint64_t, std::vector<Enregistrement>>, std::less<>> textesLus_;
   std::map<std::string, std::string, std::less<>> tablesColonnes_;  // key -> companion table
+  std::map<std::string, std::string, std::less<>> indexations_;     // key -> its INSERT
   int profondeur_ = 0;
   mutable int lectures_ = 0;
   bool echec_ = false;
