@@ -14,7 +14,8 @@ ErreurStockage::ErreurStockage() : ErreurMetier("L'enregistrement a échoué : e
 
 namespace {
 void lierTexte(sqlite3_stmt* st, int i, std::string_view t) {
-  sqlite3_bind_text(st, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+  // An empty view may have no data: it is still the empty text, never NULL.
+  sqlite3_bind_text(st, i, t.data() ? t.data() : "", static_cast<int>(t.size()), SQLITE_TRANSIENT);
 }
 std::string colonne(sqlite3_stmt* st, int i) {
   auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
