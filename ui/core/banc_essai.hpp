@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/core/ecran.hpp"
+#include "ui/core/sauvegarde.hpp"
 #include "ui/core/session.hpp"
 #include "ui/core/stockage.hpp"
 #include "ui/core/temps.hpp"
@@ -84,8 +85,15 @@ struct Banc {
     e.cible = std::move(cible);
     e.valeur = std::move(valeur);
     e.seq = ++seq_;
-    std::lock_guard<std::recursive_mutex> g(unAUn_);
-    return session.traiter(e);
+    Json r;
+    {
+      std::lock_guard<std::recursive_mutex> g(unAUn_);
+      r = session.traiter(e);
+    }
+    // Background work the event started (the automatic backup) ends before the
+    // test goes on, so that nothing touches the store or the host under it.
+    attendreSauvegardeAutomatique(env);
+    return r;
   }
   // Page load, then open a module.
   Json ouvrir(const std::string& module) {

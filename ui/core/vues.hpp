@@ -69,4 +69,27 @@ class VueCollection {
   }
 };
 
+// Search texts of a typed view (one per record, in the same order), made by
+// `texte` once per change of the collection rather than at every keystroke.
+template <class T, class F>
+std::shared_ptr<const std::vector<std::string>> textesDeRecherche(Environnement& env, std::string_view cle,
+                                                                  const std::vector<T>& vue, F texte) {
+  struct Cache {
+    uint64_t generation = 0;
+    std::shared_ptr<std::vector<std::string>> textes;
+  };
+  std::any& a = env.stockage.memoire("recherche:" + std::string(typeid(T).name()) + ":" + std::string(cle));
+  if (!a.has_value()) a = std::make_shared<Cache>();
+  Cache& c = *std::any_cast<std::shared_ptr<Cache>&>(a);
+  uint64_t g = env.stockage.generation(cle);
+  if (!c.textes || c.generation != g || c.textes->size() != vue.size()) {
+    auto textes = std::make_shared<std::vector<std::string>>();
+    textes->reserve(vue.size());
+    for (const auto& x : vue) textes->push_back(texte(x));
+    c.textes = std::move(textes);
+    c.generation = g;
+  }
+  return c.textes;
+}
+
 }  // namespace kobel
