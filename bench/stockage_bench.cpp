@@ -92,6 +92,7 @@ void BM_EnregistrementMouvement(benchmark::State& etat) {
   banc::OptionsBoutique o;
   o.articles = 500;
   o.mouvements = n;
+  o.clients = o.ventes = o.encaissements = 0;
   banc::Boutique boutique = banc::genererBoutique(s, o);
   std::map<std::string, std::string> session;
   std::map<std::string, std::any> memoire;
