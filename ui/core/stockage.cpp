@@ -220,7 +220,7 @@ void Stockage::appliquerDeclarations() {
     std::string table = nomTable(d.cle);
     std::string definition;
     for (const auto& c : d.colonnes)
-      definition += c.nom + ":" + c.champ + ":" + std::to_string(static_cast<int>(c.genre)) + ";";
+      definition += c.nom + ":" + c.champ + ":" + std::to_string(static_cast<int>(c.genre)) + (c.indexee ? "" : ":-") + ";";
     bool aJour = false;
     {
       Requete q(*this, "SELECT definition FROM colonnes_declarees WHERE cle=?");
@@ -240,7 +240,8 @@ void Stockage::appliquerDeclarations() {
       }
       executer(("CREATE TABLE " + t + "(position REAL PRIMARY KEY" + colonnes + ") WITHOUT ROWID").c_str());
       for (const auto& c : d.colonnes)
-        executer(("CREATE INDEX \"" + table + "_" + c.nom + "\" ON " + t + "(" + c.nom + ", position)").c_str());
+        if (c.indexee)
+          executer(("CREATE INDEX \"" + table + "_" + c.nom + "\" ON " + t + "(" + c.nom + ", position)").c_str());
       std::string quand = " WHEN new.cle=" + entreApostrophes(d.cle) + " BEGIN ";
       // Inserts and updates are indexed by the store as it writes the row
       // (indexer); a deletion, by SQLite.
@@ -439,7 +440,7 @@ std::string Stockage::texteCollection(const std::vector<Enregistrement>& lignes)
   return s;
 }
 
-std::optional<std::vector<Enregistrement>> Stockage::commeCollection(std::string_view texte) {
+std::optional<std::vector<Enregistrement>> Stockage::commeCollection(std::string_view texte, std::vector<Json>* objets) {
   if (texte.empty() || texte.front() != '[') return std::nullopt;
   auto j = lireJson(texte);
   if (!j || !j->is_array()) return std::nullopt;
@@ -450,7 +451,8 @@ std::optional<std::vector<Enregistrement>> Stockage::commeCollection(std::string
     if (!estTexte(e, "id")) return std::nullopt;
     lignes.push_back({e["id"].get<std::string>(), versJson(e)});
     taille += lignes.back().texte.size() + (lignes.size() > 1);
-    e = Json();  // the tree is not needed any more
+    if (objets) objets->push_back(std::move(e));  // for the indexed columns
+    else e = Json();                             // the tree is not needed any more
   }
   // Kept row by row only when that gives back exactly the same text.
   if (taille != texte.size() && !(lignes.empty() && texte.size() == 2)) return std::nullopt;
@@ -566,23 +568,18 @@ std::map<std::string, std::string> Stockage::instantane() const {
 }
 
 void Stockage::remplacerTout(const std::map<std::string, std::string>& nouvelles) {
-  // A whole store in one transaction: room for its pages, so that SQLite does
-  // not spill them to the journal while writing (given back at the end).
-  struct Cache {
-    sqlite3* db;
-    explicit Cache(sqlite3* d) : db(d) { sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr); }
-    ~Cache() { sqlite3_exec(db, "PRAGMA cache_size=-2000", nullptr, nullptr, nullptr); }
-  } cache(db_);
   transaction([&] {
     for (const auto& cle : cles())
       if (!nouvelles.count(cle)) exigerSucces(supprimer(cle));
     for (const auto& [cle, texte] : nouvelles) {
-      if (auto lignes = commeCollection(texte)) {
+      std::vector<Json> objets;
+      if (auto lignes = commeCollection(texte, indexations_.count(cle) ? &objets : nullptr)) {
         // Written afresh: no comparison with what was there.
         exigerSucces(etape("DELETE FROM lignes WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }));
         exigerSucces(marquer(cle, true, std::string_view()));
         for (size_t i = 0; i < lignes->size(); ++i)
-          exigerSucces(insererLigne(cle, static_cast<double>(i), (*lignes)[i].id, (*lignes)[i].texte));
+          exigerSucces(insererLigne(cle, static_cast<double>(i), (*lignes)[i].id, (*lignes)[i].texte,
+                                    objets.empty() ? nullptr : &objets[i]));
         exigerSucces(etape("UPDATE cles SET nombre=? WHERE cle=?", [&](sqlite3_stmt* st) {
           sqlite3_bind_int64(st, 1, static_cast<int64_t>(lignes->size()));
           lierTexte(st, 2, cle);

@@ -54,6 +54,9 @@ struct ColonneIndexee {
   std::string nom;     // SQL column name: lower-case letters, digits and '_'
   std::string champ;   // the record's field ("articleId")
   Genre genre = Genre::Texte;
+  // With an index (column, position): filters on it read only the matching
+  // rows, newest first. Without, the column is only read beside the row.
+  bool indexee = true;
 };
 
 // What a module declares for one of its large collections: the columns and,
@@ -207,7 +210,8 @@ class Stockage {
   std::string conditions(std::string_view cle, const std::vector<Filtre>& filtres, std::string& jointure) const;
   const DeclarationCollection* declaration(std::string_view cle) const;
   void lierFiltres(Requete& q, int premier, const std::vector<Filtre>& filtres) const;
-  static std::optional<std::vector<Enregistrement>> commeCollection(std::string_view texte);
+  static std::optional<std::vector<Enregistrement>> commeCollection(std::string_view texte,
+                                                                    std::vector<Json>* objets = nullptr);
   static std::string texteCollection(const std::vector<Enregistrement>& lignes);
 
   std::string chemin_;

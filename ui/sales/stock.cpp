@@ -521,7 +521,7 @@ const bool colonnesDeclarees = inscrireCollection(DeclarationCollection{
     std::string(CLE_LOG),
     {{"article", "articleId", ColonneIndexee::Genre::Texte},
      {"magasin", "magasinId", ColonneIndexee::Genre::Texte},
-     {"date", "date", ColonneIndexee::Genre::Texte},
+     {"date", "date", ColonneIndexee::Genre::Texte, false},
      {"instant", "date", ColonneIndexee::Genre::Instant},
      {"reference", "reference", ColonneIndexee::Genre::Texte}},
     "CREATE TABLE IF NOT EXISTS stock_articles(article TEXT PRIMARY KEY, niveau REAL NOT NULL, "
