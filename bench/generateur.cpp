@@ -225,12 +225,12 @@ Boutique genererBoutique(Stockage& stockage, const OptionsBoutique& o) {
                                                   {"annule", false}};
   }
 
-  ecrire(stockage, cleDe("magasins"), magasins);
-  ecrire(stockage, cleDe("clients"), clients);
-  ecrire(stockage, cleDe("ventes"), ventes);
-  ecrire(stockage, cleDe("encaissements"), encaissements);
-  ecrire(stockage, cleDe("articles"), articles);
-  ecrire(stockage, cleDe("mouvements"), mouvements);
+  ecrire(stockage, cle::magasins, magasins);
+  ecrire(stockage, cle::clients, clients);
+  ecrire(stockage, cle::ventes, ventes);
+  ecrire(stockage, cle::encaissements, encaissements);
+  ecrire(stockage, cle::articles, articles);
+  ecrire(stockage, cle::mouvements, mouvements);
   return b;
 }
 

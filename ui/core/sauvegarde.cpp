@@ -241,7 +241,7 @@ RestaurationRefusee::RestaurationRefusee()
           "Restauration impossible (espace de stockage insuffisant). Les données précédentes ont été remises en place."_fr) {}
 
 bool estCleDeSuivi(std::string_view cle) {
-  return cle == CLE_DERNIERE_SAUVEGARDE || cle == CLE_DERNIERE_AUTO || cle == CLE_AUTO_ACTIVE;
+  return !estCleSauvegardee(cle);  // the bookkeeping keys of the registry
 }
 
 std::vector<std::pair<std::string, std::string>> donneesSauvegardables(std::map<std::string, std::string> instantane) {

@@ -6,7 +6,7 @@
 // are never loaded whole: read them by page (Stockage::page). An operation that
 // writes the collection itself can bring the view up to date in place.
 //
-//   auto articles = VueCollection<Article>::lire(env, cleDe("articles"));
+//   auto articles = VueCollection<Article>::lire(env, cle::articles);
 //
 // T needs `static T lire(const Json&)`. Only records whose `id` is a text are
 // kept, in stored order, as the lenient collection reading does.

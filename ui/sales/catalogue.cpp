@@ -46,11 +46,11 @@ Json Article::versJson() const {
 }
 
 std::shared_ptr<const std::vector<Article>> lireArticles(Environnement& env) {
-  return VueCollection<Article>::lire(env, cleDe("articles"));
+  return VueCollection<Article>::lire(env, cle::articles);
 }
 
 Article enregistrerArticle(Environnement& env, const Json& champs) {
-  const std::string_view cle = cleDe("articles");
+  const std::string_view cle = cle::articles;
   const Json donnees = champs.is_object() ? champs : Json::object();
   auto articles = lireArticles(env);
   const std::string idDonne = texteDe(donnees, "id");

@@ -127,7 +127,7 @@ class EcranCatalogue : public EcranModule {
     auto articles = lireArticles(ctx.env);
     auto stock = syntheseStock(ctx.env);
     const std::string cherche = minuscules(rogner(recherche_));
-    auto textes = textesDeRecherche(ctx.env, cleDe("articles"), *articles, [](const Article& a) {
+    auto textes = textesDeRecherche(ctx.env, cle::articles, *articles, [](const Article& a) {
       return minuscules(a.nom + " " + a.code + " " + a.codeBarres + " " + a.categorie);
     });
     Noeud corps("tbody");

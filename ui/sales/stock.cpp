@@ -337,7 +337,7 @@ void SyntheseStock::fixer(const Agregat& g) {
 // ---- store calls ---------------------------------------------------------------------
 
 std::vector<Magasin> lireMagasins(Environnement& env) {
-  auto vue = VueCollection<Magasin>::lire(env, cleDe("magasins"));
+  auto vue = VueCollection<Magasin>::lire(env, cle::magasins);
   if (!vue->empty()) return *vue;
   Magasin principal;
   principal.id = std::string(ID_MAGASIN_PRINCIPAL);
@@ -346,7 +346,7 @@ std::vector<Magasin> lireMagasins(Environnement& env) {
   principal.actif = true;
   principal = Magasin::lire(principal.versJson());
   try {
-    env.stockage.ecrireCollection(cleDe("magasins"), {principal.versJson()});
+    env.stockage.ecrireCollection(cle::magasins, {principal.versJson()});
   } catch (const ErreurStockage&) {
     // Returned all the same; the next read tries again.
   }
@@ -373,7 +373,7 @@ Magasin creerMagasin(Environnement& env, std::string_view nomDonne) {
   m.nom = nom;
   m.actif = true;
   m = Magasin::lire(m.versJson());
-  env.stockage.ajouterEnFin(cleDe("magasins"), m.versJson());
+  env.stockage.ajouterEnFin(cle::magasins, m.versJson());
   return m;
 }
 
@@ -511,7 +511,7 @@ std::string base36Majuscules(int64_t n) {
 
 namespace {
 
-constexpr std::string_view CLE_LOG = "kobel-durim-mouvements-v1";
+constexpr std::string_view CLE_LOG = cle::mouvements;
 
 // The log's indexed columns, and the aggregates: per article the level (Σ
 // quantities, oldest first), the running quantity and average cost in date
