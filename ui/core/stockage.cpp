@@ -119,14 +119,26 @@ sqlite3_stmt* Stockage::preparer(std::string_view sql) const {
   return st;
 }
 
-Stockage::Requete::Requete(const Stockage& s, std::string_view sql) : s_(s), st_(nullptr) {
+// A statement is prepared once and kept; one in use elsewhere (a nested
+// reading of the same SQL) gets a fresh one.
+Stockage::Requete::Requete(const Stockage& s, std::string_view sql) : s_(s), st_(nullptr), sql_(sql) {
+  auto libre = s.requetesLibres_.find(sql_);
+  if (libre != s.requetesLibres_.end()) {
+    st_ = libre->second;
+    s.requetesLibres_.erase(libre);
+    return;
+  }
   if (sqlite3_prepare_v2(s.db_, sql.data(), static_cast<int>(sql.size()), &st_, nullptr) != SQLITE_OK) {
     sqlite3_finalize(st_);
     st_ = nullptr;
     throw std::logic_error(std::string("SQL : ") + sqlite3_errmsg(s.db_));
   }
 }
-Stockage::Requete::~Requete() { sqlite3_finalize(st_); }
+Stockage::Requete::~Requete() {
+  sqlite3_reset(st_);
+  sqlite3_clear_bindings(st_);
+  if (!s_.requetesLibres_.emplace(std::move(sql_), st_).second) sqlite3_finalize(st_);
+}
 Stockage::Requete& Stockage::Requete::lier(int i, std::string_view t) {
   lierTexte(st_, i, t);
   return *this;
@@ -209,6 +221,8 @@ void Stockage::ouvrir(bool lectureSeule) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     for (auto& [sql, st] : requetes_) sqlite3_finalize(st);
     requetes_.clear();
+    for (auto& [sql, st] : requetesLibres_) sqlite3_finalize(st);
+    requetesLibres_.clear();
     sqlite3_close(db_);
     db_ = nullptr;
     throw;
@@ -277,6 +291,7 @@ std::unique_ptr<Stockage> Stockage::lecteur() const {
 
 Stockage::~Stockage() {
   for (auto& [sql, st] : requetes_) sqlite3_finalize(st);
+  for (auto& [sql, st] : requetesLibres_) sqlite3_finalize(st);
   sqlite3_close(db_);
 }
 

@@ -176,6 +176,7 @@ class Stockage {
    private:
     const Stockage& s_;
     ::sqlite3_stmt* st_;
+    std::string sql_;
   };
 
   // ---- transactions ----
@@ -217,6 +218,7 @@ class Stockage {
   std::string chemin_;
   sqlite3* db_ = nullptr;
   mutable std::unordered_map<std::string, ::sqlite3_stmt*> requetes_;
+  mutable std::unordered_map<std::string, ::sqlite3_stmt*> requetesLibres_;  // for Requete, not in use
   mutable std::unordered_map<std::string, uint64_t> generations_;
   mutable uint64_t compteurGeneration_ = 0;
   mutable uint64_t base_ = 0;           // every generation is at least this
