@@ -1,6 +1,7 @@
 #include "bench/generateur.hpp"
 
 #include <cstdio>
+#include <map>
 #include <random>
 
 #include "ui/core/codes.hpp"
@@ -135,9 +136,101 @@ Boutique genererBoutique(Stockage& stockage, const OptionsBoutique& o) {
     mouvements[o.mouvements - 1 - k] = m.versJson();
   }
 
-  ecrire(stockage, cleDe("magasins"), magasins);
-  ecrire(stockage, cleDe("articles"), articles);
-  ecrire(stockage, cleDe("mouvements"), mouvements);
+  // Customers, newest first.
+  static const char* const PRENOMS[] = {"Awa", "Ali", "Moussa", "Aïcha", "Fatouma", "Ibrahim", "Mariama", "Oumarou",
+                                        "Hadiza", "Issa", "Zeinabou", "Boubacar"};
+  static const char* const NOMS[] = {"Maïga", "Issoufou", "Diallo", "Traoré", "Souley", "Abdou", "Hamani", "Garba",
+                                     "Kané", "Moussa", "Sidibé", "Touré"};
+  std::vector<Json> clients;
+  for (size_t i = 0; i < o.clients; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "CLI-%04zu", o.clients - i);
+    std::string id = uuid(alea);
+    b.clientIds.push_back(id);
+    clients.push_back(Json{{"id", id},
+                           {"code", code},
+                           {"nom", std::string(PRENOMS[tirage(std::size(PRENOMS))]) + " " + NOMS[tirage(std::size(NOMS))] +
+                                       " " + std::to_string(o.clients - i)},
+                           {"telephone", "+227 9" + std::to_string(1000000 + tirage(8999999))},
+                           {"adresse", tirage(3) ? "Niamey" : ""},
+                           {"plafond", tirage(4) == 0 ? 0 : 10000 * (1 + tirage(20))},
+                           {"note", ""},
+                           {"creeLe", instantIso(debutMs + static_cast<int64_t>(tirage(86400000)))}});
+  }
+
+  // Sales over the two years, oldest first while generated, stored newest first:
+  // 1 to 4 lines (2.5 on average), a third to a known customer, some on credit.
+  static const char* const MODES[] = {"Espèces", "Espèces", "Espèces", "Mobile money", "Banque"};
+  std::vector<Json> ventes(o.ventes);
+  const int64_t pasVente = o.ventes ? (o.finMs - debutMs) / static_cast<int64_t>(o.ventes) : 0;
+  std::map<int, int> compteurs;
+  for (size_t k = 0; k < o.ventes; ++k) {
+    int64_t quand = debutMs + pasVente * static_cast<int64_t>(k + 1);
+    std::string date = instantIso(quand);
+    int annee = std::stoi(date.substr(0, 4));
+    char numero[32];
+    std::snprintf(numero, sizeof numero, "REC-%04d-%06d", annee, ++compteurs[annee]);
+    Json lignes = Json::array();
+    int64_t total = 0;
+    size_t n = 1 + tirage(4);
+    for (size_t l = 0; l < n && !stockes.empty(); ++l) {
+      const Article& a = *stockes[tirage(stockes.size())];
+      double q = static_cast<double>(1 + tirage(4));
+      lignes.push_back(Json{{"articleId", a.id}, {"libelle", a.nom}, {"quantite", q}, {"prixUnitaire", a.prixVente},
+                            {"remise", 0}});
+      total += static_cast<int64_t>(q * a.prixVente);
+    }
+    bool client = !b.clientIds.empty() && tirage(3) == 0;
+    bool credit = client && tirage(5) == 0;
+    int64_t paye = credit ? (tirage(2) ? 0 : total / 2) : total;
+    Json v{{"id", uuid(alea)},
+           {"numero", numero},
+           {"date", date},
+           {"clientId", client ? Json(b.clientIds[tirage(b.clientIds.size())]) : Json(nullptr)},
+           {"lignes", lignes},
+           {"remise", 0},
+           {"total", total},
+           {"paye", paye},
+           {"mode", paye == 0 ? "Crédit" : MODES[tirage(std::size(MODES))]},
+           {"echeance", paye < total ? Json(instantIso(quand + 7LL * 86400000).substr(0, 10)) : Json(nullptr)},
+           {"vendeur", "Aïcha Maïga"},
+           {"origine", "caisse"},
+           {"note", ""},
+           {"magasinId", b.magasinIds.empty() ? "principal" : b.magasinIds[tirage(10) < 8 ? 0 : tirage(b.magasinIds.size())]},
+           {"annulee", false}};
+    if (tirage(200) == 0) {
+      v["annulee"] = true;
+      v["annuleeLe"] = instantIso(quand + 3600000);
+      v["motifAnnulation"] = "Erreur de saisie";
+    }
+    ventes[o.ventes - 1 - k] = std::move(v);
+  }
+
+  // Customer payments, stored newest first.
+  std::vector<Json> encaissements(o.encaissements);
+  const int64_t pasEnc = o.encaissements ? (o.finMs - debutMs) / static_cast<int64_t>(o.encaissements) : 0;
+  std::map<int, int> compteursEnc;
+  for (size_t k = 0; k < o.encaissements && !b.clientIds.empty(); ++k) {
+    std::string date = instantIso(debutMs + pasEnc * static_cast<int64_t>(k + 1));
+    int annee = std::stoi(date.substr(0, 4));
+    char numero[32];
+    std::snprintf(numero, sizeof numero, "ENC-%04d-%06d", annee, ++compteursEnc[annee]);
+    encaissements[o.encaissements - 1 - k] = Json{{"id", uuid(alea)},
+                                                  {"numero", numero},
+                                                  {"date", date},
+                                                  {"clientId", b.clientIds[tirage(b.clientIds.size())]},
+                                                  {"montant", 500 * (1 + tirage(60))},
+                                                  {"mode", MODES[tirage(std::size(MODES))]},
+                                                  {"note", ""},
+                                                  {"annule", false}};
+  }
+
+  ecrire(stockage, cle::magasins, magasins);
+  ecrire(stockage, cle::clients, clients);
+  ecrire(stockage, cle::ventes, ventes);
+  ecrire(stockage, cle::encaissements, encaissements);
+  ecrire(stockage, cle::articles, articles);
+  ecrire(stockage, cle::mouvements, mouvements);
   return b;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A realistic shop for the benchmarks: a catalogue (goods and a few services,
-// some archived), several stores and a long stock-movement log spread over two
-// years (purchases, sales, transfers, losses, adjustments), written into a
-// store exactly as the program writes them. Deterministic for a given seed.
+// some archived), several stores, a long stock-movement log spread over two
+// years (purchases, sales, transfers, losses, adjustments), customers, sales
+// with their lines (about 2.5 each, some on credit, a few cancelled) and
+// customer payments, written into a store exactly as the program writes them.
+// Deterministic for a given seed.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,9 @@ struct OptionsBoutique {
   size_t articles = 5000;
   size_t mouvements = 300000;
   size_t magasins = 3;
+  size_t clients = 2000;
+  size_t ventes = 100000;         // about 2.5 lines each
+  size_t encaissements = 30000;
   uint32_t graine = 20260331;
   int64_t finMs = 1774944900000;  // the newest movement: 2026-03-31T08:15:00.000Z
 };
@@ -22,6 +27,7 @@ struct OptionsBoutique {
 struct Boutique {
   std::vector<std::string> articleIds;  // in stored order
   std::vector<std::string> magasinIds;  // "principal" first
+  std::vector<std::string> clientIds;   // in stored order
 };
 
 Boutique genererBoutique(Stockage& stockage, const OptionsBoutique& options = {});

@@ -219,5 +219,20 @@ BENCHMARK(BM_CompteEnregistrements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 }  // namespace
 }  // namespace kobel
 
-// kobel_bench links Google Benchmark without its main.
-BENCHMARK_MAIN();
+// kobel_bench links Google Benchmark without its main. With
+// --memoire-stocks=FILE it only opens that store, draws the stocks screen and
+// prints its resident memory (bench/stock_bench.cpp measures the host so).
+namespace kobel::banc {
+int mesurerMemoireStocks(const std::string& chemin);
+}
+
+int main(int argc, char** argv) {
+  const std::string option = "--memoire-stocks=";
+  if (argc > 1 && std::string(argv[1]).rfind(option, 0) == 0)
+    return kobel::banc::mesurerMemoireStocks(std::string(argv[1]).substr(option.size()));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -7,7 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <cerrno>
+#include <cstdio>
 #include <memory>
+#include <filesystem>
+#include <unistd.h>
 
 #include "bench/generateur.hpp"
 #include "ui/core/banc_essai.hpp"
@@ -21,8 +25,18 @@ using namespace kobel;
 // Memory in use in the heap, in MB (glibc).
 double memoireMo() { return static_cast<double>(mallinfo2().uordblks) / (1024 * 1024); }
 
+// The shop in a store file (WAL, synchronous=FULL), as the program keeps it.
+std::string fichierGrande() {
+  static const std::string chemin = [] {
+    std::string p = (std::filesystem::temp_directory_path() / ("kobel-bench-grande-" + std::to_string(::getpid()) + ".sqlite3")).string();
+    for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(p + s);
+    return p;
+  }();
+  return chemin;
+}
+
 struct Grande {
-  essai::Banc banc;
+  essai::Banc banc{1774944900000, false, fichierGrande()};
   banc::Boutique boutique;
   double memoireAvant = 0, memoireStockage = 0, memoireVues = 0;
   Grande() {
@@ -95,6 +109,7 @@ void BM_PremiereLecture(benchmark::State& etat) {
   Grande& g = grande();
   for (auto _ : etat) {
     g.banc.memoire.clear();
+    g.banc.stockage.oublierMemoire();
     auto s = syntheseStock(g.banc.env);
     auto a = lireArticles(g.banc.env);
     benchmark::DoNotOptimize(s);
@@ -112,8 +127,74 @@ void BM_SyntheseUnePasse(benchmark::State& etat) {
   etat.counters["mouvements"] = static_cast<double>(j.size());
 }
 
+// Resident memory of a process that opens the store file and draws the stocks
+// screen, for an empty store and for the large one (each in a fresh process).
+double residentMo(const std::string& chemin) {
+  std::string commande = "'" + std::string(program_invocation_name) + "' --memoire-stocks='" + chemin + "'";
+  FILE* f = popen(commande.c_str(), "r");
+  if (!f) return -1;
+  double ko = -1;
+  if (std::fscanf(f, "%lf", &ko) != 1) ko = -1;
+  pclose(f);
+  return ko / 1024;
+}
+
+void BM_MemoireHoteStocks(benchmark::State& etat) {
+  grande();  // the large store file exists
+  std::string vide = fichierGrande() + "-vide";
+  for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(vide + s);
+  double moVide = 0, moGrande = 0;
+  for (auto _ : etat) {
+    moVide = residentMo(vide);
+    moGrande = residentMo(fichierGrande());
+  }
+  etat.counters["Mo_vide"] = moVide;
+  etat.counters["Mo_grande"] = moGrande;
+  etat.counters["Mo_ecart"] = moGrande - moVide;
+}
+
+// The store side of a cold start: opening the large store file, the first
+// render of the shell, then the first opening of each screen of the module.
+void BM_OuverturePremierRendu(benchmark::State& etat, const std::string& module) {
+  grande();
+  for (auto _ : etat) {
+    essai::Banc b{1774944900000, false, fichierGrande()};
+    b.envoyer("demarrer");
+    auto r = b.envoyer("coquille.ouvrir", Json::object(), module);
+    benchmark::DoNotOptimize(r);
+  }
+}
+void BM_OuvertureStocks(benchmark::State& etat) { BM_OuverturePremierRendu(etat, "stocks"); }
+void BM_OuvertureCatalogue(benchmark::State& etat) { BM_OuverturePremierRendu(etat, "catalogue"); }
+void BM_OuvertureParametres(benchmark::State& etat) { BM_OuverturePremierRendu(etat, "parametres"); }
+
 }  // namespace
 
+namespace kobel::banc {
+int mesurerMemoireStocks(const std::string& chemin) {
+  {
+    essai::Banc b{1774944900000, false, chemin};
+    b.envoyer("demarrer");
+    b.envoyer("coquille.ouvrir", Json::object(), "stocks");
+    Contexte ctx(b.env, b.session);
+    std::string h = b.session.rendre(ctx).html();
+    benchmark::DoNotOptimize(h);
+    FILE* f = std::fopen("/proc/self/status", "r");
+    char ligne[256];
+    long ko = -1;
+    while (f && std::fgets(ligne, sizeof ligne, f))
+      if (std::sscanf(ligne, "VmRSS: %ld kB", &ko) == 1) break;
+    if (f) std::fclose(f);
+    std::printf("%ld\n", ko);
+  }
+  return 0;
+}
+}  // namespace kobel::banc
+
+BENCHMARK(BM_OuvertureStocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OuvertureCatalogue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OuvertureParametres)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoireHoteStocks)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RenduCatalogue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenduStocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RechercheCatalogue)->Unit(benchmark::kMillisecond);

@@ -5,10 +5,12 @@
 #include <any>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ui/core/ecran.hpp"
+#include "ui/core/sauvegarde.hpp"
 #include "ui/core/session.hpp"
 #include "ui/core/stockage.hpp"
 #include "ui/core/temps.hpp"
@@ -52,13 +54,20 @@ class HoteFactice : public Hote {
 
 struct Banc {
   // 2026-03-31T08:15:00.000Z unless told otherwise.
-  explicit Banc(int64_t maintenant = 1774944900000, bool avecHote = false)
-      : horloge(maintenant),
+  // `chemin`: a store file instead of a private in-memory store (benchmarks).
+  explicit Banc(int64_t maintenant = 1774944900000, bool avecHote = false, const std::string& chemin = ":memory:")
+      : stockage(chemin),
+        horloge(maintenant),
         env{stockage, horloge, source, avecHote ? &hote : nullptr, magasinSession, memoire,
-            [this](std::function<void(Environnement&)> t) { stockage.transaction([&] { t(env); }); }},
+            [this](std::function<void(Environnement&)> t) {
+              // As in the program: one at a time with the page's events.
+              std::lock_guard<std::recursive_mutex> g(unAUn_);
+              stockage.transaction([&] { t(env); });
+            }},
         session(env) {}
 
-  Stockage stockage{":memory:"};
+  std::recursive_mutex unAUn_;
+  Stockage stockage;
   HorlogeFixe horloge;
   SourceSuite source;
   HoteFactice hote;
@@ -76,7 +85,15 @@ struct Banc {
     e.cible = std::move(cible);
     e.valeur = std::move(valeur);
     e.seq = ++seq_;
-    return session.traiter(e);
+    Json r;
+    {
+      std::lock_guard<std::recursive_mutex> g(unAUn_);
+      r = session.traiter(e);
+    }
+    // Background work the event started (the automatic backup) ends before the
+    // test goes on, so that nothing touches the store or the host under it.
+    attendreSauvegardeAutomatique(env);
+    return r;
   }
   // Page load, then open a module.
   Json ouvrir(const std::string& module) {

@@ -6,50 +6,6 @@
 
 namespace kobel {
 
-const std::vector<CleStockage> CLES_STOCKAGE = {
-    {"structure", "kobel-durim-structure"},
-    {"utilisateurs", "kobel-durim-utilisateurs-v1"},
-    {"articles", "kobel-durim-articles-v1"},
-    {"clients", "kobel-durim-clients-v1"},
-    {"ventes", "kobel-durim-ventes-v1"},
-    {"encaissements", "kobel-durim-encaissements-v1"},
-    {"journal", "kobel-durim-journal-v1"},
-    {"magasins", "kobel-durim-magasins-v1"},
-    {"mouvements", "kobel-durim-mouvements-v1"},
-    {"fournisseurs", "kobel-durim-fournisseurs-v1"},
-    {"achats", "kobel-durim-achats-v1"},
-    {"paiementsFournisseurs", "kobel-durim-paiements-fournisseurs-v1"},
-    {"inventaires", "kobel-durim-inventaires-v1"},
-    {"documents", "kobel-durim-documents-v1"},
-    {"comptes", "kobel-durim-comptes-v1"},
-    {"operations", "kobel-durim-operations-v1"},
-    {"creancesPerdues", "kobel-durim-creances-perdues-v1"},
-    {"prets", "kobel-durim-prets-v1"},
-    {"obligations", "kobel-durim-obligations-fiscales-v1"},
-    {"rapprochements", "kobel-durim-rapprochements-v1"},
-    {"projet", "kobel-durim-projet-v1"},
-    {"demarches", "kobel-durim-demarches-v1"},
-    {"planAffaires", "kobel-durim-plan-affaires-v1"},
-    {"partagesPlan", "kobel-durim-plan-partages-v1"},
-    {"coffre", "kobel-durim-coffre-v1"},
-    {"fichesLues", "kobel-durim-fiches-lues-v1"},
-    {"employes", "kobel-durim-employes-v1"},
-    {"presences", "kobel-durim-presences-v1"},
-    {"taches", "kobel-durim-taches-v1"},
-    {"avances", "kobel-durim-avances-v1"},
-    {"bulletins", "kobel-durim-bulletins-v1"},
-    {"bareme", "kobel-durim-bareme-paie-v1"},
-    {"entites", "kobel-durim-entites-v1"},
-    {"evenementsPrevision", "kobel-durim-previsions-evenements-v1"},
-    {"importsTelephone", "kobel-durim-imports-telephone-v1"},
-};
-
-std::string_view cleDe(std::string_view nom) {
-  for (const auto& c : CLES_STOCKAGE)
-    if (c.nom == nom) return c.cle;
-  return {};
-}
-
 namespace {
 // The run of decimal digits at the very end of a text, as a number (none: 0).
 uint64_t chiffresFinaux(const std::string& t) {
@@ -116,7 +72,7 @@ void noterEvenement(Environnement& env, std::string_view action, std::string_vie
   e["date"] = env.maintenantIso();
   e["action"] = std::string(action);
   e["detail"] = std::string(detail);
-  auto cle = cleDe("journal");
+  auto cle = cle::journal;
   // Inside the event's transaction: a refusal undoes the whole event.
   env.stockage.ajouterEnTete(cle, e);
   env.stockage.tronquer(cle, EVENEMENTS_GARDES);

@@ -4,19 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/core/cles.hpp"
 #include "ui/core/environnement.hpp"
 #include "ui/core/json.hpp"
 
 namespace kobel {
-
-struct CleStockage {
-  std::string_view nom;  // collection name in the code
-  std::string_view cle;  // "kobel-durim-..."
-};
-// Every collection key, in display order.
-extern const std::vector<CleStockage> CLES_STOCKAGE;
-// The key of a collection by its name ("articles" -> "kobel-durim-articles-v1").
-std::string_view cleDe(std::string_view nom);
 
 // Next reference code: "ART" and [ART-0009, ART-A7] give ART-0010.
 std::string prochainCode(const std::vector<Json>& liste, std::string_view prefixe);

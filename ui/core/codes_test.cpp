@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cmath>
 #include <limits>
 
@@ -90,4 +92,20 @@ TEST(Temps, InstantsDatesEtUuid) {
   EXPECT_NE(uuidV4(src), u);
 }
 
+}  // namespace kobel
+
+namespace kobel {
+// The registry: one name and one key each; a name is looked up when compiling.
+static_assert(cleDe("mouvements") == cle::mouvements);
+TEST(ClesStockage, UnNomEtUneCleChacune) {
+  std::set<std::string_view> noms, cles;
+  for (const auto& c : CLES_STOCKAGE) {
+    EXPECT_TRUE(noms.insert(c.nom).second) << c.nom;
+    EXPECT_TRUE(cles.insert(c.cle).second) << c.cle;
+    EXPECT_EQ(c.cle.substr(0, 12), "kobel-durim-") << c.cle;
+  }
+  EXPECT_FALSE(estCleSauvegardee(cle::derniereSauvegarde));
+  EXPECT_TRUE(estCleSauvegardee(cle::ventes));
+  EXPECT_TRUE(estCleSauvegardee("kobel-durim-d-une-autre-version"));
+}
 }  // namespace kobel

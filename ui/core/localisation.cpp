@@ -6,6 +6,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "ui/core/cles.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/pays.hpp"
 #include "ui/core/ressources.hpp"
@@ -190,7 +191,7 @@ const std::string& localeCourante() { return etat().locale; }
 
 void chargerLangue(const Stockage& stockage) {
   chargerPays(stockage);
-  std::string code = stockage.lireTexte("kobel-durim-langue").value_or("fr");
+  std::string code = stockage.lireTexte(cle::langue).value_or("fr");
   if (code != "en" && code != "ha") code = "fr";
   const auto& e = etat();
   if (code == e.langue && e.embarque && (code == "fr" || !e.dictionnaire.empty())) return;

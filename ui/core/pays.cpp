@@ -1,5 +1,6 @@
 #include "ui/core/pays.hpp"
 
+#include "ui/core/cles.hpp"
 #include "ui/core/stockage.hpp"
 
 namespace kobel {
@@ -88,7 +89,7 @@ void definirPays(std::string_view code) {
 }
 
 void chargerPays(const Stockage& stockage) {
-  definirPays(stockage.lireTexte("kobel-durim-pays").value_or("NE"));
+  definirPays(stockage.lireTexte(cle::pays).value_or("NE"));
 }
 
 }  // namespace kobel

@@ -1,5 +1,6 @@
 #include "ui/core/preferences.hpp"
 
+#include "ui/core/cles.hpp"
 #include "ui/core/localisation.hpp"
 #include "ui/core/pays.hpp"
 #include "ui/core/session.hpp"
@@ -62,14 +63,14 @@ Noeud choixPays(Contexte&) {
 // the page is not reloaded, so nothing seems to change without a word.
 void changerLangue(Contexte& ctx, std::string_view code) {
   if (!langueConnue(code)) return;
-  ctx.stockage().ecrireTexte("kobel-durim-langue", code);
+  ctx.stockage().ecrireTexte(cle::langue, code);
   ctx.sansRendu();
   ctx.recharger(0);
 }
 
 void changerPays(Contexte& ctx, std::string_view code) {
   if (!trouverPays(code)) return;
-  ctx.stockage().ecrireTexte("kobel-durim-pays", code);
+  ctx.stockage().ecrireTexte(cle::pays, code);
   ctx.sansRendu();
   ctx.recharger(0);
 }

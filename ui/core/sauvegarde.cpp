@@ -245,7 +245,7 @@ RestaurationRefusee::RestaurationRefusee()
           "Restauration impossible (espace de stockage insuffisant). Les données précédentes ont été remises en place."_fr) {}
 
 bool estCleDeSuivi(std::string_view cle) {
-  return cle == CLE_DERNIERE_SAUVEGARDE || cle == CLE_DERNIERE_AUTO || cle == CLE_AUTO_ACTIVE;
+  return !estCleSauvegardee(cle);  // the bookkeeping keys of the registry
 }
 
 std::vector<std::pair<std::string, std::string>> donneesSauvegardables(std::map<std::string, std::string> instantane) {
@@ -284,6 +284,7 @@ int64_t enregistrementsActuels(Environnement& env) {
     auto it = comptes.find(cle);
     int64_t n;
     if (it != comptes.end() && it->second.first == g) n = it->second.second;
+    else if (env.stockage.estCollection(cle)) n = static_cast<int64_t>(env.stockage.compter(cle));  // a count, no text
     else n = enregistrementsDe(env.stockage.lireTexte(cle).value_or(""));
     neufs[cle] = {g, n};
     total += n;
@@ -399,10 +400,24 @@ bool sauvegardeAutomatique(Environnement& env) {
     if (env.stockage.lireTexte(CLE_DERNIERE_AUTO).value_or("") == aujourdhui) return false;
     auto& a = env.memoire[MEMOIRE_AUTO];
     if (a.has_value() && !std::any_cast<std::shared_ptr<TacheAutomatique>&>(a)->finie) return false;  // still running
-    // The picture is taken now, on the interface thread; what changes meanwhile
-    // goes into the next day's backup.
-    auto donnees = donneesSauvegardables(env.stockage.instantane());
-    if (donnees.empty()) return false;
+    // The picture is taken off the interface thread, from one read transaction
+    // of a second connection on the file; what changes meanwhile goes into the
+    // next day's backup. A private store (tests) has no second connection: its
+    // picture is taken here.
+    std::shared_ptr<Stockage> lecteur;
+    try {
+      lecteur = env.stockage.lecteur();
+    } catch (const std::exception&) {
+      lecteur.reset();
+    }
+    std::vector<std::pair<std::string, std::string>> donnees;
+    if (!lecteur) {
+      donnees = donneesSauvegardables(env.stockage.instantane());
+      if (donnees.empty()) return false;
+    } else {
+      auto cles = env.stockage.cles();
+      if (std::all_of(cles.begin(), cles.end(), [](const std::string& c) { return estCleDeSuivi(c); })) return false;
+    }
     auto tache = std::make_shared<TacheAutomatique>();
     a = tache;
     {
@@ -412,8 +427,10 @@ bool sauvegardeAutomatique(Environnement& env) {
     Hote* hote = env.hote;
     auto poster = env.surInterface;
     std::string creeLe = instantIso(maintenant), horodatage = horodatageSauvegarde(maintenant, "auto");
-    std::thread([tache, hote, poster, donnees = std::move(donnees), creeLe, horodatage, aujourdhui]() mutable {
+    std::thread([tache, hote, poster, lecteur, donnees = std::move(donnees), creeLe, horodatage, aujourdhui]() mutable {
       try {
+        if (lecteur) donnees = donneesSauvegardables(lecteur->instantane());
+        lecteur.reset();
         DocumentSauvegarde doc = construireSauvegarde(std::move(donnees), creeLe, "", nullptr);
         if (doc.enregistrements > 0) {
           ResultatHote r = hote->appeler(

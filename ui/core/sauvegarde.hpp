@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/core/cles.hpp"
 #include "ui/core/ecran.hpp"
 #include "ui/core/json.hpp"
 
@@ -24,9 +25,9 @@ inline constexpr size_t TAILLE_MAX_SAUVEGARDE = 60000000;  // bytes, as the host
 inline constexpr size_t LONGUEUR_MIN_MOT_DE_PASSE = 8;      // characters
 
 // Bookkeeping keys: never carried by a backup, never replaced by a restore.
-inline constexpr std::string_view CLE_DERNIERE_SAUVEGARDE = "kobel-durim-sauvegarde-derniere";
-inline constexpr std::string_view CLE_DERNIERE_AUTO = "kobel-durim-sauvegarde-derniere-auto";
-inline constexpr std::string_view CLE_AUTO_ACTIVE = "kobel-durim-sauvegarde-auto-active";
+inline constexpr std::string_view CLE_DERNIERE_SAUVEGARDE = cle::derniereSauvegarde;
+inline constexpr std::string_view CLE_DERNIERE_AUTO = cle::derniereSauvegardeAuto;
+inline constexpr std::string_view CLE_AUTO_ACTIVE = cle::sauvegardeAutoActive;
 bool estCleDeSuivi(std::string_view cle);
 
 // The carried keys of a store picture, sorted by UTF-16 code units (as a

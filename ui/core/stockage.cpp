@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 
 namespace kobel {
 
@@ -14,64 +13,287 @@ const char* const MESSAGE_STOCKAGE = "L'enregistrement a échoué : espace de st
 ErreurStockage::ErreurStockage() : ErreurMetier("L'enregistrement a échoué : espace de stockage indisponible."_fr) {}
 
 namespace {
-struct Requete {
-  sqlite3_stmt* st = nullptr;
-  Requete(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) st = nullptr;
-  }
-  ~Requete() { sqlite3_finalize(st); }
-};
 void lierTexte(sqlite3_stmt* st, int i, std::string_view t) {
-  sqlite3_bind_text(st, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+  // An empty view may have no data: it is still the empty text, never NULL.
+  sqlite3_bind_text(st, i, t.data() ? t.data() : "", static_cast<int>(t.size()), SQLITE_TRANSIENT);
 }
 std::string colonne(sqlite3_stmt* st, int i) {
   auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
   return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
 }
+std::string entreApostrophes(std::string_view t) {
+  std::string r = "'";
+  for (char c : t) {
+    if (c == '\'') r += '\'';
+    r += c;
+  }
+  return r + "'";
+}
+std::string nomTable(std::string_view cle) {
+  std::string r = "index_";
+  for (char c : cle) r += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+  return r;
+}
+// The SQL expression of a column over the JSON text `x`.
+std::string expression(const ColonneIndexee& c, std::string_view x) {
+  std::string chemin = entreApostrophes("$.\"" + c.champ + "\"");
+  std::string type = "json_type(" + std::string(x) + "," + chemin + ")";
+  std::string valeur = "json_extract(" + std::string(x) + "," + chemin + ")";
+  switch (c.genre) {
+    case ColonneIndexee::Genre::Texte: return "(CASE " + type + " WHEN 'text' THEN " + valeur + " ELSE '' END)";
+    case ColonneIndexee::Genre::Nombre:
+      return "(CASE WHEN " + type + " IN ('integer','real') THEN " + valeur + " ELSE 0 END)";
+    case ColonneIndexee::Genre::Instant:
+      return "CAST(round((julianday(CASE " + type + " WHEN 'text' THEN " + valeur +
+             " END) - 2440587.5) * 86400000.0) AS INTEGER)";
+  }
+  return "NULL";
+}
+const char* typeSql(ColonneIndexee::Genre g) {
+  switch (g) {
+    case ColonneIndexee::Genre::Texte: return "TEXT";
+    case ColonneIndexee::Genre::Instant: return "INTEGER";
+    case ColonneIndexee::Genre::Nombre: return "REAL";
+  }
+  return "";
+}
+bool nomSqlValide(std::string_view n) {
+  if (n.empty()) return false;
+  for (char c : n)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+std::vector<DeclarationCollection>& registre() {
+  static std::vector<DeclarationCollection> r;
+  return r;
+}
+// The column's value for a record read as JSON (the same rules as the SQL above).
+std::variant<std::string, int64_t, double, std::monostate> valeurDe(sqlite3* db, const Json& j, const ColonneIndexee& c) {
+  auto it = j.find(c.champ);
+  switch (c.genre) {
+    case ColonneIndexee::Genre::Texte:
+      return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+    case ColonneIndexee::Genre::Nombre: return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
+    case ColonneIndexee::Genre::Instant: {
+      if (it == j.end() || !it->is_string()) return std::monostate{};
+      sqlite3_stmt* st = nullptr;  // SQLite's own date reading, so both paths agree
+      std::variant<std::string, int64_t, double, std::monostate> r = std::monostate{};
+      if (sqlite3_prepare_v2(db, "SELECT CAST(round((julianday(?) - 2440587.5) * 86400000.0) AS INTEGER)", -1, &st,
+                             nullptr) == SQLITE_OK) {
+        lierTexte(st, 1, it->get_ref<const std::string&>());
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+          r = static_cast<int64_t>(sqlite3_column_int64(st, 0));
+      }
+      sqlite3_finalize(st);
+      return r;
+    }
+  }
+  return std::monostate{};
+}
 }  // namespace
 
-Stockage::Stockage(const std::string& chemin) {
-  if (sqlite3_open_v2(chemin.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
+bool inscrireCollection(DeclarationCollection d) {
+  for (const auto& c : d.colonnes)
+    if (!nomSqlValide(c.nom) || c.nom == "position" || c.nom == "id")
+      throw std::logic_error("colonne indexée invalide : " + c.nom);
+  auto& r = registre();
+  r.erase(std::remove_if(r.begin(), r.end(), [&](const auto& x) { return x.cle == d.cle; }), r.end());
+  r.push_back(std::move(d));
+  return true;
+}
+
+const std::vector<DeclarationCollection>& collectionsDeclarees() { return registre(); }
+
+// ---- statements ---------------------------------------------------------------
+
+sqlite3_stmt* Stockage::preparer(std::string_view sql) const {
+  auto it = requetes_.find(std::string(sql));
+  if (it != requetes_.end()) {
+    sqlite3_reset(it->second);
+    sqlite3_clear_bindings(it->second);
+    return it->second;
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) return nullptr;
+  requetes_.emplace(std::string(sql), st);
+  return st;
+}
+
+// A statement is prepared once and kept; one in use elsewhere (a nested
+// reading of the same SQL) gets a fresh one.
+Stockage::Requete::Requete(const Stockage& s, std::string_view sql) : s_(s), st_(nullptr), sql_(sql) {
+  auto libre = s.requetesLibres_.find(sql_);
+  if (libre != s.requetesLibres_.end()) {
+    st_ = libre->second;
+    s.requetesLibres_.erase(libre);
+    return;
+  }
+  if (sqlite3_prepare_v2(s.db_, sql.data(), static_cast<int>(sql.size()), &st_, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st_);
+    st_ = nullptr;
+    throw std::logic_error(std::string("SQL : ") + sqlite3_errmsg(s.db_));
+  }
+}
+Stockage::Requete::~Requete() {
+  sqlite3_reset(st_);
+  sqlite3_clear_bindings(st_);
+  if (!s_.requetesLibres_.emplace(std::move(sql_), st_).second) sqlite3_finalize(st_);
+}
+Stockage::Requete& Stockage::Requete::lier(int i, std::string_view t) {
+  lierTexte(st_, i, t);
+  return *this;
+}
+Stockage::Requete& Stockage::Requete::lier(int i, double x) {
+  sqlite3_bind_double(st_, i, x);
+  return *this;
+}
+Stockage::Requete& Stockage::Requete::lier(int i, int64_t x) {
+  sqlite3_bind_int64(st_, i, x);
+  return *this;
+}
+bool Stockage::Requete::ligne() {
+  int rc = sqlite3_step(st_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  const_cast<Stockage&>(s_).echec_ = s_.profondeur_ > 0;
+  throw ErreurStockage();
+}
+void Stockage::Requete::executer() {
+  if (s_.echec_) throw ErreurStockage();
+  while (ligne()) {
+  }
+}
+std::string Stockage::Requete::texte(int i) const { return colonne(st_, i); }
+std::string_view Stockage::Requete::vue(int i) const {
+  auto p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+  return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(st_, i))) : std::string_view();
+}
+double Stockage::Requete::reel(int i) const { return sqlite3_column_double(st_, i); }
+int64_t Stockage::Requete::entier(int i) const { return sqlite3_column_int64(st_, i); }
+bool Stockage::Requete::nul(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
+
+// ---- opening -------------------------------------------------------------------
+
+Stockage::Stockage(const std::string& chemin) : chemin_(chemin) { ouvrir(false); }
+
+Stockage::Stockage(const std::string& chemin, bool lectureSeule) : chemin_(chemin) { ouvrir(lectureSeule); }
+
+void Stockage::ouvrir(bool lectureSeule) {
+  int drapeaux = (lectureSeule ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(chemin_.c_str(), &db_, drapeaux, nullptr) != SQLITE_OK) {
     std::string m = db_ ? sqlite3_errmsg(db_) : "ouverture impossible";
     sqlite3_close(db_);
     db_ = nullptr;
     throw std::runtime_error("Magasin de données illisible : " + m);
   }
   sqlite3_busy_timeout(db_, 5000);
+  if (lectureSeule) {
+    for (const auto& d : registre()) tablesColonnes_[d.cle] = nomTable(d.cle);
+    return;
+  }
   executer("PRAGMA journal_mode=WAL");
   executer("PRAGMA synchronous=FULL");
   executer("CREATE TABLE IF NOT EXISTS cles(cle TEXT PRIMARY KEY, collection INTEGER NOT NULL, texte TEXT)");
   executer(
       "CREATE TABLE IF NOT EXISTS lignes(cle TEXT NOT NULL, position REAL NOT NULL, id TEXT NOT NULL, "
       "texte TEXT NOT NULL, PRIMARY KEY(cle, position)) WITHOUT ROWID");
-  {
-    Requete q(db_, "SELECT cle, collection, texte FROM cles");
-    while (q.st && sqlite3_step(q.st) == SQLITE_ROW) {
-      Valeur& v = valeurs_[colonne(q.st, 0)];
-      v.collection = sqlite3_column_int(q.st, 1) != 0;
-      v.texte = colonne(q.st, 2);
+  executer("BEGIN IMMEDIATE");
+  try {
+    bool aNombre = false;
+    {
+      Requete q(*this, "SELECT name FROM pragma_table_info('cles') WHERE name='nombre'");
+      aNombre = q.ligne();
     }
-  }
-  {
-    Requete q(db_, "SELECT cle, position, id, texte FROM lignes ORDER BY cle, position");
-    std::string derniere;
-    Valeur* v = nullptr;
-    while (q.st && sqlite3_step(q.st) == SQLITE_ROW) {
-      std::string cle = colonne(q.st, 0);
-      if (!v || cle != derniere) {
-        auto it = valeurs_.find(cle);
-        v = (it != valeurs_.end() && it->second.collection) ? &it->second : nullptr;
-        derniere = cle;
-      }
-      if (!v) continue;
-      v->positions.push_back(sqlite3_column_double(q.st, 1));
-      v->lignes.push_back({colonne(q.st, 2), colonne(q.st, 3)});
+    if (!aNombre) {
+      // A file written before the count was kept: counted once here.
+      executer("ALTER TABLE cles ADD COLUMN nombre INTEGER NOT NULL DEFAULT 0");
+      executer(
+          "UPDATE cles SET nombre=(SELECT COUNT(*) FROM lignes WHERE lignes.cle=cles.cle) WHERE collection<>0");
     }
+    executer("CREATE INDEX IF NOT EXISTS lignes_id ON lignes(cle, id)");
+    executer("CREATE TABLE IF NOT EXISTS versions(cle TEXT PRIMARY KEY, version INTEGER NOT NULL) WITHOUT ROWID");
+    executer(
+        "CREATE TABLE IF NOT EXISTS colonnes_declarees(cle TEXT PRIMARY KEY, tableau TEXT NOT NULL, "
+        "definition TEXT NOT NULL)");
+    appliquerDeclarations();
+    executer("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (auto& [sql, st] : requetes_) sqlite3_finalize(st);
+    requetes_.clear();
+    for (auto& [sql, st] : requetesLibres_) sqlite3_finalize(st);
+    requetesLibres_.clear();
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
   }
 }
 
-Stockage::~Stockage() { sqlite3_close(db_); }
+void Stockage::appliquerDeclarations() {
+  for (const auto& d : registre()) {
+    std::string table = nomTable(d.cle);
+    std::string definition;
+    for (const auto& c : d.colonnes)
+      definition += c.nom + ":" + c.champ + ":" + std::to_string(static_cast<int>(c.genre)) + (c.indexee ? "" : ":-") + ";";
+    bool aJour = false;
+    {
+      Requete q(*this, "SELECT definition FROM colonnes_declarees WHERE cle=?");
+      q.lier(1, d.cle);
+      aJour = q.ligne() && q.texte(0) == definition;
+    }
+    if (!aJour) {
+      std::string t = "\"" + table + "\"";
+      for (const char* genre : {"ins", "maj", "sup"})
+        executer(("DROP TRIGGER IF EXISTS \"" + table + "_" + genre + "\"").c_str());
+      executer(("DROP TABLE IF EXISTS " + t).c_str());
+      std::string colonnes, noms, anciennes;
+      for (const auto& c : d.colonnes) {
+        colonnes += ", " + c.nom + " " + typeSql(c.genre);
+        noms += ", " + c.nom;
+        anciennes += ", " + expression(c, "texte");
+      }
+      executer(("CREATE TABLE " + t + "(position REAL PRIMARY KEY" + colonnes + ") WITHOUT ROWID").c_str());
+      for (const auto& c : d.colonnes)
+        if (c.indexee)
+          executer(("CREATE INDEX \"" + table + "_" + c.nom + "\" ON " + t + "(" + c.nom + ", position)").c_str());
+      std::string quand = " WHEN new.cle=" + entreApostrophes(d.cle) + " BEGIN ";
+      // Inserts and updates are indexed by the store as it writes the row
+      // (indexer); a deletion, by SQLite.
+      executer(("CREATE TRIGGER \"" + table + "_sup\" AFTER DELETE ON lignes WHEN old.cle=" + entreApostrophes(d.cle) +
+                " BEGIN DELETE FROM " + t + " WHERE position=old.position; END")
+                   .c_str());
+      {
+        Requete q(*this, "INSERT INTO " + t + "(position" + noms + ") SELECT position" + anciennes +
+                             " FROM lignes WHERE cle=?");
+        q.lier(1, d.cle);
+        q.executer();
+      }
+      Requete q(*this, "INSERT OR REPLACE INTO colonnes_declarees(cle, tableau, definition) VALUES(?,?,?)");
+      q.lier(1, d.cle).lier(2, table).lier(3, definition);
+      q.executer();
+    }
+    if (!d.schema.empty()) executer(d.schema.c_str());
+    tablesColonnes_[d.cle] = table;
+    std::string sql = "INSERT OR REPLACE INTO \"" + table + "\"(position";
+    std::string valeurs = "?";
+    for (const auto& c : d.colonnes) {
+      sql += ", " + c.nom;
+      valeurs += c.genre == ColonneIndexee::Genre::Instant ? ", CAST(round((julianday(?) - 2440587.5) * 86400000.0) AS INTEGER)" : ", ?";
+    }
+    indexations_[d.cle] = sql + ") VALUES(" + valeurs + ")";
+  }
+}
+
+std::unique_ptr<Stockage> Stockage::lecteur() const {
+  if (chemin_.empty() || chemin_ == ":memory:" || chemin_.rfind("file:", 0) == 0) return nullptr;
+  return std::unique_ptr<Stockage>(new Stockage(chemin_, true));
+}
+
+Stockage::~Stockage() {
+  for (auto& [sql, st] : requetes_) sqlite3_finalize(st);
+  for (auto& [sql, st] : requetesLibres_) sqlite3_finalize(st);
+  sqlite3_close(db_);
+}
 
 void Stockage::executer(const char* sql) {
   char* err = nullptr;
@@ -82,15 +304,16 @@ void Stockage::executer(const char* sql) {
   }
 }
 
-bool Stockage::etape(const char* sql, const std::function<void(sqlite3_stmt*)>& lier) {
+bool Stockage::etape(std::string_view sql, const std::function<void(sqlite3_stmt*)>& lier) {
   if (echec_) return false;  // after a refusal, nothing more reaches the file
-  Requete q(db_, sql);
-  if (!q.st) {
+  sqlite3_stmt* st = preparer(sql);
+  if (!st) {
     echec_ = true;
     return false;
   }
-  lier(q.st);
-  int rc = sqlite3_step(q.st);
+  lier(st);
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
     echec_ = true;
     return false;
@@ -102,27 +325,64 @@ void Stockage::exigerSucces(bool ok) {
   if (!ok) throw ErreurStockage();
 }
 
-const Stockage::Valeur* Stockage::trouver(std::string_view cle) const {
-  auto it = valeurs_.find(cle);
-  return it == valeurs_.end() ? nullptr : &it->second;
+// ---- generations and the file's own changes ------------------------------------
+
+void Stockage::verifierDonnees() const {
+  sqlite3_stmt* st = preparer("PRAGMA data_version");
+  if (!st || sqlite3_step(st) != SQLITE_ROW) return;
+  int64_t v = sqlite3_column_int64(st, 0);
+  sqlite3_reset(st);
+  if (versionFichier_ != -1 && v != versionFichier_) {
+    // Another connection wrote: nothing derived before can be trusted.
+    base_ = ++compteurGeneration_;
+    textesLus_.clear();
+  }
+  versionFichier_ = v;
 }
 
-Stockage::Valeur& Stockage::valeur(std::string_view cle) {
-  auto it = valeurs_.find(cle);
-  if (it == valeurs_.end()) it = valeurs_.emplace(std::string(cle), Valeur{}).first;
+void Stockage::toucher(const std::string& cle) {
+  generations_[cle] = ++compteurGeneration_;
+  if (profondeur_ > 0) touchees_.insert(cle);
+}
+
+uint64_t Stockage::generation(std::string_view cle) const {
+  if (profondeur_ == 0 && lectures_ == 0) verifierDonnees();
+  auto it = generations_.find(std::string(cle));
+  return std::max(base_, it == generations_.end() ? 0 : it->second);
+}
+
+int64_t Stockage::version(std::string_view cle) const {
+  sqlite3_stmt* st = preparer("SELECT version FROM versions WHERE cle=?");
+  if (!st) return 0;
+  lierTexte(st, 1, cle);
+  int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+  sqlite3_reset(st);
+  return v;
+}
+
+std::any& Stockage::memoire(std::string_view nom) const {
+  auto it = memoire_.find(nom);
+  if (it == memoire_.end()) it = memoire_.emplace(std::string(nom), std::any()).first;
   return it->second;
 }
 
-void Stockage::toucher(std::string_view cle) { generations_[std::string(cle)] = ++compteurGeneration_; }
-
-uint64_t Stockage::generation(std::string_view cle) const {
-  auto it = generations_.find(std::string(cle));
-  return it == generations_.end() ? 0 : it->second;
+// Notes a change of the key: its marker row, its count, its version.
+bool Stockage::marquer(const std::string& cle, bool collection, std::optional<std::string_view> texte) {
+  bool ok = true;
+  if (texte || !collection)
+    ok = etape("INSERT OR REPLACE INTO cles(cle, collection, texte, nombre) VALUES(?,?,?,0)", [&](sqlite3_stmt* st) {
+      lierTexte(st, 1, cle);
+      sqlite3_bind_int(st, 2, collection ? 1 : 0);
+      if (texte && !collection) lierTexte(st, 3, *texte);
+      else sqlite3_bind_null(st, 3);
+    });
+  ok = ok && etape("INSERT INTO versions(cle, version) VALUES(?,1) ON CONFLICT(cle) DO UPDATE SET version=version+1",
+                   [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); });
+  if (ok) toucher(cle);
+  return ok;
 }
 
-void Stockage::annulable(std::function<void()> inverse) {
-  if (profondeur_ > 0) annulations_.push_back(std::move(inverse));
-}
+// ---- transactions ----------------------------------------------------------------
 
 void Stockage::transaction(const std::function<void()>& f) {
   if (profondeur_ > 0) {
@@ -136,28 +396,50 @@ void Stockage::transaction(const std::function<void()>& f) {
     --profondeur_;
     return;
   }
+  if (lectures_ > 0) throw std::logic_error("écriture pendant une lecture");
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) throw ErreurStockage();
+  verifierDonnees();  // the write lock is held: what is read now stays true until the commit
   profondeur_ = 1;
   echec_ = false;
-  annulations_.clear();
-  std::unordered_set<std::string> touchees;
+  touchees_.clear();
   try {
     f();
     if (echec_) throw ErreurStockage();
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) throw ErreurStockage();
   } catch (...) {
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    for (auto it = annulations_.rbegin(); it != annulations_.rend(); ++it) (*it)();
-    annulations_.clear();
     profondeur_ = 0;
     echec_ = false;
+    // Views made or brought up to date inside the transaction are now wrong.
+    for (const auto& cle : touchees_) generations_[cle] = ++compteurGeneration_;
+    touchees_.clear();
+    textesLus_.clear();
     throw;
   }
-  annulations_.clear();
+  touchees_.clear();
   profondeur_ = 0;
 }
 
-// ---- plain texts -----------------------------------------------------------
+void Stockage::lecture(const std::function<void()>& f) const {
+  if (profondeur_ > 0 || lectures_ > 0) {
+    f();
+    return;
+  }
+  verifierDonnees();
+  bool ouverte = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  ++lectures_;
+  try {
+    f();
+  } catch (...) {
+    --lectures_;
+    if (ouverte) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    throw;
+  }
+  --lectures_;
+  if (ouverte) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// ---- plain texts -----------------------------------------------------------------
 
 std::string Stockage::texteCollection(const std::vector<Enregistrement>& lignes) {
   size_t n = 2;
@@ -173,25 +455,69 @@ std::string Stockage::texteCollection(const std::vector<Enregistrement>& lignes)
   return s;
 }
 
-std::optional<std::vector<Enregistrement>> Stockage::commeCollection(std::string_view texte) {
+std::optional<std::vector<Enregistrement>> Stockage::commeCollection(std::string_view texte, std::vector<Json>* objets) {
   if (texte.empty() || texte.front() != '[') return std::nullopt;
   auto j = lireJson(texte);
   if (!j || !j->is_array()) return std::nullopt;
   std::vector<Enregistrement> lignes;
   lignes.reserve(j->size());
-  for (const auto& e : *j) {
+  size_t taille = 2;
+  for (auto& e : *j) {
     if (!estTexte(e, "id")) return std::nullopt;
     lignes.push_back({e["id"].get<std::string>(), versJson(e)});
+    taille += lignes.back().texte.size() + (lignes.size() > 1);
+    if (objets) objets->push_back(std::move(e));  // for the indexed columns
+    else e = Json();                             // the tree is not needed any more
   }
   // Kept row by row only when that gives back exactly the same text.
-  if (texteCollection(lignes) != texte) return std::nullopt;
+  if (taille != texte.size() && !(lignes.empty() && texte.size() == 2)) return std::nullopt;
+  size_t i = 1;
+  for (size_t k = 0; k < lignes.size(); ++k) {
+    if (k) {
+      if (texte[i] != ',') return std::nullopt;
+      ++i;
+    }
+    if (texte.compare(i, lignes[k].texte.size(), lignes[k].texte) != 0) return std::nullopt;
+    i += lignes[k].texte.size();
+  }
+  if (texte.substr(i) != "]") return std::nullopt;
   return lignes;
 }
 
+bool Stockage::estCollection(std::string_view cle) const {
+  sqlite3_stmt* st = preparer("SELECT collection FROM cles WHERE cle=?");
+  if (!st) return false;
+  lierTexte(st, 1, cle);
+  bool r = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) != 0;
+  sqlite3_reset(st);
+  return r;
+}
+
 std::optional<std::string> Stockage::lireTexte(std::string_view cle) const {
-  const Valeur* v = trouver(cle);
-  if (!v) return std::nullopt;
-  return v->collection ? texteCollection(v->lignes) : v->texte;
+  std::optional<std::string> r;
+  lecture([&] {
+    bool collection = false;
+    {
+      sqlite3_stmt* st = preparer("SELECT collection, texte FROM cles WHERE cle=?");
+      if (!st) return;
+      lierTexte(st, 1, cle);
+      if (sqlite3_step(st) == SQLITE_ROW) {
+        collection = sqlite3_column_int(st, 0) != 0;
+        r = colonne(st, 1);
+      }
+      sqlite3_reset(st);
+    }
+    if (!r || !collection) return;
+    std::string t = "[";
+    pourChaque(cle, [&](Enregistrement&& e) {
+      if (t.size() > 1) t += ',';
+      t += e.texte;
+      return true;
+    });
+    t += ']';
+    r = std::move(t);
+  });
+  return r;
 }
 
 bool Stockage::ecrireTexte(std::string_view cleVue, std::string_view texte) {
@@ -203,22 +529,7 @@ bool Stockage::ecrireTexte(std::string_view cleVue, std::string_view texte) {
       return;
     }
     ok = etape("DELETE FROM lignes WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }) &&
-         etape("INSERT OR REPLACE INTO cles(cle, collection, texte) VALUES(?,0,?)", [&](sqlite3_stmt* st) {
-           lierTexte(st, 1, cle);
-           lierTexte(st, 2, texte);
-         });
-    if (!ok) return;
-    bool existait = trouver(cle) != nullptr;
-    Valeur ancienne = existait ? *trouver(cle) : Valeur{};
-    Valeur& v = valeur(cle);
-    v = Valeur{};
-    v.texte = std::string(texte);
-    toucher(cle);
-    annulable([this, cle, existait, ancienne]() mutable {
-      if (existait) valeurs_[cle] = std::move(ancienne);
-      else valeurs_.erase(cle);
-      toucher(cle);
-    });
+         marquer(cle, false, texte);
   });
   return ok;
 }
@@ -228,30 +539,46 @@ bool Stockage::supprimer(std::string_view cleVue) {
   bool ok = true;
   transaction([&] {
     ok = etape("DELETE FROM lignes WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }) &&
-         etape("DELETE FROM cles WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); });
-    if (!ok) return;
-    auto it = valeurs_.find(cle);
-    if (it == valeurs_.end()) return;
-    Valeur ancienne = std::move(it->second);
-    valeurs_.erase(it);
-    toucher(cle);
-    annulable([this, cle, ancienne]() mutable {
-      valeurs_[cle] = std::move(ancienne);
-      toucher(cle);
-    });
+         etape("DELETE FROM cles WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }) &&
+         etape("INSERT INTO versions(cle, version) VALUES(?,1) ON CONFLICT(cle) DO UPDATE SET version=version+1",
+               [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); });
+    if (ok) toucher(cle);
   });
   return ok;
 }
 
 std::vector<std::string> Stockage::cles() const {
   std::vector<std::string> r;
-  for (const auto& [cle, v] : valeurs_) r.push_back(cle);
+  Requete q(*this, "SELECT cle FROM cles ORDER BY cle");
+  while (q.ligne()) r.push_back(q.texte(0));
   return r;
+}
+
+void Stockage::parcourir(const std::function<void(const std::string&, std::string&&)>& f) const {
+  lecture([&] {
+    Requete q(*this, "SELECT cle, collection, texte FROM cles ORDER BY cle");
+    while (q.ligne()) {
+      std::string cle = q.texte(0);
+      if (q.entier(1) == 0) {
+        f(cle, q.texte(2));
+        continue;
+      }
+      std::string t = "[";
+      Requete l(*this, "SELECT texte FROM lignes WHERE cle=? ORDER BY position");
+      l.lier(1, cle);
+      while (l.ligne()) {
+        if (t.size() > 1) t += ',';
+        t += l.vue(0);
+      }
+      t += ']';
+      f(cle, std::move(t));
+    }
+  });
 }
 
 std::map<std::string, std::string> Stockage::instantane() const {
   std::map<std::string, std::string> r;
-  for (const auto& [cle, v] : valeurs_) r.emplace(cle, v.collection ? texteCollection(v.lignes) : v.texte);
+  parcourir([&](const std::string& cle, std::string&& texte) { r.emplace_hint(r.end(), cle, std::move(texte)); });
   return r;
 }
 
@@ -259,78 +586,327 @@ void Stockage::remplacerTout(const std::map<std::string, std::string>& nouvelles
   transaction([&] {
     for (const auto& cle : cles())
       if (!nouvelles.count(cle)) exigerSucces(supprimer(cle));
-    for (const auto& [cle, texte] : nouvelles) exigerSucces(ecrireTexte(cle, texte));
+    for (const auto& [cle, texte] : nouvelles) {
+      std::vector<Json> objets;
+      if (auto lignes = commeCollection(texte, indexations_.count(cle) ? &objets : nullptr)) {
+        // Written afresh: no comparison with what was there.
+        exigerSucces(etape("DELETE FROM lignes WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }));
+        exigerSucces(marquer(cle, true, std::string_view()));
+        for (size_t i = 0; i < lignes->size(); ++i)
+          exigerSucces(insererLigne(cle, static_cast<double>(i), (*lignes)[i].id, (*lignes)[i].texte,
+                                    objets.empty() ? nullptr : &objets[i]));
+        exigerSucces(etape("UPDATE cles SET nombre=? WHERE cle=?", [&](sqlite3_stmt* st) {
+          sqlite3_bind_int64(st, 1, static_cast<int64_t>(lignes->size()));
+          lierTexte(st, 2, cle);
+        }));
+      } else {
+        exigerSucces(ecrireTexte(cle, texte));
+      }
+    }
   });
 }
 
-// ---- collections -----------------------------------------------------------
+// ---- collections -------------------------------------------------------------------
 
 std::vector<Json> Stockage::lireCollection(std::string_view cle) const {
   std::vector<Json> r;
-  for (const auto& l : enregistrements(cle)) {
+  pourChaque(cle, [&](Enregistrement&& l) {
     auto j = lireJson(l.texte);
     if (j) r.push_back(std::move(*j));
-  }
+    return true;
+  });
   return r;
 }
 
-const std::vector<Enregistrement>& Stockage::enregistrements(std::string_view cle) const {
-  static const std::vector<Enregistrement> vide;
-  const Valeur* v = trouver(cle);
-  if (!v) return vide;
-  if (v->collection) return v->lignes;
+std::vector<Enregistrement> Stockage::enregistrements(std::string_view cle) const {
+  std::vector<Enregistrement> r;
+  pourChaque(cle, [&](Enregistrement&& l) {
+    r.push_back(std::move(l));
+    return true;
+  });
+  return r;
+}
+
+void Stockage::pourChaque(std::string_view cle, const std::function<bool(Enregistrement&&)>& f,
+                          bool plusAnciensDabord) const {
+  if (estCollection(cle)) {
+    Requete q(*this, plusAnciensDabord ? "SELECT id, texte FROM lignes WHERE cle=? ORDER BY position DESC"
+                                       : "SELECT id, texte FROM lignes WHERE cle=? ORDER BY position");
+    q.lier(1, cle);
+    while (q.ligne())
+      if (!f({q.texte(0), q.texte(1)})) return;
+    return;
+  }
   // A plain (restored or damaged) text read leniently; kept aside until it changes.
-  thread_local std::map<std::string, std::pair<uint64_t, std::vector<Enregistrement>>, std::less<>> lus;
-  auto& [gen, lignes] = lus[std::string(cle)];
   uint64_t g = generation(cle) + 1;
-  if (gen != g) {
-    gen = g;
-    lignes.clear();
-    auto j = lireJson(v->texte);
+  auto it = textesLus_.find(cle);
+  if (it == textesLus_.end() || it->second.first != g) {
+    std::vector<Enregistrement> lignes;
+    std::optional<Json> j;
+    {
+      sqlite3_stmt* st = preparer("SELECT texte FROM cles WHERE cle=? AND collection=0");
+      if (st) {
+        lierTexte(st, 1, cle);
+        if (sqlite3_step(st) == SQLITE_ROW) j = lireJson(colonne(st, 0));
+        sqlite3_reset(st);
+      }
+    }
     if (j && j->is_array())
       for (const auto& e : *j)
         if (e.is_object() && estTexte(e, "id")) lignes.push_back({e["id"].get<std::string>(), versJson(e)});
+    it = textesLus_.insert_or_assign(std::string(cle), std::make_pair(g, std::move(lignes))).first;
   }
-  return lignes;
+  const auto& lignes = it->second.second;
+  if (plusAnciensDabord) {
+    for (auto l = lignes.rbegin(); l != lignes.rend(); ++l)
+      if (!f(Enregistrement(*l))) return;
+  } else {
+    for (const auto& l : lignes)
+      if (!f(Enregistrement(l))) return;
+  }
 }
 
-bool Stockage::insererLigne(const std::string& cle, double position, const std::string& texte) {
-  return etape("INSERT INTO lignes(cle, position, id, texte) VALUES(?,?,?,?)", [&](sqlite3_stmt* st) {
-    lierTexte(st, 1, cle);
-    sqlite3_bind_double(st, 2, position);
-    auto j = lireJson(texte);
-    lierTexte(st, 3, j ? texteDe(*j, "id") : std::string());
-    lierTexte(st, 4, texte);
-  });
+const DeclarationCollection* Stockage::declaration(std::string_view cle) const {
+  for (const auto& d : registre())
+    if (d.cle == cle) return &d;
+  return nullptr;
 }
 
-bool Stockage::supprimerLigne(const std::string& cle, double position) {
-  return etape("DELETE FROM lignes WHERE cle=? AND position=?", [&](sqlite3_stmt* st) {
+std::string Stockage::conditions(std::string_view cle, const std::vector<Filtre>& filtres, std::string& jointure) const {
+  auto t = tablesColonnes_.find(cle);
+  const DeclarationCollection* d = declaration(cle);
+  std::string r;
+  bool table = false;
+  for (const auto& f : filtres) {
+    std::string nom;
+    if (f.colonne == "id") {
+      nom = "l.id";
+    } else {
+      bool connu = d && std::any_of(d->colonnes.begin(), d->colonnes.end(), [&](const auto& c) { return c.nom == f.colonne; });
+      if (!connu || t == tablesColonnes_.end()) throw std::logic_error("colonne non déclarée : " + f.colonne);
+      nom = "c." + f.colonne;
+      table = true;
+    }
+    const char* op = f.comparaison == Filtre::Comparaison::Egal ? "=" : f.comparaison == Filtre::Comparaison::AuMoins ? ">=" : "<";
+    r += " AND " + nom + op + "?";
+  }
+  jointure = table ? " JOIN \"" + t->second + "\" c ON c.position=l.position" : "";
+  return r;
+}
+
+void Stockage::lierFiltres(Requete& q, int premier, const std::vector<Filtre>& filtres) const {
+  int k = premier;
+  for (const auto& f : filtres) {
+    if (auto* s = std::get_if<std::string>(&f.valeur)) q.lier(k++, std::string_view(*s));
+    else if (auto* e = std::get_if<int64_t>(&f.valeur)) q.lier(k++, *e);
+    else q.lier(k++, std::get<double>(f.valeur));
+  }
+}
+
+namespace {
+// A plain-text collection filtered in memory, by the same rules as the SQL.
+bool correspond(sqlite3* db, const Enregistrement& e, const std::vector<Filtre>& filtres, const DeclarationCollection* d) {
+  std::optional<Json> j;
+  for (const auto& f : filtres) {
+    std::variant<std::string, int64_t, double, std::monostate> v;
+    if (f.colonne == "id") {
+      v = e.id;
+    } else {
+      const ColonneIndexee* c = nullptr;
+      if (d)
+        for (const auto& x : d->colonnes)
+          if (x.nom == f.colonne) c = &x;
+      if (!c) throw std::logic_error("colonne non déclarée : " + f.colonne);
+      if (!j) j = lireJson(e.texte);
+      if (!j || !j->is_object()) return false;
+      v = valeurDe(db, *j, *c);
+    }
+    if (std::holds_alternative<std::monostate>(v)) return false;
+    int cmp = 0;
+    if (auto* s = std::get_if<std::string>(&v)) {
+      auto* w = std::get_if<std::string>(&f.valeur);
+      if (!w) return false;
+      cmp = s->compare(*w);
+    } else {
+      double a = std::holds_alternative<int64_t>(v) ? static_cast<double>(std::get<int64_t>(v)) : std::get<double>(v);
+      double b = std::visit(
+          [](const auto& x) -> double {
+            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::string>) return std::nan("");
+            else return static_cast<double>(x);
+          },
+          f.valeur);
+      if (std::isnan(b)) return false;
+      cmp = a < b ? -1 : a > b ? 1 : 0;
+    }
+    bool ok = f.comparaison == Filtre::Comparaison::Egal ? cmp == 0
+              : f.comparaison == Filtre::Comparaison::AuMoins ? cmp >= 0
+                                                               : cmp < 0;
+    if (!ok) return false;
+  }
+  return true;
+}
+}  // namespace
+
+size_t Stockage::compter(std::string_view cle, const std::vector<Filtre>& filtres) const {
+  if (!estCollection(cle)) {
+    size_t n = 0;
+    const DeclarationCollection* d = declaration(cle);
+    pourChaque(cle, [&](Enregistrement&& e) {
+      n += correspond(db_, e, filtres, d);
+      return true;
+    });
+    return n;
+  }
+  if (filtres.empty()) {
+    sqlite3_stmt* st = preparer("SELECT nombre FROM cles WHERE cle=?");
+    if (!st) return 0;
     lierTexte(st, 1, cle);
-    sqlite3_bind_double(st, 2, position);
+    size_t n = sqlite3_step(st) == SQLITE_ROW ? static_cast<size_t>(sqlite3_column_int64(st, 0)) : 0;
+    sqlite3_reset(st);
+    return n;
+  }
+  std::string jointure;
+  std::string c = conditions(cle, filtres, jointure);
+  Requete q(*this, "SELECT COUNT(*) FROM lignes l" + jointure + " WHERE l.cle=?" + c);
+  q.lier(1, cle);
+  lierFiltres(q, 2, filtres);
+  return q.ligne() ? static_cast<size_t>(q.entier(0)) : 0;
+}
+
+std::vector<Enregistrement> Stockage::page(std::string_view cle, size_t debut, size_t nombre,
+                                           const std::vector<Filtre>& filtres) const {
+  std::vector<Enregistrement> r;
+  if (nombre == 0) return r;
+  if (!estCollection(cle)) {
+    const DeclarationCollection* d = declaration(cle);
+    size_t i = 0;
+    pourChaque(cle, [&](Enregistrement&& e) {
+      if (!correspond(db_, e, filtres, d)) return true;
+      if (i++ >= debut) r.push_back(std::move(e));
+      return r.size() < nombre;
+    });
+    return r;
+  }
+  std::string jointure;
+  std::string c = conditions(cle, filtres, jointure);
+  Requete q(*this, "SELECT l.id, l.texte FROM lignes l" + jointure + " WHERE l.cle=?" + c +
+                       " ORDER BY l.position LIMIT ? OFFSET ?");
+  q.lier(1, cle);
+  int k = 2 + static_cast<int>(filtres.size());
+  lierFiltres(q, 2, filtres);
+  q.lier(k++, static_cast<int64_t>(nombre));
+  q.lier(k, static_cast<int64_t>(debut));
+  while (q.ligne()) r.push_back({q.texte(0), q.texte(1)});
+  return r;
+}
+
+std::optional<Enregistrement> Stockage::chercher(std::string_view cle, std::string_view id) const {
+  auto p = page(cle, 0, 1, {Filtre{"id", std::string(id)}});
+  if (p.empty()) return std::nullopt;
+  return std::move(p.front());
+}
+
+std::optional<Enregistrement> Stockage::tete(std::string_view cle) const {
+  auto p = page(cle, 0, 1);
+  if (p.empty()) return std::nullopt;
+  return std::move(p.front());
+}
+
+std::optional<Enregistrement> Stockage::queue(std::string_view cle) const {
+  std::optional<Enregistrement> r;
+  pourChaque(
+      cle,
+      [&](Enregistrement&& e) {
+        r = std::move(e);
+        return false;
+      },
+      true);
+  return r;
+}
+
+bool Stockage::insererLigne(const std::string& cle, double position, std::string_view id, std::string_view texte,
+                            const Json* objet) {
+  return etape("INSERT INTO lignes(cle, position, id, texte) VALUES(?,?,?,?)",
+               [&](sqlite3_stmt* st) {
+                 lierTexte(st, 1, cle);
+                 sqlite3_bind_double(st, 2, position);
+                 lierTexte(st, 3, id);
+                 lierTexte(st, 4, texte);
+               }) &&
+         indexer(cle, position, texte, objet);
+}
+
+// The indexed columns of a declared collection, from the record just written
+// (the same rules as the SQL of a first indexing).
+bool Stockage::indexer(const std::string& cle, double position, std::string_view texte, const Json* objet) {
+  auto sql = indexations_.find(cle);
+  if (sql == indexations_.end()) return true;
+  const DeclarationCollection* d = declaration(cle);
+  if (!d) return true;
+  std::optional<Json> lu;
+  if (!objet) {
+    lu = lireJson(texte);
+    objet = lu ? &*lu : nullptr;
+  }
+  return etape(sql->second, [&](sqlite3_stmt* st) {
+    sqlite3_bind_double(st, 1, position);
+    int i = 2;
+    for (const auto& c : d->colonnes) {
+      const Json* v = nullptr;
+      if (objet && objet->is_object()) {
+        auto it = objet->find(c.champ);
+        if (it != objet->end()) v = &*it;
+      }
+      switch (c.genre) {
+        case ColonneIndexee::Genre::Texte:
+          lierTexte(st, i, v && v->is_string() ? std::string_view(v->get_ref<const std::string&>()) : std::string_view());
+          break;
+        case ColonneIndexee::Genre::Instant:
+          if (v && v->is_string()) lierTexte(st, i, v->get_ref<const std::string&>());
+          else sqlite3_bind_null(st, i);
+          break;
+        case ColonneIndexee::Genre::Nombre:
+          sqlite3_bind_double(st, i, v && v->is_number() ? v->get<double>() : 0.0);
+          break;
+      }
+      ++i;
+    }
   });
 }
 
 bool Stockage::passerEnCollection(const std::string& cle) {
-  const Valeur* v = trouver(cle);
-  if (v && v->collection) return true;
+  sqlite3_stmt* st = preparer("SELECT collection FROM cles WHERE cle=?");
+  if (!st) return false;
+  lierTexte(st, 1, cle);
+  int etat = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+  sqlite3_reset(st);
+  if (etat == 1) return true;
   std::vector<Enregistrement> lignes;
-  if (v) lignes = enregistrements(cle);
+  if (etat == 0) lignes = enregistrements(cle);
   return ecrireLignesCompletes(cle, std::move(lignes));
 }
 
 bool Stockage::ecrireLignesCompletes(const std::string& cle, std::vector<Enregistrement> lignes) {
   bool ok = true;
   transaction([&] {
-    const Valeur* ancienne = trouver(cle);
+    struct Ancienne {
+      double position;
+      std::string id, texte;
+    };
+    std::vector<Ancienne> ancienne;
+    bool etaitCollection = estCollection(cle);
+    if (etaitCollection) {
+      Requete q(*this, "SELECT position, id, texte FROM lignes WHERE cle=? ORDER BY position");
+      q.lier(1, cle);
+      while (q.ligne()) ancienne.push_back({q.reel(0), q.texte(1), q.texte(2)});
+    }
     std::vector<double> positions(lignes.size());
     bool complet = true;
     std::vector<std::pair<size_t, size_t>> communs;  // (old index, new index)
-    if (ancienne && ancienne->collection) {
+    if (etaitCollection) {
       std::unordered_map<std::string_view, size_t> indexAncien;
       bool doublons = false;
-      for (size_t i = 0; i < ancienne->lignes.size(); ++i)
-        doublons |= !indexAncien.emplace(ancienne->lignes[i].id, i).second;
+      for (size_t i = 0; i < ancienne.size(); ++i) doublons |= !indexAncien.emplace(ancienne[i].id, i).second;
       std::unordered_set<std::string_view> vus;
       for (const auto& l : lignes) doublons |= !vus.insert(l.id).second;
       if (!doublons) {
@@ -353,15 +929,15 @@ bool Stockage::ecrireLignesCompletes(const std::string& cle, std::vector<Enregis
           size_t k = 0;
           while (k < lignes.size()) {
             if (c < communs.size() && communs[c].second == k) {
-              positions[k] = ancienne->positions[communs[c].first];
+              positions[k] = ancienne[communs[c].first].position;
               ++c;
               ++k;
               continue;
             }
             size_t debut = k;
             size_t fin = c < communs.size() ? communs[c].second : lignes.size();
-            double a = c > 0 ? ancienne->positions[communs[c - 1].first] : -inf;
-            double b = c < communs.size() ? ancienne->positions[communs[c].first] : inf;
+            double a = c > 0 ? ancienne[communs[c - 1].first].position : -inf;
+            double b = c < communs.size() ? ancienne[communs[c].first].position : inf;
             size_t n = fin - debut;
             for (size_t i = 0; i < n; ++i) {
               double p;
@@ -381,41 +957,34 @@ bool Stockage::ecrireLignesCompletes(const std::string& cle, std::vector<Enregis
     if (complet) {
       for (size_t i = 0; i < lignes.size(); ++i) positions[i] = static_cast<double>(i);
       ok = etape("DELETE FROM lignes WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); });
-      for (size_t i = 0; ok && i < lignes.size(); ++i) ok = insererLigne(cle, positions[i], lignes[i].texte);
+      for (size_t i = 0; ok && i < lignes.size(); ++i) ok = insererLigne(cle, positions[i], lignes[i].id, lignes[i].texte);
     } else {
-      std::vector<bool> garde(ancienne->lignes.size(), false);
+      std::vector<bool> garde(ancienne.size(), false);
       std::vector<bool> nouveau(lignes.size(), true);
       for (auto [ia, in] : communs) {
         garde[ia] = true;
         nouveau[in] = false;
-        if (ancienne->lignes[ia].texte != lignes[in].texte && ok)
+        if (ancienne[ia].texte != lignes[in].texte && ok)
           ok = etape("UPDATE lignes SET texte=? WHERE cle=? AND position=?", [&](sqlite3_stmt* st) {
             lierTexte(st, 1, lignes[in].texte);
             lierTexte(st, 2, cle);
             sqlite3_bind_double(st, 3, positions[in]);
-          });
+          }) && indexer(cle, positions[in], lignes[in].texte, nullptr);
       }
       for (size_t i = 0; ok && i < garde.size(); ++i)
-        if (!garde[i]) ok = supprimerLigne(cle, ancienne->positions[i]);
+        if (!garde[i])
+          ok = etape("DELETE FROM lignes WHERE cle=? AND position=?", [&](sqlite3_stmt* st) {
+            lierTexte(st, 1, cle);
+            sqlite3_bind_double(st, 2, ancienne[i].position);
+          });
       for (size_t i = 0; ok && i < lignes.size(); ++i)
-        if (nouveau[i]) ok = insererLigne(cle, positions[i], lignes[i].texte);
+        if (nouveau[i]) ok = insererLigne(cle, positions[i], lignes[i].id, lignes[i].texte);
     }
-    ok = ok && etape("INSERT OR REPLACE INTO cles(cle, collection, texte) VALUES(?,1,NULL)",
-                     [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); });
-    if (!ok) return;
-    bool existait = ancienne != nullptr;
-    Valeur avant = existait ? *ancienne : Valeur{};
-    Valeur& v = valeur(cle);
-    v.collection = true;
-    v.texte.clear();
-    v.lignes = std::move(lignes);
-    v.positions = std::move(positions);
-    toucher(cle);
-    annulable([this, cle, existait, avant]() mutable {
-      if (existait) valeurs_[cle] = std::move(avant);
-      else valeurs_.erase(cle);
-      toucher(cle);
-    });
+    ok = ok && marquer(cle, true, std::string_view()) &&
+         etape("UPDATE cles SET nombre=? WHERE cle=?", [&](sqlite3_stmt* st) {
+           sqlite3_bind_int64(st, 1, static_cast<int64_t>(lignes.size()));
+           lierTexte(st, 2, cle);
+         });
   });
   return ok;
 }
@@ -431,24 +1000,28 @@ void Stockage::enregistrerCollection(std::string_view cle, const std::vector<Jso
   exigerSucces(ecrireCollection(cle, liste));
 }
 
+namespace {
+constexpr const char* COMPTER_UN = "UPDATE cles SET nombre=nombre+1 WHERE cle=?";
+constexpr const char* VERSION_SUIVANTE =
+    "INSERT INTO versions(cle, version) VALUES(?,1) ON CONFLICT(cle) DO UPDATE SET version=version+1";
+}  // namespace
+
 void Stockage::ajouterEnTete(std::string_view cleVue, const Json& e) {
   std::string cle(cleVue);
   transaction([&] {
     exigerSucces(passerEnCollection(cle));
-    Valeur& v = valeur(cle);
-    double p = v.positions.empty() ? 0 : v.positions.front() - 1;
-    std::string texte = versJson(e);
-    exigerSucces(insererLigne(cle, p, texte));
-    Valeur& w = valeur(cle);
-    w.lignes.insert(w.lignes.begin(), {texteDe(e, "id"), std::move(texte)});
-    w.positions.insert(w.positions.begin(), p);
+    double p = 0;
+    {
+      sqlite3_stmt* st = preparer("SELECT MIN(position) FROM lignes WHERE cle=?");
+      exigerSucces(st != nullptr);
+      lierTexte(st, 1, cle);
+      if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) p = sqlite3_column_double(st, 0) - 1;
+      sqlite3_reset(st);
+    }
+    exigerSucces(insererLigne(cle, p, texteDe(e, "id"), versJson(e), &e));
+    auto lierCle = [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); };
+    exigerSucces(etape(COMPTER_UN, lierCle) && etape(VERSION_SUIVANTE, lierCle));
     toucher(cle);
-    annulable([this, cle] {
-      Valeur& x = valeur(cle);
-      x.lignes.erase(x.lignes.begin());
-      x.positions.erase(x.positions.begin());
-      toucher(cle);
-    });
   });
 }
 
@@ -456,20 +1029,18 @@ void Stockage::ajouterEnFin(std::string_view cleVue, const Json& e) {
   std::string cle(cleVue);
   transaction([&] {
     exigerSucces(passerEnCollection(cle));
-    Valeur& v = valeur(cle);
-    double p = v.positions.empty() ? 0 : v.positions.back() + 1;
-    std::string texte = versJson(e);
-    exigerSucces(insererLigne(cle, p, texte));
-    Valeur& w = valeur(cle);
-    w.lignes.push_back({texteDe(e, "id"), std::move(texte)});
-    w.positions.push_back(p);
+    double p = 0;
+    {
+      sqlite3_stmt* st = preparer("SELECT MAX(position) FROM lignes WHERE cle=?");
+      exigerSucces(st != nullptr);
+      lierTexte(st, 1, cle);
+      if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) p = sqlite3_column_double(st, 0) + 1;
+      sqlite3_reset(st);
+    }
+    exigerSucces(insererLigne(cle, p, texteDe(e, "id"), versJson(e), &e));
+    auto lierCle = [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); };
+    exigerSucces(etape(COMPTER_UN, lierCle) && etape(VERSION_SUIVANTE, lierCle));
     toucher(cle);
-    annulable([this, cle] {
-      Valeur& x = valeur(cle);
-      x.lignes.pop_back();
-      x.positions.pop_back();
-      toucher(cle);
-    });
   });
 }
 
@@ -479,24 +1050,28 @@ bool Stockage::remplacer(std::string_view cleVue, const Json& e) {
   bool trouve = false;
   transaction([&] {
     exigerSucces(passerEnCollection(cle));
-    Valeur& v = valeur(cle);
-    auto it = std::find_if(v.lignes.begin(), v.lignes.end(), [&](const Enregistrement& l) { return l.id == id; });
-    if (it == v.lignes.end()) return;
-    trouve = true;
-    size_t i = static_cast<size_t>(it - v.lignes.begin());
+    double position = 0;
+    {
+      sqlite3_stmt* st = preparer("SELECT position FROM lignes WHERE cle=? AND id=? ORDER BY position LIMIT 1");
+      exigerSucces(st != nullptr);
+      lierTexte(st, 1, cle);
+      lierTexte(st, 2, id);
+      if (sqlite3_step(st) == SQLITE_ROW) {
+        trouve = true;
+        position = sqlite3_column_double(st, 0);
+      }
+      sqlite3_reset(st);
+    }
+    if (!trouve) return;
     std::string texte = versJson(e);
     exigerSucces(etape("UPDATE lignes SET texte=? WHERE cle=? AND position=?", [&](sqlite3_stmt* st) {
       lierTexte(st, 1, texte);
       lierTexte(st, 2, cle);
-      sqlite3_bind_double(st, 3, v.positions[i]);
+      sqlite3_bind_double(st, 3, position);
     }));
-    std::string ancien = std::move(v.lignes[i].texte);
-    v.lignes[i].texte = std::move(texte);
+    exigerSucces(indexer(cle, position, texte, &e));
+    exigerSucces(etape(VERSION_SUIVANTE, [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }));
     toucher(cle);
-    annulable([this, cle, i, ancien]() mutable {
-      valeur(cle).lignes[i].texte = std::move(ancien);
-      toucher(cle);
-    });
   });
   return trouve;
 }
@@ -504,26 +1079,26 @@ bool Stockage::remplacer(std::string_view cleVue, const Json& e) {
 void Stockage::tronquer(std::string_view cleVue, size_t garder) {
   std::string cle(cleVue);
   transaction([&] {
-    const Valeur* v0 = trouver(cle);
-    if (!v0 || !v0->collection || v0->lignes.size() <= garder) return;
-    Valeur& v = valeur(cle);
-    double limite = garder == 0 ? -std::numeric_limits<double>::infinity() : v.positions[garder - 1];
+    if (!estCollection(cle) || compter(cle) <= garder) return;
+    double limite = -std::numeric_limits<double>::infinity();
+    if (garder > 0) {
+      sqlite3_stmt* st = preparer("SELECT position FROM lignes WHERE cle=? ORDER BY position LIMIT 1 OFFSET ?");
+      exigerSucces(st != nullptr);
+      lierTexte(st, 1, cle);
+      sqlite3_bind_int64(st, 2, static_cast<int64_t>(garder - 1));
+      if (sqlite3_step(st) == SQLITE_ROW) limite = sqlite3_column_double(st, 0);
+      sqlite3_reset(st);
+    }
     exigerSucces(etape("DELETE FROM lignes WHERE cle=? AND position>?", [&](sqlite3_stmt* st) {
       lierTexte(st, 1, cle);
       sqlite3_bind_double(st, 2, limite);
     }));
-    std::vector<Enregistrement> lignes(std::make_move_iterator(v.lignes.begin() + static_cast<long>(garder)),
-                                       std::make_move_iterator(v.lignes.end()));
-    std::vector<double> positions(v.positions.begin() + static_cast<long>(garder), v.positions.end());
-    v.lignes.resize(garder);
-    v.positions.resize(garder);
+    exigerSucces(etape("UPDATE cles SET nombre=? WHERE cle=?", [&](sqlite3_stmt* st) {
+      sqlite3_bind_int64(st, 1, static_cast<int64_t>(garder));
+      lierTexte(st, 2, cle);
+    }));
+    exigerSucces(etape(VERSION_SUIVANTE, [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }));
     toucher(cle);
-    annulable([this, cle, lignes, positions]() mutable {
-      Valeur& x = valeur(cle);
-      for (auto& l : lignes) x.lignes.push_back(std::move(l));
-      x.positions.insert(x.positions.end(), positions.begin(), positions.end());
-      toucher(cle);
-    });
   });
 }
 

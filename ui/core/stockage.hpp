@@ -1,9 +1,13 @@
 #pragma once
 // The local store: every key "kobel-durim-..." maps to a text. Collections are
-// kept record by record in SQLite (one row per record, ordered by position) with
-// an in-memory copy that every write updates, so recording one sale writes a few
-// rows, and reading costs nothing. Every event that changes data runs in one
-// transaction: a refused write rolls everything back and raises ErreurStockage.
+// kept record by record in SQLite only (one row per record, ordered by
+// position), never mirrored in memory: recording one sale writes a few rows,
+// and a screen reads what it shows (a page, a count, a record by id).
+// Large collections declare indexed columns (DeclarationCollection) kept in
+// step with each record's JSON by the store itself. Every event that changes
+// data runs in one transaction: a refused write rolls everything back and
+// raises ErreurStockage. See docs/stockage.md.
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "ui/core/json.hpp"
@@ -37,6 +43,42 @@ struct Enregistrement {
   std::string texte;
 };
 
+// An indexed column of a large collection, computed from each record's JSON
+// text by the store, in the statement that writes the record.
+struct ColonneIndexee {
+  enum class Genre {
+    Texte,    // the field when it is a text, "" otherwise (the lenient reading)
+    Instant,  // an ISO instant as milliseconds since 1970 (sortable), NULL when unreadable
+    Nombre,   // the field when it is a number, 0 otherwise
+  };
+  std::string nom;     // SQL column name: lower-case letters, digits and '_'
+  std::string champ;   // the record's field ("articleId")
+  Genre genre = Genre::Texte;
+  // With an index (column, position): filters on it read only the matching
+  // rows, newest first. Without, the column is only read beside the row.
+  bool indexee = true;
+};
+
+// What a module declares for one of its large collections: the columns and,
+// when it maintains derived tables, the SQL that creates them (run at opening).
+struct DeclarationCollection {
+  std::string cle;
+  std::vector<ColonneIndexee> colonnes;
+  std::string schema;  // "CREATE TABLE IF NOT EXISTS ..." statements, or empty
+};
+// Registers a declaration for every store opened afterwards (from a static
+// initialiser of the module's file).
+bool inscrireCollection(DeclarationCollection declaration);
+const std::vector<DeclarationCollection>& collectionsDeclarees();
+
+// A condition on a declared column (or on "id").
+struct Filtre {
+  enum class Comparaison { Egal, AuMoins, Avant };
+  std::string colonne;
+  std::variant<std::string, int64_t, double> valeur;
+  Comparaison comparaison = Comparaison::Egal;
+};
+
 class Stockage {
  public:
   // Opens (or creates) the store file; ":memory:" gives a private store.
@@ -45,11 +87,19 @@ class Stockage {
   Stockage(const Stockage&) = delete;
   Stockage& operator=(const Stockage&) = delete;
 
+  const std::string& chemin() const { return chemin_; }
+  // A second connection on the same file, for reading from another thread
+  // (nullptr for a private in-memory store).
+  std::unique_ptr<Stockage> lecteur() const;
+
   // ---- key -> text view (what backups carry) ----
   std::optional<std::string> lireTexte(std::string_view cle) const;
   bool ecrireTexte(std::string_view cle, std::string_view texte);
   bool supprimer(std::string_view cle);
   std::vector<std::string> cles() const;
+  // Every key with its text, in key order, from one read transaction; the text
+  // is built for one key at a time.
+  void parcourir(const std::function<void(const std::string& cle, std::string&& texte)>& f) const;
   // Every key with its text, as one consistent picture.
   std::map<std::string, std::string> instantane() const;
   // Replaces every key by those given, in one transaction; throws ErreurStockage
@@ -61,7 +111,22 @@ class Stockage {
   // objects whose "id" is a text are kept, in stored order.
   std::vector<Json> lireCollection(std::string_view cle) const;
   // The stored records themselves (id and text), without parsing.
-  const std::vector<Enregistrement>& enregistrements(std::string_view cle) const;
+  std::vector<Enregistrement> enregistrements(std::string_view cle) const;
+  // Each record in stored order (or the reverse), one at a time; f returns
+  // false to stop.
+  void pourChaque(std::string_view cle, const std::function<bool(Enregistrement&&)>& f,
+                  bool plusAnciensDabord = false) const;
+  // Number of records (with the filters: among those that match).
+  size_t compter(std::string_view cle, const std::vector<Filtre>& filtres = {}) const;
+  // Records [debut, debut + nombre) in stored order among those matching.
+  std::vector<Enregistrement> page(std::string_view cle, size_t debut, size_t nombre,
+                                   const std::vector<Filtre>& filtres = {}) const;
+  // The record with this id (the first in stored order).
+  std::optional<Enregistrement> chercher(std::string_view cle, std::string_view id) const;
+  std::optional<Enregistrement> tete(std::string_view cle) const;
+  std::optional<Enregistrement> queue(std::string_view cle) const;
+  bool estCollection(std::string_view cle) const;
+
   // Writes the whole list (only the rows that changed reach the disk). False when refused.
   bool ecrireCollection(std::string_view cle, const std::vector<Json>& liste);
   // Same, but a refusal raises ErreurStockage.
@@ -69,53 +134,103 @@ class Stockage {
   // Incremental forms for long collections; each raises ErreurStockage when refused.
   void ajouterEnTete(std::string_view cle, const Json& enregistrement);
   void ajouterEnFin(std::string_view cle, const Json& enregistrement);
-  // Replaces the record with this id (by position); false when absent.
+  // Replaces the record with this id; false when absent.
   bool remplacer(std::string_view cle, const Json& enregistrement);
   // Drops the last records until at most `garder` remain.
   void tronquer(std::string_view cle, size_t garder);
 
-  // Increases every time the key changes (also when a change is rolled back),
-  // so that derived views can be cached safely.
+  // Increases every time the key changes (also when a change is rolled back,
+  // and when another connection changed the file), so that derived views can
+  // be cached safely.
   uint64_t generation(std::string_view cle) const;
+  // Kept in the file: increases with every committed change of the key, so
+  // that derived tables can tell whether they follow the collection.
+  int64_t version(std::string_view cle) const;
+
+  // Views derived from the records, kept by whoever needs them for the life
+  // of this store (each checks the generation it was made at).
+  std::any& memoire(std::string_view nom) const;
+  // Forgets every such view (benchmarks of a first reading).
+  void oublierMemoire() { memoire_.clear(); }
+
+  // ---- direct SQL for the derived tables of a module ----
+  class Requete {
+   public:
+    Requete(const Stockage& s, std::string_view sql);
+    ~Requete();
+    Requete(const Requete&) = delete;
+    Requete& operator=(const Requete&) = delete;
+    Requete& lier(int i, std::string_view texte);
+    Requete& lier(int i, double nombre);
+    Requete& lier(int i, int64_t nombre);
+    // True while there is a row; false at the end. A failure raises ErreurStockage.
+    bool ligne();
+    // Runs a writing statement to its end (refusals fail the transaction).
+    void executer();
+    std::string texte(int i) const;
+    std::string_view vue(int i) const;
+    double reel(int i) const;
+    int64_t entier(int i) const;
+    bool nul(int i) const;
+
+   private:
+    const Stockage& s_;
+    ::sqlite3_stmt* st_;
+    std::string sql_;
+  };
 
   // ---- transactions ----
-  // Runs f in one transaction. Any exception rolls back the store and the
-  // in-memory copy, then propagates; a refused write makes the whole
-  // transaction fail with ErreurStockage. Nested calls join the outer one.
+  // Runs f in one transaction. Any exception rolls back the store, then
+  // propagates; a refused write makes the whole transaction fail with
+  // ErreurStockage. Nested calls join the outer one. A transaction that finds
+  // the file changed by another connection drops every derived view first.
   void transaction(const std::function<void()>& f);
   bool enTransaction() const { return profondeur_ > 0; }
+  // Runs f in one read transaction (one consistent picture); joins a running one.
+  void lecture(const std::function<void()>& f) const;
 
   // Tests: caps the file size in pages, so writes beyond are refused.
   void limiterPages(int64_t pages);
 
  private:
-  struct Valeur {
-    bool collection = false;
-    std::string texte;                    // plain value
-    std::vector<Enregistrement> lignes;   // collection
-    std::vector<double> positions;        // one per row, increasing
-  };
+  Stockage(const std::string& chemin, bool lectureSeule);
+  void ouvrir(bool lectureSeule);
   void executer(const char* sql);
-  bool etape(const char* sql, const std::function<void(::sqlite3_stmt*)>& lier);
-  Valeur& valeur(std::string_view cle);
-  const Valeur* trouver(std::string_view cle) const;
-  void annulable(std::function<void()> inverse);
-  void toucher(std::string_view cle);
+  ::sqlite3_stmt* preparer(std::string_view sql) const;
+  bool etape(std::string_view sql, const std::function<void(::sqlite3_stmt*)>& lier);
+  void toucher(const std::string& cle);
+  bool marquer(const std::string& cle, bool collection, std::optional<std::string_view> texte);
   bool ecrireLignesCompletes(const std::string& cle, std::vector<Enregistrement> lignes);
   bool passerEnCollection(const std::string& cle);
-  bool insererLigne(const std::string& cle, double position, const std::string& texte);
-  bool supprimerLigne(const std::string& cle, double position);
+  bool insererLigne(const std::string& cle, double position, std::string_view id, std::string_view texte,
+                    const Json* objet = nullptr);
+  bool indexer(const std::string& cle, double position, std::string_view texte, const Json* objet);
   void exigerSucces(bool ok);
-  static std::optional<std::vector<Enregistrement>> commeCollection(std::string_view texte);
+  void verifierDonnees() const;
+  void appliquerDeclarations();
+  std::string conditions(std::string_view cle, const std::vector<Filtre>& filtres, std::string& jointure) const;
+  const DeclarationCollection* declaration(std::string_view cle) const;
+  void lierFiltres(Requete& q, int premier, const std::vector<Filtre>& filtres) const;
+  static std::optional<std::vector<Enregistrement>> commeCollection(std::string_view texte,
+                                                                    std::vector<Json>* objets = nullptr);
   static std::string texteCollection(const std::vector<Enregistrement>& lignes);
 
+  std::string chemin_;
   sqlite3* db_ = nullptr;
-  std::map<std::string, Valeur, std::less<>> valeurs_;
-  std::unordered_map<std::string, uint64_t> generations_;
-  uint64_t compteurGeneration_ = 0;
+  mutable std::unordered_map<std::string, ::sqlite3_stmt*> requetes_;
+  mutable std::unordered_map<std::string, ::sqlite3_stmt*> requetesLibres_;  // for Requete, not in use
+  mutable std::unordered_map<std::string, uint64_t> generations_;
+  mutable uint64_t compteurGeneration_ = 0;
+  mutable uint64_t base_ = 0;           // every generation is at least this
+  mutable int64_t versionFichier_ = -1;  // PRAGMA data_version last seen
+  mutable std::map<std::string, std::any, std::less<>> memoire_;
+  mutable std::map<std::string, std::pair<uint64_t, std::vector<Enregistrement>>, std::less<>> textesLus_;
+  std::map<std::string, std::string, std::less<>> tablesColonnes_;  // key -> companion table
+  std::map<std::string, std::string, std::less<>> indexations_;     // key -> its INSERT
   int profondeur_ = 0;
+  mutable int lectures_ = 0;
   bool echec_ = false;
-  std::vector<std::function<void()>> annulations_;
+  std::unordered_set<std::string> touchees_;
 };
 
 }  // namespace kobel

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <thread>
 #include <string>
 
 namespace kobel {
@@ -127,6 +129,169 @@ TEST(Stockage, RemplacerToutEstUneSeuleTransaction) {
   s.remplacerTout({{"b", R"([{"id":"x"}])"}, {"c", "texte"}});
   std::map<std::string, std::string> attendu = {{"b", R"([{"id":"x"}])"}, {"c", "texte"}};
   EXPECT_EQ(s.instantane(), attendu);
+}
+
+}  // namespace kobel
+
+namespace kobel {
+
+namespace {
+const std::string CLE_ESSAI = "kobel-durim-essai-colonnes-v1";
+// A large collection of the tests, with its columns.
+const bool essaiDeclare = inscrireCollection(DeclarationCollection{
+    CLE_ESSAI,
+    {{"client", "clientId", ColonneIndexee::Genre::Texte},
+     {"instant", "date", ColonneIndexee::Genre::Instant},
+     {"total", "total", ColonneIndexee::Genre::Nombre}},
+    ""});
+
+Json vente(const std::string& id, const Json& client, const std::string& date, double total) {
+  return Json{{"id", id}, {"clientId", client}, {"date", date}, {"total", total}};
+}
+
+std::vector<std::string> ids(const std::vector<Enregistrement>& l) {
+  std::vector<std::string> r;
+  for (const auto& e : l) r.push_back(e.id);
+  return r;
+}
+}  // namespace
+
+// Pages, counts and look-ups read through the indexed columns give what a
+// reading of the whole collection gives, whether the collection is kept row by
+// row or as a plain text (a restored text with other spacing), and they
+// follow every kind of write.
+TEST(Stockage, PagesComptesEtRecherchesParColonnes) {
+  const std::vector<Json> ventes = {
+      vente("v6", "c1", "2026-03-06T10:00:00.000Z", 600), vente("v5", "c2", "2026-03-05T10:00:00.000Z", 500),
+      vente("v4", "c1", "2026-03-04T10:00:00.000Z", 400), vente("v3", 12, "pas une date", 300),
+      vente("v2", "c1", "2026-03-02T10:00:00.000Z", 200), vente("v1", "c2", "2026-03-01T10:00:00.000Z", 100)};
+  const int64_t le4 = 1772582400000;  // 2026-03-04T00:00:00Z
+  struct Cas {
+    std::vector<Filtre> filtres;
+    size_t debut, nombre;
+    std::vector<std::string> attendus;
+    size_t compte;
+  } cas[] = {
+      {{}, 0, 2, {"v6", "v5"}, 6},
+      {{}, 4, 10, {"v2", "v1"}, 6},
+      {{{"client", std::string("c1")}}, 0, 10, {"v6", "v4", "v2"}, 3},
+      {{{"client", std::string("c1")}}, 1, 1, {"v4"}, 3},
+      {{{"client", std::string("")}}, 0, 10, {"v3"}, 1},  // a number is no client id
+      {{{"instant", le4, Filtre::Comparaison::AuMoins}}, 0, 10, {"v6", "v5", "v4"}, 3},
+      {{{"instant", le4, Filtre::Comparaison::Avant}}, 0, 10, {"v2", "v1"}, 2},
+      {{{"client", std::string("c2")}, {"total", 200.0, Filtre::Comparaison::AuMoins}}, 0, 10, {"v5"}, 1},
+      {{{"id", std::string("v3")}}, 0, 10, {"v3"}, 1},
+  };
+  for (bool brut : {false, true}) {
+    Stockage s(":memory:");
+    std::string texte = "[";
+    for (size_t i = 0; i < ventes.size(); ++i) texte += (i ? ", " : "") + versJson(ventes[i]);
+    texte += "]";
+    if (brut) ASSERT_TRUE(s.ecrireTexte(CLE_ESSAI, texte));  // kept as it stands
+    else ASSERT_TRUE(s.ecrireCollection(CLE_ESSAI, ventes));
+    EXPECT_EQ(s.estCollection(CLE_ESSAI), !brut);
+    for (const auto& c : cas) {
+      EXPECT_EQ(ids(s.page(CLE_ESSAI, c.debut, c.nombre, c.filtres)), c.attendus) << brut << " " << c.debut;
+      EXPECT_EQ(s.compter(CLE_ESSAI, c.filtres), c.compte) << brut;
+    }
+    EXPECT_EQ(s.chercher(CLE_ESSAI, "v4")->texte, versJson(ventes[2]));
+    EXPECT_FALSE(s.chercher(CLE_ESSAI, "v9"));
+    EXPECT_EQ(s.tete(CLE_ESSAI)->id, "v6");
+    EXPECT_EQ(s.queue(CLE_ESSAI)->id, "v1");
+    EXPECT_THROW(s.compter(CLE_ESSAI, {{"inconnue", std::string("x")}}), std::logic_error);
+  }
+
+  // Every write keeps the columns in step, rollbacks included.
+  Stockage s(":memory:");
+  ASSERT_TRUE(s.ecrireCollection(CLE_ESSAI, ventes));
+  const std::vector<Filtre> c1 = {{"client", std::string("c1")}};
+  s.ajouterEnTete(CLE_ESSAI, vente("v7", "c1", "2026-03-07T10:00:00.000Z", 700));
+  s.ajouterEnFin(CLE_ESSAI, vente("v0", "c1", "2026-02-28T10:00:00.000Z", 50));
+  EXPECT_TRUE(s.remplacer(CLE_ESSAI, vente("v4", "c2", "2026-03-04T10:00:00.000Z", 400)));
+  EXPECT_EQ(ids(s.page(CLE_ESSAI, 0, 10, c1)), (std::vector<std::string>{"v7", "v6", "v2", "v0"}));
+  s.tronquer(CLE_ESSAI, 3);
+  EXPECT_EQ(ids(s.page(CLE_ESSAI, 0, 10, c1)), (std::vector<std::string>{"v7", "v6"}));
+  EXPECT_EQ(s.compter(CLE_ESSAI), 3u);
+  EXPECT_THROW(s.transaction([&] {
+    s.ajouterEnTete(CLE_ESSAI, vente("v8", "c1", "2026-03-08T10:00:00.000Z", 800));
+    EXPECT_EQ(s.compter(CLE_ESSAI, c1), 3u);
+    throw ErreurMetier(std::string("échec"));
+  }),
+               ErreurMetier);
+  EXPECT_EQ(s.compter(CLE_ESSAI, c1), 2u);
+  EXPECT_EQ(s.compter(CLE_ESSAI), 3u);
+  // A whole list written again: only the changed rows, the columns with them.
+  ASSERT_TRUE(s.ecrireCollection(CLE_ESSAI, {vente("v7", "c2", "2026-03-07T10:00:00.000Z", 700),
+                                             vente("v9", "c1", "2026-03-09T10:00:00.000Z", 900)}));
+  EXPECT_EQ(ids(s.page(CLE_ESSAI, 0, 10, c1)), (std::vector<std::string>{"v9"}));
+  s.remplacerTout({{CLE_ESSAI, "[" + versJson(vente("r1", "c1", "2026-01-01T00:00:00.000Z", 1)) + "]"}});
+  EXPECT_EQ(ids(s.page(CLE_ESSAI, 0, 10, c1)), (std::vector<std::string>{"r1"}));
+}
+
+// Two stores in one thread never see each other's records or views.
+TEST(Stockage, DeuxStockagesNePartagentRien) {
+  Stockage a(":memory:"), b(":memory:");
+  ASSERT_TRUE(a.ecrireTexte("k", "[1, 2]"));  // plain texts read leniently
+  ASSERT_TRUE(b.ecrireTexte("k", R"([{"id":"b"}])"));
+  ASSERT_TRUE(a.ecrireTexte("k", R"([{"id":"a"} ])"));
+  EXPECT_EQ(a.enregistrements("k").size(), 1u);
+  EXPECT_EQ(a.enregistrements("k")[0].id, "a");
+  EXPECT_EQ(b.enregistrements("k")[0].id, "b");
+  a.memoire("vue") = 1;
+  EXPECT_FALSE(b.memoire("vue").has_value());
+}
+
+// Two connections on one file: what one writes, the other's next reading and
+// next transaction see (its derived views are dropped), so no record is lost.
+TEST(Stockage, ModificationParUneAutreConnexionVue) {
+  std::string chemin = fichierTemporaire();
+  Stockage un(chemin), deux(chemin);
+  un.ajouterEnFin("kobel-durim-articles-v1", rec("Alpha"));
+  uint64_t g = un.generation("kobel-durim-articles-v1");
+  deux.ajouterEnFin("kobel-durim-articles-v1", rec("Beta"));
+  EXPECT_GT(un.generation("kobel-durim-articles-v1"), g);
+  // A transaction started with a stale view in hand drops it before writing.
+  uint64_t avant = un.generation("kobel-durim-journal-v1");
+  deux.ajouterEnFin("kobel-durim-journal-v1", rec("e"));
+  un.transaction([&] {
+    EXPECT_GT(un.generation("kobel-durim-journal-v1"), avant);
+    un.ajouterEnFin("kobel-durim-articles-v1", rec("Gamma"));
+  });
+  auto l = deux.lireCollection("kobel-durim-articles-v1");
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[0]["id"], "Alpha");
+  EXPECT_EQ(l[1]["id"], "Beta");
+  EXPECT_EQ(l[2]["id"], "Gamma");
+  EXPECT_EQ(un.compter("kobel-durim-articles-v1"), 3u);
+}
+
+// The reading connection of the automatic backup takes one consistent picture
+// in another thread while the first connection writes.
+TEST(Stockage, LecteurDUnAutreFilUneImageCoherente) {
+  std::string chemin = fichierTemporaire();
+  Stockage s(chemin);
+  EXPECT_EQ(Stockage(":memory:").lecteur(), nullptr);
+  s.ecrireTexte("kobel-durim-langue", "fr");
+  for (int i = 0; i < 200; ++i) s.ajouterEnTete("kobel-durim-ventes-v1", rec("v" + std::to_string(i)));
+  auto lecteur = s.lecteur();
+  ASSERT_NE(lecteur, nullptr);
+  std::map<std::string, std::string> image;
+  std::thread fil([&] {
+    image = lecteur->instantane();
+  });
+  for (int i = 0; i < 50; ++i)
+    s.transaction([&] {
+      s.ajouterEnTete("kobel-durim-ventes-v1", rec("w" + std::to_string(i)));
+      s.ajouterEnTete("kobel-durim-journal-v1", rec("e" + std::to_string(i)));
+    });
+  fil.join();
+  // As many audit events as new sales: never half of an event.
+  auto ventes = lireJson(image["kobel-durim-ventes-v1"]);
+  ASSERT_TRUE(ventes && ventes->is_array());
+  size_t evenements = image.count("kobel-durim-journal-v1") ? lireJson(image["kobel-durim-journal-v1"])->size() : 0;
+  EXPECT_EQ(ventes->size(), 200 + evenements);
+  EXPECT_EQ(image["kobel-durim-langue"], "fr");
+  EXPECT_EQ(s.instantane(), s.lecteur()->instantane());
 }
 
 }  // namespace kobel

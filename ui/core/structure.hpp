@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/core/cles.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/texte.hpp"
 
@@ -12,7 +13,7 @@ namespace kobel {
 class Contexte;
 class Stockage;
 
-inline constexpr std::string_view CLE_STRUCTURE = "kobel-durim-structure";
+inline constexpr std::string_view CLE_STRUCTURE = cle::structure;
 
 struct Structure {
   std::string nom;

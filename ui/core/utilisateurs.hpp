@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/core/cles.hpp"
 #include "ui/core/environnement.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/texte.hpp"
@@ -15,12 +16,12 @@ namespace kobel {
 
 class Contexte;
 
-inline constexpr std::string_view CLE_UTILISATEURS = "kobel-durim-utilisateurs-v1";
-inline constexpr std::string_view CLE_GERANT_SALAIRES = "kobel-durim-gerant-voit-salaires";
-inline constexpr std::string_view CLE_VERROUILLAGE_MINUTES = "kobel-durim-verrouillage-minutes";
-inline constexpr std::string_view CLE_CODE_SECOURS = "kobel-durim-code-secours-v1";
+inline constexpr std::string_view CLE_UTILISATEURS = cle::utilisateurs;
+inline constexpr std::string_view CLE_GERANT_SALAIRES = cle::gerantVoitSalaires;
+inline constexpr std::string_view CLE_VERROUILLAGE_MINUTES = cle::verrouillageMinutes;
+inline constexpr std::string_view CLE_CODE_SECOURS = cle::codeSecours;
 // Key of the per-run session store naming the signed-in user.
-inline constexpr std::string_view CLE_SESSION = "kobel-durim-session";
+inline constexpr std::string_view CLE_SESSION = cle::session;
 
 inline constexpr std::string_view PROPRIETAIRE = "Propriétaire";
 inline constexpr std::string_view ACTIF = "Actif";

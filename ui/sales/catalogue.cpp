@@ -9,8 +9,8 @@
 #include "ui/core/stockage.hpp"
 #include "ui/core/texte.hpp"
 #include "ui/core/outils_texte.hpp"
+#include "ui/core/vues.hpp"
 #include "ui/sales/stock.hpp"
-#include "ui/sales/vues.hpp"
 
 namespace kobel {
 
@@ -44,7 +44,7 @@ Article Article::lire(const Json& j) {
 Json Article::versJson() const { return ecrireEnregistrement(*this, champsArticle(), origine); }
 
 std::shared_ptr<const std::vector<Article>> lireArticles(Environnement& env) {
-  return VueCollection<Article>::lire(env, cleDe("articles"));
+  return VueCollection<Article>::lire(env, cle::articles);
 }
 
 namespace {
@@ -152,7 +152,7 @@ ArticlePrepare preparerArticle(Environnement& env, const Json& champs) {
 }
 
 Article ecrireArticle(Environnement& env, ArticlePrepare p) {
-  const std::string_view cle = cleDe("articles");
+  const std::string_view cle = cle::articles;
   uint64_t avant = env.stockage.generation(cle);
   const Article& resultat = p.resultat;
   if (p.existant) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ui/core/codes.hpp"
+#include "ui/core/vues.hpp"
 #include "ui/core/formats.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/modules.hpp"
@@ -137,13 +138,15 @@ class EcranCatalogue : public EcranModule {
     auto articles = lireArticles(ctx.env);
     auto stock = syntheseStock(ctx.env);
     const std::string cherche = minuscules(rogner(recherche_));
+    auto textes = textesDeRecherche(ctx.env, cle::articles, *articles, [](const Article& a) {
+      return minuscules(a.nom + " " + a.code + " " + a.codeBarres + " " + a.categorie);
+    });
     Noeud corps("tbody");
     size_t n = 0;
-    for (const auto& a : *articles) {
+    for (size_t i = 0; i < articles->size(); ++i) {
+      const Article& a = (*articles)[i];
       if (!archives_ && !a.actif) continue;
-      if (!cherche.empty() &&
-          minuscules(a.nom + " " + a.code + " " + a.codeBarres + " " + a.categorie).find(cherche) == std::string::npos)
-        continue;
+      if (!cherche.empty() && (*textes)[i].find(cherche) == std::string::npos) continue;
       if (++n <= limite_) corps << ligne(a, *stock);
     }
     Noeud carte = el("section", "carte tableau-carte").testid("catalogue-articles");

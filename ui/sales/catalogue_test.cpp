@@ -207,11 +207,11 @@ TEST(EcranCatalogue, ArticleEvenementEtStockDeDepartEnsembleOuPasDuTout) {
   int refus = 0, succes = 0;
   // A store filled closer and closer to its size limit: the save is refused
   // at every point of its writes in turn.
-  for (int remplissage = 0; remplissage < 40; ++remplissage) {
+  for (int remplissage = 0; remplissage < 60; ++remplissage) {
     essai::Banc b;
     b.ouvrir("catalogue");
     b.envoyer("catalogue.nouveau");
-    b.stockage.limiterPages(10);
+    b.stockage.limiterPages(24);
     try {
       for (int i = 0; i < remplissage; ++i)
         b.stockage.ajouterEnFin("kobel-durim-essai-v1", Json{{"id", std::to_string(i)}, {"x", std::string(700, 'x')}});

@@ -5,12 +5,17 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <set>
 
 #include "ui/core/champs.hpp"
 #include "ui/core/codes.hpp"
 #include "ui/core/stockage.hpp"
 #include "ui/core/outils_texte.hpp"
-#include "ui/sales/vues.hpp"
+#include "ui/core/session.hpp"
+#include "ui/core/vues.hpp"
 
 namespace kobel {
 
@@ -249,6 +254,7 @@ void SyntheseStock::compter(ParArticle& a, const Mouvement& m, uint32_t i) {
 
 void SyntheseStock::rejouer(ParArticle& a, const std::vector<Mouvement>& chrono) {
   a.dernier = rejouerParDate(chrono, a.indices, a.quantite, a.moyenne);
+  a.derniereDate = a.indices.empty() ? std::string() : chrono[a.dernier].date;
 }
 
 SyntheseStock SyntheseStock::calculer(const JournalMouvements& mouvements) {
@@ -269,6 +275,7 @@ void SyntheseStock::ajouter(const std::vector<Mouvement>& chrono, size_t i) {
   if (premier || m.date > chrono[a.dernier].date) {
     pas(a.quantite, a.moyenne, m);
     a.dernier = static_cast<uint32_t>(i);
+    a.derniereDate = m.date;
   } else {
     rejouer(a, chrono);
   }
@@ -297,10 +304,39 @@ int64_t SyntheseStock::valeur(const std::vector<std::string>& articleIds,
   return arrondiMontant(total);
 }
 
+std::string_view SyntheseStock::derniereDate(std::string_view articleId) const {
+  const ParArticle* a = trouver(articleId);
+  return a ? std::string_view(a->derniereDate) : std::string_view();
+}
+
+std::vector<SyntheseStock::Agregat> SyntheseStock::agregats() const {
+  std::vector<std::string_view> magasins(indexMagasins_.size());
+  for (const auto& [id, i] : indexMagasins_) magasins[i] = id;
+  std::vector<Agregat> r;
+  for (const auto& [id, i] : indexArticles_) {
+    const ParArticle& a = articles_[i];
+    Agregat g{id, a.niveau, a.quantite, a.moyenne, a.derniereDate, {}};
+    for (const auto& [m, somme] : a.parMagasin) g.magasins.emplace_back(std::string(magasins[m]), somme);
+    r.push_back(std::move(g));
+  }
+  return r;
+}
+
+void SyntheseStock::fixer(const Agregat& g) {
+  ParArticle& a = article(g.article);
+  a.niveau = g.niveau;
+  a.quantite = g.quantite;
+  a.moyenne = g.moyenne;
+  a.derniereDate = g.derniereDate;
+  a.indices.clear();
+  a.parMagasin.clear();
+  for (const auto& [m, somme] : g.magasins) a.parMagasin.emplace_back(magasin(m), somme);
+}
+
 // ---- store calls ---------------------------------------------------------------------
 
 std::vector<Magasin> lireMagasins(Environnement& env) {
-  auto vue = VueCollection<Magasin>::lire(env, cleDe("magasins"));
+  auto vue = VueCollection<Magasin>::lire(env, cle::magasins);
   if (!vue->empty()) return *vue;
   Magasin principal;
   principal.id = std::string(ID_MAGASIN_PRINCIPAL);
@@ -309,7 +345,7 @@ std::vector<Magasin> lireMagasins(Environnement& env) {
   principal.actif = true;
   principal = Magasin::lire(principal.versJson());
   try {
-    env.stockage.ecrireCollection(cleDe("magasins"), {principal.versJson()});
+    env.stockage.ecrireCollection(cle::magasins, {principal.versJson()});
   } catch (const ErreurStockage&) {
     // Returned all the same; the next read tries again.
   }
@@ -337,28 +373,11 @@ Magasin creerMagasin(Environnement& env, std::string_view nomDonne) {
   m.nom = nom;
   m.actif = true;
   m = Magasin::lire(m.versJson());
-  env.stockage.ajouterEnFin(cleDe("magasins"), m.versJson());
+  env.stockage.ajouterEnFin(cle::magasins, m.versJson());
   return m;
 }
 
 namespace {
-// The typed log (oldest first) and its synthesis, for the store they were read from.
-struct CacheStock {
-  const Stockage* stockage = nullptr;
-  uint64_t generation = 0;
-  std::shared_ptr<std::vector<Mouvement>> chrono;
-  std::shared_ptr<SyntheseStock> synthese;  // made on first use
-};
-
-CacheStock& cacheStock(Environnement& env) {
-  std::any& a = env.memoire["stock:mouvements"];
-  if (!a.has_value()) a = std::make_shared<CacheStock>();
-  return *std::any_cast<std::shared_ptr<CacheStock>&>(a);
-}
-
-bool estCourant(const CacheStock& c, Environnement& env) {
-  return c.chrono && c.stockage == &env.stockage && c.generation == env.stockage.generation(cleDe("mouvements"));
-}
 
 // Reading the log is what the first stock screen of a run waits for, so a
 // plain movement row (a flat object of the known fields, texts in ASCII
@@ -476,22 +495,6 @@ std::optional<Mouvement> lireLigneMouvement(std::string_view texte) {
 
 namespace {
 
-CacheStock& cacheCourant(Environnement& env) {
-  CacheStock& c = cacheStock(env);
-  if (estCourant(c, env)) return c;
-  std::string_view cle = cleDe("mouvements");
-  const auto& lignes = env.stockage.enregistrements(cle);
-  auto chrono = std::make_shared<std::vector<Mouvement>>();
-  chrono->reserve(lignes.size());
-  for (auto it = lignes.rbegin(); it != lignes.rend(); ++it)
-    if (auto m = lireLigneMouvement(it->texte)) chrono->push_back(std::move(*m));
-  c.stockage = &env.stockage;
-  c.generation = env.stockage.generation(cle);
-  c.chrono = std::move(chrono);
-  c.synthese.reset();
-  return c;
-}
-
 std::string base36Majuscules(int64_t n) {
   if (n <= 0) return "0";
   std::string r;
@@ -504,42 +507,312 @@ std::string base36Majuscules(int64_t n) {
 }
 }  // namespace
 
+// ---- the log in the store and its aggregate tables ------------------------------------
+
+namespace {
+
+constexpr std::string_view CLE_LOG = cle::mouvements;
+
+// The log's indexed columns, and the aggregates: per article the level (Σ
+// quantities, oldest first), the running quantity and average cost in date
+// order and the last date; per article and store the level; the log version
+// they follow.
+const bool colonnesDeclarees = inscrireCollection(DeclarationCollection{
+    std::string(CLE_LOG),
+    {{"article", "articleId", ColonneIndexee::Genre::Texte},
+     {"magasin", "magasinId", ColonneIndexee::Genre::Texte},
+     {"date", "date", ColonneIndexee::Genre::Texte, false},
+     {"instant", "date", ColonneIndexee::Genre::Instant},
+     {"reference", "reference", ColonneIndexee::Genre::Texte}},
+    "CREATE TABLE IF NOT EXISTS stock_articles(article TEXT PRIMARY KEY, niveau REAL NOT NULL, "
+    "quantite REAL NOT NULL, moyenne REAL NOT NULL, derniere_date TEXT NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS stock_magasins(article TEXT NOT NULL, magasin TEXT NOT NULL, niveau REAL NOT NULL, "
+    "PRIMARY KEY(article, magasin)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS stock_etat(nom TEXT PRIMARY KEY, version INTEGER NOT NULL) WITHOUT ROWID;"});
+
+int64_t versionAgregats(Stockage& s) {
+  Stockage::Requete q(s, "SELECT version FROM stock_etat WHERE nom='mouvements'");
+  return q.ligne() ? q.entier(0) : -1;
+}
+
+void noterVersionAgregats(Stockage& s) {
+  Stockage::Requete q(s, "INSERT OR REPLACE INTO stock_etat(nom, version) VALUES('mouvements', ?)");
+  q.lier(1, s.version(CLE_LOG));
+  q.executer();
+}
+
+void ecrireAgregat(Stockage& s, const SyntheseStock::Agregat& g) {
+  {
+    Stockage::Requete q(s, "DELETE FROM stock_magasins WHERE article=?");
+    q.lier(1, g.article);
+    q.executer();
+  }
+  Stockage::Requete q(s, "INSERT OR REPLACE INTO stock_articles(article, niveau, quantite, moyenne, derniere_date) "
+                         "VALUES(?,?,?,?,?)");
+  q.lier(1, g.article).lier(2, g.niveau).lier(3, g.quantite).lier(4, g.moyenne).lier(5, g.derniereDate);
+  q.executer();
+  for (const auto& [m, niveau] : g.magasins) {
+    Stockage::Requete r(s, "INSERT INTO stock_magasins(article, magasin, niveau) VALUES(?,?,?)");
+    r.lier(1, g.article).lier(2, m).lier(3, niveau);
+    r.executer();
+  }
+}
+
+std::optional<SyntheseStock::Agregat> lireAgregat(Stockage& s, std::string_view article) {
+  SyntheseStock::Agregat g;
+  {
+    Stockage::Requete q(s, "SELECT niveau, quantite, moyenne, derniere_date FROM stock_articles WHERE article=?");
+    q.lier(1, article);
+    if (!q.ligne()) return std::nullopt;
+    g = {std::string(article), q.reel(0), q.reel(1), q.reel(2), q.texte(3), {}};
+  }
+  Stockage::Requete q(s, "SELECT magasin, niveau FROM stock_magasins WHERE article=?");
+  q.lier(1, article);
+  while (q.ligne()) g.magasins.emplace_back(q.texte(0), q.reel(1));
+  return g;
+}
+
+// The article's figures computed again from its movements in the log (read
+// through the article column), as the full computation gives them.
+SyntheseStock::Agregat calculerArticle(Stockage& s, const std::string& article) {
+  std::vector<Mouvement> chrono;
+  {
+    Stockage::Requete q(s, "SELECT l.texte FROM \"index_kobel_durim_mouvements_v1\" c JOIN lignes l ON l.cle=? AND "
+                           "l.position=c.position WHERE c.article=? ORDER BY c.position DESC");
+    q.lier(1, CLE_LOG).lier(2, article);
+    while (q.ligne())
+      if (auto m = lireLigneMouvement(q.vue(0))) chrono.push_back(std::move(*m));
+  }
+  SyntheseStock::Agregat g{article, 0, 0, 0, {}, {}};
+  if (chrono.empty()) return g;
+  SyntheseStock seul = SyntheseStock::calculer(JournalMouvements::depuisChronologique(
+      std::make_shared<const std::vector<Mouvement>>(std::move(chrono))));
+  for (auto& a : seul.agregats())
+    if (a.article == article) return a;
+  return g;
+}
+
+void supprimerAgregat(Stockage& s, const std::string& article) {
+  for (const char* sql : {"DELETE FROM stock_articles WHERE article=?", "DELETE FROM stock_magasins WHERE article=?"}) {
+    Stockage::Requete q(s, sql);
+    q.lier(1, article);
+    q.executer();
+  }
+}
+
+void reconstruire(Stockage& s) {
+  for (const char* sql : {"DELETE FROM stock_articles", "DELETE FROM stock_magasins"}) {
+    Stockage::Requete q(s, sql);
+    q.executer();
+  }
+  if (s.estCollection(CLE_LOG)) {
+    // Article by article through the indexed column: nothing but one
+    // article's movements is held at a time.
+    std::vector<std::string> articles;
+    {
+      Stockage::Requete q(s, "SELECT DISTINCT article FROM \"index_kobel_durim_mouvements_v1\"");
+      while (q.ligne()) articles.push_back(q.texte(0));
+    }
+    for (const auto& a : articles) ecrireAgregat(s, calculerArticle(s, a));
+  } else {
+    // A log kept as a plain text (restored as it was written elsewhere, or damaged).
+    std::vector<Mouvement> chrono;
+    s.pourChaque(
+        CLE_LOG,
+        [&](Enregistrement&& e) {
+          if (auto m = lireLigneMouvement(e.texte)) chrono.push_back(std::move(*m));
+          return true;
+        },
+        true);
+    SyntheseStock tout = SyntheseStock::calculer(
+        JournalMouvements::depuisChronologique(std::make_shared<const std::vector<Mouvement>>(std::move(chrono))));
+    for (const auto& g : tout.agregats()) ecrireAgregat(s, g);
+  }
+  noterVersionAgregats(s);
+}
+
+// Rebuilds the aggregates when they do not follow the log.
+void assurerAgregats(Stockage& s) {
+  if (versionAgregats(s) == s.version(CLE_LOG)) return;
+  s.transaction([&] {
+    if (versionAgregats(s) != s.version(CLE_LOG)) reconstruire(s);
+  });
+}
+
+struct CacheSynthese {
+  uint64_t generation = 0;
+  std::shared_ptr<SyntheseStock> synthese;
+};
+
+CacheSynthese& cacheSynthese(Stockage& s) {
+  std::any& a = s.memoire("stock:synthese");
+  if (!a.has_value()) a = std::make_shared<CacheSynthese>();
+  return *std::any_cast<std::shared_ptr<CacheSynthese>&>(a);
+}
+
+std::vector<Mouvement> lireLignes(std::vector<Enregistrement> lignes) {
+  std::vector<Mouvement> r;
+  r.reserve(lignes.size());
+  for (auto& l : lignes)
+    if (auto m = lireLigneMouvement(l.texte)) r.push_back(std::move(*m));
+  return r;
+}
+
+std::vector<Filtre> filtreMagasin(std::optional<std::string_view> magasinId) {
+  if (!magasinId) return {};
+  return {Filtre{"magasin", std::string(*magasinId)}};
+}
+
+}  // namespace
+
 JournalMouvements lireMouvements(Environnement& env) {
-  return JournalMouvements::depuisChronologique(cacheCourant(env).chrono);
+  std::vector<Mouvement> chrono;
+  env.stockage.pourChaque(
+      CLE_LOG,
+      [&](Enregistrement&& e) {
+        if (auto m = lireLigneMouvement(e.texte)) chrono.push_back(std::move(*m));
+        return true;
+      },
+      true);
+  return JournalMouvements::depuisChronologique(std::make_shared<const std::vector<Mouvement>>(std::move(chrono)));
+}
+
+std::vector<Mouvement> derniersMouvements(Environnement& env, size_t nombre, std::optional<std::string_view> magasinId,
+                                          size_t debut) {
+  return lireLignes(env.stockage.page(CLE_LOG, debut, nombre, filtreMagasin(magasinId)));
+}
+
+size_t nombreMouvements(Environnement& env, std::optional<std::string_view> magasinId) {
+  return env.stockage.compter(CLE_LOG, filtreMagasin(magasinId));
 }
 
 std::shared_ptr<const SyntheseStock> syntheseStock(Environnement& env) {
-  CacheStock& c = cacheCourant(env);
-  if (!c.synthese)
-    c.synthese = std::make_shared<SyntheseStock>(SyntheseStock::calculer(JournalMouvements::depuisChronologique(c.chrono)));
+  Stockage& s = env.stockage;
+  CacheSynthese& c = cacheSynthese(s);
+  uint64_t g = s.generation(CLE_LOG);
+  if (c.synthese && c.generation == g) return c.synthese;
+  assurerAgregats(s);
+  auto synthese = std::make_shared<SyntheseStock>();
+  std::map<std::string, SyntheseStock::Agregat> parArticle;
+  s.lecture([&] {
+    {
+      Stockage::Requete q(s, "SELECT article, niveau, quantite, moyenne, derniere_date FROM stock_articles");
+      while (q.ligne()) parArticle[q.texte(0)] = {q.texte(0), q.reel(1), q.reel(2), q.reel(3), q.texte(4), {}};
+    }
+    Stockage::Requete q(s, "SELECT article, magasin, niveau FROM stock_magasins");
+    while (q.ligne()) parArticle[q.texte(0)].magasins.emplace_back(q.texte(1), q.reel(2));
+  });
+  for (auto& [id, a] : parArticle) {
+    a.article = id;
+    synthese->fixer(a);
+  }
+  c.synthese = std::move(synthese);
+  c.generation = s.generation(CLE_LOG);
   return c.synthese;
 }
 
+std::vector<std::string> verifierAgregatsStock(Stockage& s) {
+  std::vector<std::string> differents;
+  std::vector<Mouvement> chrono;
+  s.pourChaque(
+      CLE_LOG,
+      [&](Enregistrement&& e) {
+        if (auto m = lireLigneMouvement(e.texte)) chrono.push_back(std::move(*m));
+        return true;
+      },
+      true);
+  SyntheseStock tout = SyntheseStock::calculer(
+      JournalMouvements::depuisChronologique(std::make_shared<const std::vector<Mouvement>>(std::move(chrono))));
+  bool suit = versionAgregats(s) == s.version(CLE_LOG);
+  std::set<std::string> vus;
+  for (const auto& attendu : tout.agregats()) {
+    vus.insert(attendu.article);
+    auto lu = suit ? lireAgregat(s, attendu.article) : std::nullopt;
+    auto trie = [](auto v) {
+      std::sort(v.begin(), v.end());
+      return v;
+    };
+    if (!lu || lu->niveau != attendu.niveau || lu->quantite != attendu.quantite || lu->moyenne != attendu.moyenne ||
+        lu->derniereDate != attendu.derniereDate || trie(lu->magasins) != trie(attendu.magasins))
+      differents.push_back(attendu.article);
+  }
+  Stockage::Requete q(s, "SELECT article FROM stock_articles");
+  while (q.ligne())
+    if (!vus.count(q.texte(0))) differents.push_back(q.texte(0));
+  std::sort(differents.begin(), differents.end());
+  differents.erase(std::unique(differents.begin(), differents.end()), differents.end());
+  return differents;
+}
+
+void reconstruireAgregatsStock(Stockage& s) {
+  s.transaction([&] { reconstruire(s); });
+}
+
+namespace {
+// At start-up, when KOBEL_VERIFIER_STOCK is set: the check, and a rebuild when it fails.
+const bool verificationInscrite = [] {
+  extensionsCoquille().demarrage.push_back([](Contexte& ctx) {
+    const char* demande = std::getenv("KOBEL_VERIFIER_STOCK");
+    if (!demande || !*demande || std::string_view(demande) == "0") return;
+    std::any& fait = ctx.env.stockage.memoire("stock:verifie");
+    if (fait.has_value()) return;
+    fait = true;
+    auto differents = verifierAgregatsStock(ctx.env.stockage);
+    std::cerr << "Vérification du stock : " << (differents.empty() ? "cohérent" : "incohérent") << " ("
+              << differents.size() << " article(s) à recalculer)\n";
+    if (!differents.empty()) reconstruireAgregatsStock(ctx.env.stockage);
+  });
+  return true;
+}();
+}  // namespace
+
 std::vector<Mouvement> ajouterMouvements(Environnement& env, std::vector<Mouvement> lot) {
   if (lot.empty()) return lot;
-  const std::string_view cle = cleDe("mouvements");
+  Stockage& s = env.stockage;
   const std::string date = env.maintenantIso();
   for (auto& m : lot) {
     m.id = env.nouvelId();
     if (m.date.empty()) m.date = date;
     m = Mouvement::lire(m.versJson());  // exactly what a later reading gives back
   }
-  CacheStock& c = cacheStock(env);
-  bool aJour = estCourant(c, env);
-  // Put in front, the last of the batch first, so that the batch keeps its order.
-  for (size_t k = lot.size(); k-- > 0;) env.stockage.ajouterEnTete(cle, lot[k].versJson());
-  if (!aJour) {
-    c.chrono.reset();
-    return lot;
+  CacheSynthese& c = cacheSynthese(s);
+  std::vector<SyntheseStock::Agregat> changes;
+  uint64_t generationAvant = s.generation(CLE_LOG);
+  s.transaction([&] {
+    bool suivis = versionAgregats(s) == s.version(CLE_LOG);
+    // Put in front, the last of the batch first, so that the batch keeps its order.
+    for (size_t k = lot.size(); k-- > 0;) {
+      const Mouvement& m = lot[k];
+      s.ajouterEnTete(CLE_LOG, m.versJson());
+      if (!suivis) continue;
+      auto g = lireAgregat(s, m.articleId);
+      if (!g || m.date > g->derniereDate) {
+        // Later than every movement of the article: one more step.
+        if (!g) g = SyntheseStock::Agregat{m.articleId, 0, 0, 0, {}, {}};
+        g->niveau += m.quantite;
+        auto it = std::find_if(g->magasins.begin(), g->magasins.end(), [&](const auto& x) { return x.first == m.magasinId; });
+        if (it == g->magasins.end()) g->magasins.emplace_back(m.magasinId, m.quantite);
+        else it->second += m.quantite;
+        pas(g->quantite, g->moyenne, m);
+        g->derniereDate = m.date;
+      } else {
+        // Dated before (or at) its latest one: that article is computed again.
+        g = calculerArticle(s, m.articleId);
+      }
+      ecrireAgregat(s, *g);
+      changes.push_back(std::move(*g));
+    }
+    if (suivis) noterVersionAgregats(s);
+    else reconstruire(s);
+  });
+  // The kept synthesis follows the write when it was current.
+  if (c.synthese && c.generation == generationAvant && !changes.empty()) {
+    if (c.synthese.use_count() > 1) c.synthese = std::make_shared<SyntheseStock>(*c.synthese);
+    for (const auto& g : changes) c.synthese->fixer(g);
+    c.generation = s.generation(CLE_LOG);
+  } else {
+    c.synthese.reset();
   }
-  // Readers still holding the old log or synthesis keep them unchanged.
-  if (c.chrono.use_count() > 1) c.chrono = std::make_shared<std::vector<Mouvement>>(*c.chrono);
-  if (c.synthese && c.synthese.use_count() > 1) c.synthese = std::make_shared<SyntheseStock>(*c.synthese);
-  for (size_t k = lot.size(); k-- > 0;) {
-    c.chrono->push_back(lot[k]);
-    if (c.synthese) c.synthese->ajouter(*c.chrono, c.chrono->size() - 1);
-  }
-  c.generation = env.stockage.generation(cle);
   return lot;
 }
 

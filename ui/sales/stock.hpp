@@ -1,7 +1,9 @@
 #pragma once
-// Stores and stock. Stock is never stored as a number: it is the sum of one
-// append-only log of signed movements for all stores. Levels, weighted average
-// costs, values, states and reorder quantities are computed from the log.
+// Stores and stock. Stock is the sum of one append-only log of signed
+// movements for all stores. Levels, weighted average costs and last dates are
+// kept in aggregate tables written in the same transaction as each movement
+// (stock_articles, stock_magasins), so screens never read the whole log; the
+// functions over a JournalMouvements compute the same figures from the log.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -125,6 +127,19 @@ class SyntheseStock {
                  std::optional<std::string_view> magasinId = std::nullopt) const;
   // Takes into account the movement chrono[i], just added as the newest of the log.
   void ajouter(const std::vector<Mouvement>& chrono, size_t i);
+  // The date of the article's last movement in date order ("" when none).
+  std::string_view derniereDate(std::string_view articleId) const;
+
+  // The figures of one article as the aggregate tables keep them (raw sums, before rounding).
+  struct Agregat {
+    std::string article;
+    double niveau = 0, quantite = 0, moyenne = 0;
+    std::string derniereDate;
+    std::vector<std::pair<std::string, double>> magasins;
+  };
+  std::vector<Agregat> agregats() const;
+  // Replaces the article's figures.
+  void fixer(const Agregat& a);
 
  private:
   struct Hachage {
@@ -138,6 +153,7 @@ class SyntheseStock {
     double quantite = 0;                              // running quantity, in date order
     double moyenne = 0;                               // running average, in date order
     uint32_t dernier = 0;                             // the movement last in date order
+    std::string derniereDate;                         // its date
     std::vector<uint32_t> indices;                    // its movements, oldest first
   };
   ParArticle& article(std::string_view id);
@@ -162,10 +178,23 @@ std::string nomMagasin(const Magasin& magasin);
 // Fails with "Donnez un nom au magasin." or "Un magasin porte déjà ce nom.".
 Magasin creerMagasin(Environnement& env, std::string_view nom);
 
-// The whole log, kept for the run and brought up to date by every write.
+// The whole log, read from the store at each call (tests, checks, exports:
+// screens read pages with derniersMouvements).
 JournalMouvements lireMouvements(Environnement& env);
-// Levels and costs of the current log (same lifetime rules).
+// Movements in stored order (newest first), from `debut`, in one store or all.
+std::vector<Mouvement> derniersMouvements(Environnement& env, size_t nombre,
+                                          std::optional<std::string_view> magasinId = std::nullopt, size_t debut = 0);
+size_t nombreMouvements(Environnement& env, std::optional<std::string_view> magasinId = std::nullopt);
+// Levels and costs of every article, read from the aggregate tables (rebuilt
+// first when they do not follow the log, after a restore for instance); kept
+// in the store until the log changes, brought up to date by every write.
+// Readers holding one keep it unchanged (copy on write).
 std::shared_ptr<const SyntheseStock> syntheseStock(Environnement& env);
+// Compares the aggregate tables with a full computation over the log: the
+// ids of the articles whose figures differ (empty when consistent).
+std::vector<std::string> verifierAgregatsStock(Stockage& stockage);
+// Rebuilds the aggregate tables from the log.
+void reconstruireAgregatsStock(Stockage& stockage);
 
 // Stores a batch: each movement gets a new id and, when it has no date, one
 // date taken once for the batch; the batch is put in front of the log, in

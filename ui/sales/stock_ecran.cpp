@@ -213,20 +213,19 @@ class EcranStocks : public EcranModule {
   }
 
   Noeud derniersMouvements(Contexte& ctx, const std::vector<Magasin>& magasins) const {
-    JournalMouvements journal = lireMouvements(ctx.env);
+    const auto magasin = filtre();
+    // Only the rows shown are read, through the store column of the log.
+    const std::vector<Mouvement> page = kobel::derniersMouvements(ctx.env, DERNIERS_MOUVEMENTS, magasin);
     auto articles = lireArticles(ctx.env);
     std::unordered_map<std::string_view, const Article*> parId;
     for (const auto& a : *articles)
       if (a.actif && a.estStocke()) parId.emplace(a.id, &a);
     std::unordered_map<std::string_view, std::string> noms;
     for (const auto& m : magasins) noms.emplace(m.id, nomMagasin(m));
-    const auto magasin = filtre();
 
     Noeud corps("tbody");
     size_t n = 0;
-    for (const Mouvement& m : journal) {
-      if (n == DERNIERS_MOUVEMENTS) break;
-      if (magasin && m.magasinId != *magasin) continue;
+    for (const Mouvement& m : page) {
       ++n;
       Noeud ligne("tr");
       ligne << (el("td") << formatJourHeure(m.date));

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <filesystem>
+#include <unistd.h>
 
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/champs.hpp"
@@ -355,6 +357,8 @@ TEST(Stock, SyntheseEgaleAuxCalculsSurLeJournal) {
       for (const auto& m : magasins) EXPECT_EQ(s->niveau(a, m), niveauStock(j, a, m)) << etape << a << m;
     }
     EXPECT_EQ(s->valeur(articles), valeurStock(j, articles)) << etape;
+    // The aggregate tables against a full computation over the log.
+    EXPECT_TRUE(verifierAgregatsStock(b.stockage).empty()) << etape;
   };
   syntheseStock(b.env);  // made once, then only brought up to date
   for (int etape = 0; etape < 300; ++etape) {
@@ -385,6 +389,57 @@ TEST(Stock, SyntheseEgaleAuxCalculsSurLeJournal) {
     if (etape % 10 == 0) verifier(etape);
   }
   verifier(-1);
+}
+
+// The aggregate tables are kept in the file: a check finds a damaged one, a
+// rebuild mends it; a restored log (a plain text) is followed too.
+TEST(Stock, AgregatsVerifiesEtReconstruits) {
+  auto dossier = std::filesystem::temp_directory_path() / ("kobel-stock-agregats-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dossier);
+  std::filesystem::create_directories(dossier);
+  const std::string chemin = (dossier / "s.sqlite3").string();
+  {
+    essai::Banc b(1774944900000, false, chemin);
+    ajouterMouvements(b.env, {mvt("a", 10, "achat", 100), mvt("b", 4, "achat", 50)});
+    b.horloge.avancer(1000);
+    ajouterMouvements(b.env, {mvt("a", 10, "achat", 200), mvt("a", -3, "vente", 0, "2026-03-01T00:00:00.000Z")});
+    EXPECT_TRUE(verifierAgregatsStock(b.stockage).empty());
+  }
+  essai::Banc b(1774944900000, false, chemin);
+  EXPECT_EQ(syntheseStock(b.env)->niveau("a"), 17);  // read from the tables, not from the log
+  EXPECT_EQ(syntheseStock(b.env)->coutMoyen("a"), 158.82);  // the sale dated before both entries first
+  EXPECT_EQ(syntheseStock(b.env)->derniereDate("a"), "2026-03-31T08:15:01.000Z");
+  Stockage::Requete(b.stockage, "UPDATE stock_magasins SET niveau=99 WHERE article='b'").executer();
+  EXPECT_EQ(verifierAgregatsStock(b.stockage), std::vector<std::string>{"b"});
+  reconstruireAgregatsStock(b.stockage);
+  EXPECT_TRUE(verifierAgregatsStock(b.stockage).empty());
+  b.stockage.oublierMemoire();
+  EXPECT_EQ(syntheseStock(b.env)->niveau("b", "principal"), 4);
+
+  b.stockage.ecrireTexte(CLE_MOUVEMENTS, R"([ {"id":"x","articleId":"b","magasinId":"principal","quantite":7,"type":"achat","coutUnitaire":3}])");
+  EXPECT_FALSE(b.stockage.estCollection(CLE_MOUVEMENTS));
+  EXPECT_EQ(syntheseStock(b.env)->niveau("a"), 0);
+  EXPECT_EQ(syntheseStock(b.env)->niveau("b"), 7);
+  EXPECT_TRUE(verifierAgregatsStock(b.stockage).empty());
+  std::filesystem::remove_all(dossier);
+}
+
+// The screens read the log by page, in one store or all.
+TEST(Stock, DerniersMouvementsParPage) {
+  essai::Banc b;
+  Magasin depot = creerMagasin(b.env, "Dépôt");
+  for (int i = 0; i < 5; ++i) {
+    b.horloge.avancer(1000);
+    ajouterMouvements(b.env, {mvt("a", 1 + i, "achat", 10, "", i % 2 ? depot.id : "principal")});
+  }
+  std::vector<double> quantites;
+  for (const auto& m : derniersMouvements(b.env, 2, std::nullopt, 1)) quantites.push_back(m.quantite);
+  EXPECT_EQ(quantites, (std::vector<double>{4, 3}));
+  quantites.clear();
+  for (const auto& m : derniersMouvements(b.env, 10, std::string_view(depot.id))) quantites.push_back(m.quantite);
+  EXPECT_EQ(quantites, (std::vector<double>{4, 2}));
+  EXPECT_EQ(nombreMouvements(b.env), 5u);
+  EXPECT_EQ(nombreMouvements(b.env, std::string_view("principal")), 3u);
 }
 
 TEST(Stock, VuesSuiventUneEcritureVenueDAilleurs) {

@@ -1,0 +1,95 @@
+#pragma once
+// Typed views of small collections (articles, stores, users), kept in the
+// store object and rebuilt only when the collection changes
+// (Stockage::generation), so that a screen showing thousands of records does
+// not parse them again at every render. Large collections (movements, sales...)
+// are never loaded whole: read them by page (Stockage::page). An operation that
+// writes the collection itself can bring the view up to date in place.
+//
+//   auto articles = VueCollection<Article>::lire(env, cle::articles);
+//
+// T needs `static T lire(const Json&)`. Only records whose `id` is a text are
+// kept, in stored order, as the lenient collection reading does.
+#include <any>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "ui/core/environnement.hpp"
+
+namespace kobel {
+
+template <class T>
+class VueCollection {
+ public:
+  static std::shared_ptr<const std::vector<T>> lire(Environnement& env, std::string_view cle) {
+    Cache& c = cache(env, cle);
+    uint64_t g = env.stockage.generation(cle);
+    if (!c.liste || c.generation != g) {
+      auto liste = std::make_shared<std::vector<T>>();
+      env.stockage.pourChaque(cle, [&](Enregistrement&& l) {
+        auto j = lireJson(l.texte);
+        if (j && j->is_object() && estTexte(*j, "id")) liste->push_back(T::lire(*j));
+        return true;
+      });
+      c.generation = g;
+      c.liste = std::move(liste);
+    }
+    return c.liste;
+  }
+
+  // To call right after the caller wrote the collection: when the view was
+  // current at `generationAvant` (read just before the write), `modifier`
+  // applies the same change to it; otherwise the next read rebuilds it.
+  template <class F>
+  static void apresEcriture(Environnement& env, std::string_view cle, uint64_t generationAvant, F modifier) {
+    Cache& c = cache(env, cle);
+    if (!c.liste || c.generation != generationAvant) {
+      c.liste.reset();
+      return;
+    }
+    // Readers still holding the old view keep it unchanged.
+    if (c.liste.use_count() > 1) c.liste = std::make_shared<std::vector<T>>(*c.liste);
+    modifier(*c.liste);
+    c.generation = env.stockage.generation(cle);
+  }
+
+ private:
+  struct Cache {
+    uint64_t generation = 0;
+    std::shared_ptr<std::vector<T>> liste;
+  };
+  static Cache& cache(Environnement& env, std::string_view cle) {
+    // Kept in the store it was read from: another store never sees it.
+    std::any& a = env.stockage.memoire("vue:" + std::string(typeid(T).name()) + ":" + std::string(cle));
+    if (!a.has_value()) a = std::make_shared<Cache>();
+    return *std::any_cast<std::shared_ptr<Cache>&>(a);
+  }
+};
+
+// Search texts of a typed view (one per record, in the same order), made by
+// `texte` once per change of the collection rather than at every keystroke.
+template <class T, class F>
+std::shared_ptr<const std::vector<std::string>> textesDeRecherche(Environnement& env, std::string_view cle,
+                                                                  const std::vector<T>& vue, F texte) {
+  struct Cache {
+    uint64_t generation = 0;
+    std::shared_ptr<std::vector<std::string>> textes;
+  };
+  std::any& a = env.stockage.memoire("recherche:" + std::string(typeid(T).name()) + ":" + std::string(cle));
+  if (!a.has_value()) a = std::make_shared<Cache>();
+  Cache& c = *std::any_cast<std::shared_ptr<Cache>&>(a);
+  uint64_t g = env.stockage.generation(cle);
+  if (!c.textes || c.generation != g || c.textes->size() != vue.size()) {
+    auto textes = std::make_shared<std::vector<std::string>>();
+    textes->reserve(vue.size());
+    for (const auto& x : vue) textes->push_back(texte(x));
+    c.textes = std::move(textes);
+    c.generation = g;
+  }
+  return c.textes;
+}
+
+}  // namespace kobel
