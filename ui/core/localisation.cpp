@@ -8,6 +8,7 @@
 
 #include "ui/core/cles.hpp"
 #include "ui/core/json.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/core/pays.hpp"
 #include "ui/core/ressources.hpp"
 #include "ui/core/stockage.hpp"
@@ -64,15 +65,6 @@ Dictionnaire lireDictionnaire(const std::string& langue) {
 
 // ---- Unicode classes, as a browser's String.prototype.trim and \p{L} \p{N} see them.
 
-bool estEspace(utf8proc_int32_t c) {
-  switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
 
 bool estLettre(utf8proc_int32_t c) {
   switch (utf8proc_category(c)) {
@@ -89,34 +81,6 @@ bool estChiffre(utf8proc_int32_t c) {
   return k == UTF8PROC_CATEGORY_ND || k == UTF8PROC_CATEGORY_NL || k == UTF8PROC_CATEGORY_NO;
 }
 
-// The code point at position i and its length in bytes (an invalid byte counts as one).
-utf8proc_int32_t lire(std::string_view s, size_t i, size_t& longueur) {
-  utf8proc_int32_t c = -1;
-  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                            static_cast<utf8proc_ssize_t>(s.size() - i), &c);
-  longueur = n > 0 ? static_cast<size_t>(n) : 1;
-  return n > 0 ? c : -1;
-}
-
-// [debut, fin) of the text without its surrounding white space.
-void bornes(std::string_view s, size_t& debut, size_t& fin) {
-  debut = 0;
-  while (debut < s.size()) {
-    size_t n;
-    if (!estEspace(lire(s, debut, n))) break;
-    debut += n;
-  }
-  // Walk forward so that multi-byte characters are read whole.
-  fin = debut;
-  size_t i = debut;
-  while (i < s.size()) {
-    size_t n;
-    bool espace = estEspace(lire(s, i, n));
-    i += n;
-    if (!espace) fin = i;
-  }
-}
-
 void remplacerTout(std::string& s, std::string_view motif, std::string_view par) {
   if (motif.empty()) return;
   for (size_t p = s.find(motif); p != std::string::npos; p = s.find(motif, p + par.size())) s.replace(p, motif.size(), par);
@@ -126,10 +90,10 @@ void remplacerTout(std::string& s, std::string_view motif, std::string_view par)
 std::string traduireBrut(std::string_view texte) {
   const auto& e = etat();
   if (e.dictionnaire.empty()) return std::string(texte);
-  size_t debut, fin;
-  bornes(texte, debut, fin);
-  if (debut >= fin) return std::string(texte);
-  std::string_view coeur = texte.substr(debut, fin - debut);
+  std::string_view coeur = rognerVue(texte);
+  if (coeur.empty()) return std::string(texte);
+  const size_t debut = static_cast<size_t>(coeur.data() - texte.data());
+  const size_t fin = debut + coeur.size();
   if (e.traductions.count(coeur)) return std::string(texte);
 
   auto avec = [&](std::string_view avant, const std::string& traduction) {
@@ -147,13 +111,13 @@ std::string traduireBrut(std::string_view texte) {
   size_t i = 0;
   while (i < coeur.size()) {
     size_t n;
-    utf8proc_int32_t c = lire(coeur, i, n);
+    utf8proc_int32_t c = lireCaractere(coeur, i, n);
     if (estLettre(c) || estChiffre(c)) break;
     i += n;
   }
   if (i > 0 && i < coeur.size()) {
     size_t n;
-    if (estLettre(lire(coeur, i, n))) {
+    if (estLettre(lireCaractere(coeur, i, n))) {
       if (auto it = e.dictionnaire.find(coeur.substr(i)); it != e.dictionnaire.end())
         return avec(coeur.substr(0, i), it->second);
     }

@@ -4,9 +4,7 @@
 
 namespace kobel {
 
-namespace {
-// The code point at position i and its length in bytes (an invalid byte counts as one, and reads as -1).
-utf8proc_int32_t lire(std::string_view s, size_t i, size_t& longueur) {
+int32_t lireCaractere(std::string_view s, size_t i, size_t& longueur) {
   utf8proc_int32_t c = -1;
   auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
                             static_cast<utf8proc_ssize_t>(s.size() - i), &c);
@@ -14,13 +12,14 @@ utf8proc_int32_t lire(std::string_view s, size_t i, size_t& longueur) {
   return n > 0 ? c : -1;
 }
 
+namespace {
 template <class F>
 std::string convertir(std::string_view t, F f) {
   std::string r;
   r.reserve(t.size());
   for (size_t i = 0; i < t.size();) {
     size_t n;
-    utf8proc_int32_t c = lire(t, i, n);
+    utf8proc_int32_t c = lireCaractere(t, i, n);
     if (c < 0) {
       r += t[i];  // not UTF-8: the byte stays
     } else {
@@ -33,8 +32,9 @@ std::string convertir(std::string_view t, F f) {
   return r;
 }
 
-// White space as String.prototype.trim sees it.
-bool estEspace(utf8proc_int32_t c) {
+}  // namespace
+
+bool estEspace(int32_t c) {
   switch (c) {
     case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
     case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
@@ -43,33 +43,34 @@ bool estEspace(utf8proc_int32_t c) {
       return c >= 0x2000 && c <= 0x200A;
   }
 }
-}  // namespace
 
 std::string minuscules(std::string_view t) { return convertir(t, utf8proc_tolower); }
 std::string majuscules(std::string_view t) { return convertir(t, utf8proc_toupper); }
 
-std::string rogner(std::string_view t) {
+std::string rogner(std::string_view t) { return std::string(rognerVue(t)); }
+
+std::string_view rognerVue(std::string_view t) {
   size_t debut = 0;
   while (debut < t.size()) {
     size_t n;
-    if (!estEspace(lire(t, debut, n))) break;
+    if (!estEspace(lireCaractere(t, debut, n))) break;
     debut += n;
   }
   // Forward, so that multi-byte characters are read whole.
   size_t fin = debut;
   for (size_t i = debut; i < t.size();) {
     size_t n;
-    bool espace = estEspace(lire(t, i, n));
+    bool espace = estEspace(lireCaractere(t, i, n));
     i += n;
     if (!espace) fin = i;
   }
-  return std::string(t.substr(debut, fin - debut));
+  return t.substr(debut, fin - debut);
 }
 
 std::string premierCaractere(std::string_view t) {
   if (t.empty()) return {};
   size_t n;
-  lire(t, 0, n);
+  lireCaractere(t, 0, n);
   return std::string(t.substr(0, n));
 }
 
@@ -77,7 +78,7 @@ size_t longueurTexte(std::string_view t) {
   size_t total = 0;
   for (size_t i = 0; i < t.size(); ++total) {
     size_t n;
-    lire(t, i, n);
+    lireCaractere(t, i, n);
     i += n;
   }
   return total;

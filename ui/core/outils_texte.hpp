@@ -2,6 +2,7 @@
 // Text helpers every module shares: Unicode case mapping (utf8proc), trimming,
 // the first character of a text and the length of a text in characters.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,13 @@ std::string majuscules(std::string_view texte);
 // The text without its surrounding white space, as a browser's trim() sees it
 // (tabs, line ends, no-break and other Unicode spaces included).
 std::string rogner(std::string_view texte);
+// The part of the text rogner keeps, as a view into it.
+std::string_view rognerVue(std::string_view texte);
+// The code point at byte i and its length in bytes (an invalid byte counts as
+// one and reads as -1).
+int32_t lireCaractere(std::string_view texte, size_t i, size_t& longueur);
+// White space as a browser's trim() sees it.
+bool estEspace(int32_t c);
 // The first UTF-8 character of a text, whole (one to four bytes).
 std::string premierCaractere(std::string_view texte);
 // The number of characters (code points) of a UTF-8 text; an invalid byte counts as one.
