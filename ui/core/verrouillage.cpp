@@ -55,7 +55,8 @@ void initialiser(Contexte& ctx, EtatVerrou& v) {
 
 std::vector<Utilisateur> candidats(Contexte& ctx) {
   std::vector<Utilisateur> r;
-  for (const auto& u : utilisateursEnCache(ctx.env))
+  auto liste = vueUtilisateurs(ctx.env);
+  for (const auto& u : *liste)
     if (peutSeConnecter(u)) r.push_back(u);
   return r;
 }
@@ -222,7 +223,8 @@ void traiterVerrou(Contexte& ctx, const Evenement& e) {
   } else if (nom == "code") {
     if (!v.modeSecours) return;
     const Utilisateur* proprietaire = nullptr;
-    for (const auto& c : utilisateursEnCache(ctx.env))
+    auto liste = vueUtilisateurs(ctx.env);  // keeps *proprietaire alive
+    for (const auto& c : *liste)
       if (c.proprietaire() && c.actif()) {
         proprietaire = &c;
         break;
