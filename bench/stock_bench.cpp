@@ -127,6 +127,18 @@ void BM_SyntheseUnePasse(benchmark::State& etat) {
   etat.counters["mouvements"] = static_cast<double>(j.size());
 }
 
+// The whole log read row by row (plain rows through the fast reader).
+void BM_LectureJournal(benchmark::State& etat) {
+  Grande& g = grande();
+  size_t n = 0;
+  for (auto _ : etat) {
+    JournalMouvements j = lireMouvements(g.banc.env);
+    n = j.size();
+    benchmark::DoNotOptimize(j);
+  }
+  etat.counters["mouvements"] = static_cast<double>(n);
+}
+
 // Resident memory of a process that opens the store file and draws the stocks
 // screen, for an empty store and for the large one (each in a fresh process).
 double residentMo(const std::string& chemin) {
@@ -200,5 +212,6 @@ BENCHMARK(BM_RenduStocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RechercheCatalogue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntreePuisRenduStocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyntheseUnePasse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LectureJournal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PremiereLecture)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -114,27 +114,26 @@ using TableActions = std::vector<ActionEcran>;
 // in the object, for as long as the page lives; nothing of it is stored until
 // an operation succeeds.
 //
-// A screen lists its actions once in actions(): the dispatcher checks the
-// right of each event against the table and refuses any action not in it,
-// then traiter runs its handler.
+// A screen lists its actions once in actions(), which every screen must
+// provide: the dispatcher checks the right of each event against the table and
+// refuses any action not in it, then traiter runs its handler. Neither step
+// can be replaced by a screen.
 class EcranModule {
  public:
   virtual ~EcranModule() = default;
   virtual Noeud rendre(Contexte& ctx) = 0;
   // Every action of the screen (see ActionEcran), usually a static table; a
-  // screen without actions returns an empty table. (nullptr: a screen that
-  // dispatches by itself in traiter and answers droitRequis itself.)
-  virtual const TableActions* actions() const { return nullptr; }
+  // screen without actions returns an empty table (nullptr reads as one).
+  virtual const TableActions* actions() const = 0;
   // An event addressed to this module (ctx and e.nom() tell which): runs the
   // handler of its action.
-  virtual void traiter(Contexte& ctx, const Evenement& e) {
+  void traiter(Contexte& ctx, const Evenement& e) {
     if (const ActionEcran* a = action(e.nom())) a->faire(*this, ctx, e);
   }
   // The right an action needs (peutFaire), "" when any role that opens the
   // module may use it, ACTION_INCONNUE when the table has no such action.
   // Checked before traiter is called.
-  virtual std::string_view droitRequis(std::string_view nom) const {
-    if (!actions()) return {};
+  std::string_view droitRequis(std::string_view nom) const {
     const ActionEcran* a = action(nom);
     return a ? a->droit.nom : ACTION_INCONNUE;
   }

@@ -13,6 +13,8 @@
 //
 // Money is int64_t whole units (read as the nearest whole unit, within 10^12);
 // decimal prices or costs are `Decimal`; quantities are rounded to thousandths.
+// `Nombre` reads any finite number as stored (the log of stock movements, whose
+// fast row reader gives the stored value itself).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,7 +26,7 @@
 
 namespace kobel {
 
-enum class GenreChamp { Auto, Decimal, Quantite };
+enum class GenreChamp { Auto, Decimal, Quantite, Nombre };
 
 template <class T>
 struct ChampEnregistrement {
@@ -55,6 +57,7 @@ T lireEnregistrement(const Json& j, const ChampsEnregistrement<T>& champs) {
           else if constexpr (std::is_same_v<V, bool>) v = boolDe(j, c.nom, v);
           else if constexpr (std::is_same_v<V, int64_t>) v = montantEntierDe(j, c.nom, v);
           else if (c.genre == GenreChamp::Quantite) v = quantiteDe(j, c.nom, v);
+          else if (c.genre == GenreChamp::Nombre) v = nombreDe(j, c.nom, v);
           else v = montantDe(j, c.nom, v);
         },
         c.membre);

@@ -93,47 +93,57 @@ Noeud dialogue(Contexte& ctx) {
                          "entreprise.fermer", {"dialogue-entreprise", true, false});
 }
 
-void traiter(Contexte& ctx, const Evenement& e) {
-  std::string_view nom = e.nom();
+void enregistrer(Contexte& ctx, const Evenement& e) {
   EtatDialogue& d = etat(ctx);
-  if (nom == "ouvrir") {
-    ouvrirDialogueEntreprise(ctx);
+  appliquerSaisie(ctx, e);
+  Structure& s = structureCourante(ctx);
+  Structure propre = s;
+  propre.nom = rogner(s.nom);
+  propre.region = rogner(s.region);
+  propre.commune = rogner(s.commune);
+  propre.responsable = rogner(s.responsable);
+  if (propre.nom.empty()) {
+    d.erreur = tr("Le nom de l'entreprise est obligatoire."_fr);
+    ctx.focus("[name=\"nom\"]");
     return;
   }
-  if (!d.ouvert) return;
-  if (!peutModifierEntreprise(ctx)) {
-    fermer(ctx);
-    ctx.alerte(tr("Action refusée : votre rôle ne permet pas cette opération."_fr));
+  try {
+    enregistrerStructure(ctx.stockage(), propre);  // a refused write keeps the dialog open
+  } catch (const ErreurChamp& err) {
+    d.erreur = err.what();
+    ctx.focus("[name=\"" + err.champ() + "\"]");
     return;
   }
-  if (nom == "saisie") {
-    appliquerSaisie(ctx, e);
-  } else if (nom == "enregistrer") {
-    appliquerSaisie(ctx, e);
-    Structure& s = structureCourante(ctx);
-    Structure propre = s;
-    propre.nom = rogner(s.nom);
-    propre.region = rogner(s.region);
-    propre.commune = rogner(s.commune);
-    propre.responsable = rogner(s.responsable);
-    if (propre.nom.empty()) {
-      d.erreur = tr("Le nom de l'entreprise est obligatoire."_fr);
-      ctx.focus("[name=\"nom\"]");
+  s = propre;
+  fermer(ctx);
+  ctx.notifier(tr("Entreprise enregistrée"_fr));
+}
+
+// An action of the open dialog: nothing when it is closed; refused (and the
+// dialog closed) for a role that may not change the profile, whatever page
+// the event came from.
+ExtensionsCoquille::ActionCoquille::Faire dansLeDialogue(void (*faire)(Contexte&, const Evenement&)) {
+  return [faire](Contexte& ctx, const Evenement& e) {
+    if (!etat(ctx).ouvert) return;
+    if (!peutModifierEntreprise(ctx)) {
+      fermer(ctx);
+      ctx.alerte(tr("Action refusée : votre rôle ne permet pas cette opération."_fr));
       return;
     }
-    try {
-      enregistrerStructure(ctx.stockage(), propre);  // a refused write keeps the dialog open
-    } catch (const ErreurChamp& err) {
-      d.erreur = err.what();
-      ctx.focus("[name=\"" + err.champ() + "\"]");
-      return;
-    }
-    s = propre;
-    fermer(ctx);
-    ctx.notifier(tr("Entreprise enregistrée"_fr));
-  } else if (nom == "annuler" || nom == "fermer") {
-    fermer(ctx);
-  }
+    faire(ctx, e);
+  };
+}
+
+std::vector<ExtensionsCoquille::ActionCoquille> actionsEntreprise() {
+  // The dialog is reached from the home page too: its right is the settings'
+  // role rule (peutModifierEntreprise), checked by each action.
+  return {
+      {"ouvrir", OUVRIR_LE_MODULE, [](Contexte& ctx, const Evenement&) { ouvrirDialogueEntreprise(ctx); }},
+      {"saisie", OUVRIR_LE_MODULE, dansLeDialogue(appliquerSaisie)},
+      {"enregistrer", OUVRIR_LE_MODULE, dansLeDialogue(enregistrer)},
+      {"annuler", OUVRIR_LE_MODULE, dansLeDialogue([](Contexte& ctx, const Evenement&) { fermer(ctx); })},
+      {"fermer", OUVRIR_LE_MODULE, dansLeDialogue([](Contexte& ctx, const Evenement&) { fermer(ctx); })},
+  };
 }
 
 Noeud panneauBienvenue(Contexte& ctx) {
@@ -149,7 +159,7 @@ const bool inscrit = [] {
   auto& ext = extensionsCoquille();
   ext.superpositions.push_back(dialogue);
   ext.accueil.push_back(panneauBienvenue);
-  ext.gestionnaires["entreprise"] = {traiter, false, ""};
+  ext.gestionnaires["entreprise"] = {actionsEntreprise(), false, ""};
   ext.echap.push_back([](Contexte& ctx) {
     if (!etat(ctx).ouvert) return false;
     fermer(ctx);

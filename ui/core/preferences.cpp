@@ -15,17 +15,21 @@ bool langueConnue(std::string_view code) {
   return false;
 }
 
-void traiterPreferences(Contexte& ctx, const Evenement& e) {
-  ctx.sansRendu();
-  if (e.nom() == "langue") {
-    if (e.cible != langueCourante()) changerLangue(ctx, e.cible);
-  } else if (e.nom() == "pays") {
-    if (e.valeur != paysCourant().code) changerPays(ctx, e.valeur);
-  }
-}
-
 const bool inscrit = [] {
-  extensionsCoquille().gestionnaires["preferences"] = {traiterPreferences, false, "parametres"};
+  // Both answer without a new page: the language and the country reload it.
+  extensionsCoquille().gestionnaires["preferences"] = {
+      {{"langue", OUVRIR_LE_MODULE,
+        [](Contexte& ctx, const Evenement& e) {
+          ctx.sansRendu();
+          if (e.cible != langueCourante()) changerLangue(ctx, e.cible);
+        }},
+       {"pays", OUVRIR_LE_MODULE,
+        [](Contexte& ctx, const Evenement& e) {
+          ctx.sansRendu();
+          if (e.valeur != paysCourant().code) changerPays(ctx, e.valeur);
+        }}},
+      false,
+      "parametres"};
   return true;
 }();
 }  // namespace

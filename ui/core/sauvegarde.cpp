@@ -273,7 +273,7 @@ int64_t compterEnregistrements(const std::vector<std::pair<std::string, std::str
 
 int64_t enregistrementsActuels(Environnement& env) {
   using Comptes = std::map<std::string, std::pair<uint64_t, int64_t>>;
-  auto& a = env.memoire[MEMOIRE_COMPTES];
+  auto& a = env.stockage.memoire(MEMOIRE_COMPTES);  // generations are those of this store
   if (!a.has_value()) a = std::make_shared<Comptes>();
   auto& comptes = *std::any_cast<std::shared_ptr<Comptes>&>(a);
   Comptes neufs;

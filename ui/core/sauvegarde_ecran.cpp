@@ -370,15 +370,16 @@ const ActionSauvegarde ACTIONS[] = {
      }},
 };
 
-void traiter(Contexte& ctx, const Evenement& ev) {
-  for (const auto& a : ACTIONS) {
-    if (a.nom != ev.nom()) continue;
-    EtatSauvegarde& e = etat(ctx);
-    if (!a.pendantUnTravail && e.bloque()) return;  // buttons are disabled meanwhile
-    a.faire(ctx, e, ev);
-    return;
-  }
-  ctx.alerte(tr("Action refusée : votre rôle ne permet pas cette opération."_fr));
+// The shell's table of the scope, made from ACTIONS.
+std::vector<ExtensionsCoquille::ActionCoquille> actionsCoquille() {
+  std::vector<ExtensionsCoquille::ActionCoquille> r;
+  for (const auto& a : ACTIONS)
+    r.push_back({a.nom, OUVRIR_LE_MODULE, [&a](Contexte& ctx, const Evenement& ev) {
+                   EtatSauvegarde& e = etat(ctx);
+                   if (!a.pendantUnTravail && e.bloque()) return;  // buttons are disabled meanwhile
+                   a.faire(ctx, e, ev);
+                 }});
+  return r;
 }
 }  // namespace
 
@@ -408,7 +409,7 @@ bool echap(Contexte& ctx) {
 
 const bool inscrit = [] {
   auto& ext = extensionsCoquille();
-  ext.gestionnaires["sauvegarde"] = {traiter, false, "parametres"};
+  ext.gestionnaires["sauvegarde"] = {actionsCoquille(), false, "parametres"};
   ext.echap.push_back(echap);
   ext.demarrage.push_back([](Contexte& ctx) { sauvegardeAutomatique(ctx.env); });
   inscrireSectionParametres("protection", 3, rendreSection);

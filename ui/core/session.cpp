@@ -188,7 +188,9 @@ void Session::dispatcher(Contexte& ctx, const Evenement& e) {
   auto g = ext.gestionnaires.find(portee);
   if (verrouillageAffiche(ctx)) {
     // Only sign-in events reach anything while the lock screen is shown.
-    if (g != ext.gestionnaires.end() && g->second.sousVerrou) g->second.traiter(ctx, e);
+    if (g != ext.gestionnaires.end() && g->second.sousVerrou)
+      if (const auto* a = g->second.action(e.nom()); a && (a->droit.nom.empty() || peutFaire(ctx, a->droit.nom)))
+        a->faire(ctx, e);
     return;
   }
   if (e.action == "touche.echap") {
@@ -207,7 +209,12 @@ void Session::dispatcher(Contexte& ctx, const Evenement& e) {
       ctx.alerte(tr("Action refusée : votre rôle ne donne pas accès à ce module."_fr));
       return;
     }
-    g->second.traiter(ctx, e);
+    const auto* a = g->second.action(e.nom());
+    if (!a || (!a->droit.nom.empty() && !peutFaire(ctx, a->droit.nom))) {
+      ctx.alerte(tr("Action refusée : votre rôle ne permet pas cette opération."_fr));
+      return;
+    }
+    a->faire(ctx, e);
     return;
   }
   if (moduleExiste(portee)) {

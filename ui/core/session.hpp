@@ -31,13 +31,28 @@ struct ExtensionsCoquille {
   std::vector<std::function<bool(Contexte&)>> echap;
   // Periodic activity report of the page (idle milliseconds).
   std::vector<std::function<void(Contexte&, int64_t inactifMs)>> activite;
-  // Handlers of event scopes that are not modules ("entreprise.", "verrou."...).
+  // Handlers of event scopes that are not modules ("entreprise.", "verrou."...):
+  // like a screen's table, each event name of the scope is listed once with
+  // the right it needs and its handler; the dispatcher refuses any other name
+  // and checks the right before the handler runs.
+  struct ActionCoquille {
+    using Faire = std::function<void(Contexte&, const Evenement&)>;
+    ActionCoquille(std::string_view n, Droit d, Faire f) : nom(n), droit(d), faire(std::move(f)) {}
+    std::string_view nom;
+    Droit droit;
+    Faire faire;
+  };
   struct Gestionnaire {
-    std::function<void(Contexte&, const Evenement&)> traiter;
+    std::vector<ActionCoquille> actions;
     bool sousVerrou = false;  // accepted while the lock screen is shown
     // When set, the handler is reached only while this module is open and the
     // role may open it (a settings section's events need "parametres").
     std::string module;
+    const ActionCoquille* action(std::string_view nom) const {
+      for (const auto& a : actions)
+        if (a.nom == nom) return &a;
+      return nullptr;
+    }
   };
   std::map<std::string, Gestionnaire, std::less<>> gestionnaires;
 };

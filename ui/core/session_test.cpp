@@ -127,4 +127,39 @@ TEST(Coquille, ActionHorsDeLaTableRefuseeEtInscriptionUnique) {
   EXPECT_TRUE(essai::Banc::effets(r, "alerte").empty());
 }
 
+namespace {
+// A shell scope of the tests: one action for anybody, one needing a right no role holds.
+int appels = 0;
+const bool porteeInscrite = [] {
+  extensionsCoquille().gestionnaires["essai-portee"] = {
+      {{"libre", OUVRIR_LE_MODULE, [](Contexte&, const Evenement&) { ++appels; }},
+       {"reserve", Droit{"droit-inexistant"}, [](Contexte&, const Evenement&) { ++appels; }}},
+      false,
+      ""};
+  return true;
+}();
+}  // namespace
+
+// Shell scopes follow the rule of screens: each name listed with its right,
+// any other name refused before a handler runs.
+TEST(Coquille, PorteesDeLaCoquilleRefusentLesNomsHorsTable) {
+  const std::string refus = "Action refusée : votre rôle ne permet pas cette opération.";
+  essai::Banc b;
+  b.envoyer("demarrer");
+  appels = 0;
+  EXPECT_TRUE(essai::Banc::effets(b.envoyer("essai-portee.libre"), "alerte").empty());
+  EXPECT_EQ(appels, 1);
+  for (const char* nom : {"essai-portee.reserve", "essai-portee.inventee"}) {
+    EXPECT_EQ(essai::Banc::effets(b.envoyer(nom), "alerte"), std::vector<std::string>{refus}) << nom;
+    EXPECT_EQ(appels, 1) << nom;
+  }
+  // The real scopes (the settings sections with their module open).
+  b.ouvrir("parametres");
+  auto avant = b.stockage.instantane();
+  for (const char* nom : {"entreprise.inventee", "sauvegarde.inventee", "preferences.inventee", "session.inventee",
+                          "verrou.inventee", "entreprise.traiter"})
+    EXPECT_EQ(essai::Banc::effets(b.envoyer(nom), "alerte"), std::vector<std::string>{refus}) << nom;
+  EXPECT_EQ(b.stockage.instantane(), avant);
+}
+
 }  // namespace kobel

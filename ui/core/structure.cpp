@@ -4,6 +4,7 @@
 
 #include "ui/core/champs.hpp"
 #include "ui/core/ecran.hpp"
+#include "ui/core/enregistrement.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/session.hpp"
 #include "ui/core/stockage.hpp"
@@ -16,10 +17,15 @@ const std::vector<TexteFr> FORMES_JURIDIQUES = {
 };
 
 namespace {
-const char* const CHAMPS[] = {"nom", "type", "region", "commune", "responsable"};
-
-void lireChamp(const Json& j, const char* champ, std::string& cible) {
-  if (j.contains(champ) && j[champ].is_string()) cible = j[champ].get<std::string>();
+// Every field once: read over the defaults, written in this order, the unknown
+// ones kept after them.
+const ChampsEnregistrement<Structure>& champsStructure() {
+  static const ChampsEnregistrement<Structure> champs = {
+      {"nom", &Structure::nom},         {"type", &Structure::type},
+      {"region", &Structure::region},   {"commune", &Structure::commune},
+      {"responsable", &Structure::responsable},
+  };
+  return champs;
 }
 
 struct EtatStructure {
@@ -29,15 +35,8 @@ struct EtatStructure {
 }  // namespace
 
 Structure structureDepuisJson(const Json& j) {
-  Structure s;
-  if (!j.is_object()) return s;
-  lireChamp(j, "nom", s.nom);
-  lireChamp(j, "type", s.type);
-  lireChamp(j, "region", s.region);
-  lireChamp(j, "commune", s.commune);
-  lireChamp(j, "responsable", s.responsable);
-  for (auto it = j.begin(); it != j.end(); ++it)
-    if (std::find(std::begin(CHAMPS), std::end(CHAMPS), it.key()) == std::end(CHAMPS)) s.autres[it.key()] = *it;
+  Structure s = lireEnregistrement(j, champsStructure());
+  s.autres = champsInconnus(j, champsStructure());
   return s;
 }
 
@@ -49,7 +48,7 @@ Structure lireStructure(const Stockage& stockage) {
 }
 
 Json versJson(const Structure& s) {
-  Json j = {{"nom", s.nom}, {"type", s.type}, {"region", s.region}, {"commune", s.commune}, {"responsable", s.responsable}};
+  Json j = ecrireEnregistrement(s, champsStructure());
   for (auto it = s.autres.begin(); it != s.autres.end(); ++it) j[it.key()] = *it;
   return j;
 }

@@ -13,6 +13,7 @@
 #include "ui/core/enregistrement.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/structure.hpp"
+#include "ui/core/vues.hpp"
 
 namespace kobel {
 
@@ -62,33 +63,27 @@ Utilisateur utilisateurDepuisJson(const Json& j) {
   return u;
 }
 
+Utilisateur Utilisateur::lire(const Json& j) { return utilisateurDepuisJson(j); }
+
 Json versJson(const Utilisateur& u) {
   Json j = ecrireEnregistrement(u, champsUtilisateur());
   for (auto it = u.autres.begin(); it != u.autres.end(); ++it) j[it.key()] = *it;
   return j;
 }
 
+namespace {
+using VueUtilisateurs = VueCollection<Utilisateur, LectureVue::TousLesObjets>;
+}
+
 std::vector<Utilisateur> lireUtilisateurs(const Stockage& stockage) {
-  // Every object of the array, with or without an id: the users array is read
-  // as stored, so that a hand-edited owner without an id is never dropped by
-  // the next save.
-  std::vector<Utilisateur> r;
-  auto texte = stockage.lireTexte(CLE_UTILISATEURS);
-  if (!texte) return r;
-  auto j = lireJson(*texte);
-  if (!j || !j->is_array()) return r;
-  for (const auto& u : *j)
-    if (u.is_object()) r.push_back(utilisateurDepuisJson(u));
-  return r;
+  return VueUtilisateurs::lireSansVue(stockage, CLE_UTILISATEURS);
+}
+
+std::shared_ptr<const std::vector<Utilisateur>> vueUtilisateurs(Environnement& env) {
+  return VueUtilisateurs::lire(env, CLE_UTILISATEURS);
 }
 
 namespace {
-struct CacheUtilisateurs {
-  uint64_t generation = 0;
-  bool valide = false;
-  std::vector<Utilisateur> liste;
-};
-
 void ecrireUtilisateurs(Environnement& env, const std::vector<Utilisateur>& liste) {
   std::vector<Json> j;
   j.reserve(liste.size());
@@ -96,19 +91,6 @@ void ecrireUtilisateurs(Environnement& env, const std::vector<Utilisateur>& list
   env.stockage.enregistrerCollection(CLE_UTILISATEURS, j);
 }
 }  // namespace
-
-const std::vector<Utilisateur>& utilisateursEnCache(Environnement& env) {
-  auto& a = env.memoire["utilisateurs.cache"];
-  if (!a.has_value()) a = std::make_shared<CacheUtilisateurs>();
-  auto& c = *std::any_cast<std::shared_ptr<CacheUtilisateurs>&>(a);
-  uint64_t g = env.stockage.generation(CLE_UTILISATEURS);
-  if (!c.valide || c.generation != g) {
-    c.liste = lireUtilisateurs(env.stockage);
-    c.generation = g;
-    c.valide = true;
-  }
-  return c.liste;
-}
 
 // ---- rights ------------------------------------------------------------------------
 
@@ -153,8 +135,8 @@ bool gerantVoitSalaires(const Stockage& stockage) {
 }
 
 std::string roleCourant(Contexte& ctx) {
-  const auto& liste = utilisateursEnCache(ctx.env);
-  if (connexionActivee(liste))
+  auto liste = vueUtilisateurs(ctx.env);
+  if (connexionActivee(*liste))
     if (auto u = lireSession(ctx.env)) return u->role;
   return std::string(PROPRIETAIRE);
 }
@@ -168,7 +150,7 @@ bool connexionActivee(const std::vector<Utilisateur>& utilisateurs) {
                      [](const Utilisateur& u) { return u.proprietaire() && peutSeConnecter(u); });
 }
 
-bool connexionActivee(Environnement& env) { return connexionActivee(utilisateursEnCache(env)); }
+bool connexionActivee(Environnement& env) { return connexionActivee(*vueUtilisateurs(env)); }
 
 bool pinValide(std::string_view t) {
   if (t.size() < 4 || t.size() > 8) return false;
@@ -206,7 +188,8 @@ std::string nouveauSel(SourceAleatoire& source) { return hexadecimal(source.octe
 std::optional<Utilisateur> lireSession(Environnement& env) {
   auto it = env.session.find(std::string(CLE_SESSION));
   if (it == env.session.end() || it->second.empty()) return std::nullopt;
-  for (const auto& u : utilisateursEnCache(env))
+  auto liste = vueUtilisateurs(env);
+  for (const auto& u : *liste)
     if (u.id == it->second) return u.actif() ? std::optional<Utilisateur>(u) : std::nullopt;
   return std::nullopt;
 }

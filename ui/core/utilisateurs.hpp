@@ -2,6 +2,7 @@
 // Users, roles and rights, PINs, the owner's recovery code and the signed-in
 // user of the run. PINs and the recovery code are never stored: only a random
 // salt and the digest of "KOBEL-DURIM-PIN|<salt>|<secret>".
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,15 +53,19 @@ struct Utilisateur {
   bool actif() const { return statut == ACTIF; }
   bool proprietaire() const { return role == PROPRIETAIRE; }
   std::string nomComplet() const;  // "Awa Diallo"
+  static Utilisateur lire(const Json& j);  // utilisateurDepuisJson
 };
 
 Utilisateur utilisateurDepuisJson(const Json& j);
 Json versJson(const Utilisateur& u);
 
-// The stored users, newest first; an unreadable array reads as empty.
+// The stored users, newest first; an unreadable array reads as empty. Every
+// object of the array is kept, with or without an id, so that a hand-edited
+// owner without an id is never dropped by the next save.
 std::vector<Utilisateur> lireUtilisateurs(const Stockage& stockage);
-// Same list, cached on the store's generation (the side bar asks many times per render).
-const std::vector<Utilisateur>& utilisateursEnCache(Environnement& env);
+// Same list, as a view kept in the store until the users change (the side bar
+// asks many times per render).
+std::shared_ptr<const std::vector<Utilisateur>> vueUtilisateurs(Environnement& env);
 
 // ---- rights -----------------------------------------------------------------
 // The role's module rule, with personnel and paie closed without voirSalaires.

@@ -322,7 +322,8 @@ Noeud EcranUtilisateurs::dialogueCode() {
 }
 
 Noeud EcranUtilisateurs::rendre(Contexte& ctx) {
-  const auto& liste = utilisateursEnCache(ctx.env);
+  auto vue = vueUtilisateurs(ctx.env);  // held for the whole render
+  const auto& liste = *vue;
   Noeud page = Noeud::fragment();
   page << bandeau() << avis(ctx, liste) << sectionRoles(ctx) << compteurs(liste) << registre(liste);
   if (formulaire_.ouvert) page << formulaire();

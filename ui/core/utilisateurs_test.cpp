@@ -387,3 +387,33 @@ TEST(Utilisateurs, ProprietaireSansIdGardeALaSauvegarde) {
 }
 
 }  // namespace kobel
+
+namespace kobel {
+
+// The users view: every object (an owner without an id counts for the sign-in
+// rule), kept until the users change, and private to its store.
+TEST(Utilisateurs, VueGardeLesObjetsSansIdEtSuitLesChangements) {
+  essai::Banc b;
+  b.stockage.ecrireTexte(CLE_UTILISATEURS, R"([{"id":"v","nom":"Ba","role":"Vendeur","statut":"Actif"},)"
+                                           R"({"nom":"Diallo","role":"Propriétaire","statut":"Actif"}])");
+  auto v1 = vueUtilisateurs(b.env);
+  ASSERT_EQ(v1->size(), 2u);
+  EXPECT_EQ((*v1)[1].nom, "Diallo");
+  EXPECT_EQ(vueUtilisateurs(b.env), v1);  // unchanged: the same view
+
+  FicheUtilisateur f;
+  f.nom = "Sow";
+  f.prenom = "Issa";
+  f.identifiant = "issa";
+  enregistrerUtilisateur(b.env, f);
+  auto v2 = vueUtilisateurs(b.env);
+  ASSERT_EQ(v2->size(), 3u);
+  EXPECT_EQ((*v2)[0].nom, "Sow");
+  EXPECT_EQ((*v2)[2].nom, "Diallo");
+  EXPECT_EQ(v1->size(), 2u);  // a reader holding the old view keeps it
+
+  essai::Banc autre;
+  EXPECT_TRUE(vueUtilisateurs(autre.env)->empty());
+}
+
+}  // namespace kobel

@@ -55,7 +55,8 @@ void initialiser(Contexte& ctx, EtatVerrou& v) {
 
 std::vector<Utilisateur> candidats(Contexte& ctx) {
   std::vector<Utilisateur> r;
-  for (const auto& u : utilisateursEnCache(ctx.env))
+  auto liste = vueUtilisateurs(ctx.env);
+  for (const auto& u : *liste)
     if (peutSeConnecter(u)) r.push_back(u);
   return r;
 }
@@ -166,77 +167,105 @@ Noeud ecranVerrouillage(Contexte& ctx) {
   return page;
 }
 
-void traiterVerrou(Contexte& ctx, const Evenement& e) {
-  // Sign-in events mean something only while the lock screen is shown.
-  if (!verrouillageAffiche(ctx)) {
-    ctx.sansRendu();
-    return;
-  }
-  EtatVerrou& v = etat(ctx);
-  auto liste = candidats(ctx);
-  const Utilisateur* u = choisi(liste, v);
-  std::string_view nom = e.nom();
+// What every sign-in action starts from.
+struct Verrou {
+  EtatVerrou& v;
+  std::vector<Utilisateur> liste;  // who may sign in
+  const Utilisateur* u;            // the chosen one, in liste
+};
+using ActionVerrou = void (*)(Contexte&, const Evenement&, Verrou&);
 
-  if (nom == "choisir") {
-    auto it = std::find_if(liste.begin(), liste.end(), [&](const Utilisateur& c) { return c.id == e.cible; });
-    if (it == liste.end()) return;
-    v.choisi = it->id;
-    v.message = {};
-    v.chiffres = 0;
-    v.modeSecours = false;
-    ctx.fixerValeur(SELECTEUR_PIN, "");
-    ctx.focus(SELECTEUR_PIN, 30);
-    planifierFinPause(ctx, it->id);
-  } else if (nom == "pin") {
-    std::string chiffres = chiffresSeuls(e.valeur);
-    if (chiffres != e.valeur) ctx.fixerValeur(SELECTEUR_PIN, chiffres);
-    size_t avant = v.chiffres;
-    v.chiffres = chiffres.size();
-    // Only the button's state depends on the count.
-    if ((avant < 4) == (v.chiffres < 4)) ctx.sansRendu();
-  } else if (nom == "entrer") {
-    if (!u || v.modeSecours || enPause(ctx, u->id)) return;
-    std::string pin = e.champ("pin");
-    if (!pinValide(pin)) return;
-    if (verifierPin(*u, pin)) {
-      connecter(ctx, *u);
-      return;
-    }
-    Essais& es = essais(ctx, u->id);
-    v.chiffres = 0;
-    ctx.fixerValeur(SELECTEUR_PIN, "");
-    if (++es.echecs >= ESSAIS_AVANT_PAUSE) {
-      es.echecs = 0;
-      es.pauseJusqua = ctx.env.maintenantMs() + DUREE_PAUSE_MS;
-      v.message = {};
-      planifierFinPause(ctx, u->id);
-    } else {
-      v.message = "Code PIN incorrect."_fr;
-      ctx.focus(SELECTEUR_PIN);
-    }
-  } else if (nom == "secours") {
-    v.modeSecours = !v.modeSecours;
-    v.message = {};
-    v.chiffres = 0;
-    ctx.focus(v.modeSecours ? SELECTEUR_CODE : SELECTEUR_PIN, 30);
-  } else if (nom == "code") {
-    if (!v.modeSecours) return;
-    const Utilisateur* proprietaire = nullptr;
-    for (const auto& c : utilisateursEnCache(ctx.env))
-      if (c.proprietaire() && c.actif()) {
-        proprietaire = &c;
-        break;
-      }
-    if (proprietaire && verifierCodeSecours(ctx.stockage(), e.champ("code"))) {
-      Utilisateur p = *proprietaire;
-      connecter(ctx, p);
-      return;
-    }
-    v.message = "Code de secours incorrect."_fr;
-    ctx.fixerValeur(SELECTEUR_CODE, "");
-    ctx.focus(SELECTEUR_CODE);
-  }
-  // "fin-pause": the render shows the end of the pause.
+// The sign-in actions, each once (accepted under the lock, by anybody).
+const std::pair<std::string_view, ActionVerrou> ACTIONS_VERROU[] = {
+    {"choisir",
+     [](Contexte& ctx, const Evenement& e, Verrou& x) {
+       auto it = std::find_if(x.liste.begin(), x.liste.end(), [&](const Utilisateur& c) { return c.id == e.cible; });
+       if (it == x.liste.end()) return;
+       x.v.choisi = it->id;
+       x.v.message = {};
+       x.v.chiffres = 0;
+       x.v.modeSecours = false;
+       ctx.fixerValeur(SELECTEUR_PIN, "");
+       ctx.focus(SELECTEUR_PIN, 30);
+       planifierFinPause(ctx, it->id);
+     }},
+    {"pin",
+     [](Contexte& ctx, const Evenement& e, Verrou& x) {
+       std::string chiffres = chiffresSeuls(e.valeur);
+       if (chiffres != e.valeur) ctx.fixerValeur(SELECTEUR_PIN, chiffres);
+       size_t avant = x.v.chiffres;
+       x.v.chiffres = chiffres.size();
+       // Only the button's state depends on the count.
+       if ((avant < 4) == (x.v.chiffres < 4)) ctx.sansRendu();
+     }},
+    {"entrer",
+     [](Contexte& ctx, const Evenement& e, Verrou& x) {
+       EtatVerrou& v = x.v;
+       const Utilisateur* u = x.u;
+       if (!u || v.modeSecours || enPause(ctx, u->id)) return;
+       std::string pin = e.champ("pin");
+       if (!pinValide(pin)) return;
+       if (verifierPin(*u, pin)) {
+         connecter(ctx, *u);
+         return;
+       }
+       Essais& es = essais(ctx, u->id);
+       v.chiffres = 0;
+       ctx.fixerValeur(SELECTEUR_PIN, "");
+       if (++es.echecs >= ESSAIS_AVANT_PAUSE) {
+         es.echecs = 0;
+         es.pauseJusqua = ctx.env.maintenantMs() + DUREE_PAUSE_MS;
+         v.message = {};
+         planifierFinPause(ctx, u->id);
+       } else {
+         v.message = "Code PIN incorrect."_fr;
+         ctx.focus(SELECTEUR_PIN);
+       }
+     }},
+    {"secours",
+     [](Contexte& ctx, const Evenement&, Verrou& x) {
+       x.v.modeSecours = !x.v.modeSecours;
+       x.v.message = {};
+       x.v.chiffres = 0;
+       ctx.focus(x.v.modeSecours ? SELECTEUR_CODE : SELECTEUR_PIN, 30);
+     }},
+    {"code",
+     [](Contexte& ctx, const Evenement& e, Verrou& x) {
+       if (!x.v.modeSecours) return;
+       const Utilisateur* proprietaire = nullptr;
+       auto liste = vueUtilisateurs(ctx.env);  // keeps *proprietaire alive
+       for (const auto& c : *liste)
+         if (c.proprietaire() && c.actif()) {
+           proprietaire = &c;
+           break;
+         }
+       if (proprietaire && verifierCodeSecours(ctx.stockage(), e.champ("code"))) {
+         Utilisateur p = *proprietaire;
+         connecter(ctx, p);
+         return;
+       }
+       x.v.message = "Code de secours incorrect."_fr;
+       ctx.fixerValeur(SELECTEUR_CODE, "");
+       ctx.focus(SELECTEUR_CODE);
+     }},
+    // The render shows the end of the pause.
+    {"fin-pause", [](Contexte&, const Evenement&, Verrou&) {}},
+};
+
+std::vector<ExtensionsCoquille::ActionCoquille> actionsVerrou() {
+  std::vector<ExtensionsCoquille::ActionCoquille> r;
+  for (const auto& [nom, faire] : ACTIONS_VERROU)
+    r.push_back({nom, OUVRIR_LE_MODULE, [faire = faire](Contexte& ctx, const Evenement& e) {
+                   // Sign-in events mean something only while the lock screen is shown.
+                   if (!verrouillageAffiche(ctx)) {
+                     ctx.sansRendu();
+                     return;
+                   }
+                   Verrou x{etat(ctx), candidats(ctx), nullptr};
+                   x.u = choisi(x.liste, x.v);
+                   faire(ctx, e, x);
+                 }});
+  return r;
 }
 
 // ---- side-bar footer -------------------------------------------------------------
@@ -254,15 +283,12 @@ Noeud piedUtilisateur(Contexte& ctx) {
   return bloc;
 }
 
-void traiterSession(Contexte& ctx, const Evenement& e) {
-  if (e.nom() == "verrouiller") verrouiller(ctx);
-}
-
 const bool inscrit = [] {
   auto& ext = extensionsCoquille();
   ext.ecranVerrouillage = ecranVerrouillage;
-  ext.gestionnaires["verrou"] = {traiterVerrou, true, ""};
-  ext.gestionnaires["session"] = {traiterSession, false, ""};
+  ext.gestionnaires["verrou"] = {actionsVerrou(), true, ""};
+  ext.gestionnaires["session"] = {{{"verrouiller", OUVRIR_LE_MODULE, [](Contexte& ctx, const Evenement&) { verrouiller(ctx); }}},
+                                  false, ""};
   ext.piedBarre.push_back(piedUtilisateur);
   // Every page start decides whether the lock screen comes first.
   ext.demarrage.push_back([](Contexte& ctx) {

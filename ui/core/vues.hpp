@@ -9,7 +9,11 @@
 //   auto articles = VueCollection<Article>::lire(env, cle::articles);
 //
 // T needs `static T lire(const Json&)`. Only records whose `id` is a text are
-// kept, in stored order, as the lenient collection reading does.
+// kept, in stored order, as the lenient collection reading does. A collection
+// whose records must all survive a save, with or without an id (the users, an
+// owner edited by hand), is read with every object of its array:
+//
+//   auto utilisateurs = VueCollection<Utilisateur, LectureVue::TousLesObjets>::lire(env, cle::utilisateurs);
 #include <any>
 #include <memory>
 #include <string>
@@ -21,23 +25,43 @@
 
 namespace kobel {
 
-template <class T>
+enum class LectureVue {
+  ObjetsAvecId,   // the objects whose id is a text (the collection rule)
+  TousLesObjets,  // every object of the array, in stored order
+};
+
+template <class T, LectureVue L = LectureVue::ObjetsAvecId>
 class VueCollection {
  public:
   static std::shared_ptr<const std::vector<T>> lire(Environnement& env, std::string_view cle) {
     Cache& c = cache(env, cle);
     uint64_t g = env.stockage.generation(cle);
     if (!c.liste || c.generation != g) {
-      auto liste = std::make_shared<std::vector<T>>();
-      env.stockage.pourChaque(cle, [&](Enregistrement&& l) {
-        auto j = lireJson(l.texte);
-        if (j && j->is_object() && estTexte(*j, "id")) liste->push_back(T::lire(*j));
-        return true;
-      });
+      c.liste = std::make_shared<std::vector<T>>(lireSansVue(env.stockage, cle));
       c.generation = g;
-      c.liste = std::move(liste);
     }
     return c.liste;
+  }
+
+  // The same reading, uncached (an operation about to change the list).
+  static std::vector<T> lireSansVue(const Stockage& stockage, std::string_view cle) {
+    std::vector<T> liste;
+    if constexpr (L == LectureVue::TousLesObjets) {
+      // Through the whole text: row readings keep only records with an id.
+      auto texte = stockage.lireTexte(cle);
+      if (!texte) return liste;
+      auto j = lireJson(*texte);
+      if (!j || !j->is_array()) return liste;
+      for (const auto& o : *j)
+        if (o.is_object()) liste.push_back(T::lire(o));
+    } else {
+      stockage.pourChaque(cle, [&](Enregistrement&& l) {
+        auto j = lireJson(l.texte);
+        if (j && j->is_object() && estTexte(*j, "id")) liste.push_back(T::lire(*j));
+        return true;
+      });
+    }
+    return liste;
   }
 
   // To call right after the caller wrote the collection: when the view was
@@ -63,7 +87,8 @@ class VueCollection {
   };
   static Cache& cache(Environnement& env, std::string_view cle) {
     // Kept in the store it was read from: another store never sees it.
-    std::any& a = env.stockage.memoire("vue:" + std::string(typeid(T).name()) + ":" + std::string(cle));
+    std::string nom = L == LectureVue::TousLesObjets ? "vue-tout:" : "vue:";
+    std::any& a = env.stockage.memoire(nom + typeid(T).name() + ":" + std::string(cle));
     if (!a.has_value()) a = std::make_shared<Cache>();
     return *std::any_cast<std::shared_ptr<Cache>&>(a);
   }

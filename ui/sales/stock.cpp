@@ -12,6 +12,7 @@
 
 #include "ui/core/champs.hpp"
 #include "ui/core/codes.hpp"
+#include "ui/core/enregistrement.hpp"
 #include "ui/core/stockage.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/session.hpp"
@@ -21,69 +22,50 @@ namespace kobel {
 
 // ---- records -------------------------------------------------------------------
 
-Magasin Magasin::lire(const Json& j) {
-  Magasin m;
-  m.origine = j.is_object() ? j : Json::object();
-  m.id = texteDe(j, "id");
-  m.code = texteDe(j, "code");
-  m.nom = texteDe(j, "nom");
-  m.actif = boolDe(j, "actif", true);
-  return m;
-}
-
-Json Magasin::versJson() const {
-  Json j = origine.is_object() ? origine : Json::object();
-  j["id"] = id;
-  j["code"] = code;
-  j["nom"] = nom;
-  j["actif"] = actif;
-  return j;
-}
-
 namespace {
-constexpr std::string_view CHAMPS_MOUVEMENT[] = {"id",           "articleId", "magasinId", "quantite", "type",
-                                                 "coutUnitaire", "reference", "note",      "date"};
-bool champConnu(std::string_view c) {
-  for (auto k : CHAMPS_MOUVEMENT)
-    if (k == c) return true;
-  return false;
+const ChampsEnregistrement<Magasin>& champsMagasin() {
+  static const ChampsEnregistrement<Magasin> champs = {
+      {"id", &Magasin::id}, {"code", &Magasin::code}, {"nom", &Magasin::nom}, {"actif", &Magasin::actif}};
+  return champs;
+}
+
+// Written in this order, the unknown fields after them.
+const ChampsEnregistrement<Mouvement>& champsMouvement() {
+  static const ChampsEnregistrement<Mouvement> champs = {
+      {"id", &Mouvement::id},
+      {"articleId", &Mouvement::articleId},
+      {"magasinId", &Mouvement::magasinId},
+      {"quantite", &Mouvement::quantite, GenreChamp::Nombre},
+      {"type", &Mouvement::type},
+      {"coutUnitaire", &Mouvement::coutUnitaire, GenreChamp::Nombre},
+      {"reference", &Mouvement::reference},
+      {"note", &Mouvement::note},
+      {"date", &Mouvement::date},
+  };
+  return champs;
 }
 }  // namespace
 
+Magasin Magasin::lire(const Json& j) {
+  Magasin m = lireEnregistrement(j, champsMagasin());
+  m.origine = j.is_object() ? j : Json::object();
+  return m;
+}
+
+Json Magasin::versJson() const { return ecrireEnregistrement(*this, champsMagasin(), origine); }
+
 Mouvement Mouvement::lire(const Json& j) {
-  Mouvement m;
-  m.id = texteDe(j, "id");
-  m.articleId = texteDe(j, "articleId");
-  m.magasinId = texteDe(j, "magasinId");
-  m.quantite = nombreDe(j, "quantite");
-  m.type = texteDe(j, "type");
-  m.coutUnitaire = nombreDe(j, "coutUnitaire");
-  m.reference = texteDe(j, "reference");
-  m.note = texteDe(j, "note");
-  m.date = texteDe(j, "date");
-  if (j.is_object() && j.size() > 0)
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (!champConnu(it.key())) {
-        if (m.autres.is_null()) m.autres = Json::object();
-        m.autres[it.key()] = it.value();
-      }
+  Mouvement m = lireEnregistrement(j, champsMouvement());
+  Json autres = champsInconnus(j, champsMouvement());
+  if (!autres.empty()) m.autres = std::move(autres);
   return m;
 }
 
 Json Mouvement::versJson() const {
-  Json j = Json::object();
-  j["id"] = id;
-  j["articleId"] = articleId;
-  j["magasinId"] = magasinId;
-  j["quantite"] = quantite;
-  j["type"] = type;
-  j["coutUnitaire"] = coutUnitaire;
-  j["reference"] = reference;
-  j["note"] = note;
-  j["date"] = date;
+  Json j = ecrireEnregistrement(*this, champsMouvement());
   if (autres.is_object())
     for (auto it = autres.begin(); it != autres.end(); ++it)
-      if (!champConnu(it.key())) j[it.key()] = it.value();
+      if (!j.contains(it.key())) j[it.key()] = it.value();
   return j;
 }
 
@@ -385,6 +367,26 @@ namespace {
 // through the general JSON reading, which gives the same record.
 enum class Lecture { Lu, Ignore, General };
 
+// The fields of the table the fast reading knows: texts, and numbers read as
+// stored (a field of another kind sends the row to the general reading).
+struct ChampLuAlaMain {
+  std::string_view nom;
+  std::string Mouvement::*texte = nullptr;
+  double Mouvement::*nombre = nullptr;
+};
+const std::vector<ChampLuAlaMain>& champsLusAlaMain() {
+  static const std::vector<ChampLuAlaMain> r = [] {
+    std::vector<ChampLuAlaMain> v;
+    for (const auto& c : champsMouvement()) {
+      if (auto t = std::get_if<std::string Mouvement::*>(&c.membre)) v.push_back({c.nom, *t, nullptr});
+      else if (auto n = std::get_if<double Mouvement::*>(&c.membre); n && c.genre == GenreChamp::Nombre)
+        v.push_back({c.nom, nullptr, *n});
+    }
+    return v;
+  }();
+  return r;
+}
+
 Lecture lireMouvementSimple(std::string_view t, Mouvement& m) {
   size_t i = 0;
   auto blancs = [&] {
@@ -443,18 +445,17 @@ Lecture lireMouvementSimple(std::string_view t, Mouvement& m) {
       blancs();
       if (i >= t.size() || t[i++] != ':') return Lecture::General;
       blancs();
+      // The field of the table with this name (texts and plain numbers only).
       std::string* champ = nullptr;
       double* valeur = nullptr;
-      if (cle == "id") champ = &m.id, id = true;
-      else if (cle == "articleId") champ = &m.articleId;
-      else if (cle == "magasinId") champ = &m.magasinId;
-      else if (cle == "type") champ = &m.type;
-      else if (cle == "reference") champ = &m.reference;
-      else if (cle == "note") champ = &m.note;
-      else if (cle == "date") champ = &m.date;
-      else if (cle == "quantite") valeur = &m.quantite;
-      else if (cle == "coutUnitaire") valeur = &m.coutUnitaire;
-      else return Lecture::General;
+      for (const auto& c : champsLusAlaMain())
+        if (c.nom == cle) {
+          if (c.texte) champ = &(m.*c.texte);
+          else valeur = &(m.*c.nombre);
+          break;
+        }
+      if (!champ && !valeur) return Lecture::General;
+      if (cle == "id") id = true;
       if (champ) {
         if (!texte(v)) return Lecture::General;
         champ->assign(v);

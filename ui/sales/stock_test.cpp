@@ -195,6 +195,37 @@ TEST(Stock, ChampsInconnusDesMouvementsGardes) {
   EXPECT_EQ(m.versJson()["lot"], "L-7");
 }
 
+// Stores and movements are written as they always were: known fields, then the
+// unknown ones (a store keeps the order of the object it was read from).
+TEST(Stock, EnregistrementsReecritsALIdentique) {
+  struct Cas {
+    std::string lu, ecrit;
+  };
+  const std::vector<Cas> magasins = {
+      {R"({"id":"m","code":"MAG-02","nom":"Dépôt","actif":false})", R"({"id":"m","code":"MAG-02","nom":"Dépôt","actif":false})"},
+      {R"({"zone":"Nord","nom":"Dépôt","id":"m"})", R"({"zone":"Nord","nom":"Dépôt","id":"m","code":"","actif":true})"},
+      {R"({"id":"m","nom":7,"actif":"oui"})", R"({"id":"m","nom":"","actif":true,"code":""})"},
+  };
+  for (const auto& c : magasins) EXPECT_EQ(Magasin::lire(Json::parse(c.lu)).versJson().dump(), c.ecrit) << c.lu;
+  const std::string complet = R"({"id":"m1","articleId":"a","magasinId":"principal","quantite":-2.5,"type":"vente",)"
+                              R"("coutUnitaire":115.5,"reference":"REC-1","note":"","date":"2026-03-31T08:15:00.000Z"})";
+  const std::vector<Cas> mouvements = {
+      {complet, complet},
+      {R"({"lot":"L-7","id":"m1","quantite":1e3,"type":"achat"})",
+       R"({"id":"m1","articleId":"","magasinId":"","quantite":1000.0,"type":"achat","coutUnitaire":0.0,)"
+       R"("reference":"","note":"","date":"","lot":"L-7"})"},
+      {R"({"id":"m1","quantite":"3","note":null})",
+       R"({"id":"m1","articleId":"","magasinId":"","quantite":0.0,"type":"","coutUnitaire":0.0,"reference":"",)"
+       R"("note":"","date":""})"},
+  };
+  for (const auto& c : mouvements) {
+    EXPECT_EQ(Mouvement::lire(Json::parse(c.lu)).versJson().dump(), c.ecrit) << c.lu;
+    auto ligne = lireLigneMouvement(c.lu);  // the row reading gives the same record
+    ASSERT_TRUE(ligne) << c.lu;
+    EXPECT_EQ(ligne->versJson().dump(), c.ecrit) << c.lu;
+  }
+}
+
 // Plain rows are read without a JSON tree: whatever the row, the result is the
 // one of the general reading.
 TEST(Stock, LectureDesLignesCommeLaLectureGenerale) {
