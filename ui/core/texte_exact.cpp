@@ -5,6 +5,24 @@
 
 namespace kobel {
 
+size_t sequenceUtf8(std::string_view t, size_t i) {
+  auto o = [&](size_t k) { return i + k < t.size() ? static_cast<unsigned char>(t[i + k]) : 0; };
+  auto suite = [](unsigned char b) { return b >= 0x80 && b <= 0xBF; };
+  unsigned char a = o(0);
+  if (a >= 0xC2 && a <= 0xDF) return suite(o(1)) ? 2 : 0;
+  if (a >= 0xE0 && a <= 0xEF) {
+    unsigned char b = o(1);
+    bool ok = a == 0xE0 ? (b >= 0xA0 && b <= 0xBF) : a == 0xED ? (b >= 0x80 && b <= 0x9F) : suite(b);
+    return ok && suite(o(2)) ? 3 : 0;
+  }
+  if (a >= 0xF0 && a <= 0xF4) {
+    unsigned char b = o(1);
+    bool ok = a == 0xF0 ? (b >= 0x90 && b <= 0xBF) : a == 0xF4 ? (b >= 0x80 && b <= 0x8F) : suite(b);
+    return ok && suite(o(2)) && suite(o(3)) ? 4 : 0;
+  }
+  return 0;
+}
+
 namespace {
 
 // Checks one value written exactly as versJson writes it; `t` and `i` walk the
@@ -62,31 +80,10 @@ class Scanner {
     return false;
   }
 
-  // One UTF-8 sequence as the JSON reader accepts it (no overlong forms, no
-  // surrogates, nothing above U+10FFFF).
   bool utf8() {
-    auto o = [&](size_t k) { return i_ + k < t_.size() ? static_cast<unsigned char>(t_[i_ + k]) : 0; };
-    unsigned char a = o(0);
-    auto suite = [](unsigned char b) { return b >= 0x80 && b <= 0xBF; };
-    size_t n;
-    if (a >= 0xC2 && a <= 0xDF) {
-      n = 2;
-      if (!suite(o(1))) return false;
-    } else if (a >= 0xE0 && a <= 0xEF) {
-      n = 3;
-      unsigned char b = o(1);
-      bool ok = a == 0xE0 ? (b >= 0xA0 && b <= 0xBF) : a == 0xED ? (b >= 0x80 && b <= 0x9F) : suite(b);
-      if (!ok || !suite(o(2))) return false;
-    } else if (a >= 0xF0 && a <= 0xF4) {
-      n = 4;
-      unsigned char b = o(1);
-      bool ok = a == 0xF0 ? (b >= 0x90 && b <= 0xBF) : a == 0xF4 ? (b >= 0x80 && b <= 0x8F) : suite(b);
-      if (!ok || !suite(o(2)) || !suite(o(3))) return false;
-    } else {
-      return false;
-    }
+    size_t n = sequenceUtf8(t_, i_);
     i_ += n;
-    return true;
+    return n != 0;
   }
 
   // A number in the form versJson gives it back: an integer without sign of

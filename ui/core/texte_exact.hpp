@@ -19,6 +19,10 @@
 
 namespace kobel {
 
+// Length of the UTF-8 sequence at t[i] as the JSON reader accepts it (no
+// overlong forms, no surrogates, nothing above U+10FFFF); 0 when invalid.
+size_t sequenceUtf8(std::string_view t, size_t i);
+
 struct RecordExact {
   std::string_view texte;  // the record's text, inside the collection's text
   std::string id;

@@ -8,8 +8,10 @@
 //
 //   auto articles = VueCollection<Article>::lire(env, cle::articles);
 //
-// T needs `static T lire(const Json&)`. Only records whose `id` is a text are
-// kept, in stored order, as the lenient collection reading does.
+// T needs `static T lire(const Json&)`, or `static std::optional<T>
+// lireTexte(std::string_view)` reading the stored text itself (faster; nullopt
+// for a row to leave out). Only records whose `id` is a text are kept, in
+// stored order, as the lenient collection reading does.
 #include <any>
 #include <memory>
 #include <string>
@@ -30,8 +32,12 @@ class VueCollection {
     if (!c.liste || c.generation != g) {
       auto liste = std::make_shared<std::vector<T>>();
       env.stockage.pourChaque(cle, [&](Enregistrement&& l) {
-        auto j = lireJson(l.texte);
-        if (j && j->is_object() && estTexte(*j, "id")) liste->push_back(T::lire(*j));
+        if constexpr (requires { T::lireTexte(std::string_view()); }) {
+          if (auto r = T::lireTexte(l.texte)) liste->push_back(std::move(*r));
+        } else {
+          auto j = lireJson(l.texte);
+          if (j && j->is_object() && estTexte(*j, "id")) liste->push_back(T::lire(*j));
+        }
         return true;
       });
       c.generation = g;
