@@ -220,16 +220,21 @@ BENCHMARK(BM_CompteEnregistrements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 }  // namespace kobel
 
 // kobel_bench links Google Benchmark without its main. With
-// --memoire-stocks=FILE it only opens that store, draws the stocks screen and
+// --generer-grande=FILE it writes the large shop into that store file and ends;
+// with --memoire-stocks=FILE it only opens that store, draws the stocks screen and
 // prints its resident memory (bench/stock_bench.cpp measures the host so).
 namespace kobel::banc {
 int mesurerMemoireStocks(const std::string& chemin);
+int genererGrande(const std::string& chemin);
 }
 
 int main(int argc, char** argv) {
   const std::string option = "--memoire-stocks=";
   if (argc > 1 && std::string(argv[1]).rfind(option, 0) == 0)
     return kobel::banc::mesurerMemoireStocks(std::string(argv[1]).substr(option.size()));
+  const std::string generer = "--generer-grande=";
+  if (argc > 1 && std::string(argv[1]).rfind(generer, 0) == 0)
+    return kobel::banc::genererGrande(std::string(argv[1]).substr(generer.size()));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

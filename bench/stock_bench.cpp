@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <filesystem>
 #include <unistd.h>
@@ -26,6 +27,14 @@ using namespace kobel;
 double memoireMo() { return static_cast<double>(mallinfo2().uordblks) / (1024 * 1024); }
 
 // The shop in a store file (WAL, synchronous=FULL), as the program keeps it.
+// KOBEL_BANC_GRANDE names a file made before by `kobel_bench
+// --generer-grande=FILE`: the benchmarks of a first opening then use it as it
+// is instead of generating the shop again (about a minute).
+const char* fichierDonne() {
+  const char* p = std::getenv("KOBEL_BANC_GRANDE");
+  return p && *p && std::filesystem::exists(p) ? p : nullptr;
+}
+
 std::string fichierGrande() {
   static const std::string chemin = [] {
     std::string p = (std::filesystem::temp_directory_path() / ("kobel-bench-grande-" + std::to_string(::getpid()) + ".sqlite3")).string();
@@ -166,23 +175,37 @@ void BM_MemoireHoteStocks(benchmark::State& etat) {
 }
 
 // The store side of a cold start: opening the large store file, the first
-// render of the shell, then the first opening of each screen of the module.
+// render of the shell, then the first opening of each screen (the module "" is
+// the home screen alone).
 void BM_OuverturePremierRendu(benchmark::State& etat, const std::string& module) {
-  grande();
+  std::string chemin = fichierDonne() ? fichierDonne() : (grande(), fichierGrande());
   for (auto _ : etat) {
-    essai::Banc b{1774944900000, false, fichierGrande()};
-    b.envoyer("demarrer");
-    auto r = b.envoyer("coquille.ouvrir", Json::object(), module);
+    essai::Banc b{1774944900000, false, chemin};
+    auto r = b.envoyer("demarrer");
+    if (!module.empty()) r = b.envoyer("coquille.ouvrir", Json::object(), module);
     benchmark::DoNotOptimize(r);
   }
 }
+void BM_OuvertureAccueil(benchmark::State& etat) { BM_OuverturePremierRendu(etat, ""); }
 void BM_OuvertureStocks(benchmark::State& etat) { BM_OuverturePremierRendu(etat, "stocks"); }
 void BM_OuvertureCatalogue(benchmark::State& etat) { BM_OuverturePremierRendu(etat, "catalogue"); }
 void BM_OuvertureParametres(benchmark::State& etat) { BM_OuverturePremierRendu(etat, "parametres"); }
+void BM_OuvertureUtilisateurs(benchmark::State& etat) { BM_OuverturePremierRendu(etat, "utilisateurs"); }
 
 }  // namespace
 
 namespace kobel::banc {
+// The large shop written into a new store file (the window's cold start is
+// measured on it, see docs/hote.md).
+int genererGrande(const std::string& chemin) {
+  for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(chemin + s);
+  {
+    Stockage s(chemin);
+    genererBoutique(s);
+  }
+  return 0;
+}
+
 int mesurerMemoireStocks(const std::string& chemin) {
   {
     essai::Banc b{1774944900000, false, chemin};
@@ -203,9 +226,11 @@ int mesurerMemoireStocks(const std::string& chemin) {
 }
 }  // namespace kobel::banc
 
+BENCHMARK(BM_OuvertureAccueil)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OuvertureStocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OuvertureCatalogue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OuvertureParametres)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OuvertureUtilisateurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoireHoteStocks)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RenduCatalogue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenduStocks)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 // decimal prices or costs are `Decimal`; quantities are rounded to thousandths.
 // `Nombre` reads any finite number as stored (the log of stock movements, whose
 // fast row reader gives the stored value itself).
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@
 namespace kobel {
 
 enum class GenreChamp { Auto, Decimal, Quantite, Nombre };
+
+int64_t arrondiMontant(double valeur);  // ui/core/codes.hpp
 
 template <class T>
 struct ChampEnregistrement {
@@ -86,6 +89,70 @@ Json ecrireEnregistrement(const T& r, const ChampsEnregistrement<T>& champs, con
         c.membre);
   }
   return j;
+}
+
+// ---- reading a record straight from its stored text ----
+// A stored record is most often a flat object of plain values: read so, the
+// typed fields come without building a JSON tree. The scanner accepts only
+// texts it is sure of (no spaces, texts without escapes in valid UTF-8,
+// numbers, true/false/null, each listed field once, unlisted fields with a
+// plain value); anything else is left to the general reading, which gives the
+// same record.
+enum class LectureTexte {
+  Lu,       // read; the record has a text "id"
+  SansId,   // a valid object without a text "id" (the collection skips it)
+  General,  // not sure: parse it with lireJson
+};
+
+struct ValeurBrute {
+  enum class Genre { Absente, Texte, Nombre, Booleen, Nul };
+  Genre genre = Genre::Absente;
+  std::string_view texte;  // a text's bytes (no escapes)
+  double nombre = 0;
+  bool booleen = false;
+};
+// The values of the fields `noms` (one per name, Absente when missing); false
+// when the text is not such a flat object. `idTexte`: the record has a text "id".
+bool scannerObjetPlat(std::string_view texte, const std::string_view* noms, size_t n, ValeurBrute* valeurs,
+                      bool& idTexte);
+
+template <class T>
+LectureTexte lireEnregistrementTexte(std::string_view texte, const ChampsEnregistrement<T>& champs, T& r) {
+  constexpr size_t MAX = 48;
+  if (champs.size() > MAX) return LectureTexte::General;
+  std::string_view noms[MAX];
+  ValeurBrute valeurs[MAX];
+  for (size_t i = 0; i < champs.size(); ++i) noms[i] = champs[i].nom;
+  bool idTexte = false;
+  if (!scannerObjetPlat(texte, noms, champs.size(), valeurs, idTexte)) return LectureTexte::General;
+  if (!idTexte) return LectureTexte::SansId;
+  r = T();
+  for (size_t i = 0; i < champs.size(); ++i) {
+    const ValeurBrute& b = valeurs[i];
+    const bool nombre = b.genre == ValeurBrute::Genre::Nombre;
+    std::visit(
+        [&](auto membre) {
+          auto& v = r.*membre;
+          using V = std::decay_t<decltype(v)>;
+          // The same rules as texteDe, boolDe, montantEntierDe, quantiteDe and montantDe.
+          if constexpr (std::is_same_v<V, std::string>) {
+            if (b.genre == ValeurBrute::Genre::Texte) v.assign(b.texte);
+          } else if constexpr (std::is_same_v<V, bool>) {
+            if (b.genre == ValeurBrute::Genre::Booleen) v = b.booleen;
+          } else if constexpr (std::is_same_v<V, int64_t>) {
+            if (nombre && std::isfinite(b.nombre) && std::fabs(b.nombre) <= MONTANT_MAXIMUM) v = arrondiMontant(b.nombre);
+          } else if (champs[i].genre == GenreChamp::Nombre) {
+            if (nombre && std::isfinite(b.nombre)) v = b.nombre;
+          } else if (champs[i].genre == GenreChamp::Quantite) {
+            v = arrondiQuantite(nombre && std::isfinite(b.nombre) && std::fabs(b.nombre) <= QUANTITE_MAXIMUM ? b.nombre
+                                                                                                                : v);
+          } else if (nombre && std::isfinite(b.nombre) && std::fabs(b.nombre) <= MONTANT_MAXIMUM) {
+            v = b.nombre;
+          }
+        },
+        champs[i].membre);
+  }
+  return LectureTexte::Lu;
 }
 
 // The fields of j that the table does not list (an empty object when none).

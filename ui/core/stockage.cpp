@@ -1,4 +1,5 @@
 #include "ui/core/stockage.hpp"
+#include "ui/core/texte_exact.hpp"
 
 #include <sqlite3.h>
 
@@ -455,8 +456,17 @@ std::string Stockage::texteCollection(const std::vector<Enregistrement>& lignes)
   return s;
 }
 
-std::optional<std::vector<Enregistrement>> Stockage::commeCollection(std::string_view texte, std::vector<Json>* objets) {
+std::optional<std::vector<Enregistrement>> Stockage::commeCollection(std::string_view texte, std::vector<Json>* objets,
+                                                                    const std::vector<std::string>* champs) {
   if (texte.empty() || texte.front() != '[') return std::nullopt;
+  // Most texts (every backup this program wrote) are exact: one scan proves it.
+  if (auto exacts = decouperCollectionExacte(texte, champs, objets)) {
+    std::vector<Enregistrement> lignes;
+    lignes.reserve(exacts->size());
+    for (auto& e : *exacts) lignes.push_back({std::move(e.id), std::string(e.texte)});
+    return lignes;
+  }
+  if (objets) objets->clear();
   auto j = lireJson(texte);
   if (!j || !j->is_array()) return std::nullopt;
   std::vector<Enregistrement> lignes;
@@ -588,7 +598,10 @@ void Stockage::remplacerTout(const std::map<std::string, std::string>& nouvelles
       if (!nouvelles.count(cle)) exigerSucces(supprimer(cle));
     for (const auto& [cle, texte] : nouvelles) {
       std::vector<Json> objets;
-      if (auto lignes = commeCollection(texte, indexations_.count(cle) ? &objets : nullptr)) {
+      std::vector<std::string> champs;
+      if (const DeclarationCollection* d = indexations_.count(cle) ? declaration(cle) : nullptr)
+        for (const auto& c : d->colonnes) champs.push_back(c.champ);
+      if (auto lignes = commeCollection(texte, indexations_.count(cle) ? &objets : nullptr, &champs)) {
         // Written afresh: no comparison with what was there.
         exigerSucces(etape("DELETE FROM lignes WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }));
         exigerSucces(marquer(cle, true, std::string_view()));

@@ -212,7 +212,8 @@ class Stockage {
   const DeclarationCollection* declaration(std::string_view cle) const;
   void lierFiltres(Requete& q, int premier, const std::vector<Filtre>& filtres) const;
   static std::optional<std::vector<Enregistrement>> commeCollection(std::string_view texte,
-                                                                    std::vector<Json>* objets = nullptr);
+                                                                    std::vector<Json>* objets = nullptr,
+                                                                    const std::vector<std::string>* champs = nullptr);
   static std::string texteCollection(const std::vector<Enregistrement>& lignes);
 
   std::string chemin_;

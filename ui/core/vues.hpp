@@ -8,10 +8,12 @@
 //
 //   auto articles = VueCollection<Article>::lire(env, cle::articles);
 //
-// T needs `static T lire(const Json&)`. Only records whose `id` is a text are
-// kept, in stored order, as the lenient collection reading does. A collection
-// whose records must all survive a save, with or without an id (the users, an
-// owner edited by hand), is read with every object of its array:
+// T needs `static T lire(const Json&)`, or `static std::optional<T>
+// lireTexte(std::string_view)` reading the stored text itself (faster; nullopt
+// for a row to leave out). Only records whose `id` is a text are kept, in
+// stored order, as the lenient collection reading does. A collection whose
+// records must all survive a save, with or without an id (the users, an owner
+// edited by hand), is read with every object of its array:
 //
 //   auto utilisateurs = VueCollection<Utilisateur, LectureVue::TousLesObjets>::lire(env, cle::utilisateurs);
 #include <any>
@@ -56,8 +58,12 @@ class VueCollection {
         if (o.is_object()) liste.push_back(T::lire(o));
     } else {
       stockage.pourChaque(cle, [&](Enregistrement&& l) {
-        auto j = lireJson(l.texte);
-        if (j && j->is_object() && estTexte(*j, "id")) liste.push_back(T::lire(*j));
+        if constexpr (requires { T::lireTexte(std::string_view()); }) {
+          if (auto r = T::lireTexte(l.texte)) liste.push_back(std::move(*r));
+        } else {
+          auto j = lireJson(l.texte);
+          if (j && j->is_object() && estTexte(*j, "id")) liste.push_back(T::lire(*j));
+        }
         return true;
       });
     }

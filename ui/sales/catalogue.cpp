@@ -41,7 +41,27 @@ Article Article::lire(const Json& j) {
   return a;
 }
 
-Json Article::versJson() const { return ecrireEnregistrement(*this, champsArticle(), origine); }
+std::optional<Article> Article::lireTexte(std::string_view texte) {
+  Article a;
+  switch (lireEnregistrementTexte(texte, champsArticle(), a)) {
+    case LectureTexte::Lu:
+      a.texteLu = std::make_shared<const std::string>(texte);
+      return a;
+    case LectureTexte::SansId: return std::nullopt;
+    case LectureTexte::General: break;
+  }
+  auto j = lireJson(texte);
+  if (j && j->is_object() && estTexte(*j, "id")) return Article::lire(*j);
+  return std::nullopt;
+}
+
+Json Article::objetLu() const {
+  if (texteLu && origine.is_object() && origine.empty())
+    if (auto j = lireJson(*texteLu); j && j->is_object()) return std::move(*j);
+  return origine;
+}
+
+Json Article::versJson() const { return ecrireEnregistrement(*this, champsArticle(), objetLu()); }
 
 std::shared_ptr<const std::vector<Article>> lireArticles(Environnement& env) {
   return VueCollection<Article>::lire(env, cle::articles);

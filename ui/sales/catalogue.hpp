@@ -3,6 +3,7 @@
 // ("article") and services ("service", never stocked).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +29,20 @@ struct Article {
   std::string creeLe;
   // The record as it was read: fields this version does not know stay in it.
   Json origine = Json::object();
+  // A record read straight from its stored text (lireTexte) keeps that text
+  // here, with `origine` left empty, and parses it only when it is written
+  // again (objetLu).
+  std::shared_ptr<const std::string> texteLu;
 
   bool estStocke() const { return type == "article"; }
 
   // Lenient: a missing field or one of another type reads as its default.
   static Article lire(const Json& j);
+  // The same record from its stored text; nullopt when it is not an object
+  // with a text "id" (the collection leaves such rows out).
+  static std::optional<Article> lireTexte(std::string_view texte);
+  // The object the record was read from (origine, or the kept text parsed).
+  Json objetLu() const;
   // The record to store: the original object with the known fields written into it.
   Json versJson() const;
 };

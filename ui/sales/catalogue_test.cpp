@@ -39,6 +39,46 @@ TEST(Article, LectureIndulgenteEtChampsInconnusGardes) {
       << versJson(j);
 }
 
+// Read straight from the stored text, a record is exactly what the general
+// reading gives (fields, and the object written back with its unknown fields).
+TEST(Article, LectureDuTexteCommeLaLectureGenerale) {
+  const char* textes[] = {
+      R"({"id":"a1","code":"ART-0001","nom":"Niébé 1 L n°5","type":"article","categorie":"Maison","unite":"bidon","prixVente":20900,"prixAchat":18950,"codeBarres":"","stockMin":4,"stockMax":27,"actif":true,"creeLe":"2024-03-31T23:31:14.553Z"})",
+      R"({"nom":"Riz","id":"a2","couleur":"rouge","poids":2.5,"neuf":false,"rien":null})",
+      R"({"id":"a3","prixVente":1500.5,"prixAchat":-0,"stockMin":2.0004,"stockMax":1e10,"actif":1,"type":3})",
+      R"({"id":"a4","prixVente":"12","prixAchat":2e12,"stockMin":-1.5e-3,"unite":null,"categorie":true})",
+      R"({"id":"a5","nom":"Guillemet " et é"})",
+      R"({"id":"a6","variantes":[{"t":"L"}],"nom":"x"})",
+      R"({"id":"a7","nom":"a","nom":"b"})",
+      R"({"id":"a8","id":"a9"})",
+      R"({ "id":"a10" })",
+      R"({"id":"a11","prixVente":01})",
+      R"({"id":"a12","prixVente":1e999})",
+      "{\"id\":\"a13\",\"nom\":\"\xc3\"}",
+      "{\"id\":\"a14\",\"nom\":\"tab\there\"}",
+      R"({"id":7,"nom":"sans id texte"})",
+      R"({"nom":"sans id"})",
+      R"({})",
+      R"([{"id":"a15"}])",
+      R"({"id":"a16"}x)",
+      R"({"id":"a17",)",
+      R"({"id":"a18","actif":tru})",
+  };
+  for (const char* t : textes) {
+    std::optional<Article> general;
+    if (auto j = lireJson(t); j && j->is_object() && estTexte(*j, "id")) general = Article::lire(*j);
+    std::optional<Article> rapide = Article::lireTexte(t);
+    ASSERT_EQ(rapide.has_value(), general.has_value()) << t;
+    if (!general) continue;
+    EXPECT_EQ(versJson(rapide->versJson()), versJson(general->versJson())) << t;
+    EXPECT_EQ(versJson(rapide->objetLu()), versJson(general->origine)) << t;
+    EXPECT_EQ(rapide->stockMin, general->stockMin) << t;
+    EXPECT_EQ(rapide->stockMax, general->stockMax) << t;
+  }
+  // Plain rows are read without the JSON reader, their text kept for writing.
+  for (int i : {0, 1, 2, 3}) EXPECT_TRUE(Article::lireTexte(textes[i])->texteLu) << textes[i];
+}
+
 TEST(Article, CodeSuivant) {
   struct Cas {
     std::vector<std::string> codes;

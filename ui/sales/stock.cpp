@@ -694,19 +694,33 @@ std::shared_ptr<const SyntheseStock> syntheseStock(Environnement& env) {
   if (c.synthese && c.generation == g) return c.synthese;
   assurerAgregats(s);
   auto synthese = std::make_shared<SyntheseStock>();
-  std::map<std::string, SyntheseStock::Agregat> parArticle;
+  // Both tables in article order (their keys), merged: each article once, in
+  // that order, with its stores.
   s.lecture([&] {
-    {
-      Stockage::Requete q(s, "SELECT article, niveau, quantite, moyenne, derniere_date FROM stock_articles");
-      while (q.ligne()) parArticle[q.texte(0)] = {q.texte(0), q.reel(1), q.reel(2), q.reel(3), q.texte(4), {}};
+    Stockage::Requete a(s, "SELECT article, niveau, quantite, moyenne, derniere_date FROM stock_articles ORDER BY article");
+    Stockage::Requete m(s, "SELECT article, magasin, niveau FROM stock_magasins ORDER BY article, magasin");
+    bool resteA = a.ligne(), resteM = m.ligne();
+    SyntheseStock::Agregat g;
+    while (resteA || resteM) {
+      std::string_view id = !resteM || (resteA && a.vue(0) <= m.vue(0)) ? a.vue(0) : m.vue(0);
+      g.article.assign(id);
+      g.niveau = g.quantite = g.moyenne = 0;
+      g.derniereDate.clear();
+      g.magasins.clear();
+      if (resteA && a.vue(0) == g.article) {
+        g.niveau = a.reel(1);
+        g.quantite = a.reel(2);
+        g.moyenne = a.reel(3);
+        g.derniereDate.assign(a.vue(4));
+        resteA = a.ligne();
+      }
+      while (resteM && m.vue(0) == g.article) {
+        g.magasins.emplace_back(m.texte(1), m.reel(2));
+        resteM = m.ligne();
+      }
+      synthese->fixer(g);
     }
-    Stockage::Requete q(s, "SELECT article, magasin, niveau FROM stock_magasins");
-    while (q.ligne()) parArticle[q.texte(0)].magasins.emplace_back(q.texte(1), q.reel(2));
   });
-  for (auto& [id, a] : parArticle) {
-    a.article = id;
-    synthese->fixer(a);
-  }
   c.synthese = std::move(synthese);
   c.generation = s.generation(CLE_LOG);
   return c.synthese;
