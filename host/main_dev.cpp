@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     };
     Application application(std::move(config));
 
-    ServeurDev serveur(application, nouveauJeton(), options.lectureCles);
+    ServeurDev serveur(application, nouveauJeton(), options.lectureCles, options.delaiLectureS);
     int port = serveur.lier(options.port);
     if (port < 0) {
       std::cerr << "Le port " << options.port << " de 127.0.0.1 n'est pas disponible.\n";

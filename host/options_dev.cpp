@@ -13,6 +13,7 @@ std::string usageDev() {
          "  --lire-cle CLE                    affiche la valeur d'une clé\n"
          "  --lecture-cles                    le serveur lancé répond aussi à POST /cle (jeton exigé) :\n"
          "                                    la valeur de la clé nommée par le corps\n"
+         "  --delai-lecture SECONDES          délai accordé à une connexion pour envoyer sa requête (1 par défaut)\n"
          "Un seul programme à la fois sur un dossier de données : les autres sont refusés.\n";
 }
 
@@ -49,6 +50,16 @@ LectureOptions lireOptionsDev(const std::vector<std::string>& arguments) {
       r.options.hote = true;
     } else if (a == "--lecture-cles") {
       r.options.lectureCles = true;
+    } else if (a == "--delai-lecture") {
+      const std::string* v = valeur(i, a);
+      if (!v) break;
+      bool chiffres = !v->empty() && v->size() <= 3 && v->find_first_not_of("0123456789") == std::string::npos;
+      int s = chiffres ? std::stoi(*v) : 0;
+      if (s < 1 || s > 600) {
+        r.erreur = "Délai invalide : « " + *v + " » (un nombre de secondes de 1 à 600 est attendu).";
+        break;
+      }
+      r.options.delaiLectureS = s;
     } else if (a == "--aide" || a == "--help" || a == "-h") {
       r.options.aide = true;
     } else if (a == "--ecrire-cle" || a == "--ecrire-cle-fichier") {

@@ -13,6 +13,7 @@ struct OptionsDev {
   bool hote = false;               // answer host commands for real
   bool aide = false;
   bool lectureCles = false;        // test tool: POST /cle reads a store key while the server runs
+  int delaiLectureS = 1;           // test tool: how long a connection may take to send its request
   // Store keys to write before anything else (then the program ends):
   // pairs (key, value) and (key, file holding the value).
   std::vector<std::pair<std::string, std::string>> cles;

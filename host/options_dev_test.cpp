@@ -13,12 +13,15 @@ TEST(OptionsDev, ValeursParDefautEtOptions) {
   EXPECT_FALSE(r.options.outil());
   EXPECT_FALSE(r.options.lectureCles);
 
-  r = lireOptionsDev({"--port", "0", "--donnees", "/tmp/d", "--hote", "--lecture-cles"});
+  EXPECT_EQ(r.options.delaiLectureS, 1);
+
+  r = lireOptionsDev({"--port", "0", "--donnees", "/tmp/d", "--hote", "--lecture-cles", "--delai-lecture", "10"});
   ASSERT_EQ(r.erreur, "");
   EXPECT_EQ(r.options.port, 0);
   EXPECT_EQ(r.options.donnees, "/tmp/d");
   EXPECT_TRUE(r.options.hote);
   EXPECT_TRUE(r.options.lectureCles);
+  EXPECT_EQ(r.options.delaiLectureS, 10);
   EXPECT_FALSE(r.options.outil()) << "the server still runs";
 
   r = lireOptionsDev({"--ecrire-cle", "kobel-durim-a-v1", "[]", "--ecrire-cle-fichier", "kobel-durim-b-v1", "/f"});
@@ -33,6 +36,7 @@ TEST(OptionsDev, MauvaisArguments) {
   const std::vector<std::vector<std::string>> cas = {
       {"--port"}, {"--port", "abc"}, {"--port", "-1"}, {"--port", "65536"}, {"--port", "123456"},
       {"--donnees"}, {"--donnees", ""}, {"--ecrire-cle", "cle"}, {"--hote", "--bizarre"}, {"1420"},
+      {"--delai-lecture"}, {"--delai-lecture", "0"}, {"--delai-lecture", "601"}, {"--delai-lecture", "1.5"},
   };
   for (const auto& args : cas) EXPECT_NE(lireOptionsDev(args).erreur, "") << args[0];
   EXPECT_EQ(lireOptionsDev({"--port", "65535"}).options.port, 65535);

@@ -63,7 +63,6 @@ void refuser(httplib::Response& res, int statut, const char* texte) {
 // Requests are short on the loopback: a connection that stops sending for a
 // second is dropped, and the pool is large enough that stalled connections
 // never hold every worker while a real event waits.
-constexpr int DELAI_LECTURE_S = 1;
 constexpr size_t FILS_SERVEUR = 128;
 
 }  // namespace
@@ -75,6 +74,7 @@ struct ServeurDev::Interne {
   int port = -1;
   std::string hoteAttendu, origineAttendue;
   bool lectureCles = false;
+  int delaiLectureS = 1;
 
   Interne(Application& a, std::string j) : application(a), jeton(std::move(j)) {}
 
@@ -83,7 +83,7 @@ struct ServeurDev::Interne {
     serveur.set_payload_max_length(128u * 1024 * 1024);
     // Idle connections end soon, so that stopping the server is prompt.
     serveur.set_keep_alive_timeout(1);
-    serveur.set_read_timeout(DELAI_LECTURE_S, 0);
+    serveur.set_read_timeout(delaiLectureS, 0);
     serveur.set_write_timeout(5, 0);
     serveur.set_tcp_nodelay(true);
     serveur.new_task_queue = [] { return new httplib::ThreadPool(FILS_SERVEUR); };
@@ -160,9 +160,10 @@ struct ServeurDev::Interne {
   }
 };
 
-ServeurDev::ServeurDev(Application& application, std::string jeton, bool lectureCles)
+ServeurDev::ServeurDev(Application& application, std::string jeton, bool lectureCles, int delaiLectureS)
     : interne_(std::make_unique<Interne>(application, std::move(jeton))) {
   interne_->lectureCles = lectureCles;
+  interne_->delaiLectureS = delaiLectureS;
   interne_->configurer();
 }
 

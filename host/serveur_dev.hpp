@@ -13,8 +13,9 @@ namespace kobel::hote {
 
 class ServeurDev {
  public:
-  // lectureCles: also answers POST /cle (test tool, token required).
-  ServeurDev(Application& application, std::string jeton, bool lectureCles = false);
+  // lectureCles: also answers POST /cle (test tool, token required);
+  // delaiLectureS: how long a connection may take to send its request.
+  ServeurDev(Application& application, std::string jeton, bool lectureCles = false, int delaiLectureS = 1);
   ~ServeurDev();
   // Binds 127.0.0.1:port (0: a free port); returns the port, or -1.
   int lier(int port);

@@ -5,6 +5,7 @@ import { spawn } from 'node:child_process';
 import http from 'node:http';
 import net from 'node:net';
 import { once } from 'node:events';
+import { rm } from 'node:fs/promises';
 import { after, before, describe, test } from 'node:test';
 
 import { creerDossiers, demarrer, ecrireCle, environnement, lancerServeur, lireCle, SERVEUR } from './outils.js';
@@ -209,27 +210,39 @@ describe('réponses du serveur', () => {
   });
 
   test('64 connexions qui envoient la moitié de leurs en-têtes ne retardent pas un vrai événement', async () => {
+    // A server of its own that waits 10 s for a request instead of 1 s, so that
+    // opening the 64 connections on a busy machine never races their dropping.
+    const d = await creerDossiers();
+    const s = await lancerServeur(d, { args: ['--delai-lecture', '10'] });
+    const jetonS = jetonDe((await requete(s.port)).texte);
     const lentes = [];
     let fermees = 0;
-    for (let i = 0; i < 64; i++) {
-      const c = net.connect(k.port, '127.0.0.1');
-      c.resume();
-      c.on('error', () => {});
-      c.on('close', () => fermees++);
-      c.write(`POST /evenement HTTP/1.1\r\nHost: 127.0.0.1:${k.port}\r\nX-Kob`);
-      lentes.push(c);
-      // One after the other: the listen queue is short, and a burst would only
-      // measure the system's retries of refused connections.
-      await once(c, 'connect');
-    }
     try {
-      const r = await evenement(JSON.stringify({ action: 'demarrer', seq: 9 }));
+      for (let i = 0; i < 64; i++) {
+        const c = net.connect(s.port, '127.0.0.1');
+        c.resume();
+        c.on('error', () => {});
+        c.on('close', () => fermees++);
+        c.write(`POST /evenement HTTP/1.1\r\nHost: 127.0.0.1:${s.port}\r\nX-Kob`);
+        lentes.push(c);
+        // One after the other: the listen queue is short, and a burst would only
+        // measure the system's retries of refused connections.
+        await once(c, 'connect');
+      }
+      const r = await requete(s.port, {
+        methode: 'POST',
+        chemin: '/evenement',
+        entetes: { 'Content-Type': 'application/json', 'X-Kobel-Jeton': jetonS },
+        corps: JSON.stringify({ action: 'demarrer', seq: 9 }),
+      });
       assert.equal(JSON.parse(r.texte).seq, 9);
       assert.equal(fermees, 0, "l'événement est servi pendant que les connexions lentes attendent encore");
       // The stalled connections are dropped by the server itself.
       while (fermees < 64) await new Promise((fin) => setTimeout(fin, 100));
     } finally {
       for (const c of lentes) c.destroy();
+      await s.arreter();
+      await rm(d.racine, { recursive: true, force: true });
     }
   });
 });
