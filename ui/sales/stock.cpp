@@ -292,6 +292,32 @@ double SyntheseStock::niveau(std::string_view articleId, std::optional<std::stri
   return 0;
 }
 
+SyntheseStock::Portee SyntheseStock::portee(std::optional<std::string_view> magasinId) const {
+  Portee p;
+  if (!magasinId) return p;
+  p.tous = false;
+  auto it = indexMagasins_.find(*magasinId);
+  if (it != indexMagasins_.end()) p.indice = it->second;
+  return p;
+}
+
+SyntheseStock::Chiffres SyntheseStock::chiffres(std::string_view articleId, const Portee& p) const {
+  Chiffres c;
+  const ParArticle* a = trouver(articleId);
+  if (!a) return c;
+  c.cout = arrondiCentieme(a->moyenne);
+  if (p.tous) {
+    c.niveau = arrondiQuantite(a->niveau);
+  } else if (p.indice) {
+    for (const auto& [mag, somme] : a->parMagasin)
+      if (mag == *p.indice) {
+        c.niveau = arrondiQuantite(somme);
+        break;
+      }
+  }
+  return c;
+}
+
 double SyntheseStock::coutMoyen(std::string_view articleId) const {
   const ParArticle* a = trouver(articleId);
   return a ? arrondiCentieme(a->moyenne) : 0;
