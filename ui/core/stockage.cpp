@@ -321,6 +321,15 @@ void Stockage::executer(const char* sql) {
   }
 }
 
+// BEGIN and COMMIT of every write: prepared once, not parsed again each time.
+bool Stockage::commande(const char* sql) {
+  sqlite3_stmt* st = preparer(sql);
+  if (!st) return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  return rc == SQLITE_DONE;
+}
+
 bool Stockage::etape(std::string_view sql, const std::function<void(sqlite3_stmt*)>& lier) {
   if (echec_) return false;  // after a refusal, nothing more reaches the file
   sqlite3_stmt* st = preparer(sql);
@@ -439,7 +448,7 @@ void Stockage::transaction(const std::function<void()>& f) {
     return;
   }
   if (lectures_ > 0) throw std::logic_error("écriture pendant une lecture");
-  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) throw ErreurStockage();
+  if (!commande("BEGIN IMMEDIATE")) throw ErreurStockage();
   verifierDonnees();  // the write lock is held: what is read now stays true until the commit
   profondeur_ = 1;
   echec_ = false;
@@ -447,7 +456,7 @@ void Stockage::transaction(const std::function<void()>& f) {
   try {
     f();
     if (echec_) throw ErreurStockage();
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) throw ErreurStockage();
+    if (!commande("COMMIT")) throw ErreurStockage();
   } catch (...) {
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     profondeur_ = 0;

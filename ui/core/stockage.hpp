@@ -206,6 +206,7 @@ class Stockage {
   void executer(const char* sql);
   ::sqlite3_stmt* preparer(std::string_view sql) const;
   bool etape(std::string_view sql, const std::function<void(::sqlite3_stmt*)>& lier);
+  bool commande(const char* sql);
   void toucher(const std::string& cle);
   bool marquer(const std::string& cle, bool collection, std::optional<std::string_view> texte);
   bool ecrireLignesCompletes(const std::string& cle, std::vector<Enregistrement> lignes);
