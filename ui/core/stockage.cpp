@@ -13,6 +13,10 @@ const char* const MESSAGE_STOCKAGE = "L'enregistrement a échoué : espace de st
 
 ErreurStockage::ErreurStockage() : ErreurMetier("L'enregistrement a échoué : espace de stockage indisponible."_fr) {}
 
+// The version of key ?1: its row's, or the last one of a deleted key.
+#define VERSION_ACTUELLE \
+  "SELECT COALESCE((SELECT version FROM cles WHERE cle=?1), (SELECT version FROM versions WHERE cle=?1), 0)"
+
 namespace {
 void lierTexte(sqlite3_stmt* st, int i, std::string_view t) {
   // An empty view may have no data: it is still the empty text, never NULL.
@@ -212,7 +216,20 @@ void Stockage::ouvrir(bool lectureSeule) {
           "UPDATE cles SET nombre=(SELECT COUNT(*) FROM lignes WHERE lignes.cle=cles.cle) WHERE collection<>0");
     }
     executer("CREATE INDEX IF NOT EXISTS lignes_id ON lignes(cle, id)");
+    // The version of a key that has been deleted (a live key keeps its own in `cles`).
     executer("CREATE TABLE IF NOT EXISTS versions(cle TEXT PRIMARY KEY, version INTEGER NOT NULL) WITHOUT ROWID");
+    bool aVersion = false;
+    {
+      Requete q(*this, "SELECT name FROM pragma_table_info('cles') WHERE name='version'");
+      aVersion = q.ligne();
+    }
+    if (!aVersion) {
+      // A file that kept every version in `versions`: each live key takes its own.
+      executer("ALTER TABLE cles ADD COLUMN version INTEGER NOT NULL DEFAULT 0");
+      executer("ALTER TABLE cles ADD COLUMN suivie INTEGER");
+      executer("UPDATE cles SET version=COALESCE((SELECT version FROM versions v WHERE v.cle=cles.cle), 0)");
+      executer("DELETE FROM versions WHERE cle IN (SELECT cle FROM cles)");
+    }
     executer(
         "CREATE TABLE IF NOT EXISTS colonnes_declarees(cle TEXT PRIMARY KEY, tableau TEXT NOT NULL, "
         "definition TEXT NOT NULL)");
@@ -305,6 +322,15 @@ void Stockage::executer(const char* sql) {
   }
 }
 
+// BEGIN and COMMIT of every write: prepared once, not parsed again each time.
+bool Stockage::commande(const char* sql) {
+  sqlite3_stmt* st = preparer(sql);
+  if (!st) return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  return rc == SQLITE_DONE;
+}
+
 bool Stockage::etape(std::string_view sql, const std::function<void(sqlite3_stmt*)>& lier) {
   if (echec_) return false;  // after a refusal, nothing more reaches the file
   sqlite3_stmt* st = preparer(sql);
@@ -353,12 +379,37 @@ uint64_t Stockage::generation(std::string_view cle) const {
 }
 
 int64_t Stockage::version(std::string_view cle) const {
-  sqlite3_stmt* st = preparer("SELECT version FROM versions WHERE cle=?");
+  sqlite3_stmt* st = preparer(VERSION_ACTUELLE);
   if (!st) return 0;
   lierTexte(st, 1, cle);
   int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
   sqlite3_reset(st);
   return v;
+}
+
+std::optional<int64_t> Stockage::versionSuivie(std::string_view cle) const {
+  sqlite3_stmt* st = preparer("SELECT suivie FROM cles WHERE cle=?");
+  if (!st) return std::nullopt;
+  lierTexte(st, 1, cle);
+  std::optional<int64_t> v;
+  if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) v = sqlite3_column_int64(st, 0);
+  sqlite3_reset(st);
+  return v;
+}
+
+bool Stockage::existe(std::string_view cle) const {
+  sqlite3_stmt* st = preparer("SELECT 1 FROM cles WHERE cle=?");
+  if (!st) return false;
+  lierTexte(st, 1, cle);
+  bool r = sqlite3_step(st) == SQLITE_ROW;
+  sqlite3_reset(st);
+  return r;
+}
+
+void Stockage::noterSuivie(std::string_view cle) {
+  transaction([&] {
+    exigerSucces(etape("UPDATE cles SET suivie=version WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }));
+  });
 }
 
 std::any& Stockage::memoire(std::string_view nom) const {
@@ -369,16 +420,16 @@ std::any& Stockage::memoire(std::string_view nom) const {
 
 // Notes a change of the key: its marker row, its count, its version.
 bool Stockage::marquer(const std::string& cle, bool collection, std::optional<std::string_view> texte) {
-  bool ok = true;
-  if (texte || !collection)
-    ok = etape("INSERT OR REPLACE INTO cles(cle, collection, texte, nombre) VALUES(?,?,?,0)", [&](sqlite3_stmt* st) {
-      lierTexte(st, 1, cle);
-      sqlite3_bind_int(st, 2, collection ? 1 : 0);
-      if (texte && !collection) lierTexte(st, 3, *texte);
-      else sqlite3_bind_null(st, 3);
-    });
-  ok = ok && etape("INSERT INTO versions(cle, version) VALUES(?,1) ON CONFLICT(cle) DO UPDATE SET version=version+1",
-                   [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); });
+  // The row is written afresh (its count set by the caller, no derived table
+  // follows it any more); the version goes on from the key's last one.
+  bool ok = etape("INSERT OR REPLACE INTO cles(cle, collection, texte, nombre, version, suivie) "
+                  "VALUES(?1,?2,?3,0,(" VERSION_ACTUELLE ")+1,NULL)",
+                  [&](sqlite3_stmt* st) {
+                    lierTexte(st, 1, cle);
+                    sqlite3_bind_int(st, 2, collection ? 1 : 0);
+                    if (texte && !collection) lierTexte(st, 3, *texte);
+                    else sqlite3_bind_null(st, 3);
+                  });
   if (ok) toucher(cle);
   return ok;
 }
@@ -398,7 +449,7 @@ void Stockage::transaction(const std::function<void()>& f) {
     return;
   }
   if (lectures_ > 0) throw std::logic_error("écriture pendant une lecture");
-  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) throw ErreurStockage();
+  if (!commande("BEGIN IMMEDIATE")) throw ErreurStockage();
   verifierDonnees();  // the write lock is held: what is read now stays true until the commit
   profondeur_ = 1;
   echec_ = false;
@@ -406,7 +457,7 @@ void Stockage::transaction(const std::function<void()>& f) {
   try {
     f();
     if (echec_) throw ErreurStockage();
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) throw ErreurStockage();
+    if (!commande("COMMIT")) throw ErreurStockage();
   } catch (...) {
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     profondeur_ = 0;
@@ -549,9 +600,9 @@ bool Stockage::supprimer(std::string_view cleVue) {
   bool ok = true;
   transaction([&] {
     ok = etape("DELETE FROM lignes WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }) &&
-         etape("DELETE FROM cles WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }) &&
-         etape("INSERT INTO versions(cle, version) VALUES(?,1) ON CONFLICT(cle) DO UPDATE SET version=version+1",
-               [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); });
+         etape("INSERT OR REPLACE INTO versions(cle, version) VALUES(?1,(" VERSION_ACTUELLE ")+1)",
+               [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }) &&
+         etape("DELETE FROM cles WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); });
     if (ok) toucher(cle);
   });
   return ok;
@@ -1014,9 +1065,9 @@ void Stockage::enregistrerCollection(std::string_view cle, const std::vector<Jso
 }
 
 namespace {
-constexpr const char* COMPTER_UN = "UPDATE cles SET nombre=nombre+1 WHERE cle=?";
-constexpr const char* VERSION_SUIVANTE =
-    "INSERT INTO versions(cle, version) VALUES(?,1) ON CONFLICT(cle) DO UPDATE SET version=version+1";
+// One more record and one more version: one row, one page.
+constexpr const char* COMPTER_UN = "UPDATE cles SET nombre=nombre+1, version=version+1 WHERE cle=?";
+constexpr const char* VERSION_SUIVANTE = "UPDATE cles SET version=version+1 WHERE cle=?";
 }  // namespace
 
 void Stockage::ajouterEnTete(std::string_view cleVue, const Json& e) {
@@ -1033,7 +1084,7 @@ void Stockage::ajouterEnTete(std::string_view cleVue, const Json& e) {
     }
     exigerSucces(insererLigne(cle, p, texteDe(e, "id"), versJson(e), &e));
     auto lierCle = [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); };
-    exigerSucces(etape(COMPTER_UN, lierCle) && etape(VERSION_SUIVANTE, lierCle));
+    exigerSucces(etape(COMPTER_UN, lierCle));
     toucher(cle);
   });
 }
@@ -1052,7 +1103,7 @@ void Stockage::ajouterEnFin(std::string_view cleVue, const Json& e) {
     }
     exigerSucces(insererLigne(cle, p, texteDe(e, "id"), versJson(e), &e));
     auto lierCle = [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); };
-    exigerSucces(etape(COMPTER_UN, lierCle) && etape(VERSION_SUIVANTE, lierCle));
+    exigerSucces(etape(COMPTER_UN, lierCle));
     toucher(cle);
   });
 }
@@ -1106,11 +1157,10 @@ void Stockage::tronquer(std::string_view cleVue, size_t garder) {
       lierTexte(st, 1, cle);
       sqlite3_bind_double(st, 2, limite);
     }));
-    exigerSucces(etape("UPDATE cles SET nombre=? WHERE cle=?", [&](sqlite3_stmt* st) {
+    exigerSucces(etape("UPDATE cles SET nombre=?, version=version+1 WHERE cle=?", [&](sqlite3_stmt* st) {
       sqlite3_bind_int64(st, 1, static_cast<int64_t>(garder));
       lierTexte(st, 2, cle);
     }));
-    exigerSucces(etape(VERSION_SUIVANTE, [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }));
     toucher(cle);
   });
 }

@@ -146,6 +146,14 @@ class Stockage {
   // Kept in the file: increases with every committed change of the key, so
   // that derived tables can tell whether they follow the collection.
   int64_t version(std::string_view cle) const;
+  // The version of the key that a module's derived tables were last brought up
+  // to (noterSuivie, in the transaction that updates them); nullopt when none
+  // is, or when the key was written afresh since (a whole list, a restore).
+  // Kept in the key's own row: recording one record and noting it writes one page.
+  std::optional<int64_t> versionSuivie(std::string_view cle) const;
+  void noterSuivie(std::string_view cle);
+  // True when the key is stored (as a text or as a collection).
+  bool existe(std::string_view cle) const;
 
   // Views derived from the records, kept by whoever needs them for the life
   // of this store (each checks the generation it was made at).
@@ -198,6 +206,7 @@ class Stockage {
   void executer(const char* sql);
   ::sqlite3_stmt* preparer(std::string_view sql) const;
   bool etape(std::string_view sql, const std::function<void(::sqlite3_stmt*)>& lier);
+  bool commande(const char* sql);
   void toucher(const std::string& cle);
   bool marquer(const std::string& cle, bool collection, std::optional<std::string_view> texte);
   bool ecrireLignesCompletes(const std::string& cle, std::vector<Enregistrement> lignes);

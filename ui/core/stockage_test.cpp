@@ -1,6 +1,7 @@
 #include "ui/core/stockage.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <map>
@@ -294,4 +295,69 @@ TEST(Stockage, LecteurDUnAutreFilUneImageCoherente) {
   EXPECT_EQ(s.instantane(), s.lecteur()->instantane());
 }
 
+}  // namespace kobel
+
+namespace kobel {
+namespace {
+
+// Versions go on across every kind of write, survive a deletion, and the
+// version a derived table follows is forgotten when the key is written afresh.
+TEST(Stockage, VersionsEtVersionSuivie) {
+  Stockage s(":memory:");
+  const std::string c = "kobel-durim-essai-v1";
+  EXPECT_EQ(s.version(c), 0);
+  EXPECT_FALSE(s.existe(c));
+  s.ajouterEnTete(c, Json{{"id", "a"}});
+  const int64_t v = s.version(c);
+  EXPECT_GT(v, 0);
+  s.noterSuivie(c);
+  EXPECT_EQ(s.versionSuivie(c), v);
+  s.ajouterEnFin(c, Json{{"id", "b"}});
+  s.remplacer(c, Json{{"id", "b"}, {"x", 1}});
+  s.tronquer(c, 1);
+  EXPECT_EQ(s.version(c), v + 3);
+  EXPECT_EQ(s.versionSuivie(c), v);  // noted once, not moved by the writes
+  EXPECT_EQ(s.compter(c), 1u);
+  s.ecrireTexte(c, "[{\"id\":\"z\"}]");
+  EXPECT_EQ(s.version(c), v + 4);
+  EXPECT_EQ(s.versionSuivie(c), std::nullopt);  // written afresh
+  EXPECT_TRUE(s.supprimer(c));
+  EXPECT_FALSE(s.existe(c));
+  EXPECT_EQ(s.version(c), v + 5);
+  s.ecrireTexte(c, "texte");
+  EXPECT_EQ(s.version(c), v + 6);  // never reset
+  EXPECT_EQ(s.versionSuivie(c), std::nullopt);
+}
+
+// A file written when every version sat in the table `versions`: each live key
+// takes its own on opening, a deleted key keeps its last one.
+TEST(Stockage, FichierAvecVersionsAPartRepris) {
+  std::string chemin = fichierTemporaire();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(chemin.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE cles(cle TEXT PRIMARY KEY, collection INTEGER NOT NULL, texte TEXT, "
+                           "nombre INTEGER NOT NULL DEFAULT 0);"
+                           "CREATE TABLE lignes(cle TEXT NOT NULL, position REAL NOT NULL, id TEXT NOT NULL, "
+                           "texte TEXT NOT NULL, PRIMARY KEY(cle, position)) WITHOUT ROWID;"
+                           "CREATE TABLE versions(cle TEXT PRIMARY KEY, version INTEGER NOT NULL) WITHOUT ROWID;"
+                           "INSERT INTO cles VALUES('kobel-durim-a-v1', 1, NULL, 1);"
+                           "INSERT INTO lignes VALUES('kobel-durim-a-v1', 0, 'x', '{\"id\":\"x\"}');"
+                           "INSERT INTO versions VALUES('kobel-durim-a-v1', 12), ('kobel-durim-parti-v1', 3);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  Stockage s(chemin);
+  EXPECT_EQ(s.version("kobel-durim-a-v1"), 12);
+  EXPECT_EQ(s.version("kobel-durim-parti-v1"), 3);
+  EXPECT_EQ(s.lireTexte("kobel-durim-a-v1"), "[{\"id\":\"x\"}]");
+  s.ajouterEnTete("kobel-durim-a-v1", Json{{"id", "y"}});
+  EXPECT_EQ(s.version("kobel-durim-a-v1"), 13);
+  s.ecrireTexte("kobel-durim-parti-v1", "revenu");
+  EXPECT_EQ(s.version("kobel-durim-parti-v1"), 4);
+}
+
+}  // namespace
 }  // namespace kobel

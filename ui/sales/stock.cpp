@@ -274,6 +274,32 @@ double SyntheseStock::niveau(std::string_view articleId, std::optional<std::stri
   return 0;
 }
 
+SyntheseStock::Portee SyntheseStock::portee(std::optional<std::string_view> magasinId) const {
+  Portee p;
+  if (!magasinId) return p;
+  p.tous = false;
+  auto it = indexMagasins_.find(*magasinId);
+  if (it != indexMagasins_.end()) p.indice = it->second;
+  return p;
+}
+
+SyntheseStock::Chiffres SyntheseStock::chiffres(std::string_view articleId, const Portee& p) const {
+  Chiffres c;
+  const ParArticle* a = trouver(articleId);
+  if (!a) return c;
+  c.cout = arrondiCentieme(a->moyenne);
+  if (p.tous) {
+    c.niveau = arrondiQuantite(a->niveau);
+  } else if (p.indice) {
+    for (const auto& [mag, somme] : a->parMagasin)
+      if (mag == *p.indice) {
+        c.niveau = arrondiQuantite(somme);
+        break;
+      }
+  }
+  return c;
+}
+
 double SyntheseStock::coutMoyen(std::string_view articleId) const {
   const ParArticle* a = trouver(articleId);
   return a ? arrondiCentieme(a->moyenne) : 0;
@@ -516,30 +542,71 @@ constexpr std::string_view CLE_LOG = cle::mouvements;
 
 // The log's indexed columns, and the aggregates: per article the level (Σ
 // quantities, oldest first), the running quantity and average cost in date
-// order and the last date; per article and store the level; the log version
-// they follow.
+// order and the last date; per article and store the level. The log version
+// they follow is kept in the log's own row (Stockage::noterSuivie).
+// Only the columns a query filters on have an index (each one is one more page
+// written with every movement): the article (its figures computed again), the
+// store (the last movements of one store). The others are read beside the row.
 const bool colonnesDeclarees = inscrireCollection(DeclarationCollection{
     std::string(CLE_LOG),
     {{"article", "articleId", ColonneIndexee::Genre::Texte},
      {"magasin", "magasinId", ColonneIndexee::Genre::Texte},
      {"date", "date", ColonneIndexee::Genre::Texte, false},
-     {"instant", "date", ColonneIndexee::Genre::Instant},
-     {"reference", "reference", ColonneIndexee::Genre::Texte}},
+     {"instant", "date", ColonneIndexee::Genre::Instant, false},
+     {"reference", "reference", ColonneIndexee::Genre::Texte, false}},
     "CREATE TABLE IF NOT EXISTS stock_articles(article TEXT PRIMARY KEY, niveau REAL NOT NULL, "
     "quantite REAL NOT NULL, moyenne REAL NOT NULL, derniere_date TEXT NOT NULL) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS stock_magasins(article TEXT NOT NULL, magasin TEXT NOT NULL, niveau REAL NOT NULL, "
-    "PRIMARY KEY(article, magasin)) WITHOUT ROWID;"
-    "CREATE TABLE IF NOT EXISTS stock_etat(nom TEXT PRIMARY KEY, version INTEGER NOT NULL) WITHOUT ROWID;"});
+    "PRIMARY KEY(article, magasin)) WITHOUT ROWID;"});
 
-int64_t versionAgregats(Stockage& s) {
-  Stockage::Requete q(s, "SELECT version FROM stock_etat WHERE nom='mouvements'");
-  return q.ligne() ? q.entier(0) : -1;
+bool aDesAgregats(Stockage& s) {
+  Stockage::Requete q(s, "SELECT EXISTS(SELECT 1 FROM stock_articles) OR EXISTS(SELECT 1 FROM stock_magasins)");
+  return q.ligne() && q.entier(0) != 0;
 }
 
-void noterVersionAgregats(Stockage& s) {
-  Stockage::Requete q(s, "INSERT OR REPLACE INTO stock_etat(nom, version) VALUES('mouvements', ?)");
-  q.lier(1, s.version(CLE_LOG));
+// The aggregate tables follow the log: they were brought up to its current
+// version, or there is no log and they are empty.
+bool agregatsSuivent(Stockage& s) {
+  if (!s.existe(CLE_LOG)) return !aDesAgregats(s);
+  auto v = s.versionSuivie(CLE_LOG);
+  return v && *v == s.version(CLE_LOG);
+}
+
+// Files written before the followed version moved to the log's row kept it in
+// a table `stock_etat`: read once, then dropped.
+std::optional<int64_t> ancienneVersionSuivie(Stockage& s) {
+  {
+    Stockage::Requete q(s, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='stock_etat'");
+    if (!q.ligne()) return std::nullopt;
+  }
+  std::optional<int64_t> v;
+  {
+    Stockage::Requete q(s, "SELECT version FROM stock_etat WHERE nom='mouvements'");
+    if (q.ligne()) v = q.entier(0);
+  }
+  Stockage::Requete q(s, "DROP TABLE stock_etat");
   q.executer();
+  return v;
+}
+
+void noterVersionAgregats(Stockage& s) { s.noterSuivie(CLE_LOG); }
+
+// One more movement of an article already written: its row and the one row of
+// the movement's store, nothing else.
+void ecrireEtape(Stockage& s, const SyntheseStock::Agregat& g, const std::string& magasin) {
+  {
+    Stockage::Requete q(s, "INSERT OR REPLACE INTO stock_articles(article, niveau, quantite, moyenne, derniere_date) "
+                           "VALUES(?,?,?,?,?)");
+    q.lier(1, g.article).lier(2, g.niveau).lier(3, g.quantite).lier(4, g.moyenne).lier(5, g.derniereDate);
+    q.executer();
+  }
+  for (const auto& [m, niveau] : g.magasins)
+    if (m == magasin) {
+      Stockage::Requete q(s, "INSERT INTO stock_magasins(article, magasin, niveau) VALUES(?,?,?) "
+                             "ON CONFLICT(article, magasin) DO UPDATE SET niveau=excluded.niveau");
+      q.lier(1, g.article).lier(2, m).lier(3, niveau);
+      q.executer();
+    }
 }
 
 void ecrireAgregat(Stockage& s, const SyntheseStock::Agregat& g) {
@@ -593,12 +660,17 @@ SyntheseStock::Agregat calculerArticle(Stockage& s, const std::string& article) 
   return g;
 }
 
-void supprimerAgregat(Stockage& s, const std::string& article) {
-  for (const char* sql : {"DELETE FROM stock_articles WHERE article=?", "DELETE FROM stock_magasins WHERE article=?"}) {
-    Stockage::Requete q(s, sql);
-    q.lier(1, article);
-    q.executer();
-  }
+// The whole log, oldest first (checks and rebuilds only: screens never need it).
+JournalMouvements journalComplet(Stockage& s) {
+  std::vector<Mouvement> chrono;
+  s.pourChaque(
+      CLE_LOG,
+      [&](Enregistrement&& e) {
+        if (auto m = lireLigneMouvement(e.texte)) chrono.push_back(std::move(*m));
+        return true;
+      },
+      true);
+  return JournalMouvements::depuisChronologique(std::make_shared<const std::vector<Mouvement>>(std::move(chrono)));
 }
 
 void reconstruire(Stockage& s) {
@@ -617,16 +689,7 @@ void reconstruire(Stockage& s) {
     for (const auto& a : articles) ecrireAgregat(s, calculerArticle(s, a));
   } else {
     // A log kept as a plain text (restored as it was written elsewhere, or damaged).
-    std::vector<Mouvement> chrono;
-    s.pourChaque(
-        CLE_LOG,
-        [&](Enregistrement&& e) {
-          if (auto m = lireLigneMouvement(e.texte)) chrono.push_back(std::move(*m));
-          return true;
-        },
-        true);
-    SyntheseStock tout = SyntheseStock::calculer(
-        JournalMouvements::depuisChronologique(std::make_shared<const std::vector<Mouvement>>(std::move(chrono))));
+    SyntheseStock tout = SyntheseStock::calculer(journalComplet(s));
     for (const auto& g : tout.agregats()) ecrireAgregat(s, g);
   }
   noterVersionAgregats(s);
@@ -634,9 +697,12 @@ void reconstruire(Stockage& s) {
 
 // Rebuilds the aggregates when they do not follow the log.
 void assurerAgregats(Stockage& s) {
-  if (versionAgregats(s) == s.version(CLE_LOG)) return;
+  if (agregatsSuivent(s)) return;
   s.transaction([&] {
-    if (versionAgregats(s) != s.version(CLE_LOG)) reconstruire(s);
+    auto ancienne = ancienneVersionSuivie(s);
+    if (agregatsSuivent(s)) return;
+    if (ancienne && s.existe(CLE_LOG) && *ancienne == s.version(CLE_LOG)) noterVersionAgregats(s);
+    else reconstruire(s);
   });
 }
 
@@ -666,17 +732,7 @@ std::vector<Filtre> filtreMagasin(std::optional<std::string_view> magasinId) {
 
 }  // namespace
 
-JournalMouvements lireMouvements(Environnement& env) {
-  std::vector<Mouvement> chrono;
-  env.stockage.pourChaque(
-      CLE_LOG,
-      [&](Enregistrement&& e) {
-        if (auto m = lireLigneMouvement(e.texte)) chrono.push_back(std::move(*m));
-        return true;
-      },
-      true);
-  return JournalMouvements::depuisChronologique(std::make_shared<const std::vector<Mouvement>>(std::move(chrono)));
-}
+JournalMouvements lireMouvements(Environnement& env) { return journalComplet(env.stockage); }
 
 std::vector<Mouvement> derniersMouvements(Environnement& env, size_t nombre, std::optional<std::string_view> magasinId,
                                           size_t debut) {
@@ -728,17 +784,8 @@ std::shared_ptr<const SyntheseStock> syntheseStock(Environnement& env) {
 
 std::vector<std::string> verifierAgregatsStock(Stockage& s) {
   std::vector<std::string> differents;
-  std::vector<Mouvement> chrono;
-  s.pourChaque(
-      CLE_LOG,
-      [&](Enregistrement&& e) {
-        if (auto m = lireLigneMouvement(e.texte)) chrono.push_back(std::move(*m));
-        return true;
-      },
-      true);
-  SyntheseStock tout = SyntheseStock::calculer(
-      JournalMouvements::depuisChronologique(std::make_shared<const std::vector<Mouvement>>(std::move(chrono))));
-  bool suit = versionAgregats(s) == s.version(CLE_LOG);
+  SyntheseStock tout = SyntheseStock::calculer(journalComplet(s));
+  bool suit = agregatsSuivent(s);
   std::set<std::string> vus;
   for (const auto& attendu : tout.agregats()) {
     vus.insert(attendu.article);
@@ -794,13 +841,14 @@ std::vector<Mouvement> ajouterMouvements(Environnement& env, std::vector<Mouveme
   std::vector<SyntheseStock::Agregat> changes;
   uint64_t generationAvant = s.generation(CLE_LOG);
   s.transaction([&] {
-    bool suivis = versionAgregats(s) == s.version(CLE_LOG);
+    bool suivis = agregatsSuivent(s);
     // Put in front, the last of the batch first, so that the batch keeps its order.
     for (size_t k = lot.size(); k-- > 0;) {
       const Mouvement& m = lot[k];
       s.ajouterEnTete(CLE_LOG, m.versJson());
       if (!suivis) continue;
       auto g = lireAgregat(s, m.articleId);
+      bool etape = g && m.date > g->derniereDate;
       if (!g || m.date > g->derniereDate) {
         // Later than every movement of the article: one more step.
         if (!g) g = SyntheseStock::Agregat{m.articleId, 0, 0, 0, {}, {}};
@@ -814,7 +862,8 @@ std::vector<Mouvement> ajouterMouvements(Environnement& env, std::vector<Mouveme
         // Dated before (or at) its latest one: that article is computed again.
         g = calculerArticle(s, m.articleId);
       }
-      ecrireAgregat(s, *g);
+      if (etape) ecrireEtape(s, *g, m.magasinId);
+      else ecrireAgregat(s, *g);
       changes.push_back(std::move(*g));
     }
     if (suivis) noterVersionAgregats(s);

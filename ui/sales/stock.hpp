@@ -125,6 +125,18 @@ class SyntheseStock {
   double coutMoyen(std::string_view articleId) const;
   int64_t valeur(const std::vector<std::string>& articleIds,
                  std::optional<std::string_view> magasinId = std::nullopt) const;
+  // One store looked up once for many articles (all stores when none is given).
+  struct Portee {
+    bool tous = true;
+    std::optional<uint32_t> indice;  // the store's index; none when it has no movement
+  };
+  Portee portee(std::optional<std::string_view> magasinId) const;
+  // The level and average cost of one article in one lookup: exactly what
+  // niveau and coutMoyen give.
+  struct Chiffres {
+    double niveau = 0, cout = 0;
+  };
+  Chiffres chiffres(std::string_view articleId, const Portee& portee) const;
   // Takes into account the movement chrono[i], just added as the newest of the log.
   void ajouter(const std::vector<Mouvement>& chrono, size_t i);
   // The date of the article's last movement in date order ("" when none).

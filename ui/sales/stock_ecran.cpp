@@ -1,10 +1,13 @@
 // The stocks screen (module "stocks"): levels per store, entries, exits,
 // transfers, new stores and the latest movements.
+#include <any>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <unordered_map>
 
+#include "ui/core/cles.hpp"
+#include "ui/core/codes.hpp"
 #include "ui/core/formats.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/modules.hpp"
@@ -151,22 +154,26 @@ class EcranStocks : public EcranModule {
     auto stock = syntheseStock(ctx.env);
     const auto magasin = filtre();
     std::vector<const Article*> listes;
-    std::vector<std::string> ids;
     for (const auto& a : *articles)
       if (a.actif && a.estStocke()) {
         listes.push_back(&a);
-        ids.push_back(a.id);
       }
 
     Noeud corps("tbody");
     size_t aRacheter = 0, n = 0;
+    // One lookup per article gives its level, its cost and its share of the
+    // value (summed in the same order as SyntheseStock::valeur); only the rows
+    // shown are drawn.
+    const SyntheseStock::Portee portee = stock->portee(magasin);
+    double valeur = 0;
     for (const Article* a : listes) {
-      double niveau = stock->niveau(a->id, magasin);
+      const SyntheseStock::Chiffres ch = stock->chiffres(a->id, portee);
+      const double niveau = ch.niveau, cout = ch.cout;
+      valeur += std::max(0.0, niveau) * cout;
       std::string_view etat = etatStock(niveau, a->stockMin, a->stockMax);
       if (etat == "rupture" || etat == "a-racheter") ++aRacheter;
       if (++n > limite_) continue;  // counted, not drawn
       double commande = quantiteACommander(niveau, a->stockMin, a->stockMax);
-      double cout = stock->coutMoyen(a->id);
       const std::string unite = a->unite.empty() ? "" : " " + a->unite;
 
       Noeud ligne("tr");
@@ -191,7 +198,7 @@ class EcranStocks : public EcranModule {
 
     Noeud section = Noeud::fragment();
     Noeud chiffres = el("div", "statistiques").testid("stocks-chiffres");
-    chiffres << chiffreCle("Valeur du stock (coût moyen)"_fr, formatMontant(static_cast<double>(stock->valeur(ids, magasin))));
+    chiffres << chiffreCle("Valeur du stock (coût moyen)"_fr, formatMontant(static_cast<double>(arrondiMontant(valeur))));
     chiffres << chiffreCle("À racheter"_fr, formatNombre(static_cast<double>(aRacheter)),
                            tr("article(s) en rupture ou sous le minimum"_fr), aRacheter > 0);
     chiffres << chiffreCle("Articles stockés"_fr, formatNombre(static_cast<double>(listes.size())));
@@ -212,14 +219,34 @@ class EcranStocks : public EcranModule {
     return section;
   }
 
+  // The catalogue's positions by article id, made once per change of the
+  // catalogue rather than at every render.
+  static const std::unordered_map<std::string, size_t>& articlesParId(Environnement& env,
+                                                                      const std::vector<Article>& articles) {
+    struct Cache {
+      uint64_t generation = 0;
+      size_t taille = 0;
+      std::unordered_map<std::string, size_t> parId;
+    };
+    std::any& a = env.stockage.memoire("stocks:articles-par-id");
+    if (!a.has_value()) a = std::make_shared<Cache>();
+    Cache& c = *std::any_cast<std::shared_ptr<Cache>&>(a);
+    uint64_t g = env.stockage.generation(cle::articles);
+    if (c.generation != g || c.taille != articles.size() || c.parId.empty()) {
+      c.parId.clear();
+      for (size_t i = 0; i < articles.size(); ++i) c.parId.emplace(articles[i].id, i);
+      c.generation = g;
+      c.taille = articles.size();
+    }
+    return c.parId;
+  }
+
   Noeud derniersMouvements(Contexte& ctx, const std::vector<Magasin>& magasins) const {
     const auto magasin = filtre();
     // Only the rows shown are read, through the store column of the log.
     const std::vector<Mouvement> page = kobel::derniersMouvements(ctx.env, DERNIERS_MOUVEMENTS, magasin);
     auto articles = lireArticles(ctx.env);
-    std::unordered_map<std::string_view, const Article*> parId;
-    for (const auto& a : *articles)
-      if (a.actif && a.estStocke()) parId.emplace(a.id, &a);
+    const auto& parId = articlesParId(ctx.env, *articles);
     std::unordered_map<std::string_view, std::string> noms;
     for (const auto& m : magasins) noms.emplace(m.id, nomMagasin(m));
 
@@ -229,8 +256,12 @@ class EcranStocks : public EcranModule {
       ++n;
       Noeud ligne("tr");
       ligne << (el("td") << formatJourHeure(m.date));
-      auto a = parId.find(m.articleId);
-      ligne << (el("td").sansTraduction() << (a != parId.end() ? a->second->nom : m.articleId));
+      const Article* a = nullptr;
+      if (auto i = parId.find(m.articleId); i != parId.end() && i->second < articles->size()) {
+        a = &(*articles)[i->second];
+        if (a->id != m.articleId || !a->actif || !a->estStocke()) a = nullptr;
+      }
+      ligne << (el("td").sansTraduction() << (a ? a->nom : m.articleId));
       std::string genre = libelleMouvement(m.type);
       if (magasins.size() > 1) {
         auto nomM = noms.find(m.magasinId);
