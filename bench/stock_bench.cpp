@@ -202,6 +202,9 @@ int genererGrande(const std::string& chemin) {
   {
     Stockage s(chemin);
     genererBoutique(s);
+    // As a shop's file is after years of use: the stock figures kept beside
+    // the log (the generator writes the log in bulk, not movement by movement).
+    reconstruireAgregatsStock(s);
   }
   return 0;
 }
