@@ -307,6 +307,7 @@ void construire(GtkApplication* app, Execution& x) {
     std::fputs("Interface affichée\n", stderr);
     std::fflush(stderr);
   };
+  config.apresTravailDeFond = [p = x.plateforme.get()] { p->rendreMemoireLibre(); };
   x.fenetre = std::make_unique<Fenetre>(std::move(config), [app, &x](std::string erreur) {
     x.erreur = std::move(erreur);
     g_application_quit(G_APPLICATION(app));

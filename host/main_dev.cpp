@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
       std::fputs("Interface affichée\n", stderr);
       std::fflush(stderr);
     };
+    config.apresTravailDeFond = [p = plateforme.get()] { p->rendreMemoireLibre(); };
     Application application(std::move(config));
 
     ServeurDev serveur(application, nouveauJeton(), options.lectureCles, options.delaiLectureS);

@@ -109,6 +109,10 @@ class Plateforme {
 
   // Starts a program from an argument vector (never through a shell).
   virtual ResultatLancement lancer(const std::vector<std::string>& arguments, Attente attente) const = 0;
+
+  // Gives the memory the program freed back to the system (after a large
+  // piece of background work, such as a backup of the whole store).
+  virtual void rendreMemoireLibre() const = 0;
 };
 
 // The platform of the machine the program runs on.

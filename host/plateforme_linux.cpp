@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gio/gio.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -417,5 +418,9 @@ void PlateformeLinux::montrerDansDossier(const fs::path& fichier) const {
 }
 
 std::unique_ptr<Plateforme> plateformeSysteme() { return std::make_unique<PlateformeLinux>(); }
+
+// Freed blocks of a background thread's arena are kept by the allocator for
+// later use; a backup of a large store leaves tens of megabytes so.
+void PlateformeLinux::rendreMemoireLibre() const { malloc_trim(0); }
 
 }  // namespace kobel::hote

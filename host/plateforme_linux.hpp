@@ -37,6 +37,7 @@ class PlateformeLinux : public Plateforme {
   ResultatLancement ouvrir(const fs::path& chemin, Attente attente) const override;
   ResultatLancement ouvrirAdresse(const std::string& adresse) const override;
   void montrerDansDossier(const fs::path& fichier) const override;
+  void rendreMemoireLibre() const override;
   ResultatLancement lancer(const std::vector<std::string>& arguments, Attente attente) const override;
 
  private:

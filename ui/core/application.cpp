@@ -41,6 +41,7 @@ Application::Application(ConfigurationApplication config) : config_(std::move(co
     } catch (const std::exception&) {
       // Background results that cannot be stored are dropped.
     }
+    if (config_.apresTravailDeFond) config_.apresTravailDeFond();
   };
   chargerLangue(*stockage_);
   session_ = std::make_unique<Session>(*etat_->env);

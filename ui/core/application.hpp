@@ -24,6 +24,9 @@ struct ConfigurationApplication {
   Hote* hote = nullptr;
   // Called once, when the page reports its first render.
   std::function<void()> surPremierRendu;
+  // Called after a piece of background work has posted its result (the host
+  // gives the memory that work freed back to the system).
+  std::function<void()> apresTravailDeFond;
   // Injected for tests; null means the system clock and random source.
   std::shared_ptr<Horloge> horloge;
   std::shared_ptr<SourceAleatoire> aleatoire;

@@ -370,6 +370,10 @@ ResultatSauvegarde sauvegarder(Contexte& ctx, std::string_view motif, const std:
   DocumentSauvegarde doc =
       construireSauvegarde(donneesSauvegardables(env.stockage.instantane()), instantIso(maintenant), motDePasse,
                            &env.aleatoire);
+  // A larger file could never be read back (nor written by the host): say so
+  // rather than pass on the host's refusal of an "invalid" content.
+  if (doc.texte.size() > TAILLE_MAX_SAUVEGARDE)
+    throw ErreurMetier("Les données dépassent 60 Mo, la taille la plus grande d'un fichier de sauvegarde : la sauvegarde n'a pas été faite."_fr);
   std::string horodatage = horodatageSauvegarde(maintenant, motif);
   ResultatSauvegarde r;
   r.enregistrements = doc.enregistrements;
@@ -428,24 +432,30 @@ bool sauvegardeAutomatique(Environnement& env) {
     auto poster = env.surInterface;
     std::string creeLe = instantIso(maintenant), horodatage = horodatageSauvegarde(maintenant, "auto");
     std::thread([tache, hote, poster, lecteur, donnees = std::move(donnees), creeLe, horodatage, aujourdhui]() mutable {
+      std::optional<std::string> dossier;  // where the backup went, once written
       try {
+        // The picture and the document are gone before the result is posted,
+        // so that the memory they took can be given back after it.
         if (lecteur) donnees = donneesSauvegardables(lecteur->instantane());
         lecteur.reset();
         DocumentSauvegarde doc = construireSauvegarde(std::move(donnees), creeLe, "", nullptr);
-        if (doc.enregistrements > 0) {
+        donnees = {};
+        if (doc.enregistrements > 0 && doc.texte.size() <= TAILLE_MAX_SAUVEGARDE) {
           ResultatHote r = hote->appeler(
               "save_backup", Json{{"contenu", std::move(doc.texte)}, {"horodatage", horodatage}, {"motif", "auto"}});
-          if (r.ok) {
-            std::string dossier = texteDe(r.valeur, "dossier");
-            poster([creeLe, aujourdhui, dossier](Environnement& e) {
-              noterDossier(e, dossier);
-              e.stockage.ecrireTexte(CLE_DERNIERE_SAUVEGARDE, creeLe);
-              e.stockage.ecrireTexte(CLE_DERNIERE_AUTO, aujourdhui);
-            });
-          }
+          if (r.ok) dossier = texteDe(r.valeur, "dossier");
         }
       } catch (...) {
         // Never shown: the next start tries again.
+      }
+      try {
+        poster([creeLe, aujourdhui, dossier](Environnement& e) {
+          if (!dossier) return;
+          noterDossier(e, *dossier);
+          e.stockage.ecrireTexte(CLE_DERNIERE_SAUVEGARDE, creeLe);
+          e.stockage.ecrireTexte(CLE_DERNIERE_AUTO, aujourdhui);
+        });
+      } catch (...) {
       }
       tache->finie = true;
       {

@@ -229,6 +229,18 @@ TEST(Sauvegarder, MagasinVideDonneUnDocumentVideEtLEchecDeLHoteRemonte) {
   EXPECT_EQ(b.stockage.lireTexte(CLE_DERNIERE_SAUVEGARDE).value_or(""), "2026-03-01T00:00:00.000Z");
 }
 
+// A shop whose data no longer fit in one backup file is told so in words,
+// and nothing reaches the host.
+TEST(Sauvegarder, DonneesTropGrandesPourUnFichierRefuseesEnClair) {
+  BancHote b;
+  remplir(b.stockage, {{"kobel-durim-projet-v1", std::string(TAILLE_MAX_SAUVEGARDE, 'x')}});
+  Contexte ctx(b.env, b.session);
+  EXPECT_EQ(messageDe([&] { sauvegarder(ctx, "manuelle", ""); }),
+            "Les données dépassent 60 Mo, la taille la plus grande d'un fichier de sauvegarde : la sauvegarde n'a pas été faite.");
+  EXPECT_TRUE(b.hote.appels.empty());
+  EXPECT_FALSE(b.stockage.lireTexte(CLE_DERNIERE_SAUVEGARDE));
+}
+
 TEST(LireSauvegarde, ChaqueDefautDonneSonMessage) {
   const Json bonnes = {{"kobel-durim-clients-v1", R"([{"id":"c1","nom":"Awa"}])"}, {"kobel-durim-langue", "fr"}};
   std::string bon = documentClair(bonnes);
