@@ -3,14 +3,9 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { demarrer, lireMessage } from './outils.js';
+import { demarrer, lireMessage, ouvrirModule } from './outils.js';
 
 const CAPTURES = process.env.KOBEL_CAPTURES;  // a folder: screenshots of the boxes go there
-
-async function ouvrirModule(page, id) {
-  await page.locator(`[data-module="${id}"]`).click();
-  await page.locator(`[data-module-ouvert="${id}"]`).waitFor();
-}
 
 // From then on, `ajouter(action, effet...)` adds the effects to the reply of
 // the next event with that action, as C++ would send them.

@@ -4,12 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { demarrer } from './outils.js';
-
-async function ouvrirModule(page, id) {
-  await page.locator(`[data-module="${id}"]`).click();
-  await page.locator(`[data-module-ouvert="${id}"]`).waitFor();
-}
+import { demarrer, ouvrirModule } from './outils.js';
 
 const focus = (page) =>
   page.evaluate(() => {

@@ -21,6 +21,7 @@
 // notes its arguments: `await k.ouvertures()` lists them, one array per call.
 // KOBEL_OUVERTURE_CODE in `env` sets the stub's exit code.
 import { spawn } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { once } from 'node:events';
 import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -260,3 +261,26 @@ export async function lireMessage(page, { fermer = true } = {}) {
   }
   return texte;
 }
+
+// Opens a module from the side bar and waits until it is shown.
+export async function ouvrirModule(page, id) {
+  await page.locator(`[data-module="${id}"]`).click();
+  await page.locator(`[data-module-ouvert="${id}"]`).waitFor();
+}
+
+// A stored user for the fixtures, with the PIN's salt and digest when a PIN is given.
+export const SEL_PIN = '00112233445566778899aabbccddeeff';
+export const empreintePin = (pin, sel = SEL_PIN) =>
+  createHash('sha256').update(`KOBEL-DURIM-PIN|${sel}|${pin}`, 'utf8').digest('hex');
+export const personne = (id, prenom, nom, role, pin) => ({
+  id,
+  nom,
+  prenom,
+  identifiant: id,
+  fonction: '',
+  structure: '',
+  role,
+  statut: 'Actif',
+  createdAt: '2026-03-01T08:00:00.000Z',
+  ...(pin ? { pinSel: SEL_PIN, pinEmpreinte: empreintePin(pin) } : {}),
+});

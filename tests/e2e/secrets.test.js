@@ -2,30 +2,10 @@
 // typed for one user is never carried into another user's form, and locking
 // drops the backup password typed in the settings.
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
 import { after, before, describe, test } from 'node:test';
 
-import { demarrer } from './outils.js';
+import { demarrer, ouvrirModule, personne } from './outils.js';
 
-const SEL = '00112233445566778899aabbccddeeff';
-const empreinte = (pin) => createHash('sha256').update(`KOBEL-DURIM-PIN|${SEL}|${pin}`, 'utf8').digest('hex');
-const personne = (id, prenom, nom, role, pin) => ({
-  id,
-  nom,
-  prenom,
-  identifiant: id,
-  fonction: '',
-  structure: '',
-  role,
-  statut: 'Actif',
-  createdAt: '2026-03-01T08:00:00.000Z',
-  ...(pin ? { pinSel: SEL, pinEmpreinte: empreinte(pin) } : {}),
-});
-
-async function ouvrirModule(page, id) {
-  await page.locator(`[data-module="${id}"]`).click();
-  await page.locator(`[data-module-ouvert="${id}"]`).waitFor();
-}
 
 async function entrer(page, id, pin) {
   // Choosing a user empties the PIN field, then moves the focus there: type

@@ -1,29 +1,9 @@
 // Users, roles and the PIN lock through the real interface.
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
 import { after, before, describe, test } from 'node:test';
 
-import { demarrer } from './outils.js';
+import { demarrer, ouvrirModule, personne, empreintePin as empreinte } from './outils.js';
 
-const SEL = '00112233445566778899aabbccddeeff';
-const empreinte = (pin, sel = SEL) => createHash('sha256').update(`KOBEL-DURIM-PIN|${sel}|${pin}`, 'utf8').digest('hex');
-const personne = (id, prenom, nom, role, pin) => ({
-  id,
-  nom,
-  prenom,
-  identifiant: id,
-  fonction: '',
-  structure: '',
-  role,
-  statut: 'Actif',
-  createdAt: '2026-03-01T08:00:00.000Z',
-  ...(pin ? { pinSel: SEL, pinEmpreinte: empreinte(pin) } : {}),
-});
-
-async function ouvrirModule(page, id) {
-  await page.locator(`[data-module="${id}"]`).click();
-  await page.locator(`[data-module-ouvert="${id}"]`).waitFor();
-}
 
 async function saisirPin(page, pin) {
   const champ = page.getByTestId('pin');
