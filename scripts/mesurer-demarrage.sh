@@ -16,30 +16,12 @@ programme="$build/kobel-durim"
 id_application="com.zambukoli.kobeldurim"
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/kobel-demarrage-XXXXXX")"
-xvfb_pid=""
-prog_pid=""
-bus_pid=""
-nettoyer() {
-  [ -n "$prog_pid" ] && kill "$prog_pid" 2>/dev/null && wait "$prog_pid" 2>/dev/null
-  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$tmp"
-}
+. "$racine/tests/fenetre/affichage.sh"
 trap nettoyer EXIT
 
 [ -x "$programme" ] || { echo "programme introuvable : $programme" >&2; exit 1; }
-exec 3> "$tmp/affichage"
-Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 1 100); do
-  [ -s "$tmp/affichage" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$(tr -dc '0-9' < "$tmp/affichage")"
-bus="$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)" || exit 1
-adresse_bus="$(printf '%s\n' "$bus" | sed -n 1p)"
-bus_pid="$(printf '%s\n' "$bus" | sed -n 2p)"
+demarrer_xvfb || { echo "Xvfb n'a pas démarré : $(cat "$tmp/xvfb.log")" >&2; exit 1; }
+demarrer_bus || { echo "dbus-daemon n'a pas démarré : $(cat "$tmp/bus.log")" >&2; exit 1; }
 
 mesures=()
 for n in $(seq 1 "$essais"); do

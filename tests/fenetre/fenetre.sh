@@ -16,15 +16,7 @@ delai=60
 seuil=0.01
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/kobel-fenetre-XXXXXX")"
-xvfb_pid=""
-prog_pid=""
-bus_pid=""
-nettoyer() {
-  [ -n "$prog_pid" ] && kill "$prog_pid" 2>/dev/null && wait "$prog_pid" 2>/dev/null
-  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$tmp"
-}
+. "$(dirname "$0")/affichage.sh"
 trap nettoyer EXIT
 
 echouer() {
@@ -41,18 +33,7 @@ echouer() {
 command -v Xvfb >/dev/null || echouer "Xvfb n'est pas installé"
 command -v import >/dev/null || echouer "import (imagemagick) n'est pas installé"
 
-# Xvfb picks a free display itself and writes its number on descriptor 3.
-exec 3> "$tmp/affichage"
-Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 1 100); do
-  [ -s "$tmp/affichage" ] && break
-  sleep 0.1
-done
-numero="$(tr -dc '0-9' < "$tmp/affichage")"
-[ -n "$numero" ] || echouer "Xvfb n'a pas démarré : $(cat "$tmp/xvfb.log")"
-export DISPLAY=":$numero"
+demarrer_xvfb || echouer "Xvfb n'a pas démarré : $(cat "$tmp/xvfb.log")"
 
 home="$tmp/home"
 mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/Documents" "$home/Downloads" "$tmp/run" "$tmp/t"
@@ -61,10 +42,7 @@ chmod 700 "$tmp/run"
 # (without dbus-daemon, only the lock is checked).
 adresse_bus="unix:path=$tmp/pas-de-bus"
 if command -v dbus-daemon >/dev/null; then
-  bus="$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 2>"$tmp/bus.log")" ||
-    echouer "dbus-daemon n'a pas démarré : $(cat "$tmp/bus.log")"
-  adresse_bus="$(printf '%s\n' "$bus" | sed -n 1p)"
-  bus_pid="$(printf '%s\n' "$bus" | sed -n 2p)"
+  demarrer_bus || echouer "dbus-daemon n'a pas démarré : $(cat "$tmp/bus.log")"
 else
   echo "fenetre: dbus-daemon absent, le passage de main à la fenêtre ouverte n'est pas vérifié" >&2
 fi
