@@ -1,0 +1,158 @@
+#pragma once
+// Sales and customer payments: the two records, the line and total
+// arithmetic, the payment modes, numbering, cancellation and period figures.
+// The till, the customers, quotes, the phone import and the money journal all
+// read and write sales through this file only.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/core/environnement.hpp"
+#include "ui/core/json.hpp"
+#include "ui/core/texte.hpp"
+
+namespace kobel {
+
+// The payment modes, in the order screens offer them. "Crédit": nothing paid
+// at the time of sale.
+inline constexpr std::string_view MODE_ESPECES = "Espèces";
+inline constexpr std::string_view MODE_MOBILE_MONEY = "Mobile money";
+inline constexpr std::string_view MODE_BANQUE = "Banque";
+inline constexpr std::string_view MODE_CREDIT = "Crédit";
+inline constexpr std::array<std::string_view, 4> MODES_PAIEMENT = {MODE_ESPECES, MODE_MOBILE_MONEY, MODE_BANQUE,
+                                                                   MODE_CREDIT};
+bool estModePaiement(std::string_view mode);
+// The mode's label in the interface language (the stored text stays French).
+std::string libelleModePaiement(std::string_view mode);
+
+// Days after the sale at which an unpaid remainder falls due by default.
+inline constexpr int DELAI_CREDIT = 7;
+
+inline constexpr std::string_view ORIGINE_CAISSE = "caisse";
+inline constexpr std::string_view ORIGINE_FACTURE = "facture";
+
+// One line of a sale (also of a quote or a purchase order).
+struct LigneVente {
+  std::string articleId;  // empty: a free line (stored as null)
+  std::string libelle;
+  double quantite = 0;      // thousandths
+  double prixUnitaire = 0;  // may carry decimals
+  double remise = 0;        // discount on the line, currency units
+  Json autres;              // fields this version does not know (null when none)
+
+  static LigneVente lire(const Json& j);
+  Json versJson() const;
+};
+
+struct Vente {
+  std::string id;
+  std::string numero;  // REC-2026-000001 or FAC-2026-000001
+  std::string date;    // ISO instant (UTC)
+  std::string clientId;  // empty: "Client comptant" (stored as null)
+  std::vector<LigneVente> lignes;
+  int64_t remise = 0;  // discount on the whole sale
+  int64_t total = 0;
+  int64_t paye = 0;
+  std::string mode;
+  std::string echeance;  // YYYY-MM-DD; empty when fully paid (stored as null)
+  std::string vendeur;
+  std::string origine = std::string(ORIGINE_CAISSE);  // "caisse" or "facture"
+  std::string note;
+  std::string magasinId;  // empty: the default store (left out of the record)
+  bool annulee = false;
+  std::string annuleeLe;        // only when cancelled
+  std::string motifAnnulation;  // only when cancelled
+  // The object as stored: fields this version does not know stay in it.
+  Json objet = Json::object();
+
+  int64_t reste() const { return total > paye ? total - paye : 0; }
+  // Lenient: a missing or mistyped field reads as its default.
+  static Vente lire(const Json& j);
+  // The record to store: the object read with the known fields written into it.
+  Json versJson() const;
+};
+
+struct Encaissement {
+  std::string id;
+  std::string numero;  // ENC-2026-000001
+  std::string date;    // ISO instant (UTC)
+  std::string clientId;
+  int64_t montant = 0;
+  std::string mode;  // Espèces, Mobile money or Banque
+  std::string note;
+  bool annule = false;  // never set by this program; every reader skips such payments
+  Json objet = Json::object();
+
+  static Encaissement lire(const Json& j);
+  Json versJson() const;
+};
+
+// ---- arithmetic -------------------------------------------------------------
+
+// max(0, R(quantite × prixUnitaire) − R(remise)) (montantLigne of nombres.hpp).
+int64_t montantLigne(const LigneVente& ligne);
+// max(0, Σ montantLigne − R(remise)).
+int64_t totalVente(const std::vector<LigneVente>& lignes, double remise = 0);
+
+struct Reglement {
+  int64_t paye = 0;   // min(due, handed over)
+  int64_t rendu = 0;  // change to give back
+  int64_t reste = 0;  // left on credit
+};
+// With h = max(0, R(donne)).
+Reglement reglement(int64_t du, double donne);
+
+// The local calendar date n days after an instant or date, YYYY-MM-DD.
+std::string ajouterJours(std::string_view dateIso, int jours);
+
+// ---- operations -------------------------------------------------------------
+
+// Stores a new sale (id, numero and annulee are given here) with its stock
+// movements and its audit event, in one transaction; every input is checked
+// first (see ventes.cpp). Fails with ErreurMetier / ErreurChamp in French.
+Vente enregistrerVente(Environnement& env, Vente vente);
+// Cancels a sale once: returns it unchanged when already cancelled.
+Vente annulerVente(Environnement& env, std::string_view venteId, std::string_view motif);
+// Stores a customer payment (id, numero, annule given here).
+Encaissement enregistrerEncaissement(Environnement& env, Encaissement encaissement);
+
+// ---- reading ----------------------------------------------------------------
+
+std::optional<Vente> chercherVente(Environnement& env, std::string_view id);
+// A customer's sales and payments, newest first (indexed on the customer).
+std::vector<Vente> ventesDuClient(Environnement& env, std::string_view clientId);
+std::vector<Encaissement> encaissementsDuClient(Environnement& env, std::string_view clientId);
+
+// ---- figures ----------------------------------------------------------------
+
+struct StatistiquesVentes {
+  int64_t ventes = 0;    // Σ total of the sales not cancelled
+  int64_t nombre = 0;    // their count
+  int64_t encaisse = 0;  // Σ paye of those sales + Σ payments of the period
+  int64_t credits = 0;   // Σ (total − paye)
+  int64_t panierMoyen = 0;
+};
+// Over [debut, fin) compared as ISO texts (pure: plain records).
+StatistiquesVentes statistiquesVentes(const std::vector<Vente>& ventes, const std::vector<Encaissement>& encaissements,
+                                      std::string_view debut, std::string_view fin);
+// The same figures read from the store for a period, without reading every sale.
+StatistiquesVentes statistiquesVentes(Environnement& env, std::string_view debut, std::string_view fin);
+
+struct MeilleurArticle {
+  std::string libelle;
+  int64_t montant = 0;
+  double quantite = 0;
+};
+std::vector<MeilleurArticle> meilleursArticles(const std::vector<Vente>& ventes, size_t n = 5);
+
+// "jour", "semaine" (from Monday), "mois", anything else "tout": [debut, fin]
+// as ISO instants of local midnights ("0000" and "9999" for "tout").
+struct Periode {
+  std::string debut, fin;
+};
+Periode periodeCourante(std::string_view periode, int64_t maintenantMs);
+
+}  // namespace kobel
