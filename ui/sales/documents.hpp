@@ -17,4 +17,9 @@ std::string pageFacture(Environnement& env, const Vente& vente);
 void imprimerRecu(Contexte& ctx, const Vente& vente);
 void imprimerFacture(Contexte& ctx, const Vente& vente);
 
+// The events "documents.recu" and "documents.facture" (target: a stored sale's
+// id) print that sale; they are accepted while this module is open and the
+// role may open it. A button anywhere in the module can send them.
+inline constexpr std::string_view MODULE_DOCUMENTS = "ventes-achats";
+
 }  // namespace kobel

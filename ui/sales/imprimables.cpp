@@ -37,30 +37,47 @@ const std::string& logoDocument() {
 }
 
 namespace {
+// Widths include the inner margin (border-box): the ticket is 76 mm on 80 mm
+// paper, the A4 content at most 190 mm. Long words wrap anywhere; amounts never.
+constexpr std::string_view STYLE_COMMUN =
+    "*,*::before,*::after{box-sizing:border-box}"
+    "body{overflow-wrap:anywhere;-webkit-print-color-adjust:exact;print-color-adjust:exact}"
+    ".montant{text-align:right;white-space:nowrap;overflow-wrap:normal}";
+
 constexpr std::string_view STYLE_TICKET =
-    "body{font-family:ui-monospace,'DejaVu Sans Mono',Consolas,monospace;width:76mm;margin:0 auto;padding:4mm;"
-    "font-size:12px;color:#111}"
+    "@page{size:80mm 297mm;margin:0}"
+    "body{font-family:ui-monospace,'DejaVu Sans Mono',Consolas,monospace;width:76mm;max-width:100%;margin:0 auto;"
+    "padding:4mm;font-size:12px;color:#111}"
     "h1{font-size:15px;text-align:center;margin:4px 0}"
+    "p{margin:6px 0}"
     "table{width:100%;border-collapse:collapse}"
     "td{vertical-align:top;padding:2px 0}"
-    ".montant{text-align:right;white-space:nowrap}"
+    "td.montant{padding-left:6px}"
     ".totaux,.fin{border-top:1px dashed #555;margin-top:6px;padding-top:6px}"
     ".centre{text-align:center}"
-    ".logo{display:block;margin:0 auto;width:28mm}";
+    ".logo{display:block;margin:0 auto;width:28mm}"
+    ".produit{font-size:10px;color:#666;text-align:center;margin-top:4px}";
 
 constexpr std::string_view STYLE_A4 =
+    "@page{size:A4;margin:12mm}"
     "body{font-family:system-ui,'Segoe UI',Roboto,Arial,sans-serif;max-width:190mm;margin:0 auto;padding:12mm;"
     "font-size:13px;color:#1b2129}"
-    ".entete{display:flex;justify-content:space-between;gap:16px;padding-bottom:12px;border-bottom:4px solid;"
+    ".entete{display:flex;justify-content:space-between;align-items:flex-start;gap:16px;padding-bottom:12px;"
+    "border-bottom:4px solid;"
     "border-image:linear-gradient(90deg,#0180cb 0 25%,#fb8d1a 25% 50%,#047036 50% 75%,#8e4711 75% 100%) 1}"
+    ".entete>div{min-width:0}"
+    ".entete .document{text-align:right;flex:none;max-width:50%}"
+    ".entete p{margin:2px 0}"
     ".logo{width:34mm}"
     "h1{color:#016aa8;margin:0 0 6px}"
+    "h2{margin:6px 0 4px;font-size:17px}"
+    ".annulee{color:#b00;font-weight:bold}"
     "table{width:100%;border-collapse:collapse;margin-top:14px}"
     "th{background:#eef1f5;text-align:left}"
-    "th,td{padding:7px;border-bottom:1px solid #e3e1d8}"
-    ".montant{text-align:right}"
-    "tr.total td{font-weight:bold;border-bottom:none}"
-    ".pied{margin-top:24px;font-size:11px;color:#5f6773}";
+    "th,td{padding:7px;border-bottom:1px solid #e3e1d8;vertical-align:top}"
+    "tr.total td{font-weight:bold;border-bottom:none;text-align:right}"
+    ".pied{margin-top:24px;font-size:11px;color:#5f6773}"
+    "@media print{body{padding:0;max-width:none}}";
 
 constexpr std::string_view STYLE_IMPRESSION = "@media print{button{display:none}}";
 
@@ -98,6 +115,7 @@ std::string pageImprimable(std::string_view titre, std::string_view corps, std::
   std::string page = "<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>";
   page += echapperHtml(titre);
   page += "</title><style>";
+  page += STYLE_COMMUN;
   page += style == "ticket" ? STYLE_TICKET : STYLE_A4;
   page += STYLE_IMPRESSION;
   page += "</style></head><body>";
@@ -143,7 +161,88 @@ std::string pageEtiquettes(const std::vector<DemandeEtiquette>& demandes) {
 }
 
 void imprimerEtiquettes(Contexte& ctx, const std::vector<DemandeEtiquette>& demandes) {
-  ouvrirDocumentCommercial(ctx, pageEtiquettes(demandes), "REC-ETIQUETTES", "Reçu");
+  ouvrirImprimable(ctx, pageEtiquettes(demandes), "REC-ETIQUETTES", "Reçu",
+                   tr("Imprimez moins d'étiquettes à la fois."_fr));
+}
+
+bool ouvrirImprimable(Contexte& ctx, const std::string& page, const std::string& reference, const std::string& type,
+                      const std::string& conseil) {
+  if (page.size() > TAILLE_MAX_IMPRIMABLE) {
+    double mo = std::ceil(static_cast<double>(page.size()) / 100'000.0) / 10.0;
+    std::string message = traduire("Ce document est trop volumineux pour être ouvert ({1} Mo, au plus 2 Mo)."_fr,
+                                   {{"1", formatNombre(mo)}});
+    if (!conseil.empty()) message += " " + conseil;
+    ctx.alerte(message);
+    return false;
+  }
+  try {
+    ouvrirDocumentCommercial(ctx, page, reference, type);
+  } catch (const ErreurMetier& e) {
+    ctx.alerte(traduire("Le document n'a pas pu être ouvert : {1}"_fr, {{"1", e.what()}}));
+    return false;
+  }
+  return true;
+}
+
+// ---- blocks of the A4 pages ----------------------------------------------------
+
+std::string imageLogo() { return "<img class=\"logo\" alt=\"\" src=\"" + echapperHtml(logoDocument()) + "\">"; }
+
+std::string joindreNonVides(std::initializer_list<std::string_view> parties, std::string_view separateur) {
+  std::string r;
+  for (auto p : parties) {
+    if (p.empty()) continue;
+    if (!r.empty()) r += separateur;
+    r += p;
+  }
+  return r;
+}
+
+std::string enteteA4(std::string_view gauche, std::string_view droite) {
+  std::string h = "<header class=\"entete\"><div class=\"entreprise\">";
+  h += gauche;
+  h += "</div><div class=\"document\">";
+  h += droite;
+  h += "</div></header>";
+  return h;
+}
+
+std::string blocDocumentA4(std::string_view titre, std::string_view numero, std::string_view date) {
+  return "<h1>" + echapperHtml(titre) + "</h1><p>" + echapperHtml(tr("N°"_fr)) + " <strong>" + echapperHtml(numero) +
+         "</strong></p><p>" + echapperHtml(tr("Date"_fr)) + " : " + echapperHtml(date) + "</p>";
+}
+
+std::string tableauImprimable(const std::vector<ColonneImprimable>& colonnes,
+                              const std::vector<std::vector<std::string>>& lignes,
+                              const std::vector<LigneTotal>& totaux) {
+  auto classe = [&](size_t i) {
+    return i < colonnes.size() && colonnes[i].montant ? std::string(" class=\"montant\"") : std::string();
+  };
+  std::string t = "<table><thead><tr>";
+  for (size_t i = 0; i < colonnes.size(); ++i) t += "<th" + classe(i) + ">" + echapperHtml(colonnes[i].titre) + "</th>";
+  t += "</tr></thead><tbody>";
+  for (const auto& ligne : lignes) {
+    t += "<tr>";
+    for (size_t i = 0; i < ligne.size(); ++i) t += "<td" + classe(i) + ">" + echapperHtml(ligne[i]) + "</td>";
+    t += "</tr>";
+  }
+  t += "</tbody>";
+  if (!totaux.empty()) {
+    std::string portee = std::to_string(colonnes.size() > 1 ? colonnes.size() - 1 : 1);
+    t += "<tfoot>";
+    for (const auto& l : totaux)
+      t += "<tr class=\"total\"><td colspan=\"" + portee + "\">" + echapperHtml(l.libelle) +
+           "</td><td class=\"montant\">" + echapperHtml(l.valeur) + "</td></tr>";
+    t += "</tfoot>";
+  }
+  t += "</table>";
+  return t;
+}
+
+std::string piedA4() {
+  return "<p class=\"pied\">" +
+         echapperHtml(tr("Document établi avec ZAMBU KOLI. Les montants s'entendent sans taxe, sauf mention contraire."_fr)) +
+         "</p>";
 }
 
 }  // namespace kobel
