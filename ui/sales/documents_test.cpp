@@ -282,6 +282,18 @@ TEST_F(Documents, PageTropGrandeOuRefuseeParLePoste) {
   }
 }
 
+TEST_F(Documents, PlancheDEtiquettesTropGrande) {
+  std::vector<DemandeEtiquette> demandes;
+  for (int i = 0; i < 60; ++i) demandes.push_back({std::string(120, 'n'), 1500, "KB" + std::to_string(i), "", 200});
+  ASSERT_GT(pageEtiquettes(demandes).size(), TAILLE_MAX_IMPRIMABLE);
+  Contexte ctx(b.env, b.session);
+  imprimerEtiquettes(ctx, demandes);
+  EXPECT_TRUE(pagesOuvertes().empty());
+  auto messages = essai::Banc::effets(Json{{"effets", ctx.effets()}}, "alerte");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].ends_with("au plus 2 Mo). Imprimez moins d'étiquettes à la fois.")) << messages[0];
+}
+
 TEST_F(Documents, DansUnNavigateurSansPoste) {
   essai::Banc nu;
   Contexte ctx(nu.env, nu.session);
