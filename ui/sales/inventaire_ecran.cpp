@@ -241,9 +241,9 @@ class EcranInventaire : public EcranModule {
     scan.attr("data-entree", "inventaire.scanner").attr("data-vider").attr("autocomplete", "off");
     scan.attr("autofocus").attr("spellcheck", "false").attr("enterkeyhint", "done");
     scan.aria("describedby", "retour-scan");
-    Noeud champScan = el("label", "champ champ-scan");
-    champScan << (el("span") << "Compter à la douchette : chaque scan ajoute 1"_fr) << std::move(scan);
-    section << std::move(champScan);
+    Noeud zoneScan = el("div", "champ-scan");
+    zoneScan << (el("label", "champ") << (el("span") << "Compter à la douchette : chaque scan ajoute 1"_fr)
+                                      << std::move(scan));
     Noeud retour = el("p", "retour-scan").id("retour-scan");
     if (retour_) {
       retour.classe(retour_->erreur ? "retour-erreur" : "retour-ok").role(retour_->erreur ? "alert" : "status");
@@ -251,7 +251,8 @@ class EcranInventaire : public EcranModule {
     } else {
       retour.role("status");
     }
-    section << std::move(retour);
+    zoneScan << std::move(retour);
+    section << std::move(zoneScan);
 
     // The lines, those matching the search first drawn a page at a time; the
     // figures count every line.
