@@ -42,6 +42,22 @@ std::string fichierInventaire() {
       Stockage s(p);
       banc::genererBoutique(s);
     }
+    // Some of the shop's 5 000 articles are services or archived: new ones
+    // make up a count of 5 000 lines.
+    Stockage s(p);
+    size_t stockes = 0;
+    s.pourChaque("kobel-durim-articles-v1", [&](Enregistrement&& e) {
+      if (auto a = Article::lireTexte(e.texte)) stockes += a->actif && a->estStocke();
+      return true;
+    });
+    s.transaction([&] {
+      for (size_t i = stockes; i < 5000; ++i)
+        s.ajouterEnFin("kobel-durim-articles-v1",
+                       Json{{"id", "inv-" + std::to_string(i)}, {"code", "INV-" + std::to_string(i)},
+                            {"nom", "Article compté " + std::to_string(i)}, {"type", "article"}, {"unite", "pièce"},
+                            {"prixVente", 500}, {"prixAchat", 300}, {"codeBarres", ""}, {"actif", true},
+                            {"creeLe", "2026-03-01T08:00:00.000Z"}});
+    });
     return p;
   }();
   return chemin;
@@ -83,6 +99,17 @@ void BM_CommencerInventaire(benchmark::State& etat) {
     etat.ResumeTiming();
   }
   etat.counters["lignes"] = static_cast<double>(lignes);
+}
+
+// The screen with an open count drawn again (no change).
+void BM_RenduComptage(benchmark::State& etat) {
+  BancInventaire& m = magasin();
+  if (!inventaireEnCours(m.banc.env, "principal")) m.banc.envoyer("inventaire.commencer");
+  for (auto _ : etat) {
+    Contexte ctx(m.banc.env, m.banc.session);
+    std::string h = m.banc.session.rendre(ctx).html();
+    benchmark::DoNotOptimize(h);
+  }
 }
 
 // One scan in the field: the line counted, the whole count stored again, the
@@ -131,8 +158,37 @@ void BM_Valider5000Lignes(benchmark::State& etat) {
   etat.counters["ajustements"] = static_cast<double>(mouvements);
 }
 
+// One typed line stored, against the size of the count (the whole record is
+// written again: the cost grows with the number of lines, at the rate of
+// writing its text once).
+void BM_LigneComptee(benchmark::State& etat) {
+  const size_t n = static_cast<size_t>(etat.range(0));
+  std::string chemin = (std::filesystem::temp_directory_path() /
+                        ("kobel-bench-lignes-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".sqlite3"))
+                           .string();
+  {
+    essai::Banc b{1774944900000, false, chemin};
+    std::vector<Json> articles;
+    for (size_t i = 0; i < n; ++i)
+      articles.push_back(Json{{"id", b.env.nouvelId()}, {"code", "ART-" + std::to_string(i)}, {"nom", "Article"},
+                              {"type", "article"}, {"actif", true}});
+    b.stockage.enregistrerCollection("kobel-durim-articles-v1", articles);
+    Inventaire inv = commencerInventaire(b.env, "principal");
+    size_t i = 0;
+    for (auto _ : etat) {
+      auto r = enregistrerComptage(b.env, inv.id, inv.lignes[(i * 7919) % n].articleId, static_cast<double>(i % 50));
+      ++i;
+      benchmark::DoNotOptimize(r);
+    }
+    etat.counters["comptage_Ko"] = static_cast<double>(b.stockage.chercher(CLE_INVENTAIRES, inv.id)->texte.size()) / 1024;
+  }
+  for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(chemin + s);
+}
+
 }  // namespace
 
+BENCHMARK(BM_LigneComptee)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(5000)->Arg(20000);
 BENCHMARK(BM_CommencerInventaire)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RenduComptage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanEtRendu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Valider5000Lignes)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -103,6 +103,59 @@ Json Inventaire::versJson() const {
   return j;
 }
 
+namespace {
+// A text of letters, digits and '-' (ids, numbers) is written as it is; any
+// other goes through the general writer.
+void ajouterTexteJson(std::string& sortie, const std::string& t) {
+  for (char c : t)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_')) {
+      ajouterJson(sortie, Json(t));
+      return;
+    }
+  sortie += '"';
+  sortie += t;
+  sortie += '"';
+}
+}  // namespace
+
+std::string Inventaire::texte() const {
+  Json tete = ecrireEnregistrement(*this, champsInventaire(), origine);
+  if (!tete.contains("lignes")) tete["lignes"] = nullptr;  // its place: after the known fields
+  std::string s;
+  s.reserve(256 + lignes.size() * 80);
+  s += '{';
+  bool premier = true;
+  for (auto it = tete.begin(); it != tete.end(); ++it) {
+    if (!premier) s += ',';
+    premier = false;
+    ajouterJson(s, Json(it.key()));
+    s += ':';
+    if (it.key() != "lignes") {
+      ajouterJson(s, it.value());
+      continue;
+    }
+    s += '[';
+    for (size_t i = 0; i < lignes.size(); ++i) {
+      const LigneInventaire& l = lignes[i];
+      if (i) s += ',';
+      if (l.autres.is_object()) {
+        ajouterJson(s, ecrireLigne(l));
+        continue;
+      }
+      s += "{\"articleId\":";
+      ajouterTexteJson(s, l.articleId);
+      s += ",\"attendu\":";
+      s += nombreJs(l.attendu);
+      s += ",\"compte\":";
+      s += l.compte ? nombreJs(*l.compte) : std::string("null");
+      s += '}';
+    }
+    s += ']';
+  }
+  s += '}';
+  return s;
+}
+
 size_t Inventaire::comptees() const {
   size_t n = 0;
   for (const auto& l : lignes) n += l.compte.has_value();
@@ -134,7 +187,7 @@ namespace {
 // noted (the line changes of this file bring it forward themselves, since they
 // know exactly what they changed).
 struct Lu {
-  std::shared_ptr<const Inventaire> inventaire;
+  std::shared_ptr<Inventaire> inventaire;  // changed in place while nobody else holds it
   std::shared_ptr<const std::unordered_map<std::string, size_t>> lignes;  // articleId -> line
 };
 struct Caches {
@@ -175,7 +228,7 @@ const Lu* lireParId(Environnement& env, std::string_view id) {
   if (!e) return nullptr;
   auto j = lireJson(e->texte);
   if (!j || !j->is_object() || !estTexte(*j, "id")) return nullptr;
-  auto inv = std::make_shared<const Inventaire>(Inventaire::lire(*j));
+  auto inv = std::make_shared<Inventaire>(Inventaire::lire(*j));
   Lu lu{inv, indexLignes(*inv)};
   return &c.parId.emplace(cle, std::move(lu)).first->second;
 }
@@ -199,16 +252,31 @@ const Lu& exigerEnCours(Environnement& env, const std::string& id) {
   return *lu;
 }
 
-// Stores a changed open count in place of its record and brings the kept
-// readings forward when they followed the collection before the write.
-void ecrireEnPlace(Environnement& env, std::shared_ptr<const Inventaire> inv,
+// The count as the caller may change it: the kept one itself when nobody else
+// holds it, else a copy.
+std::shared_ptr<Inventaire> modifiable(const Lu& lu) {
+  if (lu.inventaire.use_count() == 1) return lu.inventaire;
+  return std::make_shared<Inventaire>(*lu.inventaire);
+}
+
+// Stores a changed count in place of its record and brings the kept readings
+// forward (they followed the collection before the write).
+void ecrireEnPlace(Environnement& env, std::shared_ptr<Inventaire> inv,
                    std::shared_ptr<const std::unordered_map<std::string, size_t>> lignes) {
   Stockage& s = env.stockage;
   Caches& c = caches(env);  // follows the collection up to now
-  if (!s.remplacer(CLE, inv->versJson())) throw ErreurMetier("Inventaire introuvable ou déjà validé."_fr);
+  const std::string id = inv->id;
+  try {
+    Json colonnes = {{"id", inv->id}, {"magasinId", inv->magasinId}, {"statut", inv->statut}, {"numero", inv->numero}};
+    if (!s.remplacerTexte(CLE, id, inv->texte(), colonnes))
+      throw ErreurMetier("Inventaire introuvable ou déjà validé."_fr);
+  } catch (...) {
+    // The kept copy may have been changed already: read again next time.
+    c.parId.erase(id);
+    throw;
+  }
   // Only this record changed, as written: the readings follow the write.
   c.generation = s.generation(CLE);
-  const std::string id = inv->id;
   if (inv->enCours()) {
     c.parId[id] = Lu{inv, lignes ? lignes : indexLignes(*inv)};
   } else {
@@ -246,7 +314,7 @@ std::shared_ptr<const Inventaire> inventaireEnCours(Environnement& env, std::str
     for (auto& e : env.stockage.page(CLE, 0, 1, filtresOuvert(magasinId))) {
       auto j = lireJson(e.texte);
       if (!j || !j->is_object()) continue;
-      auto inv = std::make_shared<const Inventaire>(Inventaire::lire(*j));
+      auto inv = std::make_shared<Inventaire>(Inventaire::lire(*j));
       if (!inv->enCours() || inv->magasinId != magasinId) continue;
       id = inv->id;
       if (!c.parId.count(inv->id)) c.parId.emplace(inv->id, Lu{inv, indexLignes(*inv)});
@@ -288,25 +356,25 @@ Inventaire commencerInventaire(Environnement& env, const std::string& magasinId)
   return commencerInventaire(env, magasinId, *lireArticles(env));
 }
 
-Inventaire enregistrerComptage(Environnement& env, const std::string& inventaireId, const std::string& articleId,
-                               std::optional<double> compte) {
+std::shared_ptr<const Inventaire> enregistrerComptage(Environnement& env, const std::string& inventaireId,
+                                                      const std::string& articleId, std::optional<double> compte) {
   if (compte) {
     if (!std::isfinite(*compte)) throw ErreurChamp("compte", "Indiquez un nombre."_fr);
     if (*compte < 0) throw ErreurChamp("compte", "Le nombre compté ne peut pas être négatif."_fr);
     if (*compte > QUANTITE_MAXIMUM) throw ErreurChamp("compte", "Quantité trop grande : au plus 1 000 000 000."_fr);
     compte = arrondiQuantite(*compte);
   }
-  Inventaire r;
+  std::shared_ptr<const Inventaire> r;
   env.stockage.transaction([&] {
     const Lu& lu = exigerEnCours(env, inventaireId);
     auto ligne = lu.lignes->find(articleId);
     if (ligne == lu.lignes->end()) throw ErreurMetier("Cet article ne fait pas partie de l'inventaire."_fr);
     auto lignes = lu.lignes;
     // Only that line changes, over the record as stored.
-    auto inv = std::make_shared<Inventaire>(*lu.inventaire);
+    auto inv = modifiable(lu);
     inv->lignes[ligne->second].compte = compte;
     ecrireEnPlace(env, inv, lignes);
-    r = *inv;
+    r = inv;
   });
   return r;
 }
@@ -358,7 +426,7 @@ std::optional<LigneInventaire> compterScan(Environnement& env, const std::string
     if (ligne == lu.lignes->end())
       throw ErreurMetier(traduire("Code inconnu ou article non stocké : {1}"_fr, {{"1", cherche}}));
     auto lignes = lu.lignes;
-    auto inv = std::make_shared<Inventaire>(*lu.inventaire);
+    auto inv = modifiable(lu);
     LigneInventaire& l = inv->lignes[ligne->second];
     l.compte = arrondiQuantite(l.compte.value_or(0) + 1);
     r = l;
@@ -366,6 +434,35 @@ std::optional<LigneInventaire> compterScan(Environnement& env, const std::string
   });
   return r;
 }
+
+namespace {
+// A batch of thousands of movements reaches as many places of the log's
+// indexes: while it is written, the connection keeps more pages in memory
+// (given back afterwards), instead of reading them again from the file.
+class CacheAgrandi {
+ public:
+  CacheAgrandi(Stockage& s, size_t mouvements) : s_(s) {
+    if (mouvements < 200) return;
+    Stockage::Requete q(s_, "PRAGMA cache_size");
+    if (!q.ligne()) return;
+    avant_ = q.entier(0);
+    Stockage::Requete(s_, "PRAGMA cache_size=-65536").executer();  // 64 MB at most
+  }
+  ~CacheAgrandi() {
+    if (!avant_) return;
+    try {
+      Stockage::Requete(s_, "PRAGMA cache_size=" + std::to_string(*avant_)).executer();
+    } catch (...) {
+    }
+  }
+  CacheAgrandi(const CacheAgrandi&) = delete;
+  CacheAgrandi& operator=(const CacheAgrandi&) = delete;
+
+ private:
+  Stockage& s_;
+  std::optional<int64_t> avant_;
+};
+}  // namespace
 
 Inventaire validerInventaire(Environnement& env, const std::string& inventaireId) {
   Inventaire v;
@@ -398,10 +495,11 @@ Inventaire validerInventaire(Environnement& env, const std::string& inventaireId
       lot.push_back(std::move(m));
     }
     stock.reset();
+    CacheAgrandi cache(env.stockage, lot.size());
     ajouterMouvements(env, std::move(lot));
     v.statut = std::string(STATUT_VALIDE);
     v.valideLe = maintenant;
-    ecrireEnPlace(env, std::make_shared<const Inventaire>(v), nullptr);
+    ecrireEnPlace(env, std::make_shared<Inventaire>(v), nullptr);
   });
   return v;
 }

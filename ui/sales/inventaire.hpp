@@ -43,6 +43,9 @@ struct Inventaire {
   // line without a text articleId is kept as read but counts for nothing.
   static Inventaire lire(const Json& j);
   Json versJson() const;
+  // The same record as text, exactly as versJson(versJson()) writes it, but
+  // written straight (a count of 5 000 lines is rewritten at each scan).
+  std::string texte() const;
   // How many lines have a count.
   size_t comptees() const;
 };
@@ -78,7 +81,7 @@ std::shared_ptr<const Inventaire> lireInventaire(Environnement& env, std::string
 // cours" ("Inventaire introuvable ou déjà validé."); only that line changes.
 // Refuses a negative or too large count ("compte" field) and an article that
 // has no line ("Cet article ne fait pas partie de l'inventaire.").
-Inventaire enregistrerComptage(Environnement& env, const std::string& inventaireId, const std::string& articleId,
+std::shared_ptr<const Inventaire> enregistrerComptage(Environnement& env, const std::string& inventaireId, const std::string& articleId,
                                std::optional<double> compte);
 
 // The article a scanned text names: the first of the whole catalogue

@@ -114,15 +114,22 @@ class EcranInventaire : public EcranModule {
     }
   }
 
-  void scanner(Contexte& ctx, const Evenement& e) {
+  // The id of the open count of the store shown ("" when none); the count
+  // itself is not held, so that the operation changes it in place.
+  std::string idOuvert(Contexte& ctx) {
     auto ouvert = ouvertIci(ctx);
+    return ouvert ? ouvert->id : std::string();
+  }
+
+  void scanner(Contexte& ctx, const Evenement& e) {
+    const std::string id = idOuvert(ctx);
     // Enter on an empty field counts nothing and changes nothing on screen.
-    if (!ouvert || rogner(e.valeur).empty()) {
+    if (id.empty() || rogner(e.valeur).empty()) {
       ctx.sansRendu();
       return;
     }
     try {
-      auto ligne = compterScan(ctx.env, ouvert->id, e.valeur);
+      auto ligne = compterScan(ctx.env, id, e.valeur);
       if (!ligne) return;
       const Article* a = articleScanne(ctx.env, e.valeur);
       refusees_.erase(ligne->articleId);
@@ -136,6 +143,7 @@ class EcranInventaire : public EcranModule {
   void compter(Contexte& ctx, const Evenement& e) {
     auto ouvert = ouvertIci(ctx);
     if (!ouvert) return;
+    const std::string id = ouvert->id;
     const std::string& articleId = e.cible;
     std::optional<double> compte;
     if (!rogner(e.valeur).empty()) {
@@ -152,8 +160,9 @@ class EcranInventaire : public EcranModule {
         ctx.sansRendu();
         return;
       }
+    ouvert.reset();
     try {
-      enregistrerComptage(ctx.env, ouvert->id, articleId, compte);
+      enregistrerComptage(ctx.env, id, articleId, compte);
       refusees_.erase(articleId);
     } catch (const ErreurChamp& err) {
       refusees_[articleId] = {e.valeur, err.what()};

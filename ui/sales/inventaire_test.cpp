@@ -349,6 +349,23 @@ int64_t pagesDe(essai::Banc& b) {
   return q.ligne() ? q.entier(0) : 0;
 }
 
+// The record written straight is the text the general writer gives, whatever it holds.
+TEST(Inventaire, TexteEcritCommeLEcritureGenerale) {
+  const std::vector<std::string> enregistrements = {
+      R"({"id":"a","numero":"INV-2026-000001","date":"2026-03-31T08:15:00.000Z","magasinId":"principal","statut":"en cours","lignes":[]})",
+      R"({"id":"a","lignes":[{"articleId":"x","attendu":0.1,"compte":null},{"articleId":"é \"y\"","attendu":-3.125,"compte":1e-7},{"articleId":"z","attendu":123456789.5,"compte":7,"rayon":[1,{"b":"\u0001"}]}],"statut":"validé","valideLe":"2026-04-01T00:00:00.000Z"})",
+      R"({"auteur":{"nom":"Awa","lignes":null},"id":"b","magasinId":"m","lignes":[{"compte":2.5,"articleId":"riz","attendu":2}],"note":"a\nb"})",
+      R"({"id":"c","statut":"en cours"})",
+  };
+  for (const auto& t : enregistrements) {
+    Inventaire inv = Inventaire::lire(*lireJson(t));
+    EXPECT_EQ(inv.texte(), kobel::versJson(inv.versJson())) << t;
+    inv.lignes.push_back({"nouveau", 4.5, 4.25, {}});
+    inv.valideLe = "2026-04-02T00:00:00.000Z";
+    EXPECT_EQ(inv.texte(), kobel::versJson(inv.versJson())) << t;
+  }
+}
+
 // Under a size limit, the validation stores its movements and the new status
 // together or nothing at all; a scan its line or nothing.
 TEST(Inventaire, ToutOuRienSousLimiteDePages) {
