@@ -509,11 +509,17 @@ std::shared_ptr<const std::vector<ResumeInventaire>> resumesValides(Environnemen
   Caches& c = caches(env);
   if (c.valides) return c.valides;
   auto v = std::make_shared<std::vector<ResumeInventaire>>();
-  for (auto& e : env.stockage.page(CLE, 0, SIZE_MAX, {Filtre{"statut", std::string(STATUT_VALIDE)}})) {
-    auto j = lireJson(e.texte);
-    if (!j || !j->is_object() || !estTexte(*j, "id")) continue;
-    Inventaire inv = Inventaire::lire(*j);
-    if (inv.statut == STATUT_VALIDE) v->push_back(resumer(inv));
+  // A few counts at a time: each may hold thousands of lines.
+  const std::vector<Filtre> valides = {Filtre{"statut", std::string(STATUT_VALIDE)}};
+  for (size_t debut = 0;; debut += 8) {
+    auto page = env.stockage.page(CLE, debut, 8, valides);
+    for (auto& e : page) {
+      auto j = lireJson(e.texte);
+      if (!j || !j->is_object() || !estTexte(*j, "id")) continue;
+      Inventaire inv = Inventaire::lire(*j);
+      if (inv.statut == STATUT_VALIDE) v->push_back(resumer(inv));
+    }
+    if (page.size() < 8) break;
   }
   c.valides = std::move(v);
   return c.valides;
