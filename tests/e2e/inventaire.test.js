@@ -59,8 +59,11 @@ describe('inventaire du propriétaire', () => {
     // The archived article has no line.
     assert.equal(await page.getByTestId('lignes-inventaire').locator('tbody tr').count(), 3);
 
-    // Three scans typed back to back, as a scanner does, without waiting for
-    // the replies: none is lost.
+    // Three scans typed back to back, as a scanner does, while every reply
+    // takes 200 ms to come back: the next codes are typed before the page is
+    // patched, and none is lost.
+    const lent = async (route) => { await new Promise((r) => setTimeout(r, 200)); await route.continue(); };
+    await page.route('**/evenement', lent);
     const scan = page.getByLabel('Compter à la douchette : chaque scan ajoute 1');
     await scan.focus();
     for (const code of ['6001234500017', 'art-0001', 'KBART0001']) {
@@ -68,6 +71,7 @@ describe('inventaire du propriétaire', () => {
       await page.keyboard.press('Enter');
     }
     await attendreTexte(ligne(page, 'ART-0001').getByTestId('ecart'), '-7');
+    await page.unroute('**/evenement', lent);
     assert.equal(await ligne(page, 'ART-0001').getByRole('textbox').inputValue(), '3');
     assert.equal(await scan.inputValue(), '');
     await page.getByTestId('retour-scan').filter({ hasText: 'Riz parfumé 25 kg : 3 compté(s)' }).waitFor();
