@@ -327,6 +327,17 @@ TEST(Inventaire, UneValidationSeulement) {
   ASSERT_EQ(resumes.size(), 1u);
   EXPECT_EQ(resumes[0].numero, "INV-2026-000001");
   EXPECT_EQ(resumes[0].ecarts, 1u);
+  // Newest first; the summaries follow a count validated later.
+  Inventaire second = commencerInventaire(b.env, "principal");
+  enregistrerComptage(b.env, second.id, "mil", 7.25);
+  b.horloge.avancer(3600000);
+  validerInventaire(b.env, second.id);
+  resumes = inventairesValides(b.env, 10);
+  ASSERT_EQ(resumes.size(), 2u);
+  EXPECT_EQ(resumes[0].numero, "INV-2026-000002");
+  EXPECT_EQ(resumes[0].ecarts, 0u);
+  EXPECT_EQ(resumes[0].valideLe, "2026-03-31T09:15:00.000Z");
+  EXPECT_EQ(nombreInventairesValides(b.env), 2u);
 }
 
 TEST(Inventaire, ChampsInconnusGardes) {
