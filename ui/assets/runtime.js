@@ -510,6 +510,9 @@ document.addEventListener('keydown', (ev) => {
     ev.preventDefault();
     const el = ev.target;
     envoyer(el.dataset.entree, { cible: el.dataset.cible || '', valeur: el.value, valeurs: champs(portee(el)) });
+    // data-vider: the field is emptied as soon as its value is sent (a scanner
+    // may type the next code before the reply comes back).
+    if ('vider' in el.dataset) el.value = '';
   }
 });
 

@@ -1140,6 +1140,36 @@ bool Stockage::remplacer(std::string_view cleVue, const Json& e) {
   return trouve;
 }
 
+bool Stockage::remplacerTexte(std::string_view cleVue, std::string_view id, std::string_view texte, const Json& champs) {
+  std::string cle(cleVue);
+  bool trouve = false;
+  transaction([&] {
+    exigerSucces(passerEnCollection(cle));
+    double position = 0;
+    {
+      sqlite3_stmt* st = preparer("SELECT position FROM lignes WHERE cle=? AND id=? ORDER BY position LIMIT 1");
+      exigerSucces(st != nullptr);
+      lierTexte(st, 1, cle);
+      lierTexte(st, 2, id);
+      if (sqlite3_step(st) == SQLITE_ROW) {
+        trouve = true;
+        position = sqlite3_column_double(st, 0);
+      }
+      sqlite3_reset(st);
+    }
+    if (!trouve) return;
+    exigerSucces(etape("UPDATE lignes SET texte=? WHERE cle=? AND position=?", [&](sqlite3_stmt* st) {
+      lierTexte(st, 1, texte);
+      lierTexte(st, 2, cle);
+      sqlite3_bind_double(st, 3, position);
+    }));
+    exigerSucces(indexer(cle, position, texte, &champs));
+    exigerSucces(etape(VERSION_SUIVANTE, [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }));
+    toucher(cle);
+  });
+  return trouve;
+}
+
 void Stockage::tronquer(std::string_view cleVue, size_t garder) {
   std::string cle(cleVue);
   transaction([&] {

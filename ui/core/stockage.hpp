@@ -136,6 +136,10 @@ class Stockage {
   void ajouterEnFin(std::string_view cle, const Json& enregistrement);
   // Replaces the record with this id; false when absent.
   bool remplacer(std::string_view cle, const Json& enregistrement);
+  // The same with the record's text as versJson writes it (a large record its
+  // module writes itself, without a JSON tree); `champs` is an object that
+  // holds at least the fields of the declared columns.
+  bool remplacerTexte(std::string_view cle, std::string_view id, std::string_view texte, const Json& champs);
   // Drops the last records until at most `garder` remain.
   void tronquer(std::string_view cle, size_t garder);
 
