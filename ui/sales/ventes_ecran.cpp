@@ -169,8 +169,8 @@ class EcranVentes : public EcranModule {
     tr_ << std::move(numero);
     tr_ << (el("td", "date-vente") << formatJourHeure(v.date));
     const std::string client = nomClient(ctx.env, v.clientId);
-    if (client.empty()) tr_ << (el("td") << std::string("—"));
-    else tr_ << (el("td").sansTraduction() << client);
+    if (client.empty()) tr_ << (el("td", "client-vente") << std::string("—"));
+    else tr_ << (el("td", "client-vente").sansTraduction() << client);
     tr_ << (el("td", "articles-vente").sansTraduction() << articlesDe(v, false));
     tr_ << (el("td", "nombre") << formatMontant(static_cast<double>(v.total)));
     tr_ << (el("td", "nombre reste-du") << (v.reste() > 0 ? formatMontant(static_cast<double>(v.reste())) : ""));
@@ -178,7 +178,7 @@ class EcranVentes : public EcranModule {
     boutons << bouton("Reçu"_fr, "ventes-achats.recu", v.id).classe("bouton-secondaire");
     boutons << bouton("Facture"_fr, "ventes-achats.facture", v.id).classe("bouton-secondaire");
     if (!v.annulee && peutAnnuler)
-      boutons << bouton("Annuler"_fr, "ventes-achats.annuler", v.id).classe("bouton-danger");
+      boutons << bouton("Annuler"_fr, "ventes-achats.annuler", v.id).classe("bouton-secondaire").classe("bouton-danger");
     tr_ << std::move(boutons);
     return tr_;
   }
