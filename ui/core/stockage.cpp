@@ -48,6 +48,7 @@ std::string expression(const ColonneIndexee& c, std::string_view x) {
     case ColonneIndexee::Genre::Texte: return "(CASE " + type + " WHEN 'text' THEN " + valeur + " ELSE '' END)";
     case ColonneIndexee::Genre::Nombre:
       return "(CASE WHEN " + type + " IN ('integer','real') THEN " + valeur + " ELSE 0 END)";
+    case ColonneIndexee::Genre::Booleen: return "(CASE " + type + " WHEN 'true' THEN 1 ELSE 0 END)";
     case ColonneIndexee::Genre::Instant:
       return "CAST(round((julianday(CASE " + type + " WHEN 'text' THEN " + valeur +
              " END) - 2440587.5) * 86400000.0) AS INTEGER)";
@@ -59,6 +60,7 @@ const char* typeSql(ColonneIndexee::Genre g) {
     case ColonneIndexee::Genre::Texte: return "TEXT";
     case ColonneIndexee::Genre::Instant: return "INTEGER";
     case ColonneIndexee::Genre::Nombre: return "REAL";
+    case ColonneIndexee::Genre::Booleen: return "INTEGER";
   }
   return "";
 }
@@ -79,6 +81,8 @@ std::variant<std::string, int64_t, double, std::monostate> valeurDe(sqlite3* db,
     case ColonneIndexee::Genre::Texte:
       return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
     case ColonneIndexee::Genre::Nombre: return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
+    case ColonneIndexee::Genre::Booleen:
+      return static_cast<int64_t>(it != j.end() && it->is_boolean() && it->get<bool>());
     case ColonneIndexee::Genre::Instant: {
       if (it == j.end() || !it->is_string()) return std::monostate{};
       sqlite3_stmt* st = nullptr;  // SQLite's own date reading, so both paths agree
@@ -932,6 +936,9 @@ bool Stockage::indexer(const std::string& cle, double position, std::string_view
         case ColonneIndexee::Genre::Nombre:
           sqlite3_bind_double(st, i, v && v->is_number() ? v->get<double>() : 0.0);
           break;
+        case ColonneIndexee::Genre::Booleen:
+          sqlite3_bind_int64(st, i, v && v->is_boolean() && v->get<bool>() ? 1 : 0);
+          break;
       }
       ++i;
     }
@@ -1173,13 +1180,17 @@ bool Stockage::remplacerTexte(std::string_view cleVue, std::string_view id, std:
 void Stockage::tronquer(std::string_view cleVue, size_t garder) {
   std::string cle(cleVue);
   transaction([&] {
-    if (!estCollection(cle) || compter(cle) <= garder) return;
+    if (!estCollection(cle)) return;
+    const size_t n = compter(cle);
+    if (n <= garder) return;
     double limite = -std::numeric_limits<double>::infinity();
     if (garder > 0) {
-      sqlite3_stmt* st = preparer("SELECT position FROM lignes WHERE cle=? ORDER BY position LIMIT 1 OFFSET ?");
+      // The last record kept, found from the end: a log kept at its length
+      // drops one record per write, so this reads a few rows, not `garder`.
+      sqlite3_stmt* st = preparer("SELECT position FROM lignes WHERE cle=? ORDER BY position DESC LIMIT 1 OFFSET ?");
       exigerSucces(st != nullptr);
       lierTexte(st, 1, cle);
-      sqlite3_bind_int64(st, 2, static_cast<int64_t>(garder - 1));
+      sqlite3_bind_int64(st, 2, static_cast<int64_t>(n - garder));
       if (sqlite3_step(st) == SQLITE_ROW) limite = sqlite3_column_double(st, 0);
       sqlite3_reset(st);
     }
