@@ -456,6 +456,8 @@ std::shared_ptr<PartieOperations> construireOperations(const Stockage& s) {
 std::shared_ptr<PartieMouvements> construireMouvements(const Stockage& s) {
   auto p = std::make_shared<PartieMouvements>();
   p->generation = s.generation(cle::mouvements);
+  std::string dernierTexte;
+  const std::string* precedente = nullptr;
   s.pourChaque(cle::mouvements, [&](Enregistrement&& e) {
     auto m = lireLigneMouvement(e.texte);
     if (!m) return true;
@@ -465,13 +467,21 @@ std::shared_ptr<PartieMouvements> construireMouvements(const Stockage& s) {
     l.categorie = static_cast<uint8_t>(cat);
     l.valeur = -m->quantite * m->coutUnitaire;
     if (m->date.size() <= 255) {
-      l.date = static_cast<uint32_t>(p->dates.size());
+      // The lines of one sale share their date: kept once.
+      if (precedente && m->date == *precedente) {
+        l.date = p->lignes.back().date;
+      } else {
+        l.date = static_cast<uint32_t>(p->dates.size());
+        p->dates += m->date;
+      }
       l.lDate = static_cast<uint8_t>(m->date.size());
-      p->dates += m->date;
+      dernierTexte = m->date;
+      precedente = &dernierTexte;
     } else {
       l.date = static_cast<uint32_t>(p->longues.size());
       l.lDate = 0;
       l.categorie |= 0x80;  // the date is in `longues`
+      precedente = nullptr;
       p->longues.push_back(m->date);
     }
     p->lignes.push_back(l);
