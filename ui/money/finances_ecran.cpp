@@ -536,8 +536,9 @@ class EcranFinances : public EcranModule {
     for (const auto& c : comptes)
       choix << (Noeud("option").attr("value", c.id).attrSi(c.id == compteFiltre_, "selected").sansTraduction()
                 << nomCompte(c));
-    barre << std::move(choix);
-    barre << bouton("Exporter (CSV)"_fr, "finances.exporter").classe("bouton-secondaire");
+    Noeud droite = el("div", "filtre-journal");
+    droite << std::move(choix) << bouton("Exporter (CSV)"_fr, "finances.exporter").classe("bouton-secondaire");
+    barre << std::move(droite);
     section << std::move(barre);
 
     const std::vector<FluxArgent> lignes = t.lignes(comptes, p.debut, p.fin, compteFiltre_, LIGNES_AFFICHEES);
@@ -652,10 +653,10 @@ class EcranFinances : public EcranModule {
       type << (Noeud("option").attr("value", std::string(t.type)).attrSi(t.type == b.type, "selected") << t.libelle);
     grille << champ("Type"_fr, std::move(type), b.erreurs.de("type"));
     grille << champ("Solde de départ (FCFA)"_fr, saisieNombre("soldeOuverture", b.solde), b.erreurs.de("soldeOuverture"));
-    Noeud coche = el("label", "champ-coche pleine-largeur");
-    coche << saisie("checkbox", "actif", "oui").attrSi(b.actif, "checked") << (el("span") << "Compte utilisé"_fr);
-    grille << std::move(coche);
     form << std::move(grille);
+    Noeud coche = el("label", "case-a-cocher");
+    coche << saisie("checkbox", "actif", "oui").attrSi(b.actif, "checked") << (el("span") << "Compte utilisé"_fr);
+    form << std::move(coche);
     form << (el("p", "indication")
              << "Solde de départ : l'argent présent sur ce compte le jour où vous commencez à utiliser ZAMBU KOLI."_fr);
     if (!b.erreurs.generale.empty()) form << (el("p", "message-erreur").role("alert") << b.erreurs.generale);
