@@ -220,26 +220,25 @@ int64_t montantLu(Stockage::Requete& q, int i) {
 
 #define KOBEL_TEXTE_JSON(champ) \
   "CASE json_type(l.texte,'$." champ "') WHEN 'text' THEN json_extract(l.texte,'$." champ "') ELSE '' END"
-#define KOBEL_NOMBRE_JSON(champ) \
-  "CASE WHEN json_type(l.texte,'$." champ "') IN ('integer','real') THEN json_extract(l.texte,'$." champ "') END"
 
-// The open credit sales, in stored order, with what the positions read of them.
+// The open credit sales, in stored order, with what the positions read of
+// them: the sales' columns choose them (a customer, not cancelled, total
+// above paid), and only their rows are read for the dates.
 std::vector<Vente> ventesACredit(Environnement& env) {
   std::vector<Vente> ventes;
   Stockage::Requete q(env.stockage,
-                      "SELECT l.id, " KOBEL_TEXTE_JSON("clientId") ", " KOBEL_TEXTE_JSON("date") ", " KOBEL_TEXTE_JSON(
-                          "echeance") ", " KOBEL_NOMBRE_JSON("total") ", " KOBEL_NOMBRE_JSON("paye") ", "
-                                      "json_type(l.texte,'$.annulee')='true' "
-                                      "FROM lignes l WHERE l.cle=? ORDER BY l.position");
+                      "SELECT l.id, i.client, " KOBEL_TEXTE_JSON("date") ", " KOBEL_TEXTE_JSON(
+                          "echeance") ", i.total, i.paye FROM \"index_kobel_durim_ventes_v1\" i "
+                                      "JOIN lignes l ON l.cle=? AND l.position=i.position "
+                                      "WHERE i.client<>'' AND i.annulee=0 AND i.total>i.paye ORDER BY i.position");
   q.lier(1, cle::ventes);
   while (q.ligne()) {
     Vente v;
-    v.clientId = q.texte(1);
     v.total = montantLu(q, 4);
     v.paye = montantLu(q, 5);
-    v.annulee = q.entier(6) != 0;
-    if (v.annulee || v.clientId.empty() || v.total <= v.paye) continue;
+    if (v.total <= v.paye) continue;  // equal once rounded as the record reads them
     v.id = q.texte(0);
+    v.clientId = q.texte(1);
     v.date = q.texte(2);
     v.echeance = q.texte(3);
     ventes.push_back(std::move(v));
@@ -248,7 +247,8 @@ std::vector<Vente> ventesACredit(Environnement& env) {
 }
 
 // Each paying customer once, in the order of his first payment (then of his
-// first write-off), with the sum of his payments and write-offs.
+// first write-off), with the sum of his payments and write-offs: read from
+// the columns alone.
 std::vector<Encaissement> pots(Environnement& env) {
   std::vector<Encaissement> liste;
   std::unordered_map<std::string, size_t> rang;
@@ -262,56 +262,75 @@ std::vector<Encaissement> pots(Environnement& env) {
     }
     liste[it->second].montant += montant;
   };
-  {
-    Stockage::Requete q(env.stockage, "SELECT " KOBEL_TEXTE_JSON("clientId") ", " KOBEL_NOMBRE_JSON(
-                                          "montant") ", json_type(l.texte,'$.annule')='true' "
-                                                     "FROM lignes l WHERE l.cle=? ORDER BY l.position");
-    q.lier(1, cle::encaissements);
-    while (q.ligne())
-      if (q.entier(2) == 0) ajouter(q.texte(0), montantLu(q, 1));
-  }
-  {
-    Stockage::Requete q(env.stockage,
-                        "SELECT i.client, CASE WHEN json_type(l.texte,'$.montant') IN ('integer','real') THEN i.montant END "
-                        "FROM lignes l JOIN index_kobel_durim_creances_perdues_v1 i ON i.position=l.position "
-                        "WHERE l.cle=? ORDER BY l.position");
-    q.lier(1, cle::creancesPerdues);
+  for (const char* sql : {"SELECT client, montant FROM \"index_kobel_durim_encaissements_v1\" WHERE annule=0 "
+                          "ORDER BY position",
+                          "SELECT client, montant FROM \"index_kobel_durim_creances_perdues_v1\" ORDER BY position"}) {
+    Stockage::Requete q(env.stockage, sql);
     while (q.ligne()) ajouter(q.texte(0), montantLu(q, 1));
   }
   return liste;
 }
 
 #undef KOBEL_TEXTE_JSON
-#undef KOBEL_NOMBRE_JSON
+
+// A figure kept in the store object while the keys it comes from keep their generation.
+template <class T>
+struct Memorise {
+  std::vector<uint64_t> generations;
+  std::string jour;
+  std::shared_ptr<const T> valeur;
+};
+template <class T, class F>
+std::shared_ptr<const T> memoriser(Environnement& env, const std::string& nom, std::initializer_list<std::string_view> cles,
+                                   const std::string& jour, F calculer) {
+  std::any& a = env.stockage.memoire(nom);
+  if (!a.has_value()) a = std::make_shared<Memorise<T>>();
+  auto& m = *std::any_cast<std::shared_ptr<Memorise<T>>&>(a);
+  std::vector<uint64_t> g;
+  for (auto k : cles) g.push_back(env.stockage.generation(k));
+  if (!m.valeur || m.generations != g || m.jour != jour) {
+    m.valeur = std::make_shared<const T>(calculer());
+    m.generations = std::move(g);
+    m.jour = jour;
+  }
+  return m.valeur;
+}
 
 }  // namespace
 
 std::shared_ptr<const PositionsCredit> positionsClients(Environnement& env) {
-  struct Cache {
-    uint64_t ventes = 0, encaissements = 0, pertes = 0;
+  const std::string jour = env.aujourdhui();
+  // A collection kept as a plain text (damaged, or written by hand) has no
+  // rows to query: computed from its records then.
+  for (std::string_view k : {cle::ventes, cle::encaissements, cle::creancesPerdues})
+    if (env.stockage.existe(k) && !env.stockage.estCollection(k))
+      return memoriser<PositionsCredit>(env, "clients:positions-texte",
+                                        {cle::ventes, cle::encaissements, cle::creancesPerdues}, jour,
+                                        [&] { return positionsCompletes(env); });
+  // The open sales change with sales only, the pots with payments and
+  // write-offs only: a payment reads the pots again, not the sales.
+  auto ventes = memoriser<std::vector<Vente>>(env, "clients:ventes-a-credit", {cle::ventes}, "",
+                                              [&] { return ventesACredit(env); });
+  auto paiements = memoriser<std::vector<Encaissement>>(env, "clients:pots", {cle::encaissements, cle::creancesPerdues},
+                                                        "", [&] { return pots(env); });
+  // Recomputed when either source or the day changed; the sources are held,
+  // so a new one is never mistaken for the old.
+  struct Positions {
+    std::shared_ptr<const std::vector<Vente>> ventes;
+    std::shared_ptr<const std::vector<Encaissement>> paiements;
     std::string jour;
-    std::shared_ptr<const PositionsCredit> positions;
+    std::shared_ptr<const PositionsCredit> valeur;
   };
   std::any& a = env.stockage.memoire("clients:positions");
-  if (!a.has_value()) a = std::make_shared<Cache>();
-  Cache& c = *std::any_cast<std::shared_ptr<Cache>&>(a);
-  const uint64_t gv = env.stockage.generation(cle::ventes), ge = env.stockage.generation(cle::encaissements),
-                 gp = env.stockage.generation(cle::creancesPerdues);
-  const std::string jour = env.aujourdhui();
-  if (!c.positions || c.ventes != gv || c.encaissements != ge || c.pertes != gp || c.jour != jour) {
-    // A collection kept as a plain text (damaged, or written by hand) has no
-    // rows to query: computed from its records then.
-    bool lignes = true;
-    for (std::string_view k : {cle::ventes, cle::encaissements, cle::creancesPerdues})
-      if (env.stockage.existe(k) && !env.stockage.estCollection(k)) lignes = false;
-    c.positions = std::make_shared<const PositionsCredit>(
-        lignes ? positionsCredit(ventesACredit(env), pots(env), jour) : positionsCompletes(env));
-    c.ventes = gv;
-    c.encaissements = ge;
-    c.pertes = gp;
-    c.jour = jour;
+  if (!a.has_value()) a = std::make_shared<Positions>();
+  auto& m = *std::any_cast<std::shared_ptr<Positions>&>(a);
+  if (!m.valeur || m.ventes != ventes || m.paiements != paiements || m.jour != jour) {
+    m.valeur = std::make_shared<const PositionsCredit>(positionsCredit(*ventes, *paiements, jour));
+    m.ventes = std::move(ventes);
+    m.paiements = std::move(paiements);
+    m.jour = jour;
   }
-  return c.positions;
+  return m.valeur;
 }
 
 PositionCredit positionClient(Environnement& env, std::string_view clientId) {
