@@ -234,4 +234,28 @@ TEST(EcranFinances, RefusDuStockageToutOuRien) {
   EXPECT_GT(succes, 0);
 }
 
+TEST(EcranFinances, ExportRefuseQuandLaPeriodeEstTropLongue) {
+  Banc b;
+  lireComptes(b.env);
+  std::string texte = "[";
+  for (int i = 0; i < 100001; ++i) {
+    if (i) texte += ',';
+    texte += R"({"id":"o)" + std::to_string(i) + R"(","numero":"OPE-2026-)" + std::to_string(i) +
+             R"(","date":"2026-03-30T10:00:00.000Z","type":"apport","compteId":"caisse","montant":1,"libelle":"a","annulee":false})";
+  }
+  texte += "]";
+  b.stockage.ecrireTexte(cle::operations, texte);
+  b.ouvrir("finances");
+  auto r = b.envoyer("finances.exporter");
+  EXPECT_EQ(Banc::effets(r, "alerte"),
+            (std::vector<std::string>{"La période est trop longue pour un seul fichier : 100\u202F001 mouvements, "
+                                      "100\u202F000 au plus. Choisissez une période plus courte ou un seul compte."}));
+  EXPECT_TRUE(Banc::effets(r, "telecharger", "nom").empty());
+  // One account with fewer lines goes through.
+  b.envoyer("finances.filtre", {}, "", "banque");
+  r = b.envoyer("finances.exporter");
+  EXPECT_TRUE(Banc::effets(r, "alerte").empty());
+  EXPECT_EQ(Banc::effets(r, "telecharger", "nom"), (std::vector<std::string>{"tresorerie-mois.csv"}));
+}
+
 }  // namespace kobel

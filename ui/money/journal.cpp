@@ -18,38 +18,6 @@
 
 namespace kobel {
 
-// ---- records read from other parts -------------------------------------------------
-
-AchatArgent AchatArgent::lire(const Json& j) {
-  AchatArgent a;
-  a.id = texteDe(j, "id");
-  a.numero = texteDe(j, "numero");
-  a.date = texteDe(j, "date");
-  a.mode = texteDe(j, "mode");
-  a.paye = montantEntierDe(j, "paye");
-  a.annule = boolDe(j, "annule");
-  return a;
-}
-
-PaiementFournisseurArgent PaiementFournisseurArgent::lire(const Json& j) {
-  PaiementFournisseurArgent p;
-  p.id = texteDe(j, "id");
-  p.numero = texteDe(j, "numero");
-  p.date = texteDe(j, "date");
-  p.mode = texteDe(j, "mode");
-  p.montant = montantEntierDe(j, "montant");
-  return p;
-}
-
-CreancePerdueArgent CreancePerdueArgent::lire(const Json& j) {
-  CreancePerdueArgent c;
-  c.id = texteDe(j, "id");
-  c.numero = texteDe(j, "numero");
-  c.date = texteDe(j, "date");
-  c.montant = montantEntierDe(j, "montant");
-  return c;
-}
-
 namespace {
 template <class T>
 std::vector<T> lireTout(Environnement& env, std::string_view cle) {
@@ -69,11 +37,11 @@ DonneesArgent lireDonneesArgent(Environnement& env) {
   d.operations = lireTout<Operation>(env, cle::operations);
   d.ventes = lireTout<Vente>(env, cle::ventes);
   d.encaissements = lireTout<Encaissement>(env, cle::encaissements);
-  d.achats = lireTout<AchatArgent>(env, cle::achats);
-  d.paiementsFournisseurs = lireTout<PaiementFournisseurArgent>(env, cle::paiementsFournisseurs);
+  d.achats = lireTout<Achat>(env, cle::achats);
+  d.paiementsFournisseurs = lireTout<PaiementFournisseur>(env, cle::paiementsFournisseurs);
   JournalMouvements m = lireMouvements(env);
   d.mouvements.assign(m.begin(), m.end());
-  d.creancesPerdues = lireTout<CreancePerdueArgent>(env, cle::creancesPerdues);
+  d.creancesPerdues = lireTout<CreancePerdue>(env, cle::creancesPerdues);
   return d;
 }
 

@@ -15,32 +15,12 @@
 #include "ui/core/environnement.hpp"
 #include "ui/core/texte.hpp"
 #include "ui/money/comptes.hpp"
+#include "ui/money/pertes.hpp"
+#include "ui/sales/fournisseurs.hpp"
 #include "ui/sales/stock.hpp"
 #include "ui/sales/ventes.hpp"
 
 namespace kobel {
-
-// ---- records the journal reads that other parts own --------------------------
-// The fields of purchases, supplier payments and written-off debts that the
-// journal and the profit use, read leniently from their stored objects. Each
-// is meant to be replaced by its owner's record type once it exists: the
-// journal only names these fields.
-struct AchatArgent {
-  std::string id, numero, date, mode;
-  int64_t paye = 0;
-  bool annule = false;
-  static AchatArgent lire(const Json& j);
-};
-struct PaiementFournisseurArgent {
-  std::string id, numero, date, mode;
-  int64_t montant = 0;
-  static PaiementFournisseurArgent lire(const Json& j);
-};
-struct CreancePerdueArgent {
-  std::string id, numero, date;
-  int64_t montant = 0;
-  static CreancePerdueArgent lire(const Json& j);
-};
 
 // Everything the journal and the profit are computed from, as stored.
 struct DonneesArgent {
@@ -48,10 +28,10 @@ struct DonneesArgent {
   std::vector<Operation> operations;
   std::vector<Vente> ventes;
   std::vector<Encaissement> encaissements;
-  std::vector<AchatArgent> achats;
-  std::vector<PaiementFournisseurArgent> paiementsFournisseurs;
+  std::vector<Achat> achats;
+  std::vector<PaiementFournisseur> paiementsFournisseurs;
   std::vector<Mouvement> mouvements;  // newest first, as stored
-  std::vector<CreancePerdueArgent> creancesPerdues;
+  std::vector<CreancePerdue> creancesPerdues;
 };
 // Read afresh from the store (every collection whole: computations over
 // everything, tests; the finances screen reads Tresorerie instead).

@@ -45,6 +45,37 @@ Operation op(std::string id, std::string type, int64_t montant, std::string date
   return o;
 }
 
+Achat achat(std::string id, std::string date, std::string mode, int64_t paye, bool annule = false) {
+  Achat a;
+  a.id = id;
+  a.numero = "ACH-" + id;
+  a.date = date;
+  a.mode = mode;
+  a.paye = paye;
+  a.total = paye;
+  a.annule = annule;
+  return a;
+}
+
+PaiementFournisseur paf(std::string id, std::string date, std::string mode, int64_t montant) {
+  PaiementFournisseur p;
+  p.id = id;
+  p.numero = "PAF-" + id;
+  p.date = date;
+  p.mode = mode;
+  p.montant = montant;
+  return p;
+}
+
+CreancePerdue perte(std::string id, std::string date, int64_t montant) {
+  CreancePerdue c;
+  c.id = id;
+  c.numero = "CPE-" + id;
+  c.date = date;
+  c.montant = montant;
+  return c;
+}
+
 Mouvement mvt(std::string type, double quantite, double cout, std::string date = "2026-03-10T09:00:00.000Z") {
   Mouvement m;
   m.id = type + std::to_string(quantite);
@@ -73,11 +104,10 @@ TEST(JournalArgent, LignesParSource) {
   e2.id = "e2";
   e2.annule = true;
   d.encaissements = {e1, e2};
-  AchatArgent a1{"a1", "ACH-1", "2026-03-02T10:00:00.000Z", "Banque", 3000, false};
-  AchatArgent a2{"a2", "ACH-2", "2026-03-02T10:00:00.000Z", "Banque", 3000, true};
-  d.achats = {a1, a2};
-  d.paiementsFournisseurs = {{"p1", "PAF-1", "2026-03-03T10:00:00.000Z", "Espèces", 700},
-                             {"p2", "PAF-2", "2026-03-03T10:00:00.000Z", "Espèces", 0}};
+  d.achats = {achat("a1", "2026-03-02T10:00:00.000Z", "Banque", 3000),
+              achat("a2", "2026-03-02T10:00:00.000Z", "Banque", 3000, true)};
+  d.paiementsFournisseurs = {paf("p1", "2026-03-03T10:00:00.000Z", "Espèces", 700),
+                             paf("p2", "2026-03-03T10:00:00.000Z", "Espèces", 0)};
   Operation t = op("t", "transfert", 50000, "2026-03-04T10:00:00.000Z");
   t.versCompteId = "banque";
   Operation x = op("x", "depense", 900);
@@ -94,8 +124,8 @@ TEST(JournalArgent, LignesParSource) {
   };
   const std::vector<Attendu> attendu = {
       {"vente:v1", "caisse", "vente", "Vente", "REC-v1", 4000},
-      {"achat:a1", "banque", "achat", "Achat", "ACH-1", -3000},
-      {"paf:p1", "caisse", "paiement-fournisseur", "Paiement à un fournisseur", "PAF-1", -700},
+      {"achat:a1", "banque", "achat", "Achat", "ACH-a1", -3000},
+      {"paf:p1", "caisse", "paiement-fournisseur", "Paiement à un fournisseur", "PAF-p1", -700},
       {"op:t:de", "caisse", "transfert", "Lt", "OPE-t", -50000},
       {"op:t:vers", "banque", "transfert", "Lt", "OPE-t", 50000},
       {"enc:e1", "mobile", "encaissement", "Paiement d'un client", "ENC-1", 6000},
@@ -154,8 +184,8 @@ TEST(JournalArgent, TriStableAuMemeInstant) {
   d.comptes = comptesDefaut();
   Operation o1 = op("o1", "apport", 1, t), o2 = op("o2", "apport", 2, t);
   d.operations = {o1, o2, op("o0", "apport", 3, "2026-03-09T10:00:00.000Z")};
-  d.paiementsFournisseurs = {{"p1", "P", t, "Espèces", 5}};
-  d.achats = {{"a1", "A", t, "Espèces", 5, false}};
+  d.paiementsFournisseurs = {paf("p1", t, "Espèces", 5)};
+  d.achats = {achat("a1", t, "Espèces", 5)};
   Encaissement e;
   e.id = "e1";
   e.date = t;
@@ -220,7 +250,7 @@ TEST(Benefice, ChaquePartie) {
   d.operations = {op("d1", "depense", 1200),     impotBenefice, patente, remise, salaire, salaireSansBrut, echeance,
                   manque,  op("r1", "autre-recette", 800), op("w", "retrait", 5000), op("a", "apport", 9000),
                   op("p", "pret-recu", 100000), op("t", "transfert", 4000), op("av", "avance", 3000), annulee};
-  d.creancesPerdues = {{"c1", "CPE-1", "2026-03-20T10:00:00.000Z", 1500}, {"c2", "CPE-2", "2026-01-20T10:00:00.000Z", 1}};
+  d.creancesPerdues = {perte("c1", "2026-03-20T10:00:00.000Z", 1500), perte("c2", "2026-01-20T10:00:00.000Z", 1)};
 
   BeneficePeriode b = beneficePeriode(d, "2026-03-01", "2026-04-01", {"is"});
   EXPECT_EQ(b.ventes, 10000);

@@ -7,6 +7,10 @@
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/cles.hpp"
 #include "ui/core/temps.hpp"
+#include "ui/money/pertes.hpp"
+#include "ui/sales/fournisseurs.hpp"
+#include "ui/sales/stock.hpp"
+#include "ui/sales/ventes.hpp"
 
 namespace kobel {
 
@@ -70,10 +74,10 @@ void histoire(essai::Banc& b, uint32_t graine, size_t n) {
   b.stockage.enregistrerCollection(cle::creancesPerdues, creances);
 }
 
-void memesResultats(essai::Banc& b, const std::string& contexte) {
+void memesResultats(essai::Banc& b, const std::string& contexte, size_t minimum = 0) {
   const DonneesArgent d = lireDonneesArgent(b.env);
   const auto journal = journalArgent(d);
-  EXPECT_GT(journal.size(), 500u);
+  EXPECT_GE(journal.size(), minimum);
   const Tresorerie t = Tresorerie::lire(b.env);
   EXPECT_EQ(t.soldes(d.comptes), soldesComptes(d.comptes, journal)) << contexte;
   const std::pair<std::string, std::string> periodes[] = {
@@ -117,7 +121,7 @@ TEST(Tresorerie, MemesChiffresQueLesFonctionsPures) {
   for (uint32_t graine : {1u, 2u, 3u}) {
     essai::Banc b;
     histoire(b, graine, 300);
-    memesResultats(b, "graine " + std::to_string(graine));
+    memesResultats(b, "graine " + std::to_string(graine), 500);
     // Writes through the operations, then another module's collection changing.
     Operation o = enregistrerOperation(b.env, Json{{"date", "2026-03-05T11:00:00.000Z"}, {"type", "transfert"},
                                                    {"compteId", "caisse"}, {"versCompteId", "banque"},
@@ -168,6 +172,69 @@ TEST(Tresorerie, UneEcritureRefuseeNeLaissePasLaVueEnAvance) {
     }
   }
   EXPECT_GT(refus, 0);
+}
+
+TEST(Tresorerie, LesEnregistrementsDesAutresModules) {
+  essai::Banc b;
+  b.stockage.enregistrerCollection(cle::clients, {{{"id", "c1"}, {"nom", "Moussa Traoré"}}});
+  b.stockage.enregistrerCollection(cle::articles, {{{"id", "riz"}, {"code", "ART-0001"}, {"nom", "Riz 25 kg"},
+                                                    {"type", "article"}, {"prixVente", 10000}, {"actif", true}}});
+  lireMagasins(b.env);
+  Fournisseur f;
+  f.nom = "Sahel Distribution";
+  const std::string fournisseur = enregistrerFournisseur(b.env, f).id;
+  NouvelAchat na;
+  na.fournisseurId = fournisseur;
+  na.lignes = {LigneAchat{"riz", "", 10, 6000, nullptr}};
+  na.paye = 3000;
+  na.mode = "Banque";
+  na.echeance = "2026-04-30";
+  Achat a = enregistrerAchat(b.env, na);
+  // A sale of 10 000 paid 4 000 in cash, then 6 000 by mobile money.
+  Vente v;
+  LigneVente l;
+  l.articleId = "riz";
+  l.libelle = "Riz 25 kg";
+  l.quantite = 1;
+  l.prixUnitaire = 10000;
+  v.lignes = {l};
+  v.total = 10000;
+  v.paye = 4000;
+  v.mode = "Espèces";
+  v.clientId = "c1";
+  v.echeance = "2026-04-07";
+  v.vendeur = "Awa";
+  v = enregistrerVente(b.env, v);
+  Encaissement e;
+  e.clientId = "c1";
+  e.montant = 6000;
+  e.mode = "Mobile money";
+  e = enregistrerEncaissement(b.env, e);
+  NouveauPaiement np;
+  np.fournisseurId = fournisseur;
+  np.montant = 1000;
+  np.mode = "Espèces";
+  PaiementFournisseur p = enregistrerPaiementFournisseur(b.env, np);
+  enregistrerCreancePerdue(b.env, "c1", 500, "parti");  // no money moves
+
+  const auto comptes = lireComptes(b.env);
+  auto soldes = Tresorerie::lire(b.env).soldes(comptes);
+  EXPECT_EQ(soldes["caisse"], 4000 - 1000);
+  EXPECT_EQ(soldes["mobile"], 6000);
+  EXPECT_EQ(soldes["banque"], -3000);
+  std::vector<std::string> ids;
+  for (const auto& x : Tresorerie::lire(b.env).lignes(comptes, "0000", "9999", "")) ids.push_back(x.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"paf:" + p.id, "achat:" + a.id, "enc:" + e.id, "vente:" + v.id}));
+  const BeneficePeriode bp = Tresorerie::lire(b.env).benefice("0000", "9999");
+  EXPECT_EQ(bp.ventes, 10000);
+  EXPECT_EQ(bp.coutVentes, 6000);  // the sale's exit at the purchase's cost
+  EXPECT_EQ(bp.creancesPerdues, 500);
+  memesResultats(b, "modules");
+  annulerVente(b.env, v.id, "erreur");
+  soldes = Tresorerie::lire(b.env).soldes(comptes);
+  EXPECT_EQ(soldes["caisse"], -1000);
+  EXPECT_EQ(Tresorerie::lire(b.env).benefice("0000", "9999").coutVentes, 0);  // the return cancels the cost
+  memesResultats(b, "vente annulée");
 }
 
 }  // namespace kobel
