@@ -121,8 +121,9 @@ class EcranFinances : public EcranModule {
       page << (el("p", "message-erreur").role("alert")
                << "La liste des comptes enregistrée est illisible : elle est gardée telle quelle et les comptes par défaut sont montrés à la place. Restaurez une sauvegarde pour la retrouver."_fr);
     page << barrePeriode();
-    page << chiffres(t, comptes, soldes, p);
-    if (detail_) page << detailBenefice(t.benefice(p.debut, p.fin));
+    const BeneficePeriode benefice = t.benefice(p.debut, p.fin);
+    page << chiffres(t, comptes, soldes, p, benefice);
+    if (detail_) page << detailBenefice(benefice);
     page << cartesComptes(comptes, soldes);
     page << journal(ctx, t, comptes, p);
     if (operation_) page << dialogueOperation(comptes);
@@ -442,7 +443,7 @@ class EcranFinances : public EcranModule {
   }
 
   Noeud chiffres(const Tresorerie& t, const std::vector<Compte>& comptes, const std::map<std::string, int64_t>& soldes,
-                 const BornesPeriode& p) const {
+                 const BornesPeriode& p, const BeneficePeriode& b) const {
     int64_t disponible = 0;
     for (const auto& c : comptes)
       if (c.actif) {
@@ -450,7 +451,6 @@ class EcranFinances : public EcranModule {
         if (it != soldes.end()) disponible += it->second;
       }
     const EntreesSorties es = t.entreesSorties(p.debut, p.fin);
-    const BeneficePeriode b = t.benefice(p.debut, p.fin);
     Noeud ligne = el("div", "statistiques").testid("finances-chiffres");
     ligne << chiffreCle("Argent disponible (tous les comptes)"_fr, formatMontant(static_cast<double>(disponible)), "",
                         disponible < 0)
