@@ -20,12 +20,13 @@ async function chiffre(page, testid) {
   return (await page.getByTestId(testid).locator('strong').textContent()).trim();
 }
 
-async function operation(page, bouton, remplir) {
+async function operation(page, bouton, remplir, { double = false } = {}) {
   await page.getByTestId('journal-argent').getByRole('button', { name: bouton }).click();
   const dialogue = page.getByRole('dialog');
   await dialogue.waitFor();
   await remplir(dialogue);
-  await dialogue.getByRole('button', { name: 'Enregistrer' }).click();
+  const enregistrer = dialogue.getByRole('button', { name: 'Enregistrer' });
+  await (double ? enregistrer.dblclick() : enregistrer.click());
   await page.getByRole('dialog').waitFor({ state: 'detached' });
 }
 
@@ -57,12 +58,15 @@ describe('finances du propriétaire', () => {
     // Listed with the category's name as its label.
     assert.match(await page.getByTestId('journal-argent').locator('tbody tr').first().textContent(), /Loyer/);
 
-    await operation(page, 'Retrait personnel', async (d) => d.getByLabel('Montant (FCFA)').fill('1000'));
+    await operation(page, 'Retrait personnel', async (d) => d.getByLabel('Montant (FCFA)').fill('1000'), { double: true });
     await operation(page, 'Apport personnel', async (d) => d.getByLabel('Montant (FCFA)').fill('20000'));
     assert.equal(await solde(page, 'CPT-0001'), montant(17500));
     assert.equal(await chiffre(page, 'argent-entre'), `+${montant(20000)}`);
     assert.equal(await chiffre(page, 'argent-sorti'), `−${montant(2500)}`);
     assert.equal(await chiffre(page, 'benefice'), `-${montant(1500)}`);  // neither is profit or expense
+    const ops = JSON.parse(await k.lireCle('kobel-durim-operations-v1'));
+    assert.equal(ops.filter((o) => o.type === 'retrait').length, 1);  // a double click records once
+    assert.equal(ops.find((o) => o.type === 'apport').libelle, 'Apport personnel');
 
     await operation(page, 'Transfert', async (d) => {
       await d.getByLabel('Montant (FCFA)').fill('5000');
