@@ -385,14 +385,20 @@ class EcranFinances : public EcranModule {
     ctx.sansRendu();
   }
 
-  // The line and its operation, when the finances list may cancel it.
-  std::optional<Operation> annulable(Contexte& ctx, const std::string& idLigne) const {
+  // The line's operation, when the finances list may cancel it; otherwise
+  // the message to show.
+  std::optional<Operation> annulable(Contexte& ctx, const std::string& idLigne, std::string& refus) const {
+    refus = tr("Cette ligne ne peut pas être annulée ici."_fr);
     if (idLigne.rfind("op:", 0) != 0) return std::nullopt;
     std::string id = idLigne.substr(3);
     if (id.size() > 3 && id.substr(id.size() - 3) == ":de") id.resize(id.size() - 3);
     else if (id.size() > 5 && id.substr(id.size() - 5) == ":vers") id.resize(id.size() - 5);
     auto o = chercherOperation(ctx.env, id);
-    if (!o || !annulationPermise(*o, idLigne)) return std::nullopt;
+    if (!o || o->annulee) {
+      refus = tr("Opération introuvable ou déjà annulée."_fr);
+      return std::nullopt;
+    }
+    if (!annulationPermise(*o, idLigne)) return std::nullopt;
     if (o->type == "transfert" && idLigne.size() >= 3 && idLigne.substr(idLigne.size() - 3) != ":de") return std::nullopt;
     if (o->type != "transfert" && idLigne != "op:" + o->id) return std::nullopt;
     return o;
@@ -400,8 +406,9 @@ class EcranFinances : public EcranModule {
 
   void demanderAnnulation(Contexte& ctx, const Evenement& e) {
     ctx.sansRendu();
-    if (!annulable(ctx, e.cible)) {
-      ctx.alerte(tr("Cette ligne ne peut pas être annulée ici."_fr));
+    std::string refus;
+    if (!annulable(ctx, e.cible, refus)) {
+      ctx.alerte(refus);
       return;
     }
     ctx.demander(tr("Motif de l'annulation"_fr), "", "finances.motif-annulation", e.cible);
@@ -412,10 +419,10 @@ class EcranFinances : public EcranModule {
       ctx.sansRendu();
       return;
     }
-    auto o = annulable(ctx, e.cible);
+    std::string refus;
+    auto o = annulable(ctx, e.cible, refus);
     if (!o) {
-      ctx.alerte(tr("Cette ligne ne peut pas être annulée ici."_fr));
-      ctx.sansRendu();
+      ctx.alerte(refus);
       return;
     }
     try {

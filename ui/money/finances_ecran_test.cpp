@@ -97,6 +97,10 @@ TEST(EcranFinances, TransfertEtAnnulation) {
   r = b.envoyer("finances.motif-annulation", {}, "op:" + id + ":de", "erreur de compte");
   EXPECT_TRUE(lireOperations(b.env)[0].annulee);
   EXPECT_TRUE(contient(r, "Aucun mouvement d'argent sur cette période."));
+  // Sent again (another tab, a late click): the operation's own message.
+  r = b.envoyer("finances.motif-annulation", {}, "op:" + id + ":de", "encore");
+  EXPECT_EQ(Banc::effets(r, "alerte"), (std::vector<std::string>{"Opération introuvable ou déjà annulée."}));
+  EXPECT_EQ(lireOperations(b.env)[0].motifAnnulation, "erreur de compte");
 }
 
 TEST(EcranFinances, LignesGereesAilleursJamaisAnnulables) {
