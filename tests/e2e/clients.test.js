@@ -86,6 +86,7 @@ describe('le propriétaire', () => {
     await montant.fill('1600');
     await dialogue.getByRole('button', { name: 'Enregistrer le paiement' }).click();
     await dialogue.getByText('Le montant ne peut pas dépasser le reste dû (1\u202F500 FCFA).').waitFor();
+    await capture(page, 'paiement.png');
     await montant.fill('1200');
     await dialogue.getByLabel('Mode').selectOption({ label: 'Mobile money' });
     await dialogue.getByRole('button', { name: 'Enregistrer le paiement' }).click();
@@ -107,6 +108,7 @@ describe('le propriétaire', () => {
     assert.match(await detail.textContent(), /CLI-0001/);
     const lignes = await detail.locator('tbody tr td:nth-child(2)').allTextContents();
     assert.deepEqual(lignes, ['Paiement ENC-2026-000001', 'Vente REC-2026-000002', 'Vente REC-2026-000001']);
+    await capture(page, 'detail.png');
     const [releve] = await Promise.all([
       contexte.waitForEvent('page'),
       detail.getByRole('button', { name: 'Imprimer le relevé de compte' }).click(),

@@ -199,10 +199,11 @@ bool depassePlafond(const Client* client, int64_t detteActuelle, int64_t creditS
   return client && client->plafond > 0 && detteActuelle + creditSupplementaire > client->plafond;
 }
 
-bool depassePlafond(Environnement& env, std::string_view clientId, int64_t detteActuelle,
-                    int64_t creditSupplementaire) {
+bool depassePlafond(Environnement& env, std::string_view clientId, int64_t creditSupplementaire) {
   auto clients = lireClients(env);
-  return depassePlafond(trouverClient(*clients, clientId), detteActuelle, creditSupplementaire);
+  const Client* client = trouverClient(*clients, clientId);
+  if (!client || client->plafond <= 0) return false;
+  return depassePlafond(client, positionClient(env, clientId).du, creditSupplementaire);
 }
 
 // ---- positions from the store -------------------------------------------------------------
