@@ -79,7 +79,7 @@ Client enregistrerClient(Environnement& env, const Json& champs) {
     resultat = Client::lire(base);
   }
   resultat.nom = rogner(resultat.nom);
-  resultat.telephone = rogner(resultat.telephone);
+  // The phone stays as typed: it is normalised only when a message is prepared.
   resultat.adresse = rogner(resultat.adresse);
   resultat.note = rogner(resultat.note);
   if (resultat.plafond < 0) resultat.plafond = 0;
@@ -199,10 +199,11 @@ bool depassePlafond(const Client* client, int64_t detteActuelle, int64_t creditS
   return client && client->plafond > 0 && detteActuelle + creditSupplementaire > client->plafond;
 }
 
-bool depassePlafond(Environnement& env, std::string_view clientId, int64_t detteActuelle,
-                    int64_t creditSupplementaire) {
+bool depassePlafond(Environnement& env, std::string_view clientId, int64_t creditSupplementaire) {
   auto clients = lireClients(env);
-  return depassePlafond(trouverClient(*clients, clientId), detteActuelle, creditSupplementaire);
+  const Client* client = trouverClient(*clients, clientId);
+  if (!client || client->plafond <= 0) return false;
+  return depassePlafond(client, positionClient(env, clientId).du, creditSupplementaire);
 }
 
 // ---- positions from the store -------------------------------------------------------------
@@ -218,20 +219,56 @@ int64_t montantLu(Stockage::Requete& q, int i) {
   return arrondiMontant(v);
 }
 
-#define KOBEL_TEXTE_JSON(champ) \
-  "CASE json_type(l.texte,'$." champ "') WHEN 'text' THEN json_extract(l.texte,'$." champ "') ELSE '' END"
+// The open credit sales (with a customer, not cancelled, total above paid),
+// kept by SQLite itself beside the sales' rows: triggers on the rows write
+// and remove them in the statement that writes or removes a sale, so the
+// table always follows the collection, whatever writes it (a sale, a
+// cancellation, an import, a restore). It holds the few texts the positions
+// need; the first opening of a store made before it fills it once.
+#define KOBEL_VENTE "'kobel-durim-ventes-v1'"
+#define KOBEL_TEXTE(t, champ) "(CASE json_type(" t ",'$." champ "') WHEN 'text' THEN json_extract(" t ",'$." champ "') ELSE '' END)"
+#define KOBEL_NOMBRE(t, champ) \
+  "(CASE WHEN json_type(" t ",'$." champ "') IN ('integer','real') THEN json_extract(" t ",'$." champ "') ELSE 0 END)"
+#define KOBEL_COLONNES_CREDIT(t, p, i)                                                                     \
+  p ", " KOBEL_TEXTE(t, "clientId") ", " i ", " KOBEL_TEXTE(t, "date") ", " KOBEL_TEXTE(t, "echeance") ", " \
+      KOBEL_NOMBRE(t, "total") ", " KOBEL_NOMBRE(t, "paye")
+#define KOBEL_CONDITION_CREDIT(t)                                                            \
+  KOBEL_TEXTE(t, "clientId") "<>'' AND coalesce(json_type(" t ",'$.annulee'),'')<>'true' AND " \
+      KOBEL_NOMBRE(t, "total") ">" KOBEL_NOMBRE(t, "paye")
 
-// The open credit sales, in stored order, with what the positions read of
-// them: the sales' columns choose them (a customer, not cancelled, total
-// above paid), and only their rows are read for the dates.
+const bool declare = inscrireCollection(DeclarationCollection{
+    std::string(cle::clients),
+    {{"code", "code", ColonneIndexee::Genre::Texte, false}},
+    "CREATE TABLE IF NOT EXISTS credit_ventes(position REAL PRIMARY KEY, client TEXT NOT NULL, id TEXT NOT NULL, "
+    "date TEXT NOT NULL, echeance TEXT NOT NULL, total REAL NOT NULL, paye REAL NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS credit_ventes_etat(rempli INTEGER);"
+    // An anonymous sale (most of them) is never on credit: skipped before any JSON is read.
+    "CREATE TRIGGER IF NOT EXISTS credit_ventes_ins AFTER INSERT ON lignes WHEN new.cle=" KOBEL_VENTE
+    " AND instr(new.texte,'\"clientId\":null')=0 BEGIN INSERT OR REPLACE INTO credit_ventes SELECT "
+    KOBEL_COLONNES_CREDIT("new.texte", "new.position", "new.id") " WHERE " KOBEL_CONDITION_CREDIT("new.texte") "; END;"
+    "CREATE TRIGGER IF NOT EXISTS credit_ventes_maj AFTER UPDATE ON lignes WHEN old.cle=" KOBEL_VENTE
+    " OR new.cle=" KOBEL_VENTE " BEGIN DELETE FROM credit_ventes WHERE old.cle=" KOBEL_VENTE
+    " AND position=old.position; INSERT OR REPLACE INTO credit_ventes SELECT "
+    KOBEL_COLONNES_CREDIT("new.texte", "new.position", "new.id") " WHERE new.cle=" KOBEL_VENTE
+    " AND " KOBEL_CONDITION_CREDIT("new.texte") "; END;"
+    "CREATE TRIGGER IF NOT EXISTS credit_ventes_sup AFTER DELETE ON lignes WHEN old.cle=" KOBEL_VENTE
+    " BEGIN DELETE FROM credit_ventes WHERE position=old.position; END;"
+    "INSERT OR REPLACE INTO credit_ventes SELECT " KOBEL_COLONNES_CREDIT("l.texte", "l.position", "l.id")
+    " FROM lignes l WHERE l.cle=" KOBEL_VENTE " AND NOT EXISTS (SELECT 1 FROM credit_ventes_etat) AND "
+    KOBEL_CONDITION_CREDIT("l.texte") ";"
+    "INSERT INTO credit_ventes_etat SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM credit_ventes_etat);"});
+
+#undef KOBEL_VENTE
+#undef KOBEL_TEXTE
+#undef KOBEL_NOMBRE
+#undef KOBEL_COLONNES_CREDIT
+#undef KOBEL_CONDITION_CREDIT
+
+// The open credit sales in stored order, with what the positions read of them.
 std::vector<Vente> ventesACredit(Environnement& env) {
   std::vector<Vente> ventes;
   Stockage::Requete q(env.stockage,
-                      "SELECT l.id, i.client, " KOBEL_TEXTE_JSON("date") ", " KOBEL_TEXTE_JSON(
-                          "echeance") ", i.total, i.paye FROM \"index_kobel_durim_ventes_v1\" i "
-                                      "JOIN lignes l ON l.cle=? AND l.position=i.position "
-                                      "WHERE i.client<>'' AND i.annulee=0 AND i.total>i.paye ORDER BY i.position");
-  q.lier(1, cle::ventes);
+                      "SELECT id, client, date, echeance, total, paye FROM credit_ventes ORDER BY position");
   while (q.ligne()) {
     Vente v;
     v.total = montantLu(q, 4);
@@ -271,7 +308,6 @@ std::vector<Encaissement> pots(Environnement& env) {
   return liste;
 }
 
-#undef KOBEL_TEXTE_JSON
 
 // A figure kept in the store object while the keys it comes from keep their generation.
 template <class T>
