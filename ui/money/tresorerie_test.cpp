@@ -36,6 +36,8 @@ void histoire(essai::Banc& b, uint32_t graine, size_t n) {
     if (tirage(15) == 0) v["paye"] = "500";               // not a number: 0
     if (tirage(20) == 0) v["mode"] = "Mobile \u00e9\"x";  // an escape in a field read
     if (tirage(30) == 0) v.erase("id");                   // left out by every reading
+    if (tirage(25) == 0) v["total"] = 2.5e2;              // other number forms
+    if (tirage(40) == 0) v["paye"] = -0.0;
     ventes.push_back(v);
     encaissements.push_back(Json{{"id", "e" + std::to_string(i)}, {"numero", "ENC-" + std::to_string(i)},
                                  {"date", date()}, {"clientId", "c"}, {"montant", tirage(4) ? 250.5 : 0},
@@ -65,7 +67,12 @@ void histoire(essai::Banc& b, uint32_t graine, size_t n) {
       creances.push_back(Json{{"id", "c" + std::to_string(i)}, {"numero", "CPE"}, {"date", date()}, {"clientId", "c"},
                               {"montant", 75}, {"motif", "parti"}});
   }
-  b.stockage.enregistrerCollection(cle::ventes, ventes);
+  if (graine % 2) {
+    b.stockage.enregistrerCollection(cle::ventes, ventes);
+  } else {
+    // Kept as a plain text (spaces, another layout), read leniently.
+    b.stockage.ecrireTexte(cle::ventes, Json(ventes).dump(1));
+  }
   b.stockage.enregistrerCollection(cle::encaissements, encaissements);
   b.stockage.enregistrerCollection(cle::achats, achats);
   b.stockage.enregistrerCollection(cle::paiementsFournisseurs, paiements);
