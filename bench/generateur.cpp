@@ -237,4 +237,113 @@ Boutique genererBoutique(Stockage& stockage, const OptionsBoutique& o) {
   return b;
 }
 
+void genererArgent(Stockage& stockage, const Boutique& b, const OptionsArgent& o) {
+  std::mt19937_64 alea(o.graine);
+  auto tirage = [&](uint64_t n) { return n ? alea() % n : 0; };
+  const int64_t debutMs = o.finMs - 730LL * 86400000;
+  auto numero = [](const char* prefixe, const std::string& date, std::map<int, int>& compteurs) {
+    int annee = std::stoi(date.substr(0, 4));
+    char n[32];
+    std::snprintf(n, sizeof n, "%s-%04d-%06d", prefixe, annee, ++compteurs[annee] % 1000000);
+    return std::string(n);
+  };
+  static const char* const MODES[] = {"Espèces", "Espèces", "Mobile money", "Banque"};
+
+  // Money operations, oldest first while generated, stored newest first.
+  static const char* const CATEGORIES[] = {"transport", "loyer", "electricite", "eau", "telephone", "reparations",
+                                           "emballages", "carburant", "fournitures", "publicite", "autre"};
+  static const char* const COMPTES[] = {"caisse", "caisse", "caisse", "mobile", "banque"};
+  std::vector<Json> operations(o.operations);
+  std::map<int, int> compteursOpe;
+  const int64_t pasOpe = o.operations ? (o.finMs - debutMs) / static_cast<int64_t>(o.operations) : 0;
+  for (size_t k = 0; k < o.operations; ++k) {
+    const std::string date = instantIso(debutMs + pasOpe * static_cast<int64_t>(k) + 1800000);
+    const uint64_t t = tirage(100);
+    Json j{{"id", uuid(alea)}, {"numero", numero("OPE", date, compteursOpe)}, {"date", date}};
+    const std::string compte = COMPTES[tirage(std::size(COMPTES))];
+    int64_t montant = 500 * static_cast<int64_t>(1 + tirage(200));
+    if (t < 55) {
+      const char* c = CATEGORIES[tirage(std::size(CATEGORIES))];
+      j.update(Json{{"type", "depense"}, {"compteId", compte}, {"montant", montant}, {"categorie", c},
+                    {"libelle", tirage(3) ? std::string("Dépense ") + c : std::string(c)}});
+    } else if (t < 65) {
+      j.update(Json{{"type", "retrait"}, {"compteId", compte}, {"montant", montant}, {"libelle", "Retrait personnel"}});
+    } else if (t < 71) {
+      j.update(Json{{"type", "apport"}, {"compteId", compte}, {"montant", montant * 4}, {"libelle", "Apport personnel"}});
+    } else if (t < 81) {
+      j.update(Json{{"type", "transfert"}, {"compteId", "caisse"}, {"versCompteId", tirage(2) ? "banque" : "mobile"},
+                    {"montant", montant * 10}, {"libelle", "Dépôt"}});
+    } else if (t < 85) {
+      j.update(Json{{"type", "autre-recette"}, {"compteId", compte}, {"montant", montant}, {"libelle", "Autre recette"}});
+    } else if (t < 90) {
+      const bool surplus = tirage(3) == 0;
+      j.update(Json{{"type", "ecart-caisse"}, {"compteId", "caisse"}, {"montant", 100 * (1 + tirage(30))},
+                    {"sens", surplus ? 1 : -1}, {"libelle", surplus ? "Excédent de caisse" : "Manquant de caisse"}});
+    } else if (t < 93) {
+      j.update(Json{{"type", "echeance-pret"}, {"compteId", "banque"}, {"montant", 85000}, {"pretId", "pret-1"},
+                    {"numeroEcheance", 1 + static_cast<int64_t>(k % 24)}, {"capital", 75000}, {"interets", 10000},
+                    {"libelle", "Échéance " + std::to_string(1 + k % 24) + " – PRT-2024-000001 (Banque régionale)"}});
+    } else if (t < 96) {
+      j.update(Json{{"type", "impot"}, {"compteId", "banque"}, {"montant", montant}, {"obligationId", "patente"},
+                    {"periode", date.substr(0, 7)}, {"categorie", "64"}, {"libelle", "Patente – " + date.substr(0, 7)}});
+    } else {
+      j.update(Json{{"type", "salaire"}, {"compteId", "caisse"}, {"montant", 83600}, {"employeId", "emp-1"},
+                    {"periode", date.substr(0, 7)}, {"brut", 100000}, {"avanceDeduite", 0}, {"retenuesSociales", 16400},
+                    {"chargesPatronales", 16400}, {"libelle", "Salaire " + date.substr(0, 7) + " – Awa"}});
+    }
+    j["annulee"] = false;
+    if (tirage(150) == 0) {
+      j["annulee"] = true;
+      j["motifAnnulation"] = "Erreur de saisie";
+    }
+    operations[o.operations - 1 - k] = std::move(j);
+  }
+  ecrire(stockage, cle::operations, operations);
+
+  // Purchases and supplier payments, in the stored form of their records.
+  if (!stockage.existe(cle::achats) && o.achats) {
+    std::vector<Json> achats(o.achats);
+    std::map<int, int> compteurs;
+    const int64_t pas = (o.finMs - debutMs) / static_cast<int64_t>(o.achats);
+    for (size_t k = 0; k < o.achats; ++k) {
+      const std::string date = instantIso(debutMs + pas * static_cast<int64_t>(k) + 2700000);
+      Json lignes = Json::array();
+      int64_t total = 0;
+      for (size_t l = 0, n = 1 + tirage(3); l < n && !b.articleIds.empty(); ++l) {
+        const int64_t prix = 500 * static_cast<int64_t>(1 + tirage(40));
+        const int64_t q = static_cast<int64_t>(5 + tirage(20));
+        lignes.push_back(Json{{"articleId", b.articleIds[tirage(b.articleIds.size())]}, {"libelle", "Article"},
+                              {"quantite", q}, {"prixUnitaire", prix}});
+        total += q * prix;
+      }
+      const bool credit = tirage(4) == 0;
+      const int64_t paye = credit ? total / 2 : total;
+      Json a{{"id", uuid(alea)}, {"numero", numero("ACH", date, compteurs)}, {"date", date},
+             {"fournisseurId", "fou-" + std::to_string(tirage(40))},
+             {"magasinId", b.magasinIds.empty() ? "principal" : b.magasinIds[0]}, {"lignes", lignes}, {"frais", 0},
+             {"total", total}, {"paye", paye}, {"mode", credit && paye == 0 ? "Crédit" : MODES[tirage(std::size(MODES))]},
+             {"echeance", paye < total ? Json(date.substr(0, 10)) : Json(nullptr)}, {"note", ""}, {"annule", false}};
+      if (tirage(100) == 0) {
+        a["annule"] = true;
+        a["motifAnnulation"] = "Erreur";
+      }
+      achats[o.achats - 1 - k] = std::move(a);
+    }
+    ecrire(stockage, cle::achats, achats);
+  }
+  if (!stockage.existe(cle::paiementsFournisseurs) && o.paiementsFournisseurs) {
+    std::vector<Json> paiements(o.paiementsFournisseurs);
+    std::map<int, int> compteurs;
+    const int64_t pas = (o.finMs - debutMs) / static_cast<int64_t>(o.paiementsFournisseurs);
+    for (size_t k = 0; k < o.paiementsFournisseurs; ++k) {
+      const std::string date = instantIso(debutMs + pas * static_cast<int64_t>(k) + 3600000);
+      paiements[o.paiementsFournisseurs - 1 - k] =
+          Json{{"id", uuid(alea)}, {"numero", numero("PAF", date, compteurs)},
+               {"fournisseurId", "fou-" + std::to_string(tirage(40))}, {"montant", 1000 * (1 + tirage(100))},
+               {"mode", MODES[tirage(std::size(MODES))]}, {"date", date}, {"note", ""}};
+    }
+    ecrire(stockage, cle::paiementsFournisseurs, paiements);
+  }
+}
+
 }  // namespace kobel::banc

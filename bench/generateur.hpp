@@ -32,4 +32,18 @@ struct Boutique {
 
 Boutique genererBoutique(Stockage& stockage, const OptionsBoutique& options = {});
 
+// The money side of the shop, added to a store made by genererBoutique (which
+// it leaves as it is): money operations of every kind over the same two years
+// (expenses, withdrawals, contributions, transfers, other receipts, cash-count
+// gaps, loan instalments, taxes, salaries, a few cancelled), and purchases and
+// supplier payments when the store has none yet.
+struct OptionsArgent {
+  size_t operations = 10000;
+  size_t achats = 5000;
+  size_t paiementsFournisseurs = 3000;
+  uint32_t graine = 20260401;
+  int64_t finMs = 1774944900000;
+};
+void genererArgent(Stockage& stockage, const Boutique& boutique, const OptionsArgent& options = {});
+
 }  // namespace kobel::banc
