@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/core/codes.hpp"
 #include "ui/core/composants.hpp"
 #include "ui/core/formats.hpp"
 #include "ui/core/nombres.hpp"
@@ -71,10 +72,11 @@ bool EditeurLignes::aUnArticle() const {
   return std::any_of(lignes_.begin(), lignes_.end(), [](const LigneSaisie& l) { return !l.articleId.empty(); });
 }
 
-int64_t EditeurLignes::montant(const LigneSaisie& l) {
+int64_t EditeurLignes::montant(const LigneSaisie& l) const {
   LectureNombre q = lireQuantite(l.quantite), p = lireMontant(l.prix);
   if (!q || !p) return 0;
-  return montantLigne(q.valeur, p.valeur);
+  const double prix = prix_ == PrixLignes::Achat ? static_cast<double>(arrondiMontant(p.valeur)) : p.valeur;
+  return montantLigne(q.valeur, prix);
 }
 
 std::vector<LigneLue> EditeurLignes::lignesChoisies(std::map<std::string, std::string>& erreurs) const {

@@ -435,9 +435,15 @@ class EcranFournisseurs : public EcranModule {
       ctx.fixerValeur("[name=\"prix-" + std::to_string(i) + "\"]", b.lignes.lignes()[i].prix);
   }
 
+  // A field's own event brings only that field: the others of the same event
+  // may be older than a value set meanwhile (a select sends input, then
+  // change, before the first reply sets the amount paid).
   void brouillonAchat(Contexte& ctx, const Evenement& e) {
     if (!achat_ || !memeFormulaire(e, achat_->formulaire)) return;
-    lireAchat(ctx, e);
+    Evenement champ = e;
+    champ.valeurs = Json::object();
+    if (e.valeurs.contains(e.cible)) champ.valeurs[e.cible] = e.valeurs[e.cible];
+    lireAchat(ctx, champ);
   }
 
   void ajouterLigne(Contexte& ctx, const Evenement& e) {

@@ -287,6 +287,17 @@ TEST(Achats, DettesParColonnesCommeSurLesEnregistrements) {
       EXPECT_GT(vus, 0u);
     }
   }
+  // A restored store computes its columns from the texts: the same debts.
+  essai::Banc r(s.b.horloge.maintenantMs());
+  r.stockage.remplacerTout(s.b.stockage.instantane());
+  auto avant = dettesParFournisseur(s.b.env);
+  auto apres = dettesParFournisseur(r.env);
+  ASSERT_EQ(apres->size(), avant->size());
+  for (const auto& [id, p] : *avant) {
+    EXPECT_EQ(apres->at(id).du, p.du);
+    EXPECT_EQ(apres->at(id).echeance, p.echeance);
+  }
+  EXPECT_EQ(achatsDuMois(r.env), achatsDuMois(s.b.env));
 }
 
 TEST(Achats, AnnulationApresVenteDesMarchandises) {
@@ -465,6 +476,11 @@ TEST(EcranFournisseurs, AchatAvecFraisResumeEtDoubleClic) {
   EXPECT_EQ(essai::Banc::effets(r, "valeur", "valeur"), (std::vector<std::string>{"100"}));
   r = b.envoyer("fournisseurs.brouillon-achat",
                 champsAchat(s.fournisseur, {{"riz", "10", "100"}, {"huile", "5", "0"}}, "300", "Crédit", "0"), "article-1");
+  EXPECT_EQ(essai::Banc::effets(r, "valeur", "valeur"), (std::vector<std::string>{"200"}));
+  // Each field's own event brings that field alone.
+  for (auto [champ, valeur] : {std::pair{"quantite-0", "10"}, {"quantite-1", "5"}, {"frais", "300"}})
+    r = b.envoyer("fournisseurs.brouillon-achat",
+                  champsAchat(s.fournisseur, {{"riz", "10", "100"}, {"huile", "5", "200"}}, "300", "Crédit", "0"), champ);
   h = essai::Banc::html(r);
   EXPECT_NE(h.find("Total : 2\u202F300 FCFA · Dette fournisseur : 2\u202F300 FCFA"), std::string::npos) << h;
 
