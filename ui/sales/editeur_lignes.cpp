@@ -94,6 +94,11 @@ std::vector<LigneLue> EditeurLignes::lignesChoisies(std::map<std::string, std::s
   return r;
 }
 
+void EditeurLignes::rafraichirMontants(Contexte& ctx) const {
+  for (size_t i = 0; i < lignes_.size(); ++i)
+    ctx.fixerValeur("#montant-ligne-" + std::to_string(i), formatMontant(static_cast<double>(montant(lignes_[i]))));
+}
+
 Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions& actions,
                             const std::map<std::string, std::string>& erreurs, const std::string& erreur) const {
   // The options are the same for every line: the article list once, then each
@@ -124,7 +129,8 @@ Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions&
                .classe("cellule-nombre");
     tr_ << cellule(saisieNombre(nomChamp("prix", i), l.prix), "Prix unitaire"_fr, erreurDe(erreurs, nomChamp("prix", i)))
                .classe("cellule-nombre");
-    tr_ << (el("td", "nombre").testid("montant-ligne") << formatMontant(static_cast<double>(montant(l))));
+    tr_ << (el("td", "nombre").testid("montant-ligne")
+            << (el("output").id("montant-ligne-" + std::to_string(i)) << formatMontant(static_cast<double>(montant(l)))));
     Noeud retirer = el("button", "bouton-secondaire bouton-icone").attr("type", "button");
     retirer.action(actions.retirer, std::to_string(i)).aria("label", "Retirer la ligne"_fr).attr("title", "Retirer la ligne"_fr);
     tr_ << (el("td") << (std::move(retirer) << std::string("✕")));

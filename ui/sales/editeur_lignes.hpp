@@ -64,6 +64,10 @@ class EditeurLignes {
   // be read gets its message in `erreurs` (by field name: quantite-N, prix-N).
   std::vector<LigneLue> lignesChoisies(std::map<std::string, std::string>& erreurs) const;
 
+  // The amounts shown, set in the page without drawing it again (each is an
+  // <output id="montant-ligne-N">): while a quantity or a price is typed.
+  void rafraichirMontants(Contexte& ctx) const;
+
   struct Actions {
     std::string_view ajouter;  // the "+ Ligne" button
     std::string_view retirer;  // the "✕" button of each line (data-cible: its index)

@@ -484,6 +484,21 @@ TEST(EcranFournisseurs, AchatAvecFraisResumeEtDoubleClic) {
   h = essai::Banc::html(r);
   EXPECT_NE(h.find("Total : 2\u202F300 FCFA · Dette fournisseur : 2\u202F300 FCFA"), std::string::npos) << h;
 
+  // A keystroke in a number sets the amounts in the page without drawing it;
+  // leaving the field draws it whole, and a change with nothing new draws nothing.
+  r = b.envoyer("fournisseurs.saisie-achat", Json{{"quantite-0", "12"}}, "quantite-0");
+  EXPECT_FALSE(r.contains("html") && !essai::Banc::html(r).empty());
+  std::vector<std::string> valeurs;
+  for (const auto& x : r["effets"])
+    if (x.value("type", "") == "valeur") valeurs.push_back(x.value("selecteur", "") + "=" + x.value("valeur", ""));
+  EXPECT_EQ(valeurs, (std::vector<std::string>{"#montant-ligne-0=1\u202F200 FCFA", "#montant-ligne-1=1\u202F000 FCFA",
+                                               "#resume-achat=Total : 2\u202F500 FCFA · Dette fournisseur : 2\u202F500 FCFA"}));
+  r = b.envoyer("fournisseurs.brouillon-achat", Json{{"quantite-0", "12"}}, "quantite-0");
+  EXPECT_NE(essai::Banc::html(r).find("Total : 2\u202F500 FCFA"), std::string::npos);
+  r = b.envoyer("fournisseurs.brouillon-achat", Json{{"quantite-0", "12"}}, "quantite-0");
+  EXPECT_TRUE(essai::Banc::html(r).empty());
+  b.envoyer("fournisseurs.saisie-achat", Json{{"quantite-0", "10"}}, "quantite-0");
+
   // An unreadable amount paid is an error at its field, not "pay everything".
   r = b.envoyer("fournisseurs.enregistrer-achat",
                 champsAchat(s.fournisseur, {{"riz", "10", "100"}, {"huile", "5", "200"}}, "300", "Crédit", "12a"));
