@@ -48,10 +48,10 @@ std::string expression(const ColonneIndexee& c, std::string_view x) {
     case ColonneIndexee::Genre::Texte: return "(CASE " + type + " WHEN 'text' THEN " + valeur + " ELSE '' END)";
     case ColonneIndexee::Genre::Nombre:
       return "(CASE WHEN " + type + " IN ('integer','real') THEN " + valeur + " ELSE 0 END)";
+    case ColonneIndexee::Genre::Booleen: return "(CASE " + type + " WHEN 'true' THEN 1 ELSE 0 END)";
     case ColonneIndexee::Genre::Instant:
       return "CAST(round((julianday(CASE " + type + " WHEN 'text' THEN " + valeur +
              " END) - 2440587.5) * 86400000.0) AS INTEGER)";
-    case ColonneIndexee::Genre::Booleen: return "(CASE " + type + " WHEN 'true' THEN 1 ELSE 0 END)";
   }
   return "NULL";
 }
@@ -82,7 +82,7 @@ std::variant<std::string, int64_t, double, std::monostate> valeurDe(sqlite3* db,
       return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
     case ColonneIndexee::Genre::Nombre: return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
     case ColonneIndexee::Genre::Booleen:
-      return static_cast<int64_t>(it != j.end() && it->is_boolean() && it->get<bool>() ? 1 : 0);
+      return static_cast<int64_t>(it != j.end() && it->is_boolean() && it->get<bool>());
     case ColonneIndexee::Genre::Instant: {
       if (it == j.end() || !it->is_string()) return std::monostate{};
       sqlite3_stmt* st = nullptr;  // SQLite's own date reading, so both paths agree
