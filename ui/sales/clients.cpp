@@ -307,7 +307,6 @@ std::vector<Encaissement> pots(Environnement& env) {
   return liste;
 }
 
-
 // A figure kept in the store object while the keys it comes from keep their generation.
 template <class T>
 struct Memorise {
