@@ -2,7 +2,6 @@
 
 #include "ui/core/formats.hpp"
 #include "ui/core/nombres.hpp"
-#include "ui/core/pont.hpp"
 #include "ui/sales/imprimables.hpp"
 
 namespace kobel {
@@ -68,16 +67,7 @@ std::string pageDocument(const DemandeDocument& d, const Structure& entreprise) 
 }
 
 void imprimerDocument(Contexte& ctx, const DemandeDocument& d, const Structure& entreprise) {
-  std::string page = pageDocument(d, entreprise);
-  if (page.size() > TAILLE_MAX_DOCUMENT) {
-    ctx.alerte(tr("Ce document est trop long pour être ouvert (2 Mo au plus)."_fr));
-    return;
-  }
-  try {
-    ouvrirDocumentCommercial(ctx, page, d.numero, d.kind);
-  } catch (const ErreurMetier& err) {
-    ctx.alerte(err.what());
-  }
+  ouvrirImprimable(ctx, pageDocument(d, entreprise), d.numero, d.kind);
 }
 
 }  // namespace kobel

@@ -26,13 +26,10 @@ struct DemandeDocument {
   std::string kind;                   // the document kind for the host: "Devis", "Bon de commande", "Bon d'achat"
 };
 
-// The host refuses pages above this size.
-inline constexpr size_t TAILLE_MAX_DOCUMENT = 2'000'000;
-
 // The page (self-contained HTML, every value escaped).
 std::string pageDocument(const DemandeDocument& demande, const Structure& entreprise);
 // Builds the page and opens it (page title: title, a space, number). A page
-// above TAILLE_MAX_DOCUMENT, or a refusal of the host, is shown in a message box.
+// above TAILLE_MAX_IMPRIMABLE, or a refusal of the host, is shown in a message box.
 void imprimerDocument(Contexte& ctx, const DemandeDocument& demande, const Structure& entreprise);
 
 }  // namespace kobel

@@ -164,14 +164,6 @@ PaiementFournisseur PaiementFournisseur::lire(const Json& j) {
 
 Json PaiementFournisseur::versJson() const { return ecrireEnregistrement(*this, champsPaiement(), objet); }
 
-std::string libelleModeAchat(std::string_view mode) {
-  if (mode == "Espèces") return tr("Espèces"_fr);
-  if (mode == "Mobile money") return tr("Mobile money"_fr);
-  if (mode == "Banque") return tr("Banque"_fr);
-  if (mode == "Crédit") return tr("Crédit"_fr);
-  return std::string(mode);
-}
-
 // ---- arithmetic -------------------------------------------------------------------
 
 namespace {
@@ -261,21 +253,6 @@ std::vector<PositionFournisseur> dettesFournisseurs(const std::vector<Achat>& ac
     r.push_back(position(id, o, pots[id]));
   }
   return r;
-}
-
-std::string dateApresJours(int64_t maintenantMs, int jours) {
-  int64_t midi = 0;
-  std::string jour = dateLocale(maintenantMs);
-  if (!midiLocal(jour, midi)) return jour;
-  // From local noon, so that a change of clock never moves the day.
-  std::time_t t = static_cast<std::time_t>(midi / 1000);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  tm.tm_mday += jours;
-  tm.tm_hour = 12;
-  tm.tm_isdst = -1;
-  std::time_t apres = std::mktime(&tm);
-  return dateLocale(static_cast<int64_t>(apres) * 1000);
 }
 
 // ---- reading ------------------------------------------------------------------------
@@ -535,7 +512,7 @@ Achat enregistrerAchat(Environnement& env, const NouvelAchat& donne) {
   if (!std::isfinite(donne.frais) || donne.frais < 0)
     throw ErreurChamp("frais", "Les frais d'approche ne peuvent pas être négatifs."_fr);
   if (donne.frais > MONTANT_MAXIMUM) throw ErreurChamp("frais", "Montant trop grand : au plus 1 000 000 000 000."_fr);
-  if (!dans(MODES_ACHAT, donne.mode)) throw ErreurChamp("mode", "Choisissez le mode de paiement."_fr);
+  if (!dans(MODES_PAIEMENT, donne.mode)) throw ErreurChamp("mode", "Choisissez le mode de paiement."_fr);
   auto magasins = lireMagasins(env);
   std::string magasin = magasins.front().id;
   if (!donne.magasinId.empty()) {

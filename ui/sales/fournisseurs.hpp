@@ -15,6 +15,7 @@
 #include "ui/core/environnement.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/texte.hpp"
+#include "ui/sales/ventes.hpp"
 
 namespace kobel {
 
@@ -86,11 +87,9 @@ struct PositionFournisseur {
   std::string echeance;  // the due date of the oldest part left unpaid that has one; empty when none
 };
 
-// Payment modes of a purchase (the four) and of a supplier payment (the first three).
-inline constexpr std::array<std::string_view, 4> MODES_ACHAT = {"Espèces", "Mobile money", "Banque", "Crédit"};
-inline constexpr std::array<std::string_view, 3> MODES_PAIEMENT_FOURNISSEUR = {"Espèces", "Mobile money", "Banque"};
-// The label of a mode in the interface language.
-std::string libelleModeAchat(std::string_view mode);
+// A purchase is paid in one of the four modes of a sale (MODES_PAIEMENT); a
+// supplier payment in one of the first three.
+inline constexpr std::array<std::string_view, 3> MODES_PAIEMENT_FOURNISSEUR = {MODE_ESPECES, MODE_MOBILE_MONEY, MODE_BANQUE};
 
 // Days after the purchase at which the unpaid part falls due, as the screen sets it.
 inline constexpr int DELAI_DETTE_FOURNISSEUR = 30;
@@ -109,9 +108,6 @@ std::vector<double> coutsRevient(const std::vector<LigneAchat>& lignes, double f
 // the oldest open purchases first; an excess is ignored.
 std::vector<PositionFournisseur> dettesFournisseurs(const std::vector<Achat>& achats,
                                                     const std::vector<PaiementFournisseur>& paiements);
-
-// The local calendar date n days after an instant, YYYY-MM-DD.
-std::string dateApresJours(int64_t maintenantMs, int jours);
 
 // ---- operations -------------------------------------------------------------------
 

@@ -312,8 +312,8 @@ class EcranFournisseurs : public EcranModule {
                        erreurDe(b.erreurs, "frais"))
                      .classe("pleine-largeur");
     Noeud mode = selecteur("mode", "Mode de paiement"_fr);
-    for (auto m : MODES_ACHAT)
-      mode << (Noeud("option").attr("value", std::string(m)).attrSi(m == b.mode, "selected") << libelleModeAchat(m));
+    for (auto m : MODES_PAIEMENT)
+      mode << (Noeud("option").attr("value", std::string(m)).attrSi(m == b.mode, "selected") << libelleModePaiement(m));
     reglement << champ("Mode de paiement"_fr, std::move(mode), erreurDe(b.erreurs, "mode"));
     reglement << champ("Montant payé maintenant (FCFA)"_fr,
                        saisieNombre("paye", b.paye).attr("placeholder", valeurChamp(static_cast<double>(c.total))),
@@ -339,7 +339,7 @@ class EcranFournisseurs : public EcranModule {
                     erreurDe(b.erreurs, "montant"));
     Noeud mode = selecteur("mode", "Mode"_fr);
     for (auto m : MODES_PAIEMENT_FOURNISSEUR)
-      mode << (Noeud("option").attr("value", std::string(m)).attrSi(m == b.mode, "selected") << libelleModeAchat(m));
+      mode << (Noeud("option").attr("value", std::string(m)).attrSi(m == b.mode, "selected") << libelleModePaiement(m));
     grille << champ("Mode"_fr, std::move(mode), erreurDe(b.erreurs, "mode"));
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
@@ -439,7 +439,7 @@ class EcranFournisseurs : public EcranModule {
     prendre(e, "paye", b.paye);
     if (e.valeurs.contains("mode")) {
       std::string mode = e.champ("mode");
-      if (mode != b.mode && std::find(MODES_ACHAT.begin(), MODES_ACHAT.end(), mode) != MODES_ACHAT.end()) {
+      if (mode != b.mode && std::find(MODES_PAIEMENT.begin(), MODES_PAIEMENT.end(), mode) != MODES_PAIEMENT.end()) {
         b.mode = mode;
         // Only when the mode itself was just chosen: a save keeps what is typed.
         if (e.cible == "mode") {
@@ -533,7 +533,7 @@ class EcranFournisseurs : public EcranModule {
     n.frais = static_cast<double>(c.frais);
     n.paye = static_cast<double>(c.paye);
     n.mode = b.mode;
-    n.echeance = dateApresJours(ctx.env.maintenantMs(), DELAI_DETTE_FOURNISSEUR);
+    n.echeance = ajouterJours(ctx.env.maintenantIso(), DELAI_DETTE_FOURNISSEUR);
     Achat a;
     try {
       a = enregistrerAchat(ctx.env, n);

@@ -601,7 +601,7 @@ TEST(BonDAchat, FraisAnnulationEtEchappement) {
   imprimerDocument(ctx, d, Structure{});
   EXPECT_EQ(h.hote.appels.size(), 1u);
   ASSERT_EQ(ctx.effets().size(), 1u);
-  EXPECT_EQ(ctx.effets()[0]["message"], "Ce document est trop long pour être ouvert (2 Mo au plus).");
+  EXPECT_EQ(ctx.effets()[0]["message"].get<std::string>().rfind("Ce document est trop volumineux pour être ouvert (", 0), 0u);
 }
 
 namespace {
