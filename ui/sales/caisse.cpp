@@ -6,8 +6,6 @@
 #include "ui/core/formats.hpp"
 #include "ui/core/nombres.hpp"
 #include "ui/core/outils_texte.hpp"
-#include "ui/core/vues.hpp"
-#include "ui/core/cles.hpp"
 
 namespace kobel {
 
@@ -105,11 +103,7 @@ CalculCaisse calculer(const SaisieCaisse& s) {
   return c;
 }
 
-bool plafondDepasse(const ClientCaisse* client, int64_t du, int64_t reste) {
-  return client && client->plafond > 0 && du + reste > client->plafond;
-}
-
-std::string verifierVente(const SaisieCaisse& s, const CalculCaisse& c, const ClientCaisse* client, int64_t duClient) {
+std::string verifierVente(const SaisieCaisse& s, const CalculCaisse& c, const Client* client, int64_t duClient) {
   if (s.panier.empty() || c.total <= 0) return tr("Ajoutez au moins un article."_fr);
   if (!c.erreurRemise.empty()) return c.erreurRemise;
   if (!c.erreurMontant.empty()) return c.erreurMontant;
@@ -117,7 +111,7 @@ std::string verifierVente(const SaisieCaisse& s, const CalculCaisse& c, const Cl
   if (reste > 0 && !client)
     return traduire("Il reste {1} à payer : choisissez le client qui doit cette somme."_fr,
                     {{"1", formatMontant(static_cast<double>(reste))}});
-  if (reste > 0 && plafondDepasse(client, duClient, reste))
+  if (reste > 0 && depassePlafond(client, duClient, reste))
     return traduire("Ce crédit dépasse le plafond accordé à ce client ({1})."_fr,
                     {{"1", formatMontant(static_cast<double>(client->plafond))}});
   return "";
@@ -145,12 +139,17 @@ Vente venteDeCaisse(const SaisieCaisse& s, const CalculCaisse& c, const std::str
 
 // ---- customers --------------------------------------------------------------------------
 
-ClientCaisse ClientCaisse::lire(const Json& j) {
-  return {texteDe(j, "id"), texteDe(j, "code"), texteDe(j, "nom"), texteDe(j, "telephone"), montantEntierDe(j, "plafond")};
+std::unordered_map<std::string, int64_t> dusClients(Environnement& env) {
+  std::unordered_map<std::string, int64_t> r;
+  for (const auto& p : positionsClients(env)->liste())
+    if (p.du > 0) r[p.clientId] = p.du;
+  return r;
 }
 
-std::shared_ptr<const std::vector<ClientCaisse>> clientsCaisse(Environnement& env) {
-  return VueCollection<ClientCaisse>::lire(env, cle::clients);
+int64_t duClient(Environnement& env, std::string_view clientId) { return positionClient(env, clientId).du; }
+
+Client creerClientCaisse(Environnement& env, const std::string& nom, const std::string& telephone) {
+  return enregistrerClient(env, Json{{"nom", nom}, {"telephone", telephone}, {"adresse", ""}, {"note", ""}, {"plafond", 0}});
 }
 
 }  // namespace kobel

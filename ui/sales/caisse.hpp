@@ -12,6 +12,7 @@
 
 #include "ui/core/environnement.hpp"
 #include "ui/sales/catalogue.hpp"
+#include "ui/sales/clients.hpp"
 #include "ui/sales/ventes.hpp"
 
 namespace kobel {
@@ -62,18 +63,11 @@ struct CalculCaisse {
 };
 CalculCaisse calculer(const SaisieCaisse& saisie);
 
-// The customer as the till needs him: who he is, his ceiling, what he owes.
-struct ClientCaisse {
-  std::string id, code, nom, telephone;
-  int64_t plafond = 0;  // 0: no ceiling
-  static ClientCaisse lire(const Json& j);
-};
-
 // The checks before the confirmation, in order: an empty cart or a total of
 // 0, a remainder without a customer, a remainder above the ceiling given what
 // the customer owes now. The message for the error line, "" when the sale
 // may be confirmed.
-std::string verifierVente(const SaisieCaisse& saisie, const CalculCaisse& calcul, const ClientCaisse* client,
+std::string verifierVente(const SaisieCaisse& saisie, const CalculCaisse& calcul, const Client* client,
                           int64_t duClient);
 
 // The sale to record: date now, the cart, the discount and total, the paid
@@ -84,15 +78,11 @@ Vente venteDeCaisse(const SaisieCaisse& saisie, const CalculCaisse& calcul, cons
 
 // ---- customers ------------------------------------------------------------------------
 
-// Every customer in stored order (a view kept until the collection changes).
-std::shared_ptr<const std::vector<ClientCaisse>> clientsCaisse(Environnement& env);
-// What the customer owes now, recomputed from his sales and payments (0 without a position).
-int64_t duClient(Environnement& env, std::string_view clientId);
-// What every customer owes (only those who owe something).
+// What every customer owes now (those who owe nothing are left out).
 std::unordered_map<std::string, int64_t> dusClients(Environnement& env);
-// True when the customer has a ceiling and du + reste goes beyond it.
-bool plafondDepasse(const ClientCaisse* client, int64_t du, int64_t reste);
+// What one customer owes now, recomputed from his own sales and payments.
+int64_t duClient(Environnement& env, std::string_view clientId);
 // A customer created from the till: name and phone, empty address and note, no ceiling.
-ClientCaisse creerClientCaisse(Environnement& env, const std::string& nom, const std::string& telephone);
+Client creerClientCaisse(Environnement& env, const std::string& nom, const std::string& telephone);
 
 }  // namespace kobel

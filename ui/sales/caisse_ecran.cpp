@@ -144,7 +144,7 @@ class EcranCaisse : public EcranModule {
     return r;
   }
 
-  const ClientCaisse* client(const std::vector<ClientCaisse>& clients) const {
+  const Client* client(const std::vector<Client>& clients) const {
     if (clientId_.empty()) return nullptr;
     for (const auto& c : clients)
       if (c.id == clientId_) return &c;
@@ -309,8 +309,8 @@ class EcranCaisse : public EcranModule {
       Noeud p = el("p", "reste-credit").testid("reste-credit");
       p << (el("span") << "Reste en crédit"_fr) << " : "
         << (el("strong") << formatMontant(static_cast<double>(calcul.reglement.reste)));
-      auto clients = clientsCaisse(ctx.env);
-      if (const ClientCaisse* c = client(*clients)) p << " (" << (el("span").sansTraduction() << c->nom) << ")";
+      auto clients = lireClients(ctx.env);
+      if (const Client* c = client(*clients)) p << " (" << (el("span").sansTraduction() << c->nom) << ")";
       reglement << std::move(p);
     }
     zone << std::move(reglement);
@@ -336,7 +336,7 @@ class EcranCaisse : public EcranModule {
   // The customers shown in the selector: those matching the search, in stored
   // order, at most CLIENTS_LISTES, the chosen one always among them.
   Noeud choixClient(Contexte& ctx) const {
-    auto clients = clientsCaisse(ctx.env);
+    auto clients = lireClients(ctx.env);
     Noeud bloc = el("div", "choix-client");
     Noeud ligne = el("div", "ligne-client");
     if (clients->size() > CLIENTS_SANS_RECHERCHE) {
@@ -345,16 +345,16 @@ class EcranCaisse : public EcranModule {
       cherche.attr("data-entree", "caisse.premier-client").id("champ-chercher-client");
       bloc << champ("Chercher un client"_fr, std::move(cherche)).classe("champ-chercher-client");
     }
-    auto textes = textesDeRecherche(ctx.env, cle::clients, *clients, [](const ClientCaisse& c) {
+    auto textes = textesDeRecherche(ctx.env, cle::clients, *clients, [](const Client& c) {
       return minuscules(c.nom + " " + c.code + " " + c.telephone);
     });
     const std::string cherche = minuscules(rogner(rechercheClient_));
     Noeud choix("select");
-    choix.attr("name", "client").id("choix-client").surChangement("caisse.client");
+    choix.attr("name", "client").id("choix-client").surChangement("caisse.client").aria("label", "Client"_fr);
     choix << (Noeud("option").attr("value", "").attrSi(clientId_.empty(), "selected") << "Client comptant (sans nom)"_fr);
     size_t montres = 0, autres = 0;
     for (size_t i = 0; i < clients->size(); ++i) {
-      const ClientCaisse& c = (*clients)[i];
+      const Client& c = (*clients)[i];
       const bool choisi = c.id == clientId_;
       if (!choisi && !cherche.empty() && (*textes)[i].find(cherche) == std::string::npos) continue;
       if (!choisi && montres >= CLIENTS_LISTES) {
@@ -379,8 +379,8 @@ class EcranCaisse : public EcranModule {
 
   Noeud dialogueConfirmation(Contexte& ctx) const {
     const CalculCaisse calcul = calculer(saisie_);
-    auto clients = clientsCaisse(ctx.env);
-    const ClientCaisse* c = client(*clients);
+    auto clients = lireClients(ctx.env);
+    const Client* c = client(*clients);
     Noeud contenu = el("div", "contenu-confirmation");
     Noeud liste = el("ul", "lignes-confirmation");
     for (const auto& l : saisie_.panier)
@@ -549,7 +549,7 @@ class EcranCaisse : public EcranModule {
 
   void choisirClient(Contexte& ctx, const Evenement& e) {
     lireChamps(e);
-    auto clients = clientsCaisse(ctx.env);
+    auto clients = lireClients(ctx.env);
     clientId_.clear();
     for (const auto& c : *clients)
       if (c.id == e.valeur) clientId_ = c.id;
@@ -561,8 +561,8 @@ class EcranCaisse : public EcranModule {
     rechercheClient_ = e.valeur;
     const std::string cherche = minuscules(rogner(rechercheClient_));
     if (cherche.empty()) return;
-    auto clients = clientsCaisse(ctx.env);
-    auto textes = textesDeRecherche(ctx.env, cle::clients, *clients, [](const ClientCaisse& c) {
+    auto clients = lireClients(ctx.env);
+    auto textes = textesDeRecherche(ctx.env, cle::clients, *clients, [](const Client& c) {
       return minuscules(c.nom + " " + c.code + " " + c.telephone);
     });
     for (size_t i = 0; i < clients->size(); ++i)
@@ -577,8 +577,8 @@ class EcranCaisse : public EcranModule {
 
   // The screen's checks, with what the customer owes read again now.
   std::string verifier(Contexte& ctx, const CalculCaisse& calcul) {
-    auto clients = clientsCaisse(ctx.env);
-    const ClientCaisse* c = client(*clients);
+    auto clients = lireClients(ctx.env);
+    const Client* c = client(*clients);
     if (!clientId_.empty() && !c) clientId_.clear();  // gone meanwhile (restore)
     int64_t d = 0;
     if (c && calcul.reglement.reste > 0) {
@@ -701,7 +701,7 @@ class EcranCaisse : public EcranModule {
     b.lire(e, {"nom", "telephone"});
     b.erreurs.clear();
     b.erreur.clear();
-    ClientCaisse c;
+    Client c;
     try {
       c = creerClientCaisse(ctx.env, b["nom"], b["telephone"]);
     } catch (const ErreurChamp& err) {
