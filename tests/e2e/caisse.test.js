@@ -136,3 +136,177 @@ test('une vente entière au clavier : trois codes dont un inconnu, quantité, re
   const articles = JSON.parse(await app.lireCle('kobel-durim-articles-v1'));
   assert.equal(articles.find((a) => a.nom === 'Bougie').codeBarres, '999888777');
 });
+
+const tuile = (page, code) => page.getByTestId(`tuile-${code}`);
+const total = (page) => texte(page.getByTestId('total'));
+
+test('la monnaie à rendre et le reste en crédit se montrent à mesure de la saisie', async () => {
+  const { page } = app;
+  await tuile(page, 'ART-0001').click();
+  await attendreLignes(page, 1);
+  assert.match(await texte(tuile(page, 'ART-0001')), /ART-0001 · stock \d+$/);
+  const montant = page.getByLabel('Montant reçu (FCFA)');
+  assert.match(await montant.getAttribute('placeholder'), /^3\s200$/);
+  await montant.fill('5000');
+  await page.getByTestId('a-rendre').waitFor();
+  assert.match(await texte(page.getByTestId('a-rendre')), /^À rendre : 1\s800 FCFA$/);
+  assert.equal(await page.getByTestId('reste-credit').count(), 0);
+  await montant.fill('1000');
+  await page.getByTestId('reste-credit').waitFor();
+  assert.equal(await page.getByTestId('a-rendre').count(), 0);
+  assert.match(await texte(page.getByTestId('reste-credit')), /^Reste en crédit : 2\s200 FCFA$/);
+  await page.locator('#choix-client').selectOption('cli-1');
+  await page.getByTestId('reste-credit').filter({ hasText: 'Awa Diallo' }).waitFor();
+  assert.match(await texte(page.getByTestId('reste-credit')), /^Reste en crédit : 2\s200 FCFA \(Awa Diallo\)$/);
+  assert.match(await page.locator('#choix-client option[value="cli-1"]').textContent(), /^Awa Diallo · doit 8\s000 FCFA$/);
+  // "Crédit" sets what is already paid to 0; another mode empties it (the exact total).
+  await page.getByRole('button', { name: 'Crédit', exact: true }).click();
+  await page.getByLabel('Déjà payé (FCFA)').waitFor();
+  assert.equal(await page.getByLabel('Déjà payé (FCFA)').inputValue(), '0');
+  assert.match(await texte(page.getByTestId('reste-credit')), /3\s200 FCFA/);
+  await page.getByRole('group', { name: 'Mode de paiement' }).getByRole('button', { name: 'Mobile money' }).click();
+  await page.getByLabel('Montant reçu (FCFA)').waitFor();
+  assert.equal(await page.getByLabel('Montant reçu (FCFA)').inputValue(), '');
+  await page.waitForFunction(() => !document.querySelector('[data-testid="reste-credit"]'));
+});
+
+test('les trois refus de la validation, chacun sur la ligne d\'erreur', async () => {
+  const { page } = app;
+  const erreur = page.getByTestId('erreur-caisse');
+  const valider = page.getByRole('button', { name: 'Valider la vente' });
+  assert.ok(await valider.isDisabled(), 'panier vide : bouton inactif');
+  await tuile(page, 'ART-0001').click();
+  await attendreLignes(page, 1);
+  // A discount equal to the total.
+  await page.getByLabel('Remise (FCFA)').fill('3200');
+  await page.waitForFunction(() => /^\s*Total\s*0\s*FCFA/.test(document.querySelector('[data-testid="total"]').textContent));
+  await valider.click();
+  await erreur.filter({ hasText: 'Ajoutez au moins un article.' }).waitFor();
+  assert.equal(await erreur.getAttribute('role'), 'alert');
+
+  await page.getByLabel('Remise (FCFA)').fill('');
+  await page.getByLabel('Montant reçu (FCFA)').fill('1000');
+  await valider.click();
+  await erreur.filter({ hasText: 'Il reste' }).waitFor();
+  assert.match(await texte(erreur), /^Il reste 2\s200 FCFA à payer : choisissez le client qui doit cette somme\.$/);
+
+  // Awa owes 8 000 and may owe 10 000: 2 200 more is refused, 2 000 passes.
+  await page.locator('#choix-client').selectOption('cli-1');
+  await valider.click();
+  await erreur.filter({ hasText: 'plafond' }).waitFor();
+  assert.match(await texte(erreur), /^Ce crédit dépasse le plafond accordé à ce client \(10\s000 FCFA\)\.$/);
+  assert.equal(await page.getByTestId('dialogue-confirmation').count(), 0);
+  await page.getByLabel('Montant reçu (FCFA)').fill('1200');
+  await valider.click();
+  await page.getByTestId('dialogue-confirmation').waitFor();
+  await page.getByRole('button', { name: 'Corriger' }).click();
+  await page.getByTestId('dialogue-confirmation').waitFor({ state: 'detached' });
+  assert.equal(await lignes(page).count(), 1, 'le panier reste tel quel');
+});
+
+test('une rafale de douchette dans le champ du montant est un scan : ni saisie, ni validation', async () => {
+  const { page } = app;
+  await tuile(page, 'ART-0001').click();
+  await attendreLignes(page, 1);
+  const montant = page.getByLabel('Montant reçu (FCFA)');
+  await montant.click();
+  await aLaMain(page, '5000');
+  await page.getByTestId('a-rendre').waitFor();
+  await rafale(page, '3017620422003');
+  await attendreLignes(page, 2);
+  assert.equal(await montant.inputValue(), '5000', 'le code n\'est pas entré dans le montant');
+  await page.waitForTimeout(300);
+  assert.equal(await page.getByTestId('dialogue-confirmation').count(), 0, 'son Entrée ne valide pas');
+  assert.match(await total(page), /4\s700/);
+  // The same field still takes Enter typed by hand: that validates.
+  await montant.press('Enter');
+  await page.getByTestId('dialogue-confirmation').waitFor();
+
+  // While the confirmation is open, a scan neither confirms nor changes the
+  // cart shown; it comes after the dialog closes.
+  await rafale(page, 'ART-0003');
+  await page.waitForTimeout(300);
+  assert.ok(await page.getByTestId('dialogue-confirmation').isVisible(), 'toujours ouverte');
+  assert.equal(await lignes(page).count(), 2);
+  await page.getByRole('button', { name: 'Corriger' }).click();
+  await attendreLignes(page, 3);
+  assert.match(await texte(lignes(page).nth(2)), /Savon de Marseille/);
+  const ventes = JSON.parse(await app.lireCle('kobel-durim-ventes-v1'));
+  assert.ok(!ventes.some((v) => v.total === 4700), 'rien n\'a été enregistré');
+});
+
+test('une rafale pendant la création d\'un article va dans son code-barres, jamais dans le nom', async () => {
+  const { page } = app;
+  await page.getByRole('button', { name: 'Article', exact: true }).click();
+  const dialogue = page.getByTestId('dialogue-article');
+  await dialogue.getByRole('heading', { name: 'Nouvel article' }).waitFor();
+  await page.waitForFunction(() => document.activeElement?.name === 'nom');
+  await rafale(page, '4006381333931');
+  await page.waitForFunction(() => document.querySelector('[name="codeBarres"]').value === '4006381333931');
+  assert.equal(await dialogue.getByLabel("Nom de l'article").inputValue(), '');
+  assert.ok(await dialogue.isVisible(), 'son Entrée n\'a rien créé');
+  // Typed by hand, the name goes where it is typed.
+  await aLaMain(page, 'Cahier');
+  assert.equal(await dialogue.getByLabel("Nom de l'article").inputValue(), 'Cahier');
+  // A barcode already used: the message, and the dialog stays.
+  await dialogue.getByLabel('Code-barres (facultatif)').fill('6001234567890');
+  await dialogue.getByLabel('Prix de vente (FCFA)').fill('600');
+  await dialogue.getByRole('button', { name: 'Créer et ajouter' }).click();
+  await dialogue.getByText('Ce code-barres est déjà utilisé par un autre article.').waitFor();
+  assert.match(await texte(page.getByTestId('erreur-caisse')), /Ce code-barres est déjà utilisé/);
+  await page.keyboard.press('Escape');
+  await dialogue.waitFor({ state: 'detached' });
+  assert.ok(await panier(page).getByText('Le panier est vide.').isVisible());
+});
+
+test('un nouveau client depuis la caisse est choisi aussitôt', async () => {
+  const { page } = app;
+  await page.getByRole('button', { name: 'Nouveau client' }).click();
+  const dialogue = page.getByTestId('dialogue-client');
+  await dialogue.getByRole('heading', { name: 'Nouveau client' }).waitFor();
+  await dialogue.getByLabel('Nom').fill('awa diallo ');
+  await dialogue.getByRole('button', { name: 'Enregistrer' }).click();
+  await dialogue.getByText('Un client porte déjà ce nom.').waitFor();
+  await dialogue.getByLabel('Nom').fill('Fatouma Hamani');
+  await dialogue.getByLabel('Téléphone').fill('99 88 77 66');
+  await dialogue.getByRole('button', { name: 'Enregistrer' }).click();
+  await dialogue.waitFor({ state: 'detached' });
+  const choisi = await page.locator('#choix-client').evaluate((s) => s.options[s.selectedIndex].text);
+  assert.equal(choisi, 'Fatouma Hamani');
+});
+
+test('avec 2 000 clients, le choix du client se cherche par nom, code ou téléphone et montre ce que chacun doit', async () => {
+  const k = await demarrer({ avant: clientsNombreux(2000) });
+  try {
+    const { page } = k;
+    await ouvrirModule(page, 'caisse');
+    const choix = page.locator('#choix-client');
+    const options = () => choix.locator('option').allTextContents();
+    // Not 2 000 options at once: the first ones, and how to find the others.
+    const d = await options();
+    assert.equal(d[0], 'Client comptant (sans nom)');
+    assert.ok(d.length <= 52, `${d.length} options`);
+    assert.match(d.at(-1), /1\s950 autres : précisez la recherche/);
+    assert.match(d[1], /^Client 2000 · doit 1\s500 FCFA$/);
+    assert.equal(d[2], 'Client 1999');
+
+    const cherche = page.getByLabel('Chercher un client');
+    await cherche.fill('client 137');
+    await page.waitForFunction(() => document.querySelectorAll('#choix-client option').length === 12);
+    assert.deepEqual((await options()).slice(0, 3), ['Client comptant (sans nom)', 'Client 1379', 'Client 1378']);
+    assert.match((await options())[10], /^Client 1370 · doit 1\s500 FCFA$/);
+    assert.equal((await options())[11], 'Client 137');
+    await cherche.fill('CLI-0420');
+    await page.waitForFunction(() => document.querySelectorAll('#choix-client option').length === 2);
+    assert.match((await options())[1], /^Client 420 · doit 1\s500 FCFA$/);
+    await cherche.fill('000777');  // a phone number
+    await page.waitForFunction(() => document.querySelectorAll('#choix-client option').length === 2);
+    assert.equal((await options())[1], 'Client 777');
+    // Enter takes the first match.
+    await cherche.press('Enter');
+    await page.waitForFunction(() => document.querySelector('#choix-client').value === 'cli-777');
+    assert.deepEqual(k.erreursPage, []);
+  } finally {
+    await k.fermer();
+  }
+});

@@ -53,6 +53,28 @@ struct Brouillon {
 
 enum class Dialogue { Aucun, Confirmation, Article, Client };
 
+// The lower-cased texts a search looks into, one per record of a view, made
+// again only when the view changes (a view is shared until its collection
+// changes, so its address tells).
+template <class T>
+class TextesRecherche {
+ public:
+  template <class F>
+  const std::vector<std::string>& pour(const std::shared_ptr<const std::vector<T>>& vue, F texte) {
+    if (vue != vue_) {
+      textes_.clear();
+      textes_.reserve(vue->size());
+      for (const auto& x : *vue) textes_.push_back(minuscules(texte(x)));
+      vue_ = vue;
+    }
+    return textes_;
+  }
+
+ private:
+  std::shared_ptr<const std::vector<T>> vue_;
+  std::vector<std::string> textes_;
+};
+
 // Left the till (another module drawn): the next drawing of the till starts afresh.
 struct Presence {
   bool quittee = true;
@@ -195,9 +217,7 @@ class EcranCaisse : public EcranModule {
     Noeud zone = el("section", "carte caisse-tuiles").aria("label", "Articles"_fr);
     auto tous = lireArticles(ctx.env);
     auto stock = syntheseStock(ctx.env);
-    auto textes = textesDeRecherche(ctx.env, cle::articles, *tous, [](const Article& a) {
-      return minuscules(a.nom + " " + a.code);
-    });
+    const auto& textes = textesArticles_.pour(tous, [](const Article& a) { return a.nom + " " + a.code; });
     const std::string cherche = minuscules(rogner(recherche_));
     const auto portee = stock->portee(std::optional<std::string_view>(magasin_));
     bool aucunActif = true;
@@ -207,7 +227,7 @@ class EcranCaisse : public EcranModule {
       const Article& a = (*tous)[i];
       if (!a.actif) continue;
       aucunActif = false;
-      if (!cherche.empty() && (*textes)[i].find(cherche) == std::string::npos) continue;
+      if (!cherche.empty() && textes[i].find(cherche) == std::string::npos) continue;
       ++n;
       Noeud tuile = el("button", "tuile").attr("type", "button").action("caisse.ajouter", a.id).testid("tuile-" + a.code);
       tuile << (el("strong", "nom-tuile").sansTraduction() << a.nom);
@@ -345,9 +365,7 @@ class EcranCaisse : public EcranModule {
       cherche.attr("data-entree", "caisse.premier-client").id("champ-chercher-client");
       bloc << champ("Chercher un client"_fr, std::move(cherche)).classe("champ-chercher-client");
     }
-    auto textes = textesDeRecherche(ctx.env, cle::clients, *clients, [](const Client& c) {
-      return minuscules(c.nom + " " + c.code + " " + c.telephone);
-    });
+    const auto& textes = textesClients(clients);
     const std::string cherche = minuscules(rogner(rechercheClient_));
     Noeud choix("select");
     choix.attr("name", "client").id("choix-client").surChangement("caisse.client").aria("label", "Client"_fr);
@@ -356,7 +374,7 @@ class EcranCaisse : public EcranModule {
     for (size_t i = 0; i < clients->size(); ++i) {
       const Client& c = (*clients)[i];
       const bool choisi = c.id == clientId_;
-      if (!choisi && !cherche.empty() && (*textes)[i].find(cherche) == std::string::npos) continue;
+      if (!choisi && !cherche.empty() && textes[i].find(cherche) == std::string::npos) continue;
       if (!choisi && montres >= CLIENTS_LISTES) {
         ++autres;
         continue;
@@ -562,11 +580,9 @@ class EcranCaisse : public EcranModule {
     const std::string cherche = minuscules(rogner(rechercheClient_));
     if (cherche.empty()) return;
     auto clients = lireClients(ctx.env);
-    auto textes = textesDeRecherche(ctx.env, cle::clients, *clients, [](const Client& c) {
-      return minuscules(c.nom + " " + c.code + " " + c.telephone);
-    });
+    const auto& textes = textesClients(clients);
     for (size_t i = 0; i < clients->size(); ++i)
-      if ((*textes)[i].find(cherche) != std::string::npos) {
+      if (textes[i].find(cherche) != std::string::npos) {
         clientId_ = (*clients)[i].id;
         ctx.focus("#choix-client");
         return;
@@ -732,6 +748,12 @@ class EcranCaisse : public EcranModule {
     ctx.sansRendu();
   }
 
+  const std::vector<std::string>& textesClients(const std::shared_ptr<const std::vector<Client>>& clients) const {
+    return textesClients_.pour(clients, [](const Client& c) { return c.nom + " " + c.telephone + " " + c.code; });
+  }
+
+  mutable TextesRecherche<Article> textesArticles_;
+  mutable TextesRecherche<Client> textesClients_;
   SaisieCaisse saisie_;
   std::string magasin_, recherche_, libelleLibre_, montantLibre_;
   std::string clientId_, rechercheClient_;
