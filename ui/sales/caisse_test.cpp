@@ -344,3 +344,41 @@ TEST(CaisseEcran, ClientsCherchesEtPremierChoisiParEntree) {
 }
 
 }  // namespace kobel
+
+namespace kobel {
+
+// What the till reads of a customer's debt is his position, exactly.
+TEST(CaisseClients, DuEgalALaPosition) {
+  essai::Banc b;
+  Client awa = enregistrerClient(b.env, Json{{"nom", "Awa"}});
+  Client ali = enregistrerClient(b.env, Json{{"nom", "Ali"}});
+  auto vendre = [&](const Client& c, int64_t total, int64_t paye, const std::string& date) {
+    Vente v;
+    v.date = date;
+    v.clientId = c.id;
+    v.lignes = {ligne(1, static_cast<double>(total))};
+    v.total = total;
+    v.paye = paye;
+    v.mode = paye ? "Espèces" : "Crédit";
+    if (paye < total) v.echeance = "2026-04-01";
+    return enregistrerVente(b.env, v);
+  };
+  vendre(awa, 1000, 0, "2026-03-01T09:00:00.000Z");
+  Vente annulee = vendre(awa, 5000, 0, "2026-03-02T09:00:00.000Z");
+  annulerVente(b.env, annulee.id, "erreur");
+  vendre(awa, 500, 100, "2026-03-05T09:00:00.000Z");
+  vendre(ali, 700, 0, "2026-03-05T09:00:00.000Z");
+  Encaissement e;
+  e.date = "2026-03-06T09:00:00.000Z";
+  e.clientId = awa.id;
+  e.montant = 1200;
+  e.mode = "Espèces";
+  enregistrerEncaissement(b.env, e);
+  EXPECT_EQ(duClient(b.env, awa.id), positionClient(b.env, awa.id).du);
+  EXPECT_EQ(duClient(b.env, awa.id), 200);
+  EXPECT_EQ(duClient(b.env, ali.id), 700);
+  EXPECT_EQ(duClient(b.env, "inconnu"), 0);
+  EXPECT_EQ(dusClients(b.env), (std::unordered_map<std::string, int64_t>{{awa.id, 200}, {ali.id, 700}}));
+}
+
+}  // namespace kobel
