@@ -102,8 +102,10 @@ PositionsCredit positionsCredit(const std::vector<Vente>& ventes, const std::vec
 // True when the customer exists, has a ceiling above 0 and debt + extra credit
 // goes beyond it.
 bool depassePlafond(const Client* client, int64_t detteActuelle, int64_t creditSupplementaire);
-bool depassePlafond(Environnement& env, std::string_view clientId, int64_t detteActuelle,
-                    int64_t creditSupplementaire);
+// The same for a sale being recorded: the customer and what he owes are read
+// now, inside the event (a payment, an import or a restore may have changed
+// them since the screen was drawn).
+bool depassePlafond(Environnement& env, std::string_view clientId, int64_t creditSupplementaire);
 
 // Every position from the store, for today: read through the sales' indexed
 // columns (open credit sales only) and the payments' and write-offs'
