@@ -111,6 +111,7 @@ class EcranCaisse : public EcranModule {
         {"chercher", OUVRIR_LE_MODULE, &EcranCaisse::chercher},
         {"magasin", OUVRIR_LE_MODULE, &EcranCaisse::choisirMagasin},
         {"ajouter", OUVRIR_LE_MODULE, &EcranCaisse::ajouterTuile},
+        {"premier-article", OUVRIR_LE_MODULE, &EcranCaisse::premierArticle},
         {"libre", OUVRIR_LE_MODULE, &EcranCaisse::ajouterLibre},
         {"saisie", OUVRIR_LE_MODULE, &EcranCaisse::saisieChamps},
         {"moins", OUVRIR_LE_MODULE, &EcranCaisse::moins},
@@ -200,6 +201,7 @@ class EcranCaisse : public EcranModule {
     zone << champ("Scanner ou taper un code"_fr, std::move(scan)).classe("champ-code");
     Noeud ligne = el("div", "caisse-outils");
     Noeud cherche = saisie("search", "recherche", recherche_).surSaisie("caisse.chercher").attr("autocomplete", "off");
+    cherche.attr("data-entree", "caisse.premier-article");
     ligne << champ("Chercher un article"_fr, std::move(cherche)).classe("champ-chercher");
     if (magasins.size() > 1) {
       Noeud choix("select");
@@ -508,6 +510,23 @@ class EcranCaisse : public EcranModule {
     for (const auto& a : *tous)
       if (a.id == e.cible && a.actif) {
         ajouterArticle(saisie_.panier, a);
+        panierChange();
+        return;
+      }
+  }
+
+  // Enter in the article search: the first tile shown.
+  void premierArticle(Contexte& ctx, const Evenement& e) {
+    lireChamps(e);
+    recherche_ = e.valeur;
+    if (dialogue_ != Dialogue::Aucun) return;
+    const std::string cherche = minuscules(rogner(recherche_));
+    if (cherche.empty()) return;
+    auto tous = lireArticles(ctx.env);
+    const auto& textes = textesArticles_.pour(tous, [](const Article& a) { return a.nom + " " + a.code; });
+    for (size_t i = 0; i < tous->size(); ++i)
+      if ((*tous)[i].actif && textes[i].find(cherche) != std::string::npos) {
+        ajouterArticle(saisie_.panier, (*tous)[i]);
         panierChange();
         return;
       }

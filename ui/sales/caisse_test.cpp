@@ -320,6 +320,14 @@ TEST(CaisseEcran, ScanPendantUnDialogueAttendSaFermeture) {
   EXPECT_EQ(essai::compter(h, "class=\"ligne-panier\""), 2u);
 }
 
+TEST(CaisseEcran, EntreeDansLaRechercheAjouteLaPremiereTuile) {
+  Caisse b;
+  b.envoyer("caisse.premier-article", Json::object(), "", "  ");  // nothing searched: nothing added
+  std::string h = essai::Banc::html(b.envoyer("caisse.premier-article", Json::object(), "", "HUI"));
+  EXPECT_EQ(essai::compter(h, "class=\"ligne-panier\""), 1u);
+  EXPECT_NE(h.find("<strong data-sans-traduction>Huile</strong>"), std::string::npos);
+}
+
 TEST(CaisseEcran, QuitterLaCaissePerdLePanier) {
   Caisse b;
   b.scan("6001234567890");
