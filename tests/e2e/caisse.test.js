@@ -231,6 +231,13 @@ test('une rafale de douchette dans le champ du montant est un scan : ni saisie, 
   await page.getByRole('button', { name: 'Corriger' }).click();
   await attendreLignes(page, 3);
   assert.match(await texte(lignes(page).nth(2)), /Savon de Marseille/);
+  // A scanner that ends its codes with Tab: the same, and the focus stays put.
+  await montant.click();
+  await page.keyboard.type('6001234567890', { delay: 4 });
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => document.querySelector('[name="quantite-0"]').value === '2');
+  assert.equal(await montant.inputValue(), '5000');
+  assert.ok(await montant.evaluate((el) => el === document.activeElement));
   const ventes = JSON.parse(await app.lireCle('kobel-durim-ventes-v1'));
   assert.ok(!ventes.some((v) => v.total === 4700), 'rien n\'a été enregistré');
 });

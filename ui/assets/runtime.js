@@ -516,7 +516,7 @@ document.addEventListener('keydown', (ev) => {
 });
 
 // ---- barcode scanners
-// A scanner types its code a few milliseconds a key, then Enter. On a page
+// A scanner types its code a few milliseconds a key, then Enter (or Tab). On a page
 // that has a scan target ([data-scan]: the action a scan sends), such a burst
 // is one scan event wherever the focus is: its characters never reach the
 // focused field and its Enter never presses a button nor submits anything.
@@ -609,7 +609,8 @@ window.addEventListener('keydown', (ev) => {
     rafale.minuteur = setTimeout(finirRafale, ECART_ENTREE_MS);
     return;
   }
-  if (ev.key === 'Enter' && rafale) {
+  // Enter ends a burst; so does Tab, which some scanners send instead.
+  if ((ev.key === 'Enter' || (ev.key === 'Tab' && !ev.shiftKey)) && rafale) {
     const r = rafale;
     if (t - r.dernier <= ECART_ENTREE_MS && r.touches.length >= LONGUEUR_SCAN_MIN) {
       rafale = null;
