@@ -108,21 +108,34 @@ void venteConfirmee(benchmark::State& etat, bool aCredit) {
 void BM_CaisseVenteComptant(benchmark::State& etat) { venteConfirmee(etat, false); }
 void BM_CaisseVenteCredit(benchmark::State& etat) { venteConfirmee(etat, true); }
 
-// Opening the till: the amounts every customer owes, the tiles, the selector.
-void BM_CaisseOuverture(benchmark::State& etat) {
+// Opening the till: the amounts every customer owes, the tiles, the selector;
+// after a credit sale recorded elsewhere, every position is read again.
+void ouverture(benchmark::State& etat, bool apresVente) {
   Caisse& c = caisse();
+  size_t i = 0;
   for (auto _ : etat) {
     etat.PauseTiming();
+    if (apresVente) {
+      c.banc.horloge.avancer(1000);
+      c.scan(i++);
+      c.banc.envoyer("caisse.client", Json::object(), "", c.client);
+      c.banc.envoyer("caisse.mode", Json::object(), "Crédit");
+      c.banc.envoyer("caisse.valider");
+      c.banc.envoyer("caisse.confirmer");
+    }
     c.banc.envoyer("coquille.ouvrir", Json::object(), "dashboard");
     etat.ResumeTiming();
     Json r = c.banc.envoyer("coquille.ouvrir", Json::object(), "caisse");
     benchmark::DoNotOptimize(r);
   }
 }
+void BM_CaisseOuverture(benchmark::State& etat) { ouverture(etat, false); }
+void BM_CaisseOuvertureApresVente(benchmark::State& etat) { ouverture(etat, true); }
 
 }  // namespace
 
 BENCHMARK(BM_CaisseOuverture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaisseOuvertureApresVente)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaisseScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaisseVenteComptant)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaisseVenteCredit)->Unit(benchmark::kMillisecond);
