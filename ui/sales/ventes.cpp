@@ -542,10 +542,6 @@ std::optional<int64_t> borne(std::string_view t) {
   return ms;
 }
 
-// A stored amount as the record reader reads it (whole units, 0 beyond 10^12).
-#define KOBEL_MONTANT(x) \
-  "(CASE WHEN abs(" x ") > 1e12 THEN 0 WHEN " x " >= 0 THEN CAST(" x " + 0.5 AS INTEGER) ELSE -CAST(0.5 - " x " AS INTEGER) END)"
-
 std::string conditionsPeriode(std::optional<int64_t> debut, std::optional<int64_t> fin) {
   std::string c;
   if (debut) c += " AND instant>=?";
@@ -577,23 +573,23 @@ StatistiquesVentes statistiquesVentes(Environnement& env, std::string_view debut
   auto d = borne(debut), f = borne(fin);
   StatistiquesVentes r;
   {
-    Stockage::Requete q(s, "SELECT COUNT(*), COALESCE(SUM(" KOBEL_MONTANT("total") "),0), COALESCE(SUM(" KOBEL_MONTANT(
-                               "paye") "),0) FROM " + std::string(TABLE_VENTES) + " WHERE annulee=0" +
-                               conditionsPeriode(d, f));
+    // Plain sums of the whole amounts this program writes (a per-row
+    // rounding would double the time of a long period).
+    Stockage::Requete q(s, "SELECT COUNT(*), TOTAL(total), TOTAL(paye) FROM " + std::string(TABLE_VENTES) +
+                               " INDEXED BY ventes_periodes WHERE annulee=0" + conditionsPeriode(d, f));
     lierPeriode(q, 1, d, f);
     if (q.ligne()) {
       r.nombre = q.entier(0);
-      r.ventes = q.entier(1);
-      r.encaisse = q.entier(2);
+      r.ventes = arrondiMontant(q.reel(1));
+      r.encaisse = arrondiMontant(q.reel(2));
       r.credits = r.ventes - r.encaisse;
     }
   }
   {
-    Stockage::Requete q(s, "SELECT COALESCE(SUM(" KOBEL_MONTANT("montant") "),0) FROM " +
-                               std::string(TABLE_ENCAISSEMENTS) + " INDEXED BY encaissements_periodes WHERE annule=0" +
-                               conditionsPeriode(d, f));
+    Stockage::Requete q(s, "SELECT TOTAL(montant) FROM " + std::string(TABLE_ENCAISSEMENTS) +
+                               " INDEXED BY encaissements_periodes WHERE annule=0" + conditionsPeriode(d, f));
     lierPeriode(q, 1, d, f);
-    if (q.ligne()) r.encaisse += q.entier(0);
+    if (q.ligne()) r.encaisse += arrondiMontant(q.reel(0));
   }
   r.panierMoyen = r.nombre ? arrondiMontant(static_cast<double>(r.ventes) / static_cast<double>(r.nombre)) : 0;
   return r;

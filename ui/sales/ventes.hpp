@@ -157,6 +157,9 @@ struct Periode {
 Periode periodeCourante(std::string_view periode, int64_t maintenantMs);
 
 // ---- the register -------------------------------------------------------------
+// Sales of a period are read through these (a covering index on the instant,
+// the cancellation and the amounts): the collection's instant column has no
+// index of its own, so a Stockage::page filter on it would scan every sale.
 
 // The sales dated in [debut, fin) (instants; "0000" and "9999" leave the period
 // open) whose number, customer name and line labels, joined by spaces and
