@@ -79,7 +79,7 @@ Client enregistrerClient(Environnement& env, const Json& champs) {
     resultat = Client::lire(base);
   }
   resultat.nom = rogner(resultat.nom);
-  resultat.telephone = rogner(resultat.telephone);
+  // The phone stays as typed: it is normalised only when a message is prepared.
   resultat.adresse = rogner(resultat.adresse);
   resultat.note = rogner(resultat.note);
   if (resultat.plafond < 0) resultat.plafond = 0;

@@ -44,7 +44,8 @@ const Client* trouverClient(const std::vector<Client>& clients, std::string_view
 // record). With the `id` of a stored customer, the given fields are laid over
 // the stored record, whose `id`, `code`, `creeLe` and unknown fields stay;
 // otherwise a new customer is put first with a new `id`, the next CLI code and
-// `creeLe` = now. Texts are trimmed; a negative ceiling is stored as 0, a
+// `creeLe` = now. The name, address and note are trimmed (the phone stays as
+// typed); a negative ceiling is stored as 0, a
 // ceiling with decimals rounded to a whole unit. Checks, in this order, before
 // writing anything (each an ErreurChamp on its field): "Le nom du client est
 // obligatoire."; the length of each text; a ceiling above 10^12; "Un client

@@ -242,7 +242,7 @@ TEST(EnregistrerClient, CreationCodesEtPlafond) {
   Client c1 = enregistrerClient(b.env, Json{{"nom", "  Awa Maïga "}, {"telephone", " 90 00 00 01 "}, {"plafond", -50}});
   EXPECT_EQ(c1.code, "CLI-0001");
   EXPECT_EQ(c1.nom, "Awa Maïga");
-  EXPECT_EQ(c1.telephone, "90 00 00 01");
+  EXPECT_EQ(c1.telephone, " 90 00 00 01 ");  // as typed
   EXPECT_EQ(c1.plafond, 0);
   EXPECT_EQ(c1.creeLe, "2026-03-31T08:15:00.000Z");
   b.stockage.ajouterEnTete(cle::clients, Json{{"id", "x"}, {"code", "CLI-0009"}, {"nom", "Ancien"}});
