@@ -149,6 +149,8 @@ class EcranCaisse : public EcranModule {
   void reinitialiser(Contexte& ctx) {
     saisie_ = SaisieCaisse{};
     recherche_.clear();
+    libelleLibre_.clear();
+    montantLibre_.clear();
     rechercheClient_.clear();
     clientId_.clear();
     erreur_.clear();
