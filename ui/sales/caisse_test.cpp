@@ -328,6 +328,47 @@ TEST(CaisseEcran, EntreeDansLaRechercheAjouteLaPremiereTuile) {
   EXPECT_NE(h.find("<strong data-sans-traduction>Huile</strong>"), std::string::npos);
 }
 
+TEST(CaisseEcran, MagasinLigneLibreQuantitesEtModes) {
+  Caisse b;
+  // One store: no selector.
+  EXPECT_EQ(b.dernierHtml().find("name=\"magasin\""), std::string::npos);
+  Magasin depot = creerMagasin(b.env, "Dépôt");
+  transfererStock(b.env, b.riz.id, "principal", depot.id, 5, "");
+  std::string h = b.dernierHtml();
+  ASSERT_NE(h.find("name=\"magasin\""), std::string::npos);
+  EXPECT_NE(h.find("ART-0001</span> · stock 15"), std::string::npos);  // the first store
+  h = essai::Banc::html(b.envoyer("caisse.magasin", Json::object(), "", depot.id));
+  EXPECT_NE(h.find("ART-0001</span> · stock 5"), std::string::npos);
+  EXPECT_NE(h.find("ART-0002</span></small>"), std::string::npos);  // no movement: no stock shown
+
+  // A free line: label and amount, then both fields emptied.
+  Json r = b.envoyer("caisse.libre", {{"libelleLibre", " Réparation "}, {"montantLibre", "2 500"}});
+  EXPECT_EQ(essai::Banc::effets(r, "valeur", "selecteur"), (std::vector<std::string>{"#champ-libre", "#champ-montant-libre"}));
+  b.envoyer("caisse.libre", {{"libelleLibre", "Sans montant"}, {"montantLibre", "0"}});
+  b.scan("6001234567890");
+  // Typed quantities: 0 counts as 1, 0.0004 is raised to 0.001, shown as taken when the field is left.
+  b.envoyer("caisse.quantite", Json::object(), "1", "0");
+  r = b.envoyer("caisse.quantite-fin", Json::object(), "1", "0.0004");
+  bool vu = false;
+  for (const auto& f : r["effets"])
+    if (f.value("selecteur", "") == "[name=\"quantite-1\"]") vu = f.value("valeur", "") == "0.001";
+  EXPECT_TRUE(vu);
+  b.envoyer("caisse.quantite-fin", Json::object(), "1", "2,5");
+  b.envoyer("caisse.mode", Json::object(), "Mobile money");
+  b.envoyer("caisse.valider");
+  b.envoyer("caisse.confirmer");
+  ASSERT_EQ(b.ventes(), 1u);
+  Vente v = Vente::lire(*lireJson(b.stockage.page(cle::ventes, 0, 1).front().texte));
+  EXPECT_EQ(v.magasinId, depot.id);
+  EXPECT_EQ(v.mode, "Mobile money");
+  EXPECT_EQ(v.paye, 10500);  // 2 500 + 2.5 × 3 200
+  ASSERT_EQ(v.lignes.size(), 2u);
+  EXPECT_EQ(v.lignes[0].libelle, "Réparation");
+  EXPECT_TRUE(v.lignes[0].articleId.empty());
+  EXPECT_EQ(v.lignes[1].quantite, 2.5);
+  EXPECT_EQ(syntheseStock(b.env)->niveau(b.riz.id, depot.id), 2.5);
+}
+
 TEST(CaisseEcran, QuitterLaCaissePerdLePanier) {
   Caisse b;
   b.scan("6001234567890");
