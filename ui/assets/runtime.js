@@ -94,6 +94,7 @@ function patcher(html) {
     focaliser(auto);
   }
   suivreDialogues(declencheur);
+  reprendreScans();
 }
 
 const autofocusFaits = new WeakSet();
@@ -406,6 +407,7 @@ function fermerBoite(accepte) {
   const voulu = retourSelecteur && document.querySelector(retourSelecteur);
   if (voulu && (!haut || haut.contains(voulu))) focaliser(voulu, true);
   else rendreFocus(retour, haut);
+  reprendreScans();
 }
 
 function toucheBoite(ev) {
@@ -515,6 +517,116 @@ document.addEventListener('keydown', (ev) => {
     if ('vider' in el.dataset) el.value = '';
   }
 });
+
+// ---- barcode scanners
+// A scanner types its code a few milliseconds a key, then Enter (or Tab). On a page
+// that has a scan target ([data-scan]: the action a scan sends), such a burst
+// is one scan event wherever the focus is: its characters never reach the
+// focused field and its Enter never presses a button nor submits anything.
+// While a dialog or a message box is open, the code goes to the dialog's
+// barcode field ([data-scan-champ]) when it has one, else it waits until
+// none is open. Keys typed by hand are held at most ECART_ENTREE_MS, then go
+// where they were typed.
+const ECART_SCAN_MS = 35;      // at most between two characters of a burst
+const ECART_ENTREE_MS = 60;    // at most between the last character and Enter
+const LONGUEUR_SCAN_MIN = 3;   // characters before the Enter
+const MODIFICATEURS = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock'];
+let rafale = null;  // { touches: [{ cle, cible }], dernier, minuteur }
+const scansEnAttente = [];
+
+const cibleScan = () => racine().querySelector('[data-scan]');
+const estChampTexte = (el) => el && ((el.tagName === 'INPUT' && !SANS_SAISIE.includes(el.type) && !CASES.includes(el.type)) ||
+  el.tagName === 'TEXTAREA');
+
+// Characters typed by hand after all: into the field they were typed in.
+function rejouer(r) {
+  const parCible = new Map();
+  for (const t of r.touches) parCible.set(t.cible, (parCible.get(t.cible) || '') + t.cle);
+  for (const [el, texte] of parCible) {
+    if (!el || !el.isConnected || el.disabled || el.closest('[inert]')) continue;
+    if (estChampTexte(el)) {
+      if (el.readOnly) continue;
+      try {
+        el.setRangeText(texte, el.selectionStart ?? el.value.length, el.selectionEnd ?? el.value.length, 'end');
+      } catch {
+        el.value += texte;
+      }
+      el.dispatchEvent(new Event('input', { bubbles: true }));
+    } else if (el.tagName === 'SELECT') {
+      // The list's own type-ahead: the first option that starts with the letters.
+      const debut = texte.toLocaleLowerCase();
+      const o = Array.from(el.options).find((x) => !x.disabled && x.text.toLocaleLowerCase().startsWith(debut));
+      if (o && o.value !== el.value) {
+        el.value = o.value;
+        el.dispatchEvent(new Event('input', { bubbles: true }));
+        el.dispatchEvent(new Event('change', { bubbles: true }));
+      }
+    }
+  }
+}
+
+function finirRafale() {
+  if (!rafale) return;
+  const r = rafale;
+  rafale = null;
+  clearTimeout(r.minuteur);
+  rejouer(r);
+}
+
+function scanner(code) {
+  const dialogue = dialogueActif();
+  if (dialogue) {
+    const champ = !boite && dialogue.querySelector('[data-scan-champ]');
+    if (champ) {
+      champ.value = code;
+      champ.dispatchEvent(new Event('input', { bubbles: true }));
+    } else {
+      scansEnAttente.push(code);
+    }
+    return;
+  }
+  const cible = cibleScan();
+  if (cible) envoyer(cible.dataset.scan, { cible: cible.dataset.cible || '', valeur: code, valeurs: champs(portee(cible)) });
+}
+
+// After a page or a box closed: the next waiting scan, once no dialog is open.
+function reprendreScans() {
+  if (scansEnAttente.length && !dialogueActif() && cibleScan()) scanner(scansEnAttente.shift());
+}
+
+window.addEventListener('keydown', (ev) => {
+  if (MODIFICATEURS.includes(ev.key)) return;
+  if (!cibleScan() || ev.isComposing || ev.ctrlKey || ev.altKey || ev.metaKey) return finirRafale();
+  const t = ev.timeStamp;
+  const el = document.activeElement;
+  // A space on a button, a box or a list acts at once.
+  const caractere = ev.key.length === 1 && !(ev.key === ' ' && !estChampTexte(el));
+  if (caractere) {
+    if (rafale && t - rafale.dernier > ECART_SCAN_MS) finirRafale();
+    ev.preventDefault();
+    ev.stopImmediatePropagation();
+    rafale ??= { touches: [], dernier: t, minuteur: 0 };
+    rafale.touches.push({ cle: ev.key, cible: el });
+    rafale.dernier = t;
+    clearTimeout(rafale.minuteur);
+    rafale.minuteur = setTimeout(finirRafale, ECART_ENTREE_MS);
+    return;
+  }
+  // Enter ends a burst; so does Tab, which some scanners send instead.
+  if ((ev.key === 'Enter' || (ev.key === 'Tab' && !ev.shiftKey)) && rafale) {
+    const r = rafale;
+    if (t - r.dernier <= ECART_ENTREE_MS && r.touches.length >= LONGUEUR_SCAN_MIN) {
+      rafale = null;
+      clearTimeout(r.minuteur);
+      ev.preventDefault();
+      ev.stopImmediatePropagation();
+      scanner(r.touches.map((x) => x.cle).join(''));
+      return;
+    }
+  }
+  // Any other key: what was held goes first, then the key does what it does.
+  finirRafale();
+}, true);
 
 // Files are read in the page and sent as text or Base64, with name, size and type.
 function lireFichier(el) {
