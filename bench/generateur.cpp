@@ -8,7 +8,9 @@
 #include "ui/core/json.hpp"
 #include "ui/core/temps.hpp"
 #include "ui/sales/catalogue.hpp"
+#include "ui/core/nombres.hpp"
 #include "ui/sales/stock.hpp"
+#include "ui/sales/ventes.hpp"
 
 namespace kobel::banc {
 
@@ -167,7 +169,7 @@ Boutique genererBoutique(Stockage& stockage, const OptionsBoutique& o) {
   for (size_t k = 0; k < o.ventes; ++k) {
     int64_t quand = debutMs + pasVente * static_cast<int64_t>(k + 1);
     std::string date = instantIso(quand);
-    int annee = std::stoi(date.substr(0, 4));
+    int annee = std::stoi(dateLocale(quand).substr(0, 4));  // numbered by the local year, as the program does
     char numero[32];
     std::snprintf(numero, sizeof numero, "REC-%04d-%06d", annee, ++compteurs[annee]);
     Json lignes = Json::array();
@@ -178,7 +180,7 @@ Boutique genererBoutique(Stockage& stockage, const OptionsBoutique& o) {
       double q = static_cast<double>(1 + tirage(4));
       lignes.push_back(Json{{"articleId", a.id}, {"libelle", a.nom}, {"quantite", q}, {"prixUnitaire", a.prixVente},
                             {"remise", 0}});
-      total += static_cast<int64_t>(q * a.prixVente);
+      total += montantLigne(q, a.prixVente);
     }
     bool client = !b.clientIds.empty() && tirage(3) == 0;
     bool credit = client && tirage(5) == 0;
@@ -192,7 +194,7 @@ Boutique genererBoutique(Stockage& stockage, const OptionsBoutique& o) {
            {"total", total},
            {"paye", paye},
            {"mode", paye == 0 ? "Crédit" : MODES[tirage(std::size(MODES))]},
-           {"echeance", paye < total ? Json(instantIso(quand + 7LL * 86400000).substr(0, 10)) : Json(nullptr)},
+           {"echeance", paye < total ? Json(ajouterJours(date, DELAI_CREDIT)) : Json(nullptr)},
            {"vendeur", "Aïcha Maïga"},
            {"origine", "caisse"},
            {"note", ""},
@@ -211,8 +213,9 @@ Boutique genererBoutique(Stockage& stockage, const OptionsBoutique& o) {
   const int64_t pasEnc = o.encaissements ? (o.finMs - debutMs) / static_cast<int64_t>(o.encaissements) : 0;
   std::map<int, int> compteursEnc;
   for (size_t k = 0; k < o.encaissements && !b.clientIds.empty(); ++k) {
-    std::string date = instantIso(debutMs + pasEnc * static_cast<int64_t>(k + 1));
-    int annee = std::stoi(date.substr(0, 4));
+    const int64_t quandEnc = debutMs + pasEnc * static_cast<int64_t>(k + 1);
+    std::string date = instantIso(quandEnc);
+    int annee = std::stoi(dateLocale(quandEnc).substr(0, 4));
     char numero[32];
     std::snprintf(numero, sizeof numero, "ENC-%04d-%06d", annee, ++compteursEnc[annee]);
     encaissements[o.encaissements - 1 - k] = Json{{"id", uuid(alea)},

@@ -48,6 +48,7 @@ std::string expression(const ColonneIndexee& c, std::string_view x) {
     case ColonneIndexee::Genre::Texte: return "(CASE " + type + " WHEN 'text' THEN " + valeur + " ELSE '' END)";
     case ColonneIndexee::Genre::Nombre:
       return "(CASE WHEN " + type + " IN ('integer','real') THEN " + valeur + " ELSE 0 END)";
+    case ColonneIndexee::Genre::Booleen: return "(CASE " + type + " WHEN 'true' THEN 1 ELSE 0 END)";
     case ColonneIndexee::Genre::Instant:
       return "CAST(round((julianday(CASE " + type + " WHEN 'text' THEN " + valeur +
              " END) - 2440587.5) * 86400000.0) AS INTEGER)";
@@ -59,6 +60,7 @@ const char* typeSql(ColonneIndexee::Genre g) {
     case ColonneIndexee::Genre::Texte: return "TEXT";
     case ColonneIndexee::Genre::Instant: return "INTEGER";
     case ColonneIndexee::Genre::Nombre: return "REAL";
+    case ColonneIndexee::Genre::Booleen: return "INTEGER";
   }
   return "";
 }
@@ -79,6 +81,8 @@ std::variant<std::string, int64_t, double, std::monostate> valeurDe(sqlite3* db,
     case ColonneIndexee::Genre::Texte:
       return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
     case ColonneIndexee::Genre::Nombre: return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
+    case ColonneIndexee::Genre::Booleen:
+      return static_cast<int64_t>(it != j.end() && it->is_boolean() && it->get<bool>());
     case ColonneIndexee::Genre::Instant: {
       if (it == j.end() || !it->is_string()) return std::monostate{};
       sqlite3_stmt* st = nullptr;  // SQLite's own date reading, so both paths agree
@@ -931,6 +935,9 @@ bool Stockage::indexer(const std::string& cle, double position, std::string_view
           break;
         case ColonneIndexee::Genre::Nombre:
           sqlite3_bind_double(st, i, v && v->is_number() ? v->get<double>() : 0.0);
+          break;
+        case ColonneIndexee::Genre::Booleen:
+          sqlite3_bind_int64(st, i, v && v->is_boolean() && v->get<bool>() ? 1 : 0);
           break;
       }
       ++i;

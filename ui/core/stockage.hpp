@@ -50,6 +50,7 @@ struct ColonneIndexee {
     Texte,    // the field when it is a text, "" otherwise (the lenient reading)
     Instant,  // an ISO instant as milliseconds since 1970 (sortable), NULL when unreadable
     Nombre,   // the field when it is a number, 0 otherwise
+    Booleen,  // 1 when the field is true, 0 otherwise
   };
   std::string nom;     // SQL column name: lower-case letters, digits and '_'
   std::string champ;   // the record's field ("articleId")
