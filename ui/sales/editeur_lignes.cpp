@@ -1,0 +1,141 @@
+#include "ui/sales/editeur_lignes.hpp"
+
+#include <algorithm>
+
+#include "ui/core/composants.hpp"
+#include "ui/core/formats.hpp"
+#include "ui/core/nombres.hpp"
+
+namespace kobel {
+
+namespace {
+std::string nomChamp(std::string_view base, size_t i) { return std::string(base) + "-" + std::to_string(i); }
+
+const std::string& erreurDe(const std::map<std::string, std::string>& erreurs, const std::string& champ) {
+  static const std::string aucune;
+  auto it = erreurs.find(champ);
+  return it == erreurs.end() ? aucune : it->second;
+}
+
+// A field of a table cell: labelled for screen readers, with its message under it.
+Noeud cellule(Noeud controle, TexteFr libelle, const std::string& erreur) {
+  controle.aria("label", libelle);
+  Noeud td = el("td");
+  if (erreur.empty()) return td << std::move(controle);
+  const std::string id = "erreur-" + controle.attribut("name");
+  controle.attr("aria-invalid", "true").aria("describedby", id);
+  return td << std::move(controle) << (el("span", "erreur-champ").id(id) << erreur);
+}
+}  // namespace
+
+bool EditeurLignes::propose(const Article& a) const {
+  return a.actif && (prix_ == PrixLignes::Vente || a.estStocke());
+}
+
+std::vector<size_t> EditeurLignes::lire(const Evenement& e, const std::vector<Article>& articles) {
+  std::vector<size_t> changees;
+  for (size_t i = 0; i < lignes_.size(); ++i) {
+    LigneSaisie& l = lignes_[i];
+    const std::string q = nomChamp("quantite", i), p = nomChamp("prix", i), a = nomChamp("article", i);
+    if (e.valeurs.contains(q)) l.quantite = e.champ(q);
+    if (e.valeurs.contains(p)) l.prix = e.champ(p);
+    if (!e.valeurs.contains(a)) continue;
+    const std::string id = e.champ(a);
+    if (id == l.articleId) continue;
+    if (id.empty()) {
+      l.articleId.clear();  // label and price stay
+      changees.push_back(i);
+      continue;
+    }
+    auto it = std::find_if(articles.begin(), articles.end(), [&](const Article& x) { return x.id == id; });
+    if (it == articles.end() || !propose(*it)) continue;
+    l.articleId = it->id;
+    l.libelle = it->nom;
+    // The article's price, when the article was just chosen in its selector;
+    // a save that carries an article the draft did not know keeps the price
+    // shown beside it.
+    if (e.cible == a || !e.valeurs.contains(p))
+      l.prix = valeurChamp(static_cast<double>(prix_ == PrixLignes::Achat ? it->prixAchat : it->prixVente));
+    changees.push_back(i);
+  }
+  return changees;
+}
+
+void EditeurLignes::ajouter() { lignes_.push_back(LigneSaisie{}); }
+
+void EditeurLignes::retirer(size_t i) {
+  if (i < lignes_.size()) lignes_.erase(lignes_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+bool EditeurLignes::aUnArticle() const {
+  return std::any_of(lignes_.begin(), lignes_.end(), [](const LigneSaisie& l) { return !l.articleId.empty(); });
+}
+
+int64_t EditeurLignes::montant(const LigneSaisie& l) {
+  LectureNombre q = lireQuantite(l.quantite), p = lireMontant(l.prix);
+  if (!q || !p) return 0;
+  return montantLigne(q.valeur, p.valeur);
+}
+
+std::vector<LigneLue> EditeurLignes::lignesChoisies(std::map<std::string, std::string>& erreurs) const {
+  std::vector<LigneLue> r;
+  for (size_t i = 0; i < lignes_.size(); ++i) {
+    const LigneSaisie& l = lignes_[i];
+    if (l.articleId.empty()) continue;
+    LectureNombre q = lireQuantite(l.quantite), p = lireMontant(l.prix);
+    // Unreadable numbers are shown at their field; the rules on the values
+    // (quantity above 0, price of 0 or more) belong to the operation.
+    if (!q) erreurs[nomChamp("quantite", i)] = q.erreur;
+    if (!p) erreurs[nomChamp("prix", i)] = p.erreur;
+    r.push_back({l.articleId, l.libelle, q.valeur, p.valeur});
+  }
+  return r;
+}
+
+Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions& actions,
+                            const std::map<std::string, std::string>& erreurs, const std::string& erreur) const {
+  // The options are the same for every line: the article list once, then each
+  // line marks its own choice.
+  std::vector<const Article*> offerts;
+  for (const auto& a : articles)
+    if (propose(a)) offerts.push_back(&a);
+
+  Noeud corps("tbody");
+  for (size_t i = 0; i < lignes_.size(); ++i) {
+    const LigneSaisie& l = lignes_[i];
+    Noeud tr_ = el("tr").testid("ligne-" + std::to_string(i));
+    Noeud choix("select");
+    choix.attr("name", nomChamp("article", i));
+    choix << (Noeud("option").attr("value", "").attrSi(l.articleId.empty(), "selected") << "— choisir —"_fr);
+    bool present = l.articleId.empty();
+    for (const Article* a : offerts) {
+      const bool choisi = a->id == l.articleId;
+      present = present || choisi;
+      choix << (Noeud("option").attr("value", a->id).attrSi(choisi, "selected").sansTraduction()
+                << (a->code + " · " + a->nom));
+    }
+    if (!present)  // an article archived since it was chosen stays shown
+      choix << (Noeud("option").attr("value", l.articleId).attr("selected").sansTraduction() << l.libelle);
+    tr_ << cellule(std::move(choix), "Article"_fr, "").classe("cellule-article");
+    tr_ << cellule(saisieNombre(nomChamp("quantite", i), l.quantite), "Quantité"_fr,
+                   erreurDe(erreurs, nomChamp("quantite", i)))
+               .classe("cellule-nombre");
+    tr_ << cellule(saisieNombre(nomChamp("prix", i), l.prix), "Prix unitaire"_fr, erreurDe(erreurs, nomChamp("prix", i)))
+               .classe("cellule-nombre");
+    tr_ << (el("td", "nombre").testid("montant-ligne") << formatMontant(static_cast<double>(montant(l))));
+    Noeud retirer = el("button", "bouton-secondaire bouton-icone").attr("type", "button");
+    retirer.action(actions.retirer, std::to_string(i)).aria("label", "Retirer la ligne"_fr).attr("title", "Retirer la ligne"_fr);
+    tr_ << (el("td") << (std::move(retirer) << std::string("✕")));
+    corps << std::move(tr_);
+  }
+  Noeud tete("tr");
+  tete << (el("th") << "Article"_fr) << (el("th", "nombre") << "Quantité"_fr) << (el("th", "nombre") << "Prix unitaire"_fr)
+       << (el("th", "nombre") << "Montant"_fr) << el("th").aria("label", "Retirer la ligne"_fr);
+  Noeud bloc = el("div", "editeur-lignes").testid("editeur-lignes");
+  bloc << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
+  bloc << boutonSymbole("+", "Ligne"_fr, actions.ajouter).classe("bouton-secondaire");
+  if (!erreur.empty()) bloc << (el("p", "erreur-champ").id("erreur-lignes") << erreur);
+  return bloc;
+}
+
+}  // namespace kobel
