@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ui/core/champs.hpp"
 #include "ui/core/codes.hpp"
@@ -586,6 +590,154 @@ StatistiquesVentes statistiquesVentes(Environnement& env, std::string_view debut
     if (q.ligne()) r.encaisse += q.entier(0);
   }
   r.panierMoyen = r.nombre ? arrondiMontant(static_cast<double>(r.ventes) / static_cast<double>(r.nombre)) : 0;
+  return r;
+}
+
+}  // namespace kobel
+
+// ---- the register ---------------------------------------------------------------------
+
+namespace kobel {
+
+namespace {
+
+struct NomsClients {
+  uint64_t generation = 0;
+  std::shared_ptr<const std::unordered_map<std::string, std::string>> noms;
+};
+
+std::shared_ptr<const std::unordered_map<std::string, std::string>> nomsClients(Environnement& env) {
+  Stockage& s = env.stockage;
+  std::any& a = s.memoire("ventes:noms-clients");
+  if (!a.has_value()) a = NomsClients{};
+  auto& n = std::any_cast<NomsClients&>(a);
+  const uint64_t g = s.generation(cle::clients);
+  if (!n.noms || n.generation != g) {
+    auto noms = std::make_shared<std::unordered_map<std::string, std::string>>();
+    s.pourChaque(cle::clients, [&](Enregistrement&& e) {
+      if (auto j = lireJson(e.texte); j && j->is_object()) noms->emplace(e.id, texteDe(*j, "nom"));
+      return true;
+    });
+    n.noms = std::move(noms);
+    n.generation = g;
+  }
+  return n.noms;
+}
+
+char minusculeAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The longest run of the (lower-cased) search text made of plain ASCII
+// characters that JSON writes as they are: a stored text that lacks it, ASCII
+// case ignored, cannot match.
+std::string indiceAscii(const std::string& cherche) {
+  std::string meilleur, courant;
+  for (char c : cherche) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x80 && c != '"' && c != '\\') {
+      courant += c;
+    } else {
+      if (courant.size() > meilleur.size()) meilleur = courant;
+      courant.clear();
+    }
+  }
+  return courant.size() > meilleur.size() ? courant : meilleur;
+}
+
+std::string_view clientIdDuTexte(std::string_view texte) {
+  constexpr std::string_view marque = "\"clientId\":\"";
+  size_t p = texte.find(marque);
+  if (p == std::string_view::npos) return {};
+  p += marque.size();
+  size_t f = texte.find('"', p);
+  return f == std::string_view::npos ? std::string_view() : texte.substr(p, f - p);
+}
+
+}  // namespace
+
+std::string nomClient(Environnement& env, std::string_view clientId) {
+  if (clientId.empty()) return "";
+  auto noms = nomsClients(env);
+  auto it = noms->find(std::string(clientId));
+  return it == noms->end() ? "" : it->second;
+}
+
+void parcourirRegistre(Environnement& env, const Periode& periode, std::string_view recherche,
+                       const std::function<bool(const Vente&)>& f) {
+  Stockage& s = env.stockage;
+  const std::string cherche = minuscules(rogner(recherche));
+  auto noms = nomsClients(env);
+  std::unordered_set<std::string_view> clientsTrouves;
+  if (!cherche.empty())
+    for (const auto& [id, nom] : *noms)
+      if (minuscules(nom).find(cherche) != std::string::npos) clientsTrouves.insert(id);
+  const std::string indice = indiceAscii(cherche);
+  const auto chercheur = std::boyer_moore_horspool_searcher(
+      indice.begin(), indice.end(), [](char c) { return std::hash<char>()(minusculeAscii(c)); },
+      [](char a, char b) { return minusculeAscii(a) == minusculeAscii(b); });
+  auto nomDe = [&](const std::string& id) -> std::string {
+    if (id.empty()) return "";
+    auto it = noms->find(id);
+    return it == noms->end() ? "" : it->second;
+  };
+  const auto d = borne(periode.debut), fi = borne(periode.fin);
+
+  // Returns false to stop.
+  auto examiner = [&](std::string_view texte, bool verifierPeriode) -> bool {
+    if (!cherche.empty()) {
+      bool candidat = indice.empty() || std::search(texte.begin(), texte.end(), chercheur) != texte.end();
+      if (!candidat && !clientsTrouves.empty()) candidat = clientsTrouves.count(clientIdDuTexte(texte)) > 0;
+      if (!candidat) return true;
+    }
+    auto j = lireJson(texte);
+    if (!j || !j->is_object() || !estTexte(*j, "id")) return true;
+    Vente v = Vente::lire(*j);
+    if (verifierPeriode && (d || fi)) {
+      int64_t ms = 0;
+      if (!lireInstant(v.date, ms) || (d && ms < *d) || (fi && ms >= *fi)) return true;
+    }
+    if (!cherche.empty()) {
+      std::string h = v.numero + " " + nomDe(v.clientId);
+      for (const auto& l : v.lignes) h += " " + l.libelle;
+      if (minuscules(h).find(cherche) == std::string::npos) return true;
+    }
+    return f(v);
+  };
+
+  if (!s.estCollection(cle::ventes)) {
+    s.pourChaque(cle::ventes, [&](Enregistrement&& e) { return examiner(e.texte, true); });
+    return;
+  }
+  std::string sql = d || fi ? "SELECT l.texte FROM " + std::string(TABLE_VENTES) +
+                                  " c JOIN lignes l ON l.cle=? AND l.position=c.position WHERE 1" +
+                                  conditionsPeriode(d, fi) + " ORDER BY c.position"
+                            : std::string("SELECT texte FROM lignes WHERE cle=? ORDER BY position");
+  s.lecture([&] {
+    Stockage::Requete q(s, sql);
+    q.lier(1, cle::ventes);
+    lierPeriode(q, 2, d, fi);
+    while (q.ligne())
+      if (!examiner(q.vue(0), false)) break;
+  });
+}
+
+PageVentes registreVentes(Environnement& env, const Periode& periode, std::string_view recherche, size_t debut,
+                          size_t nombre) {
+  PageVentes r;
+  Stockage& s = env.stockage;
+  if (rogner(recherche).empty() && s.estCollection(cle::ventes)) {
+    std::vector<Filtre> filtres;
+    if (auto d = borne(periode.debut)) filtres.push_back({"instant", *d, Filtre::Comparaison::AuMoins});
+    if (auto f = borne(periode.fin)) filtres.push_back({"instant", *f, Filtre::Comparaison::Avant});
+    r.total = s.compter(cle::ventes, filtres);
+    for (auto& e : s.page(cle::ventes, debut, nombre, filtres))
+      if (auto j = lireJson(e.texte); j && j->is_object() && estTexte(*j, "id")) r.ventes.push_back(Vente::lire(*j));
+    return r;
+  }
+  parcourirRegistre(env, periode, recherche, [&](const Vente& v) {
+    if (r.total >= debut && r.ventes.size() < nombre) r.ventes.push_back(v);
+    ++r.total;
+    return true;
+  });
   return r;
 }
 

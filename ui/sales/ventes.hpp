@@ -5,6 +5,7 @@
 // read and write sales through this file only.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -154,5 +155,24 @@ struct Periode {
   std::string debut, fin;
 };
 Periode periodeCourante(std::string_view periode, int64_t maintenantMs);
+
+// ---- the register -------------------------------------------------------------
+
+// The sales dated in [debut, fin) (instants; "0000" and "9999" leave the period
+// open) whose number, customer name and line labels, joined by spaces and
+// lower-cased, contain the trimmed lower-cased search text, in stored order
+// (newest first). Read through the instant column; without a search, a page
+// and a count, never the whole collection.
+struct PageVentes {
+  std::vector<Vente> ventes;  // `nombre` of them from `debut`
+  size_t total = 0;           // every sale that matches
+};
+PageVentes registreVentes(Environnement& env, const Periode& periode, std::string_view recherche, size_t debut,
+                          size_t nombre);
+// Each matching sale in the same order, one at a time (exports); f returns false to stop.
+void parcourirRegistre(Environnement& env, const Periode& periode, std::string_view recherche,
+                       const std::function<bool(const Vente&)>& f);
+// The name of a stored customer ("" when none), from the names kept until the customers change.
+std::string nomClient(Environnement& env, std::string_view clientId);
 
 }  // namespace kobel
