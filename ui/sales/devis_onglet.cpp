@@ -157,7 +157,9 @@ Noeud dialogueEdition(Contexte& ctx, const BrouillonDocument& b) {
   auto clients = lireClients(ctx.env);
   auto articles = lireArticles(ctx.env);
   Noeud form = el("form", "formulaire").surEnvoi(action("enregistrer"));
-  form.surSaisie(action("brouillon")).surChangement(action("brouillon")).attr("autocomplete", "off");
+  // Input events only: a list choice fires "input" then "change" at once, and
+  // the second would bring back the price shown before the first was answered.
+  form.surSaisie(action("brouillon")).attr("autocomplete", "off");
 
   Noeud grille = el("div", "grille-champs");
   Noeud choix("select");
