@@ -1150,13 +1150,17 @@ bool Stockage::remplacer(std::string_view cleVue, const Json& e) {
 void Stockage::tronquer(std::string_view cleVue, size_t garder) {
   std::string cle(cleVue);
   transaction([&] {
-    if (!estCollection(cle) || compter(cle) <= garder) return;
+    if (!estCollection(cle)) return;
+    const size_t n = compter(cle);
+    if (n <= garder) return;
     double limite = -std::numeric_limits<double>::infinity();
     if (garder > 0) {
-      sqlite3_stmt* st = preparer("SELECT position FROM lignes WHERE cle=? ORDER BY position LIMIT 1 OFFSET ?");
+      // The last record kept, found from the end: a log kept at its length
+      // drops one record per write, so this reads a few rows, not `garder`.
+      sqlite3_stmt* st = preparer("SELECT position FROM lignes WHERE cle=? ORDER BY position DESC LIMIT 1 OFFSET ?");
       exigerSucces(st != nullptr);
       lierTexte(st, 1, cle);
-      sqlite3_bind_int64(st, 2, static_cast<int64_t>(garder - 1));
+      sqlite3_bind_int64(st, 2, static_cast<int64_t>(n - garder));
       if (sqlite3_step(st) == SQLITE_ROW) limite = sqlite3_column_double(st, 0);
       sqlite3_reset(st);
     }

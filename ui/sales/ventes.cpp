@@ -284,29 +284,34 @@ constexpr std::string_view TABLE_ENCAISSEMENTS = "\"index_kobel_durim_encaisseme
   "(CASE WHEN length(numero) BETWEEN 10 AND 27 AND substr(numero,10) NOT GLOB '*[^0-9]*' THEN " \
   "CAST(substr(numero,10) AS INTEGER) ELSE 0 END)"
 
-// Sales: the customer (a customer's account), the instant (periods), the
-// number (its counter, through the expression index); read beside the row:
-// total, paid, cancelled (the period's figures without reading the records).
+// Sales: the customer (a customer's account), the instant, the number, the
+// total, the amount paid and the cancellation. Three indexes, one page each
+// per sale: the customer (the store's own), the counter of a number (prefix
+// and year), and the period's index (instant, cancelled, total, paid) that
+// holds everything the period's figures and the register's pages need, so
+// neither reads a record to count or sum.
 const bool ventesDeclarees = inscrireCollection(DeclarationCollection{
     std::string(cle::ventes),
     {{"client", "clientId", ColonneIndexee::Genre::Texte},
-     {"instant", "date", ColonneIndexee::Genre::Instant},
+     {"instant", "date", ColonneIndexee::Genre::Instant, false},
      {"numero", "numero", ColonneIndexee::Genre::Texte, false},
      {"total", "total", ColonneIndexee::Genre::Nombre, false},
      {"paye", "paye", ColonneIndexee::Genre::Nombre, false},
      {"annulee", "annulee", ColonneIndexee::Genre::Booleen, false}},
     "CREATE INDEX IF NOT EXISTS ventes_compteurs ON \"index_kobel_durim_ventes_v1\"(substr(numero,1,9), "
-    KOBEL_COMPTEUR_NUMERO ");"});
+    KOBEL_COMPTEUR_NUMERO ");"
+    "CREATE INDEX IF NOT EXISTS ventes_periodes ON \"index_kobel_durim_ventes_v1\"(instant, annulee, total, paye);"});
 
 const bool encaissementsDeclares = inscrireCollection(DeclarationCollection{
     std::string(cle::encaissements),
     {{"client", "clientId", ColonneIndexee::Genre::Texte},
-     {"instant", "date", ColonneIndexee::Genre::Instant},
+     {"instant", "date", ColonneIndexee::Genre::Instant, false},
      {"numero", "numero", ColonneIndexee::Genre::Texte, false},
      {"montant", "montant", ColonneIndexee::Genre::Nombre, false},
      {"annule", "annule", ColonneIndexee::Genre::Booleen, false}},
     "CREATE INDEX IF NOT EXISTS encaissements_compteurs ON \"index_kobel_durim_encaissements_v1\"(substr(numero,1,9), "
-    KOBEL_COMPTEUR_NUMERO ");"});
+    KOBEL_COMPTEUR_NUMERO ");"
+    "CREATE INDEX IF NOT EXISTS encaissements_periodes ON \"index_kobel_durim_encaissements_v1\"(instant, annule, montant);"});
 
 // The next number of a prefix and year among the stored records.
 std::string numeroSuivant(Stockage& s, std::string_view cle, std::string_view table, std::string_view prefixe,
@@ -537,10 +542,6 @@ std::optional<int64_t> borne(std::string_view t) {
   return ms;
 }
 
-// A stored amount as the record reader reads it (whole units, 0 beyond 10^12).
-#define KOBEL_MONTANT(x) \
-  "(CASE WHEN abs(" x ") > 1e12 THEN 0 WHEN " x " >= 0 THEN CAST(" x " + 0.5 AS INTEGER) ELSE -CAST(0.5 - " x " AS INTEGER) END)"
-
 std::string conditionsPeriode(std::optional<int64_t> debut, std::optional<int64_t> fin) {
   std::string c;
   if (debut) c += " AND instant>=?";
@@ -572,22 +573,23 @@ StatistiquesVentes statistiquesVentes(Environnement& env, std::string_view debut
   auto d = borne(debut), f = borne(fin);
   StatistiquesVentes r;
   {
-    Stockage::Requete q(s, "SELECT COUNT(*), COALESCE(SUM(" KOBEL_MONTANT("total") "),0), COALESCE(SUM(" KOBEL_MONTANT(
-                               "paye") "),0) FROM " + std::string(TABLE_VENTES) + " WHERE annulee=0" +
-                               conditionsPeriode(d, f));
+    // Plain sums of the whole amounts this program writes (a per-row
+    // rounding would double the time of a long period).
+    Stockage::Requete q(s, "SELECT COUNT(*), TOTAL(total), TOTAL(paye) FROM " + std::string(TABLE_VENTES) +
+                               " INDEXED BY ventes_periodes WHERE annulee=0" + conditionsPeriode(d, f));
     lierPeriode(q, 1, d, f);
     if (q.ligne()) {
       r.nombre = q.entier(0);
-      r.ventes = q.entier(1);
-      r.encaisse = q.entier(2);
+      r.ventes = arrondiMontant(q.reel(1));
+      r.encaisse = arrondiMontant(q.reel(2));
       r.credits = r.ventes - r.encaisse;
     }
   }
   {
-    Stockage::Requete q(s, "SELECT COALESCE(SUM(" KOBEL_MONTANT("montant") "),0) FROM " +
-                               std::string(TABLE_ENCAISSEMENTS) + " WHERE annule=0" + conditionsPeriode(d, f));
+    Stockage::Requete q(s, "SELECT TOTAL(montant) FROM " + std::string(TABLE_ENCAISSEMENTS) +
+                               " INDEXED BY encaissements_periodes WHERE annule=0" + conditionsPeriode(d, f));
     lierPeriode(q, 1, d, f);
-    if (q.ligne()) r.encaisse += q.entier(0);
+    if (q.ligne()) r.encaisse += arrondiMontant(q.reel(0));
   }
   r.panierMoyen = r.nombre ? arrondiMontant(static_cast<double>(r.ventes) / static_cast<double>(r.nombre)) : 0;
   return r;
@@ -624,32 +626,123 @@ std::shared_ptr<const std::unordered_map<std::string, std::string>> nomsClients(
   return n.noms;
 }
 
-char minusculeAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// The longest run of the (lower-cased) search text made of plain ASCII
-// characters that JSON writes as they are: a stored text that lacks it, ASCII
-// case ignored, cannot match.
-std::string indiceAscii(const std::string& cherche) {
-  std::string meilleur, courant;
-  for (char c : cherche) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u < 0x80 && c != '"' && c != '\\') {
-      courant += c;
-    } else {
-      if (courant.size() > meilleur.size()) meilleur = courant;
-      courant.clear();
+// Lower case: plain ASCII by hand, anything else through the Unicode mapping.
+void enMinuscules(std::string& t) {
+  bool ascii = true;
+  for (char& c : t) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
     }
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return courant.size() > meilleur.size() ? courant : meilleur;
+  if (!ascii) t = minuscules(t);
 }
 
-std::string_view clientIdDuTexte(std::string_view texte) {
-  constexpr std::string_view marque = "\"clientId\":\"";
-  size_t p = texte.find(marque);
-  if (p == std::string_view::npos) return {};
+// The value of the first `"champ":"…"` from `depuis`, and where it ends; false
+// when there is none. `echappe` tells a value holding an escape.
+bool valeurTexte(std::string_view t, std::string_view marque, size_t& depuis, std::string_view& valeur, bool& echappe) {
+  size_t p = t.find(marque, depuis);
+  if (p == std::string_view::npos) return false;
   p += marque.size();
-  size_t f = texte.find('"', p);
-  return f == std::string_view::npos ? std::string_view() : texte.substr(p, f - p);
+  size_t f = t.find('"', p);
+  while (f != std::string_view::npos && t[f - 1] == '\\') {
+    echappe = true;
+    f = t.find('"', f + 1);
+  }
+  if (f == std::string_view::npos) return false;
+  valeur = t.substr(p, f - p);
+  if (valeur.find('\\') != std::string_view::npos) echappe = true;
+  depuis = f + 1;
+  return true;
+}
+
+// What a search looks into: the number, the customer's name and the line
+// labels, joined by spaces. Taken straight from the stored text as the
+// program writes it; a text with escapes (or another layout) is read whole.
+void texteDeRecherche(std::string_view t, const std::unordered_map<std::string, std::string>& noms, std::string& h) {
+  h.clear();
+  bool echappe = false;
+  std::string_view v;
+  size_t p = 0;
+  const bool numero = valeurTexte(t, "\"numero\":\"", p, v, echappe);
+  if (numero) h.append(v);
+  p = 0;
+  std::string_view client;
+  if (valeurTexte(t, "\"clientId\":\"", p, client, echappe)) {
+    auto it = noms.find(std::string(client));
+    h += ' ';
+    if (it != noms.end()) h += it->second;
+  } else {
+    h += ' ';
+  }
+  p = 0;
+  while (valeurTexte(t, "\"libelle\":\"", p, v, echappe)) {
+    h += ' ';
+    h.append(v);
+  }
+  if (echappe || !numero) {
+    // The general reading gives the same texts.
+    h.clear();
+    auto j = lireJson(t);
+    if (!j || !j->is_object()) return;
+    Vente x = Vente::lire(*j);
+    auto it = noms.find(x.clientId);
+    h = x.numero + " " + (it == noms.end() ? std::string() : it->second);
+    for (const auto& l : x.lignes) h += " " + l.libelle;
+  }
+  enMinuscules(h);
+}
+
+std::optional<Vente> venteDuTexte(std::string_view texte) {
+  auto j = lireJson(texte);
+  if (!j || !j->is_object() || !estTexte(*j, "id")) return std::nullopt;
+  return Vente::lire(*j);
+}
+
+// Every stored text of a sale of the period that matches the search, in
+// stored order; f returns false to stop.
+void parcourirTextes(Environnement& env, const Periode& periode, std::string_view recherche,
+                     const std::function<bool(std::string_view)>& f) {
+  Stockage& s = env.stockage;
+  std::string cherche = rogner(recherche);
+  enMinuscules(cherche);
+  auto noms = nomsClients(env);
+  std::string h;
+  const auto d = borne(periode.debut), fi = borne(periode.fin);
+
+  auto examiner = [&](std::string_view texte) -> bool {
+    if (!cherche.empty()) {
+      texteDeRecherche(texte, *noms, h);
+      if (h.find(cherche) == std::string::npos) return true;
+    }
+    return f(texte);
+  };
+
+  if (!s.estCollection(cle::ventes)) {
+    // A collection kept as a plain text: its dates are read from each record.
+    s.pourChaque(cle::ventes, [&](Enregistrement&& e) {
+      if (d || fi) {
+        auto v = venteDuTexte(e.texte);
+        int64_t ms = 0;
+        if (!v || !lireInstant(v->date, ms) || (d && ms < *d) || (fi && ms >= *fi)) return true;
+      }
+      return examiner(e.texte);
+    });
+    return;
+  }
+  // The period through the instant index (CROSS JOIN keeps that table first).
+  std::string sql = d || fi ? "SELECT l.texte FROM " + std::string(TABLE_VENTES) +
+                                  " c INDEXED BY ventes_periodes CROSS JOIN lignes l ON l.cle=? AND l.position=c.position WHERE 1" +
+                                  conditionsPeriode(d, fi) + " ORDER BY c.position"
+                            : std::string("SELECT texte FROM lignes WHERE cle=? ORDER BY position");
+  s.lecture([&] {
+    Stockage::Requete q(s, sql);
+    q.lier(1, cle::ventes);
+    lierPeriode(q, 2, d, fi);
+    while (q.ligne())
+      if (!examiner(q.vue(0))) break;
+  });
 }
 
 }  // namespace
@@ -663,60 +756,9 @@ std::string nomClient(Environnement& env, std::string_view clientId) {
 
 void parcourirRegistre(Environnement& env, const Periode& periode, std::string_view recherche,
                        const std::function<bool(const Vente&)>& f) {
-  Stockage& s = env.stockage;
-  const std::string cherche = minuscules(rogner(recherche));
-  auto noms = nomsClients(env);
-  std::unordered_set<std::string_view> clientsTrouves;
-  if (!cherche.empty())
-    for (const auto& [id, nom] : *noms)
-      if (minuscules(nom).find(cherche) != std::string::npos) clientsTrouves.insert(id);
-  const std::string indice = indiceAscii(cherche);
-  const auto chercheur = std::boyer_moore_horspool_searcher(
-      indice.begin(), indice.end(), [](char c) { return std::hash<char>()(minusculeAscii(c)); },
-      [](char a, char b) { return minusculeAscii(a) == minusculeAscii(b); });
-  auto nomDe = [&](const std::string& id) -> std::string {
-    if (id.empty()) return "";
-    auto it = noms->find(id);
-    return it == noms->end() ? "" : it->second;
-  };
-  const auto d = borne(periode.debut), fi = borne(periode.fin);
-
-  // Returns false to stop.
-  auto examiner = [&](std::string_view texte, bool verifierPeriode) -> bool {
-    if (!cherche.empty()) {
-      bool candidat = indice.empty() || std::search(texte.begin(), texte.end(), chercheur) != texte.end();
-      if (!candidat && !clientsTrouves.empty()) candidat = clientsTrouves.count(clientIdDuTexte(texte)) > 0;
-      if (!candidat) return true;
-    }
-    auto j = lireJson(texte);
-    if (!j || !j->is_object() || !estTexte(*j, "id")) return true;
-    Vente v = Vente::lire(*j);
-    if (verifierPeriode && (d || fi)) {
-      int64_t ms = 0;
-      if (!lireInstant(v.date, ms) || (d && ms < *d) || (fi && ms >= *fi)) return true;
-    }
-    if (!cherche.empty()) {
-      std::string h = v.numero + " " + nomDe(v.clientId);
-      for (const auto& l : v.lignes) h += " " + l.libelle;
-      if (minuscules(h).find(cherche) == std::string::npos) return true;
-    }
-    return f(v);
-  };
-
-  if (!s.estCollection(cle::ventes)) {
-    s.pourChaque(cle::ventes, [&](Enregistrement&& e) { return examiner(e.texte, true); });
-    return;
-  }
-  std::string sql = d || fi ? "SELECT l.texte FROM " + std::string(TABLE_VENTES) +
-                                  " c JOIN lignes l ON l.cle=? AND l.position=c.position WHERE 1" +
-                                  conditionsPeriode(d, fi) + " ORDER BY c.position"
-                            : std::string("SELECT texte FROM lignes WHERE cle=? ORDER BY position");
-  s.lecture([&] {
-    Stockage::Requete q(s, sql);
-    q.lier(1, cle::ventes);
-    lierPeriode(q, 2, d, fi);
-    while (q.ligne())
-      if (!examiner(q.vue(0), false)) break;
+  parcourirTextes(env, periode, recherche, [&](std::string_view texte) {
+    auto v = venteDuTexte(texte);
+    return v ? f(*v) : true;
   });
 }
 
@@ -724,20 +766,46 @@ PageVentes registreVentes(Environnement& env, const Periode& periode, std::strin
                           size_t nombre) {
   PageVentes r;
   Stockage& s = env.stockage;
+  const auto d = borne(periode.debut), fi = borne(periode.fin);
   if (rogner(recherche).empty() && s.estCollection(cle::ventes)) {
-    std::vector<Filtre> filtres;
-    if (auto d = borne(periode.debut)) filtres.push_back({"instant", *d, Filtre::Comparaison::AuMoins});
-    if (auto f = borne(periode.fin)) filtres.push_back({"instant", *f, Filtre::Comparaison::Avant});
-    r.total = s.compter(cle::ventes, filtres);
-    for (auto& e : s.page(cle::ventes, debut, nombre, filtres))
-      if (auto j = lireJson(e.texte); j && j->is_object() && estTexte(*j, "id")) r.ventes.push_back(Vente::lire(*j));
+    if (!d && !fi) {
+      r.total = s.compter(cle::ventes);
+      for (auto& e : s.page(cle::ventes, debut, nombre))
+        if (auto v = venteDuTexte(e.texte)) r.ventes.push_back(std::move(*v));
+      return r;
+    }
+    {
+      Stockage::Requete q(s, "SELECT COUNT(*) FROM " + std::string(TABLE_VENTES) + " INDEXED BY ventes_periodes WHERE 1" +
+                                 conditionsPeriode(d, fi));
+      lierPeriode(q, 1, d, fi);
+      r.total = q.ligne() ? static_cast<size_t>(q.entier(0)) : 0;
+    }
+    Stockage::Requete q(s, "SELECT l.texte FROM " + std::string(TABLE_VENTES) +
+                               " c INDEXED BY ventes_periodes CROSS JOIN lignes l ON l.cle=? AND l.position=c.position WHERE 1" +
+                               conditionsPeriode(d, fi) + " ORDER BY c.position LIMIT ? OFFSET ?");
+    q.lier(1, cle::ventes);
+    lierPeriode(q, 2, d, fi);
+    const int k = 2 + (d ? 1 : 0) + (fi ? 1 : 0);
+    q.lier(k, static_cast<int64_t>(nombre)).lier(k + 1, static_cast<int64_t>(debut));
+    while (q.ligne())
+      if (auto v = venteDuTexte(q.vue(0))) r.ventes.push_back(std::move(*v));
     return r;
   }
-  parcourirRegistre(env, periode, recherche, [&](const Vente& v) {
-    if (r.total >= debut && r.ventes.size() < nombre) r.ventes.push_back(v);
-    ++r.total;
+  // With a search: the rows of the page and one more, to tell whether others follow.
+  r.complet = false;
+  size_t vues = 0;
+  bool fini = true;
+  parcourirTextes(env, periode, recherche, [&](std::string_view texte) {
+    if (vues >= debut + nombre) {
+      fini = false;
+      return false;
+    }
+    if (vues++ >= debut)
+      if (auto v = venteDuTexte(texte)) r.ventes.push_back(std::move(*v));
     return true;
   });
+  r.total = vues + (fini ? 0 : 1);
+  r.complet = fini;
   return r;
 }
 

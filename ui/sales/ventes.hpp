@@ -157,15 +157,21 @@ struct Periode {
 Periode periodeCourante(std::string_view periode, int64_t maintenantMs);
 
 // ---- the register -------------------------------------------------------------
+// Sales of a period are read through these (a covering index on the instant,
+// the cancellation and the amounts): the collection's instant column has no
+// index of its own, so a Stockage::page filter on it would scan every sale.
 
 // The sales dated in [debut, fin) (instants; "0000" and "9999" leave the period
 // open) whose number, customer name and line labels, joined by spaces and
 // lower-cased, contain the trimmed lower-cased search text, in stored order
 // (newest first). Read through the instant column; without a search, a page
 // and a count, never the whole collection.
+// With a search text, the reading stops after the page: `total` then counts
+// the sales up to the page and one more when others follow (`complet` false).
 struct PageVentes {
   std::vector<Vente> ventes;  // `nombre` of them from `debut`
-  size_t total = 0;           // every sale that matches
+  size_t total = 0;           // every sale that matches (when complet)
+  bool complet = true;
 };
 PageVentes registreVentes(Environnement& env, const Periode& periode, std::string_view recherche, size_t debut,
                           size_t nombre);

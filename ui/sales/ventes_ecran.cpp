@@ -153,7 +153,16 @@ class EcranVentes : public EcranModule {
     Noeud corps("tbody");
     for (const auto& v : page.ventes) corps << ligne(ctx, v, peutAnnuler);
     carte << (el("table", "tableau tableau-ventes") << (el("thead") << std::move(tete)) << std::move(corps));
-    if (page.total > page.ventes.size()) carte << suiteDeLaListe(page.ventes.size(), page.total, "ventes-achats.plus");
+    if (!page.complet) {
+      // A search stops at the page: others follow, not counted.
+      Noeud suite = el("div", "suite-liste").testid("suite-liste");
+      suite << (el("span") << traduire("{1} ventes affichées ; d'autres correspondent à la recherche."_fr,
+                                       {{"1", formatNombre(static_cast<double>(page.ventes.size()))}}));
+      suite << bouton("Afficher plus"_fr, "ventes-achats.plus").classe("bouton-secondaire");
+      carte << std::move(suite);
+    } else if (page.total > page.ventes.size()) {
+      carte << suiteDeLaListe(page.ventes.size(), page.total, "ventes-achats.plus");
+    }
     return carte;
   }
 

@@ -1,0 +1,214 @@
+// Sales on the large shop (100 000 sales, 30 000 payments, 300 000 movements):
+// recording a sale of three lines, commit included, against one bare durable
+// commit on the same disk; the register drawn for "jour" and "tout"; a search
+// keystroke; the figures of the month. Goals: recording within 2x a bare
+// commit, each screen and keystroke within 50 ms.
+//
+// kobel_bench has one main(), in another benchmark file: this one only
+// registers its benchmarks.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "bench/generateur.hpp"
+#include "ui/core/banc_essai.hpp"
+#include "ui/core/cles.hpp"
+#include "ui/core/codes.hpp"
+#include "ui/sales/stock.hpp"
+#include "ui/sales/ventes.hpp"
+
+namespace {
+
+using namespace kobel;
+namespace fs = std::filesystem;
+
+// A private copy of the file KOBEL_BANC_GRANDE names (made by `kobel_bench
+// --generer-grande=FILE`), else a shop generated here (about a minute).
+std::string fichierVentes() {
+  static const std::string chemin = [] {
+    fs::path p = fs::temp_directory_path() / ("kobel-bench-ventes-" + std::to_string(::getpid()) + ".sqlite3");
+    for (const char* s : {"", "-wal", "-shm"}) fs::remove(p.string() + s);
+    if (const char* donne = std::getenv("KOBEL_BANC_GRANDE"); donne && *donne && fs::exists(donne))
+      fs::copy_file(donne, p);
+    return p.string();
+  }();
+  return chemin;
+}
+
+struct Boutique {
+  bool copiee = fs::exists(fichierVentes());
+  essai::Banc banc{1774944900000, false, fichierVentes()};
+  std::vector<std::string> articles;
+  Boutique() {
+    if (!copiee) banc::genererBoutique(banc.stockage);
+    for (const auto& a : *lireArticles(banc.env))
+      if (a.estStocke() && a.actif && articles.size() < 50) articles.push_back(a.id);
+    syntheseStock(banc.env);
+  }
+  ~Boutique() {
+    for (const char* s : {"", "-wal", "-shm"}) fs::remove(fichierVentes() + s);
+  }
+};
+
+Boutique& boutique() {
+  static auto b = std::make_unique<Boutique>();
+  return *b;
+}
+
+Vente venteTroisLignes(Boutique& b, size_t i) {
+  Vente v;
+  for (size_t k = 0; k < 3; ++k) {
+    LigneVente l;
+    l.articleId = b.articles[(i * 3 + k) % b.articles.size()];
+    l.libelle = "Article " + std::to_string(k);
+    l.quantite = 1 + static_cast<double>(k);
+    l.prixUnitaire = 1250;
+    v.lignes.push_back(l);
+  }
+  v.total = totalVente(v.lignes);
+  v.paye = v.total;
+  v.mode = "Espèces";
+  v.vendeur = "Awa Sow";
+  return v;
+}
+
+// One sale with three stocked lines: the record, three movements with their
+// stock figures, the audit event, one commit.
+void BM_VenteTroisLignes(benchmark::State& etat) {
+  Boutique& b = boutique();
+  size_t i = 0;
+  for (auto _ : etat) {
+    b.banc.horloge.avancer(1000);
+    Vente s = enregistrerVente(b.banc.env, venteTroisLignes(b, i++));
+    benchmark::DoNotOptimize(s);
+  }
+  etat.counters["ventes"] = static_cast<double>(b.banc.stockage.compter(cle::ventes));
+}
+
+// One bare durable insert and commit, on the same disk, side by side.
+void BM_CommitNuVentes(benchmark::State& etat) {
+  fs::path p = fs::temp_directory_path() / ("kobel-bench-nu-" + std::to_string(::getpid()) + ".sqlite3");
+  sqlite3* db = nullptr;
+  sqlite3_open(p.c_str(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                   "CREATE TABLE t(id TEXT PRIMARY KEY, texte TEXT NOT NULL)", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO t(id, texte) VALUES(?,?)", -1, &st, nullptr);
+  const std::string texte(600, 'x');
+  size_t i = 0;
+  for (auto _ : etat) {
+    std::string id = "v-" + std::to_string(i++);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_bind_text(st, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, texte.data(), static_cast<int>(texte.size()), SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  for (const char* s : {"", "-wal", "-shm"}) fs::remove(p.string() + s);
+}
+
+void ouvrirRegistre(Boutique& b, const std::string& periode) {
+  b.banc.envoyer("demarrer");
+  b.banc.envoyer("coquille.ouvrir", Json::object(), "ventes-achats");
+  b.banc.envoyer("ventes-achats.chercher", Json::object(), "", "");
+  b.banc.envoyer("ventes-achats.periode", Json::object(), periode);
+}
+
+// The period button pressed: the event and the whole page drawn.
+void Registre(benchmark::State& etat, const std::string& periode) {
+  Boutique& b = boutique();
+  ouvrirRegistre(b, periode);
+  size_t taille = 0;
+  for (auto _ : etat) {
+    auto r = b.banc.envoyer("ventes-achats.periode", Json::object(), periode);
+    taille = r["html"].get_ref<const std::string&>().size();
+    benchmark::DoNotOptimize(r);
+  }
+  etat.counters["html_Ko"] = static_cast<double>(taille) / 1024;
+}
+void BM_RegistreJour(benchmark::State& etat) { Registre(etat, "jour"); }
+void BM_RegistreTout(benchmark::State& etat) { Registre(etat, "tout"); }
+
+// Typing in the search field, one keystroke per iteration (the event and the page).
+void Recherche(benchmark::State& etat, const std::string& periode) {
+  Boutique& b = boutique();
+  ouvrirRegistre(b, periode);
+  const char* frappes[] = {"r", "ri", "riz", "riz ", "riz", "ri", "r", ""};
+  size_t i = 0;
+  for (auto _ : etat) {
+    auto r = b.banc.envoyer("ventes-achats.chercher", Json::object(), "", frappes[i++ % std::size(frappes)]);
+    benchmark::DoNotOptimize(r);
+  }
+  b.banc.envoyer("ventes-achats.chercher", Json::object(), "", "");
+}
+void BM_RechercheJour(benchmark::State& etat) { Recherche(etat, "jour"); }
+void BM_RechercheTout(benchmark::State& etat) { Recherche(etat, "tout"); }
+
+void BM_StatistiquesMois(benchmark::State& etat) {
+  Boutique& b = boutique();
+  Periode p = periodeCourante("mois", b.banc.env.maintenantMs());
+  for (auto _ : etat) {
+    auto s = statistiquesVentes(b.banc.env, p.debut, p.fin);
+    benchmark::DoNotOptimize(s);
+    etat.counters["ventes_du_mois"] = static_cast<double>(s.nombre);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_CommitNuVentes)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_VenteTroisLignes)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_RegistreJour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistreTout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RechercheJour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RechercheTout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatistiquesMois)->Unit(benchmark::kMillisecond);
+
+namespace {
+// The figures of the whole history (the register's "Tout").
+void BM_StatistiquesTout(benchmark::State& etat) {
+  Boutique& b = boutique();
+  for (auto _ : etat) {
+    auto s = statistiquesVentes(b.banc.env, "0000", "9999");
+    benchmark::DoNotOptimize(s);
+  }
+}
+
+// The parts of a recorded sale, each in its own transaction: 0 the record
+// alone (with its columns), 1 its three movements with their stock figures,
+// 2 the audit event, 3 an empty transaction.
+void BM_PartVente(benchmark::State& etat) {
+  Boutique& b = boutique();
+  size_t i = 0;
+  const int part = static_cast<int>(etat.range(0));
+  for (auto _ : etat) {
+    b.banc.horloge.avancer(1000);
+    Vente v = venteTroisLignes(b, i++);
+    b.banc.stockage.transaction([&] {
+      if (part == 0) {
+        v.id = b.banc.env.nouvelId();
+        v.numero = "REC-2026-9" + std::to_string(i);
+        v.date = b.banc.env.maintenantIso();
+        b.banc.stockage.ajouterEnTete(cle::ventes, v.versJson());
+      } else if (part == 1) {
+        v.numero = "REC-2026-9" + std::to_string(i);
+        ajouterMouvements(b.banc.env, mouvementsVente(b.banc.env, VenteAStocker::lire(v.versJson()), +1));
+      } else if (part == 2) {
+        noterEvenement(b.banc.env, "vente", "REC-2026-000001 1000 F");
+      } else {
+        Stockage::Requete q(b.banc.stockage, "SELECT 1");
+        q.ligne();
+      }
+    });
+  }
+}
+}  // namespace
+BENCHMARK(BM_StatistiquesTout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartVente)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
