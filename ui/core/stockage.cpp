@@ -857,8 +857,11 @@ std::vector<Enregistrement> Stockage::page(std::string_view cle, size_t debut, s
   }
   std::string jointure;
   std::string c = conditions(cle, filtres, jointure);
-  Requete q(*this, "SELECT l.id, l.texte FROM lignes l" + jointure + " WHERE l.cle=?" + c +
-                       " ORDER BY l.position LIMIT ? OFFSET ?");
+  // Ordered by the column table's position when it is joined (the same
+  // value): SQLite then walks the filtered column's index (column, position)
+  // in order instead of every row of the collection.
+  Requete q(*this, "SELECT l.id, l.texte FROM lignes l" + jointure + " WHERE l.cle=?" + c + " ORDER BY " +
+                       (jointure.empty() ? "l" : "c") + ".position LIMIT ? OFFSET ?");
   q.lier(1, cle);
   int k = 2 + static_cast<int>(filtres.size());
   lierFiltres(q, 2, filtres);

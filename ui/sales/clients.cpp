@@ -79,7 +79,7 @@ Client enregistrerClient(Environnement& env, const Json& champs) {
     resultat = Client::lire(base);
   }
   resultat.nom = rogner(resultat.nom);
-  resultat.telephone = rogner(resultat.telephone);
+  // The phone stays as typed: it is normalised only when a message is prepared.
   resultat.adresse = rogner(resultat.adresse);
   resultat.note = rogner(resultat.note);
   if (resultat.plafond < 0) resultat.plafond = 0;
@@ -199,10 +199,11 @@ bool depassePlafond(const Client* client, int64_t detteActuelle, int64_t creditS
   return client && client->plafond > 0 && detteActuelle + creditSupplementaire > client->plafond;
 }
 
-bool depassePlafond(Environnement& env, std::string_view clientId, int64_t detteActuelle,
-                    int64_t creditSupplementaire) {
+bool depassePlafond(Environnement& env, std::string_view clientId, int64_t creditSupplementaire) {
   auto clients = lireClients(env);
-  return depassePlafond(trouverClient(*clients, clientId), detteActuelle, creditSupplementaire);
+  const Client* client = trouverClient(*clients, clientId);
+  if (!client || client->plafond <= 0) return false;
+  return depassePlafond(client, positionClient(env, clientId).du, creditSupplementaire);
 }
 
 // ---- positions from the store -------------------------------------------------------------
@@ -218,28 +219,63 @@ int64_t montantLu(Stockage::Requete& q, int i) {
   return arrondiMontant(v);
 }
 
-#define KOBEL_TEXTE_JSON(champ) \
-  "CASE json_type(l.texte,'$." champ "') WHEN 'text' THEN json_extract(l.texte,'$." champ "') ELSE '' END"
-#define KOBEL_NOMBRE_JSON(champ) \
-  "CASE WHEN json_type(l.texte,'$." champ "') IN ('integer','real') THEN json_extract(l.texte,'$." champ "') END"
+// The open credit sales (with a customer, not cancelled, total above paid),
+// kept by SQLite itself beside the sales' rows: triggers on the rows write
+// and remove them in the statement that writes or removes a sale, so the
+// table always follows the collection, whatever writes it (a sale, a
+// cancellation, an import, a restore). It holds the few texts the positions
+// need; the first opening of a store made before it fills it once.
+#define KOBEL_VENTE "'kobel-durim-ventes-v1'"
+#define KOBEL_TEXTE(t, champ) "(CASE json_type(" t ",'$." champ "') WHEN 'text' THEN json_extract(" t ",'$." champ "') ELSE '' END)"
+#define KOBEL_NOMBRE(t, champ) \
+  "(CASE WHEN json_type(" t ",'$." champ "') IN ('integer','real') THEN json_extract(" t ",'$." champ "') ELSE 0 END)"
+#define KOBEL_COLONNES_CREDIT(t, p, i)                                                                     \
+  p ", " KOBEL_TEXTE(t, "clientId") ", " i ", " KOBEL_TEXTE(t, "date") ", " KOBEL_TEXTE(t, "echeance") ", " \
+      KOBEL_NOMBRE(t, "total") ", " KOBEL_NOMBRE(t, "paye")
+#define KOBEL_CONDITION_CREDIT(t)                                                            \
+  KOBEL_TEXTE(t, "clientId") "<>'' AND coalesce(json_type(" t ",'$.annulee'),'')<>'true' AND " \
+      KOBEL_NOMBRE(t, "total") ">" KOBEL_NOMBRE(t, "paye")
 
-// The open credit sales, in stored order, with what the positions read of them.
+const bool declare = inscrireCollection(DeclarationCollection{
+    std::string(cle::clients),
+    {{"code", "code", ColonneIndexee::Genre::Texte, false}},
+    "CREATE TABLE IF NOT EXISTS credit_ventes(position REAL PRIMARY KEY, client TEXT NOT NULL, id TEXT NOT NULL, "
+    "date TEXT NOT NULL, echeance TEXT NOT NULL, total REAL NOT NULL, paye REAL NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS credit_ventes_etat(rempli INTEGER);"
+    // An anonymous sale (most of them) is never on credit: skipped before any JSON is read.
+    "CREATE TRIGGER IF NOT EXISTS credit_ventes_ins AFTER INSERT ON lignes WHEN new.cle=" KOBEL_VENTE
+    " AND instr(new.texte,'\"clientId\":null')=0 BEGIN INSERT OR REPLACE INTO credit_ventes SELECT "
+    KOBEL_COLONNES_CREDIT("new.texte", "new.position", "new.id") " WHERE " KOBEL_CONDITION_CREDIT("new.texte") "; END;"
+    "CREATE TRIGGER IF NOT EXISTS credit_ventes_maj AFTER UPDATE ON lignes WHEN old.cle=" KOBEL_VENTE
+    " OR new.cle=" KOBEL_VENTE " BEGIN DELETE FROM credit_ventes WHERE old.cle=" KOBEL_VENTE
+    " AND position=old.position; INSERT OR REPLACE INTO credit_ventes SELECT "
+    KOBEL_COLONNES_CREDIT("new.texte", "new.position", "new.id") " WHERE new.cle=" KOBEL_VENTE
+    " AND " KOBEL_CONDITION_CREDIT("new.texte") "; END;"
+    "CREATE TRIGGER IF NOT EXISTS credit_ventes_sup AFTER DELETE ON lignes WHEN old.cle=" KOBEL_VENTE
+    " BEGIN DELETE FROM credit_ventes WHERE position=old.position; END;"
+    "INSERT OR REPLACE INTO credit_ventes SELECT " KOBEL_COLONNES_CREDIT("l.texte", "l.position", "l.id")
+    " FROM lignes l WHERE l.cle=" KOBEL_VENTE " AND NOT EXISTS (SELECT 1 FROM credit_ventes_etat) AND "
+    KOBEL_CONDITION_CREDIT("l.texte") ";"
+    "INSERT INTO credit_ventes_etat SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM credit_ventes_etat);"});
+
+#undef KOBEL_VENTE
+#undef KOBEL_TEXTE
+#undef KOBEL_NOMBRE
+#undef KOBEL_COLONNES_CREDIT
+#undef KOBEL_CONDITION_CREDIT
+
+// The open credit sales in stored order, with what the positions read of them.
 std::vector<Vente> ventesACredit(Environnement& env) {
   std::vector<Vente> ventes;
   Stockage::Requete q(env.stockage,
-                      "SELECT l.id, " KOBEL_TEXTE_JSON("clientId") ", " KOBEL_TEXTE_JSON("date") ", " KOBEL_TEXTE_JSON(
-                          "echeance") ", " KOBEL_NOMBRE_JSON("total") ", " KOBEL_NOMBRE_JSON("paye") ", "
-                                      "json_type(l.texte,'$.annulee')='true' "
-                                      "FROM lignes l WHERE l.cle=? ORDER BY l.position");
-  q.lier(1, cle::ventes);
+                      "SELECT id, client, date, echeance, total, paye FROM credit_ventes ORDER BY position");
   while (q.ligne()) {
     Vente v;
-    v.clientId = q.texte(1);
     v.total = montantLu(q, 4);
     v.paye = montantLu(q, 5);
-    v.annulee = q.entier(6) != 0;
-    if (v.annulee || v.clientId.empty() || v.total <= v.paye) continue;
+    if (v.total <= v.paye) continue;  // equal once rounded as the record reads them
     v.id = q.texte(0);
+    v.clientId = q.texte(1);
     v.date = q.texte(2);
     v.echeance = q.texte(3);
     ventes.push_back(std::move(v));
@@ -248,7 +284,8 @@ std::vector<Vente> ventesACredit(Environnement& env) {
 }
 
 // Each paying customer once, in the order of his first payment (then of his
-// first write-off), with the sum of his payments and write-offs.
+// first write-off), with the sum of his payments and write-offs: read from
+// the columns alone.
 std::vector<Encaissement> pots(Environnement& env) {
   std::vector<Encaissement> liste;
   std::unordered_map<std::string, size_t> rang;
@@ -262,56 +299,74 @@ std::vector<Encaissement> pots(Environnement& env) {
     }
     liste[it->second].montant += montant;
   };
-  {
-    Stockage::Requete q(env.stockage, "SELECT " KOBEL_TEXTE_JSON("clientId") ", " KOBEL_NOMBRE_JSON(
-                                          "montant") ", json_type(l.texte,'$.annule')='true' "
-                                                     "FROM lignes l WHERE l.cle=? ORDER BY l.position");
-    q.lier(1, cle::encaissements);
-    while (q.ligne())
-      if (q.entier(2) == 0) ajouter(q.texte(0), montantLu(q, 1));
-  }
-  {
-    Stockage::Requete q(env.stockage,
-                        "SELECT i.client, CASE WHEN json_type(l.texte,'$.montant') IN ('integer','real') THEN i.montant END "
-                        "FROM lignes l JOIN index_kobel_durim_creances_perdues_v1 i ON i.position=l.position "
-                        "WHERE l.cle=? ORDER BY l.position");
-    q.lier(1, cle::creancesPerdues);
+  for (const char* sql : {"SELECT client, montant FROM \"index_kobel_durim_encaissements_v1\" WHERE annule=0 "
+                          "ORDER BY position",
+                          "SELECT client, montant FROM \"index_kobel_durim_creances_perdues_v1\" ORDER BY position"}) {
+    Stockage::Requete q(env.stockage, sql);
     while (q.ligne()) ajouter(q.texte(0), montantLu(q, 1));
   }
   return liste;
 }
 
-#undef KOBEL_TEXTE_JSON
-#undef KOBEL_NOMBRE_JSON
+
+// A figure kept in the store object while the keys it comes from keep their generation.
+template <class T>
+struct Memorise {
+  std::vector<uint64_t> generations;
+  std::string jour;
+  std::shared_ptr<const T> valeur;
+};
+template <class T, class F>
+std::shared_ptr<const T> memoriser(Environnement& env, const std::string& nom, std::initializer_list<std::string_view> cles,
+                                   const std::string& jour, F calculer) {
+  std::any& a = env.stockage.memoire(nom);
+  if (!a.has_value()) a = std::make_shared<Memorise<T>>();
+  auto& m = *std::any_cast<std::shared_ptr<Memorise<T>>&>(a);
+  std::vector<uint64_t> g;
+  for (auto k : cles) g.push_back(env.stockage.generation(k));
+  if (!m.valeur || m.generations != g || m.jour != jour) {
+    m.valeur = std::make_shared<const T>(calculer());
+    m.generations = std::move(g);
+    m.jour = jour;
+  }
+  return m.valeur;
+}
 
 }  // namespace
 
 std::shared_ptr<const PositionsCredit> positionsClients(Environnement& env) {
-  struct Cache {
-    uint64_t ventes = 0, encaissements = 0, pertes = 0;
+  const std::string jour = env.aujourdhui();
+  // A collection kept as a plain text (damaged, or written by hand) has no
+  // rows to query: computed from its records then.
+  for (std::string_view k : {cle::ventes, cle::encaissements, cle::creancesPerdues})
+    if (env.stockage.existe(k) && !env.stockage.estCollection(k))
+      return memoriser<PositionsCredit>(env, "clients:positions-texte",
+                                        {cle::ventes, cle::encaissements, cle::creancesPerdues}, jour,
+                                        [&] { return positionsCompletes(env); });
+  // The open sales change with sales only, the pots with payments and
+  // write-offs only: a payment reads the pots again, not the sales.
+  auto ventes = memoriser<std::vector<Vente>>(env, "clients:ventes-a-credit", {cle::ventes}, "",
+                                              [&] { return ventesACredit(env); });
+  auto paiements = memoriser<std::vector<Encaissement>>(env, "clients:pots", {cle::encaissements, cle::creancesPerdues},
+                                                        "", [&] { return pots(env); });
+  // Recomputed when either source or the day changed; the sources are held,
+  // so a new one is never mistaken for the old.
+  struct Positions {
+    std::shared_ptr<const std::vector<Vente>> ventes;
+    std::shared_ptr<const std::vector<Encaissement>> paiements;
     std::string jour;
-    std::shared_ptr<const PositionsCredit> positions;
+    std::shared_ptr<const PositionsCredit> valeur;
   };
   std::any& a = env.stockage.memoire("clients:positions");
-  if (!a.has_value()) a = std::make_shared<Cache>();
-  Cache& c = *std::any_cast<std::shared_ptr<Cache>&>(a);
-  const uint64_t gv = env.stockage.generation(cle::ventes), ge = env.stockage.generation(cle::encaissements),
-                 gp = env.stockage.generation(cle::creancesPerdues);
-  const std::string jour = env.aujourdhui();
-  if (!c.positions || c.ventes != gv || c.encaissements != ge || c.pertes != gp || c.jour != jour) {
-    // A collection kept as a plain text (damaged, or written by hand) has no
-    // rows to query: computed from its records then.
-    bool lignes = true;
-    for (std::string_view k : {cle::ventes, cle::encaissements, cle::creancesPerdues})
-      if (env.stockage.existe(k) && !env.stockage.estCollection(k)) lignes = false;
-    c.positions = std::make_shared<const PositionsCredit>(
-        lignes ? positionsCredit(ventesACredit(env), pots(env), jour) : positionsCompletes(env));
-    c.ventes = gv;
-    c.encaissements = ge;
-    c.pertes = gp;
-    c.jour = jour;
+  if (!a.has_value()) a = std::make_shared<Positions>();
+  auto& m = *std::any_cast<std::shared_ptr<Positions>&>(a);
+  if (!m.valeur || m.ventes != ventes || m.paiements != paiements || m.jour != jour) {
+    m.valeur = std::make_shared<const PositionsCredit>(positionsCredit(*ventes, *paiements, jour));
+    m.ventes = std::move(ventes);
+    m.paiements = std::move(paiements);
+    m.jour = jour;
   }
-  return c.positions;
+  return m.valeur;
 }
 
 PositionCredit positionClient(Environnement& env, std::string_view clientId) {

@@ -44,7 +44,8 @@ const Client* trouverClient(const std::vector<Client>& clients, std::string_view
 // record). With the `id` of a stored customer, the given fields are laid over
 // the stored record, whose `id`, `code`, `creeLe` and unknown fields stay;
 // otherwise a new customer is put first with a new `id`, the next CLI code and
-// `creeLe` = now. Texts are trimmed; a negative ceiling is stored as 0, a
+// `creeLe` = now. The name, address and note are trimmed (the phone stays as
+// typed); a negative ceiling is stored as 0, a
 // ceiling with decimals rounded to a whole unit. Checks, in this order, before
 // writing anything (each an ErreurChamp on its field): "Le nom du client est
 // obligatoire."; the length of each text; a ceiling above 10^12; "Un client
@@ -102,8 +103,10 @@ PositionsCredit positionsCredit(const std::vector<Vente>& ventes, const std::vec
 // True when the customer exists, has a ceiling above 0 and debt + extra credit
 // goes beyond it.
 bool depassePlafond(const Client* client, int64_t detteActuelle, int64_t creditSupplementaire);
-bool depassePlafond(Environnement& env, std::string_view clientId, int64_t detteActuelle,
-                    int64_t creditSupplementaire);
+// The same for a sale being recorded: the customer and what he owes are read
+// now, inside the event (a payment, an import or a restore may have changed
+// them since the screen was drawn).
+bool depassePlafond(Environnement& env, std::string_view clientId, int64_t creditSupplementaire);
 
 // Every position from the store, for today: read through the sales' indexed
 // columns (open credit sales only) and the payments' and write-offs'

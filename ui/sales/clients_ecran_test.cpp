@@ -160,6 +160,26 @@ TEST(EcranClients, PaiementBornesCalculeesDansLEvenement) {
   EXPECT_EQ(positionsClients(b.env)->du("awa"), 0);
 }
 
+// The ceiling test of a sale reads what the customer owes at that moment.
+TEST(EcranClients, PlafondSelonLaDetteDuMoment) {
+  essai::Banc b;
+  boutique(b);  // Ali: ceiling 10 000, 6 000 owed
+  EXPECT_FALSE(depassePlafond(b.env, "ali", 4000));
+  EXPECT_TRUE(depassePlafond(b.env, "ali", 4001));
+  EXPECT_FALSE(depassePlafond(b.env, "awa", 1000000));     // no ceiling
+  EXPECT_FALSE(depassePlafond(b.env, "inconnu", 1000000));  // no such customer
+  positionsClients(b.env);  // drawn before the payment
+  Encaissement e;
+  e.id = "e";
+  e.numero = "ENC-2026-000001";
+  e.date = "2026-03-31T08:00:00.000Z";
+  e.clientId = "ali";
+  e.montant = 1;
+  e.mode = "Espèces";
+  b.stockage.ajouterEnTete(cle::encaissements, e.versJson());
+  EXPECT_FALSE(depassePlafond(b.env, "ali", 4001));
+}
+
 void poserUtilisateurs(essai::Banc& b) {
   auto personne = [](std::string id, std::string role) {
     Utilisateur u;

@@ -2,6 +2,9 @@
 // from the store), the ceiling test, and the customers screen.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <random>
 
 #include "ui/core/banc_essai.hpp"
@@ -183,7 +186,24 @@ TEST(PositionsCredit, LuesDansLeMagasinEgalesAuCalculComplet) {
         }
         break;
       case 4: enregistrerCreancePerdue(b.env, client, 100 * (1 + tirage(10)), "Parti"); break;
-      case 5: b.horloge.avancer(86400000LL * tirage(3)); break;
+      case 5:
+        switch (tirage(4)) {
+          case 0: b.horloge.avancer(86400000LL * tirage(3)); break;
+          case 1: {  // the whole list written again, in another order
+            auto liste = b.stockage.lireCollection(cle::ventes);
+            if (liste.size() > 2) std::swap(liste[0], liste[liste.size() - 1]);
+            b.stockage.enregistrerCollection(cle::ventes, liste);
+            break;
+          }
+          case 2: b.stockage.remplacerTout(b.stockage.instantane()); break;  // a restore
+          case 3: {  // the list written by another program, in another spacing: kept as a text
+            Json liste = Json::array();
+            for (auto& j : b.stockage.lireCollection(cle::ventes)) liste.push_back(j);
+            b.stockage.ecrireTexte(cle::ventes, liste.dump(1));
+            break;
+          }
+        }
+        break;
     }
     auto lues = positionsClients(b.env);
     PositionsCredit completes = positionsCompletes(b.env);
@@ -197,6 +217,24 @@ TEST(PositionsCredit, LuesDansLeMagasinEgalesAuCalculComplet) {
   }
 }
 
+// A store written before the open credit sales were kept beside the rows:
+// its first opening fills them.
+TEST(PositionsCredit, MagasinAncienCompleteALOuverture) {
+  const std::string chemin = ::testing::TempDir() + "/kobel-credit-" + std::to_string(::getpid()) + ".sqlite3";
+  for (const char* s : {"", "-wal", "-shm"}) std::remove((chemin + s).c_str());
+  {
+    essai::Banc b(1774944900000, false, chemin);
+    poserVente(b, vente("v1", "a", "2026-03-01T09:00:00.000Z", 1000));
+    poserVente(b, vente("v2", "b", "2026-03-02T09:00:00.000Z", 500, 500));
+    Stockage::Requete(b.stockage, "DELETE FROM credit_ventes").executer();
+    Stockage::Requete(b.stockage, "DELETE FROM credit_ventes_etat").executer();
+  }
+  essai::Banc b(1774944900000, false, chemin);
+  EXPECT_EQ(positionsClients(b.env)->du("a"), 1000);
+  EXPECT_EQ(*positionsClients(b.env), positionsCompletes(b.env));
+  for (const char* s : {"", "-wal", "-shm"}) std::remove((chemin + s).c_str());
+}
+
 // ---- the customer operation --------------------------------------------------------------
 
 TEST(EnregistrerClient, CreationCodesEtPlafond) {
@@ -204,7 +242,7 @@ TEST(EnregistrerClient, CreationCodesEtPlafond) {
   Client c1 = enregistrerClient(b.env, Json{{"nom", "  Awa Maïga "}, {"telephone", " 90 00 00 01 "}, {"plafond", -50}});
   EXPECT_EQ(c1.code, "CLI-0001");
   EXPECT_EQ(c1.nom, "Awa Maïga");
-  EXPECT_EQ(c1.telephone, "90 00 00 01");
+  EXPECT_EQ(c1.telephone, " 90 00 00 01 ");  // as typed
   EXPECT_EQ(c1.plafond, 0);
   EXPECT_EQ(c1.creeLe, "2026-03-31T08:15:00.000Z");
   b.stockage.ajouterEnTete(cle::clients, Json{{"id", "x"}, {"code", "CLI-0009"}, {"nom", "Ancien"}});
