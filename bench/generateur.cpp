@@ -9,6 +9,7 @@
 #include "ui/core/temps.hpp"
 #include "ui/sales/catalogue.hpp"
 #include "ui/core/nombres.hpp"
+#include "ui/sales/fournisseurs.hpp"
 #include "ui/sales/stock.hpp"
 #include "ui/sales/ventes.hpp"
 
@@ -235,6 +236,90 @@ Boutique genererBoutique(Stockage& stockage, const OptionsBoutique& o) {
   ecrire(stockage, cle::articles, articles);
   ecrire(stockage, cle::mouvements, mouvements);
   return b;
+}
+
+std::vector<std::string> genererAchats(Stockage& stockage, const Boutique& b, const OptionsAchats& o) {
+  std::mt19937_64 alea(o.graine);
+  auto tirage = [&](uint64_t n) { return n ? alea() % n : 0; };
+  const int64_t debutMs = o.finMs - 730LL * 86400000;
+
+  static const char* const NOMS[] = {"Sahel Distribution", "Niger Import", "Bako & Fils", "Dan Kano Négoce",
+                                     "Grossiste du marché", "Maradi Céréales", "Comptoir de Zinder", "Agadez Trading"};
+  std::vector<Json> fournisseurs;
+  std::vector<std::string> ids;
+  for (size_t i = 0; i < o.fournisseurs; ++i) {
+    Fournisseur f;
+    f.id = uuid(alea);
+    char code[16];
+    std::snprintf(code, sizeof code, "FOU-%04zu", o.fournisseurs - i);
+    f.code = code;
+    f.nom = std::string(NOMS[tirage(std::size(NOMS))]) + " " + std::to_string(o.fournisseurs - i);
+    f.telephone = "+227 9" + std::to_string(1000000 + tirage(8999999));
+    f.adresse = tirage(2) ? "Niamey" : "";
+    f.creeLe = instantIso(debutMs + static_cast<int64_t>(tirage(86400000)));
+    fournisseurs.push_back(f.versJson());
+    ids.push_back(f.id);
+  }
+
+  // The stocked articles, with their purchase prices.
+  std::vector<Article> stockes;
+  for (const auto& j : stockage.lireCollection(cle::articles)) {
+    Article a = Article::lire(j);
+    if (a.estStocke()) stockes.push_back(std::move(a));
+  }
+  static const char* const MODES[] = {"Espèces", "Espèces", "Mobile money", "Banque"};
+  std::vector<Json> achats(o.achats);
+  std::map<int, int> compteurs;
+  const int64_t pas = o.achats ? (o.finMs - debutMs) / static_cast<int64_t>(o.achats) : 0;
+  for (size_t k = 0; k < o.achats && !ids.empty() && !stockes.empty(); ++k) {
+    const int64_t quand = debutMs + pas * static_cast<int64_t>(k + 1);
+    Achat a;
+    a.id = uuid(alea);
+    a.date = instantIso(quand);
+    int annee = std::stoi(a.date.substr(0, 4));
+    char numero[32];
+    std::snprintf(numero, sizeof numero, "ACH-%04d-%06d", annee, ++compteurs[annee]);
+    a.numero = numero;
+    a.fournisseurId = ids[tirage(ids.size())];
+    a.magasinId = b.magasinIds.empty() ? "principal" : b.magasinIds[tirage(10) < 8 ? 0 : tirage(b.magasinIds.size())];
+    for (size_t l = 0, n = 1 + tirage(4); l < n; ++l) {
+      const Article& art = stockes[tirage(stockes.size())];
+      a.lignes.push_back({art.id, art.nom, static_cast<double>(5 + tirage(50)), static_cast<double>(art.prixAchat), nullptr});
+    }
+    a.frais = tirage(3) == 0 ? static_cast<int64_t>(500 * (1 + tirage(20))) : 0;
+    a.total = totalAchat(a.lignes, static_cast<double>(a.frais));
+    const bool credit = tirage(3) == 0;
+    a.mode = credit ? "Crédit" : MODES[tirage(std::size(MODES))];
+    a.paye = credit ? (tirage(2) ? 0 : a.total / 3) : a.total;
+    if (a.paye < a.total) a.echeance = instantIso(quand + 30LL * 86400000).substr(0, 10);
+    if (tirage(100) == 0) {
+      a.annule = true;
+      a.motifAnnulation = "Erreur de saisie";
+    }
+    achats[o.achats - 1 - k] = a.versJson();
+  }
+
+  std::vector<Json> paiements(o.paiements);
+  std::map<int, int> compteursPaf;
+  const int64_t pasPaf = o.paiements ? (o.finMs - debutMs) / static_cast<int64_t>(o.paiements) : 0;
+  for (size_t k = 0; k < o.paiements && !ids.empty(); ++k) {
+    PaiementFournisseur p;
+    p.id = uuid(alea);
+    p.date = instantIso(debutMs + pasPaf * static_cast<int64_t>(k + 1));
+    int annee = std::stoi(p.date.substr(0, 4));
+    char numero[32];
+    std::snprintf(numero, sizeof numero, "PAF-%04d-%06d", annee, ++compteursPaf[annee]);
+    p.numero = numero;
+    p.fournisseurId = ids[tirage(ids.size())];
+    p.montant = static_cast<int64_t>(1000 * (1 + tirage(200)));
+    p.mode = MODES[tirage(std::size(MODES))];
+    paiements[o.paiements - 1 - k] = p.versJson();
+  }
+
+  ecrire(stockage, cle::fournisseurs, fournisseurs);
+  ecrire(stockage, cle::achats, achats);
+  ecrire(stockage, cle::paiementsFournisseurs, paiements);
+  return ids;
 }
 
 }  // namespace kobel::banc

@@ -32,4 +32,17 @@ struct Boutique {
 
 Boutique genererBoutique(Stockage& stockage, const OptionsBoutique& options = {});
 
+// Suppliers, purchases (1 to 4 lines of stocked articles, landing costs on
+// some, a third on credit with a part paid, a few cancelled) and supplier
+// payments over the same two years, added to a shop made by genererBoutique
+// (its stock log is left as it is).
+struct OptionsAchats {
+  size_t fournisseurs = 60;
+  size_t achats = 5000;
+  size_t paiements = 2000;
+  uint32_t graine = 20260401;
+  int64_t finMs = 1774944900000;
+};
+std::vector<std::string> genererAchats(Stockage& stockage, const Boutique& boutique, const OptionsAchats& options = {});
+
 }  // namespace kobel::banc

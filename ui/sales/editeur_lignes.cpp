@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/core/codes.hpp"
 #include "ui/core/composants.hpp"
 #include "ui/core/formats.hpp"
 #include "ui/core/nombres.hpp"
@@ -71,10 +72,11 @@ bool EditeurLignes::aUnArticle() const {
   return std::any_of(lignes_.begin(), lignes_.end(), [](const LigneSaisie& l) { return !l.articleId.empty(); });
 }
 
-int64_t EditeurLignes::montant(const LigneSaisie& l) {
+int64_t EditeurLignes::montant(const LigneSaisie& l) const {
   LectureNombre q = lireQuantite(l.quantite), p = lireMontant(l.prix);
   if (!q || !p) return 0;
-  return montantLigne(q.valeur, p.valeur);
+  const double prix = prix_ == PrixLignes::Achat ? static_cast<double>(arrondiMontant(p.valeur)) : p.valeur;
+  return montantLigne(q.valeur, prix);
 }
 
 std::vector<LigneLue> EditeurLignes::lignesChoisies(std::map<std::string, std::string>& erreurs) const {
@@ -90,6 +92,11 @@ std::vector<LigneLue> EditeurLignes::lignesChoisies(std::map<std::string, std::s
     r.push_back({l.articleId, l.libelle, q.valeur, p.valeur});
   }
   return r;
+}
+
+void EditeurLignes::rafraichirMontants(Contexte& ctx) const {
+  for (size_t i = 0; i < lignes_.size(); ++i)
+    ctx.fixerValeur("#montant-ligne-" + std::to_string(i), formatMontant(static_cast<double>(montant(lignes_[i]))));
 }
 
 Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions& actions,
@@ -122,7 +129,8 @@ Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions&
                .classe("cellule-nombre");
     tr_ << cellule(saisieNombre(nomChamp("prix", i), l.prix), "Prix unitaire"_fr, erreurDe(erreurs, nomChamp("prix", i)))
                .classe("cellule-nombre");
-    tr_ << (el("td", "nombre").testid("montant-ligne") << formatMontant(static_cast<double>(montant(l))));
+    tr_ << (el("td", "nombre").testid("montant-ligne")
+            << (el("output").id("montant-ligne-" + std::to_string(i)) << formatMontant(static_cast<double>(montant(l)))));
     Noeud retirer = el("button", "bouton-secondaire bouton-icone").attr("type", "button");
     retirer.action(actions.retirer, std::to_string(i)).aria("label", "Retirer la ligne"_fr).attr("title", "Retirer la ligne"_fr);
     tr_ << (el("td") << (std::move(retirer) << std::string("✕")));

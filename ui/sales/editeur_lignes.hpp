@@ -57,11 +57,16 @@ class EditeurLignes {
   const std::vector<LigneSaisie>& lignes() const { return lignes_; }
   std::vector<LigneSaisie>& lignes() { return lignes_; }
 
-  // The amount of a line as typed (quantity × price rounded, 0 when unreadable).
-  static int64_t montant(const LigneSaisie& ligne);
+  // The amount of a line as typed (quantity × price rounded, 0 when
+  // unreadable). Purchase prices count in whole units, as they are saved.
+  int64_t montant(const LigneSaisie& ligne) const;
   // The lines that have an article, their numbers read; a field that cannot
   // be read gets its message in `erreurs` (by field name: quantite-N, prix-N).
   std::vector<LigneLue> lignesChoisies(std::map<std::string, std::string>& erreurs) const;
+
+  // The amounts shown, set in the page without drawing it again (each is an
+  // <output id="montant-ligne-N">): while a quantity or a price is typed.
+  void rafraichirMontants(Contexte& ctx) const;
 
   struct Actions {
     std::string_view ajouter;  // the "+ Ligne" button

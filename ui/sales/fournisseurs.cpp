@@ -29,8 +29,9 @@ const char* const TABLE_PAIEMENTS = "\"index_kobel_durim_paiements_fournisseurs_
 
 // The columns the debts, the month's figure and the numbering read: the
 // supplier (his purchases and payments), the instant (the month), the number
-// (the next one of a year); the amounts, the date text and the due date are
-// read beside the row.
+// (the next one of a year); the amounts, the date text, the due date and the
+// cancelled mark are read beside the row, so that neither figure reads a
+// purchase's text.
 const bool achatsDeclares = inscrireCollection(DeclarationCollection{
     std::string(CLE_ACHATS),
     {{"fournisseur", "fournisseurId", ColonneIndexee::Genre::Texte},
@@ -39,7 +40,8 @@ const bool achatsDeclares = inscrireCollection(DeclarationCollection{
      {"date", "date", ColonneIndexee::Genre::Texte, false},
      {"total", "total", ColonneIndexee::Genre::Nombre, false},
      {"paye", "paye", ColonneIndexee::Genre::Nombre, false},
-     {"echeance", "echeance", ColonneIndexee::Genre::Texte, false}},
+     {"echeance", "echeance", ColonneIndexee::Genre::Texte, false},
+     {"annule", "annule", ColonneIndexee::Genre::Booleen, false}},
     ""});
 const bool paiementsDeclares = inscrireCollection(DeclarationCollection{
     std::string(CLE_PAIEMENTS),
@@ -342,10 +344,8 @@ std::unordered_map<std::string, PositionFournisseur> calculerDettes(Environnemen
   };
   std::map<std::string, std::vector<Ligne>> ouverts;
   {
-    Stockage::Requete q(s, std::string("SELECT c.fournisseur, c.date, c.total, c.paye, c.echeance FROM ") + TABLE_ACHATS +
-                               " c JOIN lignes l ON l.cle=? AND l.position=c.position WHERE c.total > c.paye AND "
-                               "json_type(l.texte, '$.annule') IS NOT 'true' ORDER BY c.position");
-    q.lier(1, CLE_ACHATS);
+    Stockage::Requete q(s, std::string("SELECT fournisseur, date, total, paye, echeance FROM ") + TABLE_ACHATS +
+                               " WHERE total > paye AND annule = 0 ORDER BY position");
     while (q.ligne()) {
       int64_t total = montantColonne(q.reel(2)), paye = montantColonne(q.reel(3));
       if (total <= paye) continue;
@@ -435,10 +435,9 @@ int64_t achatsDuMois(Environnement& env) {
     }
     return total;
   }
-  Stockage::Requete q(s, std::string("SELECT c.total FROM ") + TABLE_ACHATS +
-                             " c JOIN lignes l ON l.cle=? AND l.position=c.position WHERE c.instant >= ? AND "
-                             "c.instant < ? AND json_type(l.texte, '$.annule') IS NOT 'true'");
-  q.lier(1, CLE_ACHATS).lier(2, debut).lier(3, fin);
+  Stockage::Requete q(s, std::string("SELECT total FROM ") + TABLE_ACHATS +
+                             " WHERE instant >= ? AND instant < ? AND annule = 0");
+  q.lier(1, debut).lier(2, fin);
   int64_t total = 0;
   while (q.ligne()) total += montantColonne(q.reel(0));
   return total;

@@ -168,7 +168,8 @@ std::vector<PaiementFournisseur> lirePaiementsFournisseurs(Environnement& env);
 
 // The debt positions by supplier, read through the declared columns (only the
 // open purchases and the payment sums), kept until either collection changes.
-// The same figures as dettesFournisseurs over every record.
+// The same figures as dettesFournisseurs over every record (a supplier owed
+// nothing may be left out).
 std::shared_ptr<const std::unordered_map<std::string, PositionFournisseur>> dettesParFournisseur(Environnement& env);
 // Σ total of the purchases not cancelled recorded in the current local month.
 int64_t achatsDuMois(Environnement& env);

@@ -94,6 +94,25 @@ Chiffres chiffresAchat(const BrouillonAchat& b, Erreurs* erreurs) {
   return c;
 }
 
+std::string texteResume(const Chiffres& c) {
+  std::string resume = tr("Total"_fr) + " : " + formatMontant(static_cast<double>(c.total));
+  if (c.paye < c.total)
+    resume += " · " + tr("Dette fournisseur"_fr) + " : " + formatMontant(static_cast<double>(c.total - c.paye));
+  return resume;
+}
+
+// The draft as a text, to tell whether an event changed it.
+std::string empreinte(const BrouillonAchat& b) {
+  std::string e = b.fournisseur + '\n' + b.magasin + '\n' + b.frais + '\n' + b.mode + '\n' + b.paye;
+  for (const auto& l : b.lignes.lignes()) e += '\n' + l.articleId + '\t' + l.libelle + '\t' + l.quantite + '\t' + l.prix;
+  return e;
+}
+
+// Typed numbers change only amounts: set in the page, without drawing it again.
+bool estChiffreSaisi(const std::string& champ) {
+  return champ == "frais" || champ == "paye" || champ.rfind("quantite-", 0) == 0 || champ.rfind("prix-", 0) == 0;
+}
+
 Noeud selecteur(std::string nom, TexteFr libelle) {
   Noeud s("select");
   s.attr("name", std::move(nom)).aria("label", libelle);
@@ -124,6 +143,7 @@ class EcranFournisseurs : public EcranModule {
         {"enregistrer-fournisseur", OUVRIR_LE_MODULE, &EcranFournisseurs::enregistrerFournisseurSaisi},
         {"nouvel-achat", OUVRIR_LE_MODULE, &EcranFournisseurs::nouvelAchat},
         {"brouillon-achat", OUVRIR_LE_MODULE, &EcranFournisseurs::brouillonAchat},
+        {"saisie-achat", OUVRIR_LE_MODULE, &EcranFournisseurs::saisieAchat},
         {"ajouter-ligne", OUVRIR_LE_MODULE, &EcranFournisseurs::ajouterLigne},
         {"retirer-ligne", OUVRIR_LE_MODULE, &EcranFournisseurs::retirerLigne},
         {"enregistrer-achat", OUVRIR_LE_MODULE, &EcranFournisseurs::enregistrerAchatSaisi},
@@ -269,7 +289,7 @@ class EcranFournisseurs : public EcranModule {
     auto articles = lireArticles(ctx.env);
     auto magasins = lireMagasins(ctx.env);
     Noeud form = el("form", "formulaire formulaire-achat").surEnvoi("fournisseurs.enregistrer-achat");
-    form.surSaisie("fournisseurs.brouillon-achat").surChangement("fournisseurs.brouillon-achat").attr("autocomplete", "off");
+    form.surSaisie("fournisseurs.saisie-achat").surChangement("fournisseurs.brouillon-achat").attr("autocomplete", "off");
     form << champFormulaire(b.formulaire);
     Noeud grille = el("div", "grille-champs");
     Noeud choix = selecteur("fournisseur", "Fournisseur"_fr);
@@ -300,10 +320,8 @@ class EcranFournisseurs : public EcranModule {
                        erreurDe(b.erreurs, "paye"));
     form << std::move(reglement);
 
-    std::string resume = tr("Total"_fr) + " : " + formatMontant(static_cast<double>(c.total));
-    if (c.paye < c.total)
-      resume += " · " + tr("Dette fournisseur"_fr) + " : " + formatMontant(static_cast<double>(c.total - c.paye));
-    form << (el("p", "resume-achat").testid("resume-achat").attr("aria-live", "polite") << resume);
+    form << (el("p", "resume-achat").testid("resume-achat").attr("aria-live", "polite")
+             << (el("output").id("resume-achat") << texteResume(c)));
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     form << actionsDialogue("Enregistrer l'achat"_fr, !b.lignes.aUnArticle());
     return fenetreDialogue("ACHAT"_fr, tr("Nouvel achat"_fr), std::move(form), "dialogue-achat", "fournisseurs.fermer",
@@ -435,9 +453,47 @@ class EcranFournisseurs : public EcranModule {
       ctx.fixerValeur("[name=\"prix-" + std::to_string(i) + "\"]", b.lignes.lignes()[i].prix);
   }
 
+  // A field's own event brings only that field: the others of the same event
+  // may be older than a value set meanwhile (a select sends input, then
+  // change, before the first reply sets the amount paid). Gives whether the
+  // draft changed.
+  bool lireChamp(Contexte& ctx, const Evenement& e) {
+    Evenement champ = e;
+    champ.valeurs = Json::object();
+    if (e.valeurs.contains(e.cible)) champ.valeurs[e.cible] = e.valeurs[e.cible];
+    const std::string avant = empreinte(*achat_);
+    lireAchat(ctx, champ);
+    return empreinte(*achat_) != avant;
+  }
+
+  // A keystroke in a number: the amounts and the summary are set in the page
+  // (drawing the dialog again would send every line's article list each
+  // time); the next change of a field draws it whole.
+  void saisieAchat(Contexte& ctx, const Evenement& e) {
+    if (!achat_ || !memeFormulaire(e, achat_->formulaire)) return;
+    const bool change = lireChamp(ctx, e);
+    if (estChiffreSaisi(e.cible)) {
+      ctx.sansRendu();
+      if (!change) return;
+      achat_->lignes.rafraichirMontants(ctx);
+      ctx.fixerValeur("#resume-achat", texteResume(chiffresAchat(*achat_, nullptr)));
+      aRedessiner_ = true;
+      return;
+    }
+    if (change) aRedessiner_ = false;
+    else ctx.sansRendu();
+  }
+
+  // A value committed (a select chosen, a field left): drawn again when
+  // something changed since the last drawing.
   void brouillonAchat(Contexte& ctx, const Evenement& e) {
     if (!achat_ || !memeFormulaire(e, achat_->formulaire)) return;
-    lireAchat(ctx, e);
+    const bool change = lireChamp(ctx, e);
+    if (!change && !aRedessiner_) {
+      ctx.sansRendu();
+      return;
+    }
+    aRedessiner_ = false;
   }
 
   void ajouterLigne(Contexte& ctx, const Evenement& e) {
@@ -596,6 +652,7 @@ class EcranFournisseurs : public EcranModule {
 
   size_t limite_ = LIGNES_PAR_PAGE;  // purchases drawn; the rest comes with "Afficher plus"
   int ouvertures_ = 0;               // numbers each opening of the purchase and payment forms
+  bool aRedessiner_ = false;         // amounts were set in the page since the last drawing
   std::optional<BrouillonFournisseur> fournisseur_;
   std::optional<BrouillonAchat> achat_;
   std::optional<BrouillonPaiement> paiement_;

@@ -287,6 +287,17 @@ TEST(Achats, DettesParColonnesCommeSurLesEnregistrements) {
       EXPECT_GT(vus, 0u);
     }
   }
+  // A restored store computes its columns from the texts: the same debts.
+  essai::Banc r(s.b.horloge.maintenantMs());
+  r.stockage.remplacerTout(s.b.stockage.instantane());
+  auto avant = dettesParFournisseur(s.b.env);
+  auto apres = dettesParFournisseur(r.env);
+  ASSERT_EQ(apres->size(), avant->size());
+  for (const auto& [id, p] : *avant) {
+    EXPECT_EQ(apres->at(id).du, p.du);
+    EXPECT_EQ(apres->at(id).echeance, p.echeance);
+  }
+  EXPECT_EQ(achatsDuMois(r.env), achatsDuMois(s.b.env));
 }
 
 TEST(Achats, AnnulationApresVenteDesMarchandises) {
@@ -465,8 +476,28 @@ TEST(EcranFournisseurs, AchatAvecFraisResumeEtDoubleClic) {
   EXPECT_EQ(essai::Banc::effets(r, "valeur", "valeur"), (std::vector<std::string>{"100"}));
   r = b.envoyer("fournisseurs.brouillon-achat",
                 champsAchat(s.fournisseur, {{"riz", "10", "100"}, {"huile", "5", "0"}}, "300", "Crédit", "0"), "article-1");
+  EXPECT_EQ(essai::Banc::effets(r, "valeur", "valeur"), (std::vector<std::string>{"200"}));
+  // Each field's own event brings that field alone.
+  for (auto [champ, valeur] : {std::pair{"quantite-0", "10"}, {"quantite-1", "5"}, {"frais", "300"}})
+    r = b.envoyer("fournisseurs.brouillon-achat",
+                  champsAchat(s.fournisseur, {{"riz", "10", "100"}, {"huile", "5", "200"}}, "300", "Crédit", "0"), champ);
   h = essai::Banc::html(r);
   EXPECT_NE(h.find("Total : 2\u202F300 FCFA · Dette fournisseur : 2\u202F300 FCFA"), std::string::npos) << h;
+
+  // A keystroke in a number sets the amounts in the page without drawing it;
+  // leaving the field draws it whole, and a change with nothing new draws nothing.
+  r = b.envoyer("fournisseurs.saisie-achat", Json{{"quantite-0", "12"}}, "quantite-0");
+  EXPECT_FALSE(r.contains("html") && !essai::Banc::html(r).empty());
+  std::vector<std::string> valeurs;
+  for (const auto& x : r["effets"])
+    if (x.value("type", "") == "valeur") valeurs.push_back(x.value("selecteur", "") + "=" + x.value("valeur", ""));
+  EXPECT_EQ(valeurs, (std::vector<std::string>{"#montant-ligne-0=1\u202F200 FCFA", "#montant-ligne-1=1\u202F000 FCFA",
+                                               "#resume-achat=Total : 2\u202F500 FCFA · Dette fournisseur : 2\u202F500 FCFA"}));
+  r = b.envoyer("fournisseurs.brouillon-achat", Json{{"quantite-0", "12"}}, "quantite-0");
+  EXPECT_NE(essai::Banc::html(r).find("Total : 2\u202F500 FCFA"), std::string::npos);
+  r = b.envoyer("fournisseurs.brouillon-achat", Json{{"quantite-0", "12"}}, "quantite-0");
+  EXPECT_TRUE(essai::Banc::html(r).empty());
+  b.envoyer("fournisseurs.saisie-achat", Json{{"quantite-0", "10"}}, "quantite-0");
 
   // An unreadable amount paid is an error at its field, not "pay everything".
   r = b.envoyer("fournisseurs.enregistrer-achat",

@@ -1,0 +1,198 @@
+// Suppliers through the real interface: a supplier, a purchase of two lines
+// with landing costs (stock levels and average costs follow), a part payment,
+// the purchase voucher, a cancellation by the owner; an accountant sees no
+// "Annuler" and a cancellation he forges is refused.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { demarrer, ouvrirModule, personne } from './outils.js';
+
+const article = (id, code, nom, prixAchat) => ({
+  id, code, nom, type: 'article', categorie: '', unite: 'sac', prixVente: prixAchat + 50, prixAchat,
+  codeBarres: '', stockMin: 0, stockMax: 0, actif: true, creeLe: '2026-03-01T08:00:00.000Z',
+});
+const ARTICLES = [article('riz', 'ART-0001', 'Riz 25 kg', 100), article('huile', 'ART-0002', 'Huile 5 L', 200)];
+
+const texte = (page, testid) => page.getByTestId(testid).textContent();
+
+// Sends an event exactly as the page would, but forged: straight to the server.
+async function evenementForge(page, evenement) {
+  return page.evaluate(async (e) => {
+    const jeton = document.querySelector('meta[name="kobel-jeton"]').content;
+    const r = await fetch('/evenement', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Kobel-Jeton': jeton },
+      body: JSON.stringify({ seq: 1_000_000, ...e }),
+    });
+    return r.json();
+  }, evenement);
+}
+
+describe('fournisseur, achat, paiement, bon et annulation', () => {
+  let k;
+  before(async () => {
+    k = await demarrer({ cles: { 'kobel-durim-articles-v1': ARTICLES } });
+  });
+  after(async () => k?.fermer());
+
+  test('un achat de deux lignes avec frais met à jour les stocks et la dette', async () => {
+    const { page } = k;
+    await ouvrirModule(page, 'fournisseurs');
+    await page.getByText('Aucun fournisseur pour l\'instant.').waitFor();
+    assert.ok(await page.getByRole('button', { name: 'Nouvel achat' }).isDisabled());
+
+    await page.getByRole('button', { name: 'Nouveau fournisseur' }).click();
+    let dialogue = page.getByRole('dialog');
+    await dialogue.getByRole('heading', { name: 'Nouveau fournisseur' }).waitFor();
+    // The name is required: the message shows at the field.
+    await dialogue.getByRole('button', { name: 'Enregistrer' }).click();
+    await dialogue.locator('#erreur-nom').filter({ hasText: 'Le nom du fournisseur est obligatoire.' }).waitFor();
+    await dialogue.getByLabel('Nom').fill('Sahel Distribution');
+    await dialogue.getByLabel('Téléphone').fill('+227 90 12 34 56');
+    await dialogue.getByRole('button', { name: 'Enregistrer' }).click();
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    await page.getByTestId('fournisseur-FOU-0001').waitFor();
+    assert.match(await texte(page, 'fournisseur-FOU-0001'), /Sahel Distribution.*FOU-0001.*\+227 90 12 34 56.*—/);
+
+    await page.getByRole('button', { name: 'Nouvel achat' }).click();
+    dialogue = page.getByRole('dialog');
+    await dialogue.getByRole('heading', { name: 'Nouvel achat' }).waitFor();
+    const enregistrer = dialogue.getByRole('button', { name: 'Enregistrer l\'achat' });
+    assert.ok(await enregistrer.isDisabled());  // no line has an article yet
+    const ligne = (i) => dialogue.getByTestId(`ligne-${i}`);
+    await ligne(0).getByLabel('Article').selectOption({ label: 'ART-0001 · Riz 25 kg' });
+    await page.waitForFunction(() => document.querySelector('[name="prix-0"]').value === '100');
+    await ligne(0).getByLabel('Quantité').fill('10');
+    await dialogue.getByRole('button', { name: 'Ligne', exact: true }).click();
+    await ligne(1).waitFor();
+    await ligne(1).getByLabel('Article').selectOption({ label: 'ART-0002 · Huile 5 L' });
+    await page.waitForFunction(() => document.querySelector('[name="prix-1"]').value === '200');
+    await ligne(1).getByLabel('Quantité').fill('5');
+    await dialogue.getByLabel('Frais d\'approche : transport, manutention (FCFA)').fill('300');
+    await dialogue.getByTestId('resume-achat').filter({ hasText: 'Total : 2\u202F300 FCFA' }).waitFor();
+    assert.equal(await dialogue.getByTestId('resume-achat').textContent(), 'Total : 2\u202F300 FCFA');
+    // On credit: the amount paid becomes 0, then a part is paid.
+    await dialogue.getByLabel('Mode de paiement').selectOption({ label: 'Crédit' });
+    await page.waitForFunction(() => document.querySelector('[name="paye"]').value === '0');
+    await dialogue.getByLabel('Montant payé maintenant (FCFA)').fill('1000');
+    await dialogue.getByTestId('resume-achat').filter({ hasText: 'Dette fournisseur : 1\u202F300 FCFA' }).waitFor();
+    await k.page.screenshot({ path: process.env.KOBEL_CAPTURES ? `${process.env.KOBEL_CAPTURES}/dialogue-achat.png` : undefined });
+    await enregistrer.dblclick();
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    await page.getByText(/Achat ACH-\d{4}-000001 enregistré : le stock est mis à jour/).waitFor();
+    const achats = JSON.parse(await k.lireCle('kobel-durim-achats-v1'));
+    assert.equal(achats.length, 1);  // a double click records once
+    assert.deepEqual([achats[0].total, achats[0].paye, achats[0].frais, achats[0].mode], [2300, 1000, 300, 'Crédit']);
+    assert.match(achats[0].echeance, /^\d{4}-\d{2}-\d{2}$/);
+    assert.match(await texte(page, 'fournisseur-FOU-0001'), /1\u202F300 FCFA/);
+    assert.match(await texte(page, 'fournisseurs-chiffres'), /Je dois aux fournisseurs\s*1\u202F300 FCFA/);
+    const ligneAchat = page.getByTestId(/^achat-ACH-/);
+    assert.match(await ligneAchat.textContent(), /10 × Riz 25 kg, 5 × Huile 5 L.*2\u202F300 FCFA.*1\u202F000 FCFA/);
+    await page.screenshot({ path: process.env.KOBEL_CAPTURES ? `${process.env.KOBEL_CAPTURES}/ecran-fournisseurs.png` : undefined });
+
+    // The stock at the landed costs: 115 and 230.
+    await ouvrirModule(page, 'stocks');
+    assert.equal(await page.getByTestId('stock-ART-0001').getByTestId('niveau').textContent(), '10 sac');
+    assert.equal(await page.getByTestId('stock-ART-0002').getByTestId('niveau').textContent(), '5 sac');
+    await ouvrirModule(page, 'catalogue');
+    assert.match(await texte(page, 'article-ART-0001'), /115 FCFA/);
+    assert.match(await texte(page, 'article-ART-0002'), /230 FCFA/);
+    await ouvrirModule(page, 'fournisseurs');
+
+    // A part payment, prefilled with the debt.
+    await page.getByTestId('fournisseur-FOU-0001').getByRole('button', { name: 'Payer' }).click();
+    dialogue = page.getByRole('dialog');
+    assert.equal(await dialogue.getByLabel('Montant payé (FCFA)').inputValue(), '1300');
+    await dialogue.getByLabel('Montant payé (FCFA)').fill('500');
+    await dialogue.getByLabel('Mode').selectOption({ label: 'Mobile money' });
+    await dialogue.getByRole('button', { name: 'Enregistrer le paiement' }).dblclick();
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    await page.getByText('Paiement au fournisseur enregistré').waitFor();
+    assert.match(await texte(page, 'fournisseur-FOU-0001'), /800 FCFA/);
+    assert.equal(JSON.parse(await k.lireCle('kobel-durim-paiements-fournisseurs-v1')).length, 1);
+  });
+
+  test('le bon d’achat s’ouvre avec ses frais d’approche', async () => {
+    const { page, contexte } = k;
+    const onglet = contexte.waitForEvent('page');
+    await page.getByTestId(/^achat-ACH-/).getByRole('button', { name: 'Bon d\'achat' }).click();
+    const bon = await onglet;
+    await bon.waitForLoadState();
+    const corps = await bon.locator('body').textContent();
+    assert.match(corps, /BON D'ACHAT/);
+    assert.match(corps, /Sahel Distribution/);
+    assert.match(corps, /Dont frais d'approche : 300 FCFA/);
+    assert.match(corps, /TOTAL\s*2\u202F300 FCFA/);
+    // One A4 sheet wide.
+    const largeur = await bon.evaluate(() => document.body.getBoundingClientRect().width);
+    assert.ok(largeur <= 210 * 96 / 25.4 + 1, `largeur ${largeur}`);
+    await bon.screenshot({ path: process.env.KOBEL_CAPTURES ? `${process.env.KOBEL_CAPTURES}/bon-achat.png` : undefined, fullPage: true });
+    await bon.close();
+  });
+
+  test('le propriétaire annule l’achat avec un motif', async () => {
+    const { page } = k;
+    await page.getByTestId(/^achat-ACH-/).getByRole('button', { name: 'Annuler' }).click();
+    const boite = page.getByTestId('boite-saisie');
+    await boite.getByText('Motif de l\'annulation').waitFor();
+    await boite.locator('input').fill('Marchandise refusée');
+    await boite.getByRole('button', { name: 'OK' }).click();
+    await page.locator('tr.ligne-annulee').waitFor();
+    assert.equal(await page.getByTestId(/^achat-ACH-/).getByRole('button', { name: 'Annuler' }).count(), 0);
+    // Cancelled: nothing owed any more (the payment made stays, the excess is ignored).
+    assert.match(await texte(page, 'fournisseur-FOU-0001'), /—/);
+    const achats = JSON.parse(await k.lireCle('kobel-durim-achats-v1'));
+    assert.equal(achats[0].annule, true);
+    assert.equal(achats[0].motifAnnulation, 'Marchandise refusée');
+    await ouvrirModule(page, 'stocks');
+    assert.equal(await page.getByTestId('stock-ART-0001').getByTestId('niveau').textContent(), '0 sac');
+  });
+});
+
+describe('droits du comptable', () => {
+  let k;
+  const achat = {
+    id: 'achat-1', numero: 'ACH-2026-000001', date: '2026-03-20T09:00:00.000Z', fournisseurId: 'sahel', magasinId: 'principal',
+    lignes: [{ articleId: 'riz', libelle: 'Riz 25 kg', quantite: 10, prixUnitaire: 100 }],
+    frais: 0, total: 1000, paye: 0, mode: 'Crédit', echeance: '2026-04-19', note: '', annule: false,
+  };
+  before(async () => {
+    k = await demarrer({
+      cles: {
+        'kobel-durim-articles-v1': ARTICLES,
+        'kobel-durim-fournisseurs-v1': [{ id: 'sahel', code: 'FOU-0001', nom: 'Sahel Distribution', telephone: '', adresse: '', note: '', creeLe: '2026-03-01T08:00:00.000Z' }],
+        'kobel-durim-achats-v1': [achat],
+        'kobel-durim-utilisateurs-v1': [
+          personne('awa', 'Awa', 'Sow', 'Propriétaire', '2222'),
+          personne('issa', 'Issa', 'Garba', 'Comptable', '3333'),
+        ],
+      },
+    });
+  });
+  after(async () => k?.fermer());
+
+  test('le comptable ne voit pas « Annuler » et une annulation forgée est refusée', async () => {
+    const { page } = k;
+    await page.getByTestId('connexion-issa').click();
+    await page.getByTestId('pin').fill('3333');
+    await page.getByRole('button', { name: 'Entrer', exact: true }).click();
+    await ouvrirModule(page, 'fournisseurs');
+    const ligne = page.getByTestId('achat-ACH-2026-000001');
+    await ligne.waitFor();
+    assert.match(await texte(page, 'fournisseur-FOU-0001'), /1\u202F000 FCFA/);
+    assert.equal(await ligne.getByRole('button', { name: 'Bon d\'achat' }).count(), 1);
+    assert.equal(await ligne.getByRole('button', { name: 'Annuler' }).count(), 0);
+    for (const e of [
+      { action: 'fournisseurs.annuler', cible: 'achat-1' },
+      { action: 'fournisseurs.motif-annulation', cible: 'achat-1', valeur: 'forgé' },
+    ]) {
+      const r = await evenementForge(page, e);
+      assert.deepEqual(
+        r.effets.filter((x) => x.type === 'alerte').map((x) => x.message),
+        ['Action refusée : votre rôle ne permet pas cette opération.'],
+      );
+    }
+    const achats = JSON.parse(await k.lireCle('kobel-durim-achats-v1'));
+    assert.equal(achats[0].annule, false);
+    assert.equal(await k.lireCle('kobel-durim-mouvements-v1'), null);
+  });
+});
