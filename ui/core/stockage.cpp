@@ -52,7 +52,6 @@ std::string expression(const ColonneIndexee& c, std::string_view x) {
     case ColonneIndexee::Genre::Instant:
       return "CAST(round((julianday(CASE " + type + " WHEN 'text' THEN " + valeur +
              " END) - 2440587.5) * 86400000.0) AS INTEGER)";
-    case ColonneIndexee::Genre::Booleen: return "(CASE " + type + " WHEN 'true' THEN 1 ELSE 0 END)";
   }
   return "NULL";
 }
