@@ -94,6 +94,8 @@ int64_t totalDuBrouillon(const BrouillonDocument& b) {
   return totalVente(lignesRetenues(lignesDuBrouillon(b)), remise ? remise.valeur : 0);
 }
 
+std::string texteTotal(const BrouillonDocument& b);
+
 // ---- drawing --------------------------------------------------------------------------
 
 Noeud barreOutils() {
@@ -157,8 +159,6 @@ Noeud dialogueEdition(Contexte& ctx, const BrouillonDocument& b) {
   auto clients = lireClients(ctx.env);
   auto articles = lireArticles(ctx.env);
   Noeud form = el("form", "formulaire").surEnvoi(action("enregistrer"));
-  // Input events only: a list choice fires "input" then "change" at once, and
-  // the second would bring back the price shown before the first was answered.
   form.surSaisie(action("brouillon")).attr("autocomplete", "off");
 
   Noeud grille = el("div", "grille-champs");
@@ -179,8 +179,8 @@ Noeud dialogueEdition(Contexte& ctx, const BrouillonDocument& b) {
   Noeud bas = el("div", "grille-champs");
   bas << champ("Remise (FCFA)"_fr, saisieNombre("remise", b.remise), erreurDe(b.erreurs, "remise"));
   form << std::move(bas);
-  const std::string total = tr("Total"_fr) + " : " + formatMontant(static_cast<double>(totalDuBrouillon(b)));
-  form << (el("p", "resume-achat").testid("total-document").attr("aria-live", "polite") << total);
+  form << (el("p", "resume-achat").testid("total-document").attr("aria-live", "polite")
+           << (el("output").id("total-document") << texteTotal(b)));
   if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
   Noeud actions = el("div", "actions");
   actions << bouton("Annuler"_fr, action("fermer")).classe("bouton-secondaire");
@@ -251,10 +251,30 @@ void lireEdition(Contexte& ctx, BrouillonDocument& b, const Evenement& e) {
     ctx.fixerValeur("[name=\"prix-" + std::to_string(i) + "\"]", b.lignes.lignes()[i].prix);
 }
 
+std::string texteTotal(const BrouillonDocument& b) {
+  return tr("Total"_fr) + " : " + formatMontant(static_cast<double>(totalDuBrouillon(b)));
+}
+
+bool estChiffre(const std::string& champ) {
+  return champ == "remise" || champ == "validite" || champ.rfind("quantite-", 0) == 0 || champ.rfind("prix-", 0) == 0;
+}
+
+// A field's own event brings that field only: the other fields of the event
+// may be older than a value set meanwhile (an article chosen sets its price
+// in the reply). A keystroke in a number sets the amounts and the total in
+// the page; choosing a customer or an article draws the dialog again.
 void brouillon(Contexte& ctx, const Evenement& e) {
   EtatOnglet& s = etat(ctx);
   if (!s.edition) return;
-  lireEdition(ctx, *s.edition, e);  // drawn again: the amounts and the total follow the typing
+  Evenement champ = e;
+  champ.valeurs = Json::object();
+  if (e.valeurs.contains(e.cible)) champ.valeurs[e.cible] = e.valeurs[e.cible];
+  lireEdition(ctx, *s.edition, champ);
+  if (estChiffre(e.cible)) {
+    ctx.sansRendu();
+    s.edition->lignes.rafraichirMontants(ctx);
+    ctx.fixerValeur("#total-document", texteTotal(*s.edition));
+  }
 }
 
 void ajouterLigne(Contexte& ctx, const Evenement& e) {

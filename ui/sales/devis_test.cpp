@@ -381,13 +381,22 @@ TEST(OngletDevis, NouveauDevisEnregistreAvecSesMessages) {
   EXPECT_TRUE(contient(h, "<option value=\"awa\" selected"));  // the first customer of the list
   EXPECT_TRUE(contient(h, "Livraison"));                       // services are offered at their selling price
 
-  // An article chosen brings its selling price; the total follows.
+  // An article chosen brings its selling price (the other fields of its event
+  // may be stale: only the chosen field is read); a quantity typed sets the
+  // amounts and the total in the page without drawing the dialog again.
   b.envoyer("devis.brouillon", Json{{"client", "awa"}, {"validite", "30"}, {"remise", "0"}, {"article-0", "riz"},
-                                    {"quantite-0", "2"}, {"prix-0", "0"}},
+                                    {"quantite-0", "1"}, {"prix-0", "0"}},
             "article-0");
   h = onglet(b);
   EXPECT_TRUE(contient(h, "value=\"12500\""));
-  EXPECT_TRUE(contient(h, "25\u202f000 FCFA"));
+  EXPECT_TRUE(contient(h, "Total : 12\u202f500 FCFA"));
+  auto saisie = b.envoyer("devis.brouillon", Json{{"article-0", "riz"}, {"quantite-0", "2"}, {"prix-0", "0"}}, "quantite-0");
+  EXPECT_FALSE(saisie.contains("html"));
+  bool total = false;
+  for (const auto& ef : saisie["effets"])
+    total = total || (ef.value("selecteur", "") == "#total-document" && ef.value("valeur", "") == "Total : 25\u202f000 FCFA");
+  EXPECT_TRUE(total) << saisie.dump();
+  EXPECT_TRUE(contient(onglet(b), "value=\"12500\""));  // the stale price of that event was not read
 
   // Bounds at their fields, nothing written.
   const auto avant = b.stockage.instantane();
