@@ -16,15 +16,19 @@ const vente = (id, clientId, date, total, paye = 0, echeance = null) => ({
   vendeur: 'Awa', origine: 'caisse', note: '', annulee: false,
 });
 
+// Dates before today, so that the first customer is late whatever the day.
+const ilYa = (jours) => new Date(Date.now() - jours * 86400000).toISOString();
+const AN = new Date().getFullYear();
+
 const boutique = {
   'kobel-durim-clients-v1': [
     { id: 'ali', code: 'CLI-0002', nom: 'Ali Garba', telephone: '96 00 00 00', adresse: '', plafond: 10000, note: '', creeLe: '2026-03-01T08:00:00.000Z' },
     { id: 'awa', code: 'CLI-0001', nom: 'Awa & "Fils"', telephone: '90 11 22 33', adresse: 'Niamey', plafond: 0, note: '', creeLe: '2026-03-01T08:00:00.000Z' },
   ],
   'kobel-durim-ventes-v1': [
-    vente('000003', 'ali', '2026-03-20T10:00:00.000Z', 8000, 2000),
-    vente('000002', 'awa', '2026-03-05T10:00:00.000Z', 500),
-    vente('000001', 'awa', '2026-03-01T10:00:00.000Z', 1000),
+    vente('000003', 'ali', ilYa(12), 8000, 2000),
+    vente('000002', 'awa', ilYa(26), 500),
+    vente('000001', 'awa', ilYa(30), 1000),
   ],
 };
 
@@ -90,7 +94,7 @@ describe('le propriétaire', () => {
     await montant.fill('1200');
     await dialogue.getByLabel('Mode').selectOption({ label: 'Mobile money' });
     await dialogue.getByRole('button', { name: 'Enregistrer le paiement' }).click();
-    await page.getByText(/Paiement ENC-2026-000001 enregistré : 1\u202F200 FCFA/).waitFor();
+    await page.getByText(`Paiement ENC-${AN}-000001 enregistré : 1\u202F200 FCFA`).waitFor();
     await page.getByRole('dialog').waitFor({ state: 'detached' });
     assert.equal(await awa.getByTestId('du').textContent(), '300 FCFA');
     const paiements = JSON.parse(await app.lireCle('kobel-durim-encaissements-v1'));
@@ -107,7 +111,7 @@ describe('le propriétaire', () => {
     await detail.waitFor();
     assert.match(await detail.textContent(), /CLI-0001/);
     const lignes = await detail.locator('tbody tr td:nth-child(2)').allTextContents();
-    assert.deepEqual(lignes, ['Paiement ENC-2026-000001', 'Vente REC-2026-000002', 'Vente REC-2026-000001']);
+    assert.deepEqual(lignes, [`Paiement ENC-${AN}-000001`, 'Vente REC-2026-000002', 'Vente REC-2026-000001']);
     await capture(page, 'detail.png');
     const [releve] = await Promise.all([
       contexte.waitForEvent('page'),
@@ -144,7 +148,7 @@ describe('le propriétaire', () => {
     assert.equal(await ali.getByRole('button', { name: 'Encaisser' }).count(), 0);
     const pertes = JSON.parse(await app.lireCle('kobel-durim-creances-perdues-v1'));
     assert.equal(pertes.length, 1);
-    assert.equal(pertes[0].numero, 'CPE-2026-000001');
+    assert.equal(pertes[0].numero, `CPE-${AN}-000001`);
     assert.equal(pertes[0].montant, 6000);
     assert.equal(pertes[0].motif, 'Parti au village');
     assert.deepEqual(app.erreursPage, []);

@@ -242,9 +242,8 @@ const bool declare = inscrireCollection(DeclarationCollection{
     "CREATE TABLE IF NOT EXISTS credit_ventes(position REAL PRIMARY KEY, client TEXT NOT NULL, id TEXT NOT NULL, "
     "date TEXT NOT NULL, echeance TEXT NOT NULL, total REAL NOT NULL, paye REAL NOT NULL) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS credit_ventes_etat(rempli INTEGER);"
-    // An anonymous sale (most of them) is never on credit: skipped before any JSON is read.
     "CREATE TRIGGER IF NOT EXISTS credit_ventes_ins AFTER INSERT ON lignes WHEN new.cle=" KOBEL_VENTE
-    " AND instr(new.texte,'\"clientId\":null')=0 BEGIN INSERT OR REPLACE INTO credit_ventes SELECT "
+    " BEGIN INSERT OR REPLACE INTO credit_ventes SELECT "
     KOBEL_COLONNES_CREDIT("new.texte", "new.position", "new.id") " WHERE " KOBEL_CONDITION_CREDIT("new.texte") "; END;"
     "CREATE TRIGGER IF NOT EXISTS credit_ventes_maj AFTER UPDATE ON lignes WHEN old.cle=" KOBEL_VENTE
     " OR new.cle=" KOBEL_VENTE " BEGIN DELETE FROM credit_ventes WHERE old.cle=" KOBEL_VENTE
@@ -307,7 +306,6 @@ std::vector<Encaissement> pots(Environnement& env) {
   }
   return liste;
 }
-
 
 // A figure kept in the store object while the keys it comes from keep their generation.
 template <class T>
