@@ -135,7 +135,7 @@ describe('registre des ventes (propriétaire)', () => {
     await page.waitForFunction(() => document.querySelectorAll('[data-testid^="vente-REC-"]').length === 5);
 
     await onglets.getByRole('tab', { name: 'Devis et bons de commande' }).click();
-    await page.getByTestId('module-en-preparation').waitFor();
+    await page.getByTestId('devis-documents').waitFor();
     await onglets.getByRole('tab', { name: 'Ventes et factures' }).click();
     await page.getByTestId('registre-ventes').waitFor();
   });

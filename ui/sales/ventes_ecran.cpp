@@ -12,6 +12,7 @@
 #include "ui/core/modules.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/session.hpp"
+#include "ui/sales/devis_onglet.hpp"
 #include "ui/sales/documents.hpp"
 #include "ui/sales/ventes.hpp"
 
@@ -55,9 +56,7 @@ class EcranVentes : public EcranModule {
     Noeud panneau = el("div", "panneau-onglet").role("tabpanel").id("panneau-ventes-achats");
     panneau.aria("labelledby", "onglet-" + onglet_);
     if (onglet_ == "devis") {
-      const ModuleApp& m = moduleDe(MODULE);
-      panneau << carteEnPreparation(
-          ModuleApp{m.id, "Devis et bons de commande"_fr, m.description, m.route, "📝", m.espace, m.etape});
+      dessinerOngletDevis(ctx, panneau);
     } else {
       panneau << barreOutils() << chiffres(ctx) << tableau(ctx);
     }

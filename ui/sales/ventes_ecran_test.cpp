@@ -77,9 +77,9 @@ TEST(EcranVentes, PeriodesRechercheEtChiffres) {
   h = essai::Banc::html(b.envoyer("ventes-achats.chercher", {}, "", "introuvable"));
   EXPECT_NE(h.find("Aucune vente sur cette période."), std::string::npos);
 
-  // The other tab waits for its module.
+  // The other tab: quotes and purchase orders.
   h = essai::Banc::html(b.envoyer("ventes-achats.onglet", {}, "devis"));
-  EXPECT_NE(h.find("module-en-preparation"), std::string::npos);
+  EXPECT_NE(h.find("devis-documents"), std::string::npos);
   EXPECT_NE(h.find("Devis et bons de commande"), std::string::npos);
 }
 

@@ -1,0 +1,268 @@
+// Quotes and purchase orders through the real interface: a quote and an order
+// made in their dialog, both printed, the quote invoiced with part paid (one
+// invoice for a double click), the sale in the register and the debt on the
+// customer; a seller without "Annuler".
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { demarrer, ouvrirModule, personne } from './outils.js';
+
+const NIAMEY = 3600000; // UTC+1 all year
+const annee = () => new Date(Date.now() + NIAMEY).getUTCFullYear();
+const CAPTURES = process.env.KOBEL_CAPTURES; // a folder: screenshots of the tab, its dialogs and the pages
+
+const CLES = {
+  'kobel-durim-clients-v1': [
+    { id: 'c1', code: 'CLI-0001', nom: 'Awa Maïga', telephone: '90 11 22 33', adresse: 'Quartier Plateau', plafond: 0 },
+    { id: 'c2', code: 'CLI-0002', nom: 'Ali Garba', telephone: '', adresse: '', plafond: 0 },
+  ],
+  'kobel-durim-articles-v1': [
+    { id: 'riz', code: 'ART-0001', nom: 'Riz 25 kg', type: 'article', prixVente: 12500, prixAchat: 10000, actif: true },
+    { id: 'pose', code: 'ART-0002', nom: 'Pose et livraison', type: 'service', prixVente: 1500, prixAchat: 0, actif: true },
+  ],
+};
+
+async function capture(page, nom) {
+  if (CAPTURES) await page.screenshot({ path: `${CAPTURES}/${nom}.png`, fullPage: true });
+}
+
+async function ouvrirOngletDevis(page) {
+  await ouvrirModule(page, 'ventes-achats');
+  await page.getByRole('tablist').getByRole('tab', { name: 'Devis et bons de commande' }).click();
+  await page.getByTestId('devis-documents').waitFor();
+}
+
+// Sends an event exactly as the page would, but forged: straight to the server.
+async function evenementForge(page, evenement) {
+  return page.evaluate(async (e) => {
+    const jeton = document.querySelector('meta[name="kobel-jeton"]').content;
+    const r = await fetch('/evenement', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Kobel-Jeton': jeton },
+      body: JSON.stringify({ seq: 1_000_000, ...e }),
+    });
+    return r.json();
+  }, evenement);
+}
+
+describe('devis et bons de commande (propriétaire)', () => {
+  let k;
+  const an = annee();
+  const DEV = `DEV-${an}-000001`;
+  const BC = `BC-${an}-000001`;
+  const FAC = `FAC-${an}-000001`;
+  before(async () => {
+    k = await demarrer({ env: { TZ: 'Africa/Niamey' }, cles: CLES });
+    await ouvrirOngletDevis(k.page);
+  });
+  after(async () => k?.fermer());
+
+  test('un devis et un bon de commande enregistrés depuis leur dialogue', async () => {
+    const { page } = k;
+    await page.getByText('Aucun devis ni bon de commande.').waitFor();
+    await capture(page, 'onglet-vide');
+
+    const nouveau = page.getByRole('button', { name: 'Nouveau devis' });
+    await nouveau.click();
+    const dialogue = page.getByRole('dialog', { name: 'Nouveau devis' });
+    await dialogue.waitFor();
+    assert.equal(await dialogue.getByLabel('Client').inputValue(), 'c1'); // the first customer
+    assert.deepEqual(await dialogue.getByLabel('Client').locator('option').allTextContents(),
+      ['Client comptant', 'Awa Maïga', 'Ali Garba']);
+    assert.equal(await dialogue.getByLabel('Valable (jours)').inputValue(), '30');
+    // Every active article, services included, at its selling price.
+    const article = dialogue.getByRole('combobox', { name: 'Article' }).first();
+    assert.deepEqual(await article.locator('option').allTextContents(),
+      ['— choisir —', 'ART-0001 · Riz 25 kg', 'ART-0002 · Pose et livraison']);
+    await article.selectOption('riz');
+    await page.waitForFunction(() => document.querySelector('[name="prix-0"]')?.value === '12500');
+    await dialogue.getByLabel('Quantité').first().fill('2');
+    await dialogue.getByRole('button', { name: 'Ligne', exact: true }).click();
+    await dialogue.getByRole('combobox', { name: 'Article' }).nth(1).selectOption('pose');
+    await page.waitForFunction(() => document.querySelector('[name="prix-1"]')?.value === '1500');
+    await dialogue.getByLabel('Remise (FCFA)').fill('500');
+    await dialogue.getByTestId('total-document').filter({ hasText: 'Total : 26\u202f000 FCFA' }).waitFor();
+
+    // The bounds hold at their fields.
+    await dialogue.getByLabel('Valable (jours)').fill('0');
+    await dialogue.getByRole('button', { name: 'Enregistrer' }).click();
+    await dialogue.getByText('La validité est un nombre entier de jours, au moins 1.').waitFor();
+    await dialogue.getByLabel('Valable (jours)').fill('10');
+    await dialogue.getByLabel('Remise (FCFA)').fill('-3');
+    await dialogue.getByRole('button', { name: 'Enregistrer' }).click();
+    await dialogue.getByText('La remise doit être un nombre entier, 0 ou plus.').waitFor();
+    await dialogue.getByLabel('Remise (FCFA)').fill('500');
+    await capture(page, 'dialogue-devis');
+    assert.equal(await k.lireCle('kobel-durim-documents-v1'), null);
+
+    await dialogue.getByRole('button', { name: 'Enregistrer' }).click();
+    await dialogue.waitFor({ state: 'detached' });
+    await page.getByRole('status').filter({ hasText: `${DEV} enregistré` }).waitFor();
+    await page.waitForFunction(() => document.activeElement?.textContent?.includes('Nouveau devis'));
+    const rangee = page.getByTestId(`document-${DEV}`);
+    const cellules = await rangee.locator('td').allTextContents();
+    assert.equal(cellules[2], 'Awa Maïga');
+    assert.equal(cellules[3].replace(/\D/g, ''), '26000');
+    assert.equal(cellules[4], 'En attente');
+
+    // An order for a cash customer: no validity.
+    await page.getByRole('button', { name: 'Nouveau bon de commande' }).click();
+    const commande = page.getByRole('dialog', { name: 'Nouveau bon de commande' });
+    await commande.waitFor();
+    assert.equal(await commande.getByLabel('Valable (jours)').count(), 0);
+    await commande.getByLabel('Client').selectOption('');
+    await commande.getByRole('combobox', { name: 'Article' }).selectOption('pose');
+    await page.waitForFunction(() => document.querySelector('[name="prix-0"]')?.value === '1500');
+    await commande.getByRole('button', { name: 'Enregistrer' }).click();
+    await commande.waitFor({ state: 'detached' });
+    await page.getByRole('status').filter({ hasText: `${BC} enregistré` }).waitFor();
+    assert.equal((await page.getByTestId(`document-${BC}`).locator('td').allTextContents())[2], 'Client comptant');
+    const stockes = JSON.parse(await k.lireCle('kobel-durim-documents-v1'));
+    assert.deepEqual(stockes.map((d) => [d.numero, d.type, d.statut, d.total]),
+      [[BC, 'commande', 'ouvert', 1500], [DEV, 'devis', 'ouvert', 26000]]);
+    assert.equal(stockes[0].validite, null);
+    await capture(page, 'onglet-documents');
+  });
+
+  test('le devis et le bon de commande imprimés', async () => {
+    const { page, contexte } = k;
+    const stockes = JSON.parse(await k.lireCle('kobel-durim-documents-v1'));
+    const [j, m, a] = stockes[1].validite.split('-');
+    for (const [numero, attendus] of [
+      [DEV, ['DEVIS', 'Awa Maïga', '90 11 22 33 · Quartier Plateau', `Devis valable jusqu’au ${a}/${m}/${j}.`,
+        'Remise sur le total', '26\u202f000 FCFA']],
+      [BC, ['BON DE COMMANDE', 'Client comptant', 'Pose et livraison']],
+    ]) {
+      const [document] = await Promise.all([
+        contexte.waitForEvent('page'),
+        page.getByTestId(`document-${numero}`).getByRole('button', { name: 'Imprimer' }).click(),
+      ]);
+      await document.waitForLoadState();
+      const texte = (await document.locator('body').innerText()).replace(/'/g, '’');
+      for (const t of attendus) assert.ok(texte.includes(t), `${numero} : ${t}`);
+      assert.ok(texte.includes(numero));
+      if (numero === BC) assert.ok(!texte.includes('valable'));
+      await document.setViewportSize({ width: 900, height: 1100 });
+      await capture(document, numero.startsWith('DEV') ? 'devis-imprime' : 'bon-de-commande-imprime');
+      await document.close();
+    }
+  });
+
+  test('facturer le devis avec une partie payée : une seule facture pour un double clic', async () => {
+    const { page } = k;
+    const rangee = page.getByTestId(`document-${DEV}`);
+    await rangee.getByRole('button', { name: 'Facturer' }).click();
+    const dialogue = page.getByRole('dialog', { name: DEV });
+    await dialogue.waitFor();
+    assert.equal(await dialogue.getByTestId('lignes-facture').textContent(),
+      '2 × Riz 25 kg (25\u202f000 FCFA), 1 × Pose et livraison (1\u202f500 FCFA)');
+    const paye = dialogue.getByLabel('Montant payé maintenant (FCFA)');
+    assert.equal(await paye.getAttribute('placeholder'), '26000');
+    await dialogue.getByText('Le stock sort au moment de la facture.', { exact: false }).waitFor();
+    await capture(page, 'dialogue-facturation');
+    await paye.fill('10000');
+    await dialogue.getByRole('button', { name: 'Créer la facture' }).dblclick();
+    await dialogue.waitFor({ state: 'detached' });
+    await page.getByRole('status').filter({ hasText: `Facture ${FAC} créée à partir de ${DEV}` }).waitFor();
+    await rangee.getByText(`Facturé (${FAC})`).waitFor();
+    assert.equal(await rangee.getByRole('button', { name: 'Facturer' }).count(), 0);
+    assert.equal(await rangee.getByRole('button', { name: 'Annuler', exact: true }).count(), 0);
+
+    const ventes = JSON.parse(await k.lireCle('kobel-durim-ventes-v1'));
+    assert.equal(ventes.length, 1);
+    assert.deepEqual([ventes[0].numero, ventes[0].total, ventes[0].paye, ventes[0].mode, ventes[0].origine, ventes[0].note],
+      [FAC, 26000, 10000, 'Espèces', 'facture', `D'après ${DEV}`]);
+    const mouvements = JSON.parse(await k.lireCle('kobel-durim-mouvements-v1'));
+    assert.deepEqual(mouvements.filter((x) => x.reference === FAC).map((x) => [x.articleId, x.quantite, x.magasinId]),
+      [['riz', -2, 'principal']]);
+
+    // The sale in the register, the debt on the customer.
+    await page.getByRole('tablist').getByRole('tab', { name: 'Ventes et factures' }).click();
+    const vente = page.getByTestId(`vente-${FAC}`);
+    await vente.waitFor();
+    assert.equal((await vente.locator('td').nth(5).textContent()).replace(/\D/g, ''), '16000');
+    await ouvrirModule(page, 'clients');
+    const du = page.getByTestId('client-CLI-0001').getByTestId('du');
+    assert.equal((await du.textContent()).replace(/\D/g, ''), '16000');
+  });
+
+  test('un bon de commande annulé est barré et ne peut plus être facturé', async () => {
+    const { page } = k;
+    await ouvrirOngletDevis(page);
+    const rangee = page.getByTestId(`document-${BC}`);
+    await rangee.getByRole('button', { name: 'Annuler', exact: true }).click();
+    await rangee.getByText('Annulé', { exact: true }).waitFor();
+    assert.match(await rangee.getAttribute('class'), /ligne-annulee/);
+    assert.equal(await rangee.getByRole('button', { name: 'Facturer' }).count(), 0);
+    assert.equal(await rangee.getByRole('button', { name: 'Imprimer' }).count(), 1);
+    const r = await evenementForge(page, { action: 'devis.facturer', cible: JSON.parse(await k.lireCle('kobel-durim-documents-v1'))[0].id });
+    assert.deepEqual(r.effets.filter((x) => x.type === 'alerte').map((x) => x.message),
+      ['Ce document est annulé : il ne peut pas être facturé.']);
+    await capture(page, 'onglet-etats');
+  });
+});
+
+describe('devis et bons de commande (vendeur)', () => {
+  let k;
+  before(async () => {
+    k = await demarrer({
+      env: { TZ: 'Africa/Niamey' },
+      cles: {
+        ...CLES,
+        'kobel-durim-documents-v1': [{
+          id: 'd2', type: 'devis', numero: 'DEV-2026-000005', date: '2026-03-03T09:00:00.000Z', clientId: null,
+          lignes: [{ articleId: null, libelle: 'Réparation', quantite: 1, prixUnitaire: 4000, remise: 0 }],
+          remise: 0, total: 4000, validite: '2026-04-02', note: '', statut: 'ouvert',
+        }, {
+          id: 'd1', type: 'devis', numero: 'DEV-2026-000004', date: '2026-03-02T09:00:00.000Z', clientId: 'c1',
+          lignes: [{ articleId: 'riz', libelle: 'Riz 25 kg', quantite: 1, prixUnitaire: 12500, remise: 0 }],
+          remise: 0, total: 12500, validite: '2026-04-01', note: '', statut: 'ouvert',
+        }],
+        'kobel-durim-utilisateurs-v1': [
+          personne('awa', 'Awa', 'Sow', 'Propriétaire', '2222'),
+          personne('moussa', 'Moussa', 'Diallo', 'Vendeur', '1111'),
+        ],
+      },
+    });
+    const { page } = k;
+    await page.getByTestId('connexion-moussa').click();
+    await page.waitForFunction(() => document.activeElement?.dataset.testid === 'pin');
+    await page.getByTestId('pin').fill('1111');
+    await page.getByRole('button', { name: 'Entrer', exact: true }).click();
+    await page.getByTestId('utilisateur-courant').waitFor();
+  });
+  after(async () => k?.fermer());
+
+  test('un vendeur facture mais ne voit pas « Annuler », et une annulation forgée est refusée', async () => {
+    const { page } = k;
+    await ouvrirOngletDevis(page);
+    const rangee = page.getByTestId('document-DEV-2026-000004');
+    await rangee.getByRole('button', { name: 'Facturer' }).waitFor();
+    assert.equal(await rangee.getByRole('button', { name: 'Annuler', exact: true }).count(), 0);
+    const avant = await k.lireCle('kobel-durim-documents-v1');
+    const r = await evenementForge(page, { action: 'devis.annuler', cible: 'd1' });
+    assert.deepEqual(r.effets.filter((x) => x.type === 'alerte').map((x) => x.message),
+      ['Action refusée : votre rôle ne permet pas cette opération.']);
+    assert.equal(await k.lireCle('kobel-durim-documents-v1'), avant);
+
+    // Escape closes the invoicing dialog and gives the focus back.
+    const facturer = rangee.getByRole('button', { name: 'Facturer' });
+    await facturer.click();
+    const dialogue = page.getByRole('dialog', { name: 'DEV-2026-000004' });
+    await dialogue.waitFor();
+    await page.waitForFunction(() => document.activeElement?.name === 'paye');
+    await page.keyboard.press('Escape');
+    await dialogue.waitFor({ state: 'detached' });
+    await page.waitForFunction(() => document.activeElement?.textContent === 'Facturer');
+
+    // A cash customer cannot owe the rest: said in the dialog, nothing recorded.
+    await page.getByTestId('document-DEV-2026-000005').getByRole('button', { name: 'Facturer' }).click();
+    const comptant = page.getByRole('dialog', { name: 'DEV-2026-000005' });
+    await comptant.getByLabel('Montant payé maintenant (FCFA)').fill('1000');
+    await comptant.getByRole('button', { name: 'Créer la facture' }).click();
+    await comptant.getByRole('alert').filter({ hasText: 'Une vente à crédit doit être rattachée à un client.' }).waitFor();
+    await capture(page, 'dialogue-facturation-refus');
+    assert.equal(await k.lireCle('kobel-durim-ventes-v1'), null);
+    assert.equal(JSON.parse(await k.lireCle('kobel-durim-documents-v1')).map((d) => d.statut).join(), 'ouvert,ouvert');
+  });
+});
