@@ -436,14 +436,15 @@ class EcranFinances : public EcranModule {
 
   // ---- drawing ----
   Noeud barrePeriode() const {
-    Noeud barre = el("div", "barre-periode").role("group").aria("label", "Période"_fr);
+    Noeud barre = el("div", "groupe-periodes").role("group").aria("label", "Période"_fr);
     const std::pair<const char*, TexteFr> choix[] = {{"jour", "Aujourd'hui"_fr},
                                                      {"semaine", "Cette semaine"_fr},
                                                      {"mois", "Ce mois"_fr},
                                                      {"tout", "Tout"_fr}};
     for (const auto& [cle, libelle] : choix) {
-      Noeud b = bouton(libelle, "finances.periode", cle);
-      b.classe("bouton-periode").classeSi(periode_ == cle, "choisi").attr("aria-pressed", periode_ == cle ? "true" : "false");
+      Noeud b = el("button", "bouton-periode").attr("type", "button").action("finances.periode", cle);
+      b.classeSi(periode_ == cle, "actif").aria("pressed", periode_ == cle ? "true" : "false");
+      b << libelle;
       barre << std::move(b);
     }
     return barre;
