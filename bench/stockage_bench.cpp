@@ -114,7 +114,7 @@ BENCHMARK(BM_EnregistrementMouvement)->Arg(1000)->Arg(100000)->Unit(benchmark::k
 // WAL frames (pages) one durable write adds, read on a second connection
 // that checkpoints after each write (so the next write starts a fresh log):
 // the bare insert and commit (Arg 0), and one stock movement with its figures,
-// on a log of 100 000 (Args 1 and 2). A count, not a time: it does not vary with the machine.
+// on a log of 100 000 (Args 1 and 2) or 1 000 (Arg 3). A count, not a time: it does not vary with the machine.
 // KOBEL_PAGES_DETAIL=1 prints, for a few writes, each page written and the
 // table or index it belongs to (SQLite's dbstat).
 int64_t framesApres(sqlite3* temoin) {
@@ -141,7 +141,7 @@ void BM_PagesParEcriture(benchmark::State& etat) {
     s = std::make_unique<Stockage>(p.string());
     banc::OptionsBoutique o;
     o.articles = 500;
-    o.mouvements = 100000;
+    o.mouvements = etat.range(0) == 3 ? 1000 : 100000;
     o.clients = o.ventes = o.encaissements = 0;
     boutique = banc::genererBoutique(*s, o);
     env = std::make_unique<Environnement>(Environnement{*s, b->horloge, b->source, nullptr, session, memoire, {}});
@@ -161,9 +161,10 @@ void BM_PagesParEcriture(benchmark::State& etat) {
     if (mouvement) {
       b->horloge.avancer(1000);
       // Articles in turn, as a day of sales moves them (Arg 1), or always the
-      // same one, as BM_EnregistrementMouvement does (Arg 2).
+      // same one, as BM_EnregistrementMouvement does (Arg 2; Arg 3: the same
+      // on a log of 1 000).
       const std::string& article =
-          boutique.articleIds[etat.range(0) == 2 ? 7 : i++ % boutique.articleIds.size()];
+          boutique.articleIds[etat.range(0) >= 2 ? 7 : i++ % boutique.articleIds.size()];
       s->transaction([&] { mouvementManuel(*env, article, "principal", 1, "initial", 100, ""); });
     } else {
       std::string id = "m-" + std::to_string(i), texte = texteMouvement(i++);
@@ -200,7 +201,7 @@ void BM_PagesParEcriture(benchmark::State& etat) {
   if (st) sqlite3_finalize(st);
   if (db) sqlite3_close(db);
 }
-BENCHMARK(BM_PagesParEcriture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK(BM_PagesParEcriture)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 }  // namespace
 }  // namespace kobel
