@@ -731,7 +731,13 @@ void assurerSchema(Stockage& s) {
         Stockage::Requete q(s, "ALTER TABLE stock_articles ADD COLUMN magasins TEXT NOT NULL DEFAULT ''");
         q.executer();
       }
-      if (ancienne) {
+      if (ancienne && colonne) {
+        // Both layouts: an older version wrote in this file after the levels
+        // had moved, so neither can be trusted. Computed again from the log.
+        Stockage::Requete q(s, "DROP TABLE stock_magasins");
+        q.executer();
+        reconstruire(s);
+      } else if (ancienne) {
         std::vector<std::pair<std::string, std::vector<std::pair<std::string, double>>>> parArticle;
         {
           Stockage::Requete q(s, "SELECT article, magasin, niveau FROM stock_magasins ORDER BY article, magasin");

@@ -492,6 +492,18 @@ TEST(Stock, NiveauxParMagasinDUnAncienFichierRepris) {
   ajouterMouvements(b.env, {mvt("b", -1, "vente", 0, "", depot)});
   EXPECT_EQ(syntheseStock(b.env)->niveau("b", depot), 3);
   EXPECT_TRUE(verifierAgregatsStock(b.stockage).empty());
+
+  // An older version wrote in the file afterwards: both layouts are there,
+  // neither is trusted, the figures are computed again from the log.
+  Stockage::Requete(b.stockage, "CREATE TABLE stock_magasins(article TEXT NOT NULL, magasin TEXT NOT NULL, "
+                                "niveau REAL NOT NULL, PRIMARY KEY(article, magasin)) WITHOUT ROWID")
+      .executer();
+  Stockage::Requete(b.stockage, "INSERT INTO stock_magasins VALUES('b','principal',40)").executer();
+  Stockage::Requete(b.stockage, "UPDATE stock_articles SET niveau=44 WHERE article='b'").executer();
+  b.stockage.oublierMemoire();
+  EXPECT_EQ(syntheseStock(b.env)->niveau("b"), 3);
+  EXPECT_EQ(syntheseStock(b.env)->niveau("b", "principal"), 0);
+  EXPECT_TRUE(verifierAgregatsStock(b.stockage).empty());
   std::filesystem::remove_all(dossier);
 }
 
