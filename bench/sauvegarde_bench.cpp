@@ -5,6 +5,7 @@
 // settings screen.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <unistd.h>
@@ -169,6 +170,28 @@ void BM_LectureChiffree(benchmark::State& etat) {
   compteurs(etat, fichiers().chiffre.size());
 }
 BENCHMARK(BM_LectureChiffree)->Unit(benchmark::kMillisecond);
+
+// The backup document of the large shop (KOBEL_BANC_GRANDE=FILE, made by
+// `kobel_bench --generer-grande=FILE`; skipped without it): its size against
+// the largest file a backup may be (TAILLE_MAX_SAUVEGARDE), and the time of
+// its picture and document.
+void BM_SauvegardeGrandeBoutique(benchmark::State& etat) {
+  const char* fichier = std::getenv("KOBEL_BANC_GRANDE");
+  if (!fichier || !fs::exists(fichier)) {
+    etat.SkipWithError("KOBEL_BANC_GRANDE non donné");
+    return;
+  }
+  Stockage s(fichier);
+  size_t taille = 0;
+  for (auto _ : etat) {
+    auto doc = construireSauvegarde(donneesSauvegardables(s.instantane()), "2026-03-31T08:15:00.000Z", "", nullptr);
+    taille = doc.texte.size();
+    benchmark::DoNotOptimize(doc.texte.data());
+  }
+  etat.counters["Mo"] = static_cast<double>(taille) / 1e6;
+  etat.counters["Mo_permis"] = static_cast<double>(TAILLE_MAX_SAUVEGARDE) / 1e6;
+}
+BENCHMARK(BM_SauvegardeGrandeBoutique)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Restore into a store file that holds other data (one transaction, durable).
 void BM_Restauration(benchmark::State& etat) {

@@ -6,7 +6,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <any>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "bench/generateur.hpp"
@@ -105,6 +110,98 @@ void BM_EnregistrementMouvement(benchmark::State& etat) {
   etat.counters["mouvements"] = static_cast<double>(n);
 }
 BENCHMARK(BM_EnregistrementMouvement)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// WAL frames (pages) one durable write adds, read on a second connection
+// that checkpoints after each write (so the next write starts a fresh log):
+// the bare insert and commit (Arg 0), and one stock movement with its figures,
+// on a log of 100 000 (Args 1 and 2) or 1 000 (Arg 3). A count, not a time: it does not vary with the machine.
+// KOBEL_PAGES_DETAIL=1 prints, for a few writes, each page written and the
+// table or index it belongs to (SQLite's dbstat).
+int64_t framesApres(sqlite3* temoin) {
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(temoin, "PRAGMA wal_checkpoint(PASSIVE)", -1, &st, nullptr);
+  int64_t frames = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 1) : -1;
+  sqlite3_finalize(st);
+  return frames;
+}
+
+void BM_PagesParEcriture(benchmark::State& etat) {
+  const bool mouvement = etat.range(0) != 0;
+  fs::path p = fichier(mouvement ? "pages-mouvement.sqlite3" : "pages-nu.sqlite3");
+  std::unique_ptr<Stockage> s;
+  std::unique_ptr<essai::Banc> b;
+  std::unique_ptr<Environnement> env;
+  std::map<std::string, std::string> session;
+  std::map<std::string, std::any> memoire;
+  banc::Boutique boutique;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  if (mouvement) {
+    b = std::make_unique<essai::Banc>();
+    s = std::make_unique<Stockage>(p.string());
+    banc::OptionsBoutique o;
+    o.articles = 500;
+    o.mouvements = etat.range(0) == 3 ? 1000 : 100000;
+    o.clients = o.ventes = o.encaissements = 0;
+    boutique = banc::genererBoutique(*s, o);
+    env = std::make_unique<Environnement>(Environnement{*s, b->horloge, b->source, nullptr, session, memoire, {}});
+    mouvementManuel(*env, boutique.articleIds[7], "principal", 1, "initial", 100, "");
+  } else {
+    sqlite3_open(p.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                     "CREATE TABLE t(id TEXT PRIMARY KEY, texte TEXT NOT NULL)", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO t(id, texte) VALUES(?,?)", -1, &st, nullptr);
+  }
+  sqlite3* temoin = nullptr;
+  sqlite3_open(p.c_str(), &temoin);
+  framesApres(temoin);
+  int64_t total = 0, n = 0;
+  size_t i = 0;
+  for (auto _ : etat) {
+    if (mouvement) {
+      b->horloge.avancer(1000);
+      // Articles in turn, as a day of sales moves them (Arg 1), or always the
+      // same one, as BM_EnregistrementMouvement does (Arg 2; Arg 3: the same
+      // on a log of 1 000).
+      const std::string& article =
+          boutique.articleIds[etat.range(0) >= 2 ? 7 : i++ % boutique.articleIds.size()];
+      s->transaction([&] { mouvementManuel(*env, article, "principal", 1, "initial", 100, ""); });
+    } else {
+      std::string id = "m-" + std::to_string(i), texte = texteMouvement(i++);
+      sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      sqlite3_bind_text(st, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 2, texte.data(), static_cast<int>(texte.size()), SQLITE_TRANSIENT);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    if (std::getenv("KOBEL_PAGES_DETAIL") && (n < 3 || n % 100 == 99)) {
+      FILE* f = std::fopen((p.string() + "-wal").c_str(), "rb");
+      std::vector<unsigned char> w(1 << 20);
+      size_t lu = std::fread(w.data(), 1, w.size(), f);
+      std::fclose(f);
+      for (size_t o = 32; o + 24 + 4096 <= lu; o += 24 + 4096) {
+        uint32_t page = (w[o] << 24) | (w[o + 1] << 16) | (w[o + 2] << 8) | w[o + 3];
+        uint32_t fin = (w[o + 4] << 24) | (w[o + 5] << 16) | (w[o + 6] << 8) | w[o + 7];
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(temoin, "SELECT name, pagetype FROM dbstat WHERE pageno=?", -1, &q, nullptr);
+        sqlite3_bind_int64(q, 1, page);
+        std::fprintf(stderr, "%u %s %s%s\n", page, sqlite3_step(q) == SQLITE_ROW ? (const char*)sqlite3_column_text(q, 0) : "?",
+                     sqlite3_column_text(q, 1) ? (const char*)sqlite3_column_text(q, 1) : "", fin ? " (commit)" : "");
+        sqlite3_finalize(q);
+        if (fin) break;
+      }
+      std::fprintf(stderr, "--\n");
+    }
+    total += framesApres(temoin);
+    ++n;
+  }
+  etat.counters["pages"] = n ? static_cast<double>(total) / static_cast<double>(n) : 0;
+  sqlite3_close(temoin);
+  if (st) sqlite3_finalize(st);
+  if (db) sqlite3_close(db);
+}
+BENCHMARK(BM_PagesParEcriture)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 }  // namespace
 }  // namespace kobel

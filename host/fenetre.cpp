@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -258,6 +260,38 @@ void demarrer(const std::string& message) {
   throw std::runtime_error(message);
 }
 
+// Measurement runs (scripts/mesurer-evenements.sh): KOBEL_MESURE names a file
+// holding one JavaScript expression (scripts/mesure-evenements.js), evaluated
+// in the page once after its first render; its result is printed on stderr
+// as "Mesure : …". Without the variable nothing is read or run.
+struct Mesure {
+  WebKitWebView* vue = nullptr;
+  std::string script;
+};
+
+void mesureFinie(GObject* source, GAsyncResult* resultat, gpointer) {
+  GError* erreur = nullptr;
+  JSCValue* valeur = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), resultat, &erreur);
+  if (valeur) {
+    char* texte = jsc_value_to_string(valeur);
+    std::fprintf(stderr, "Mesure : %s\n", texte);
+    g_free(texte);
+    g_object_unref(valeur);
+  } else {
+    std::fprintf(stderr, "Mesure : échec (%s)\n", erreur ? erreur->message : "?");
+    if (erreur) g_error_free(erreur);
+  }
+  std::fflush(stderr);
+}
+
+gboolean lancerMesure(gpointer donnee) {
+  auto* m = static_cast<Mesure*>(donnee);
+  std::string corps = "return (\n" + m->script + "\n);";
+  webkit_web_view_call_async_javascript_function(m->vue, corps.c_str(), static_cast<gssize>(corps.size()), nullptr,
+                                                 nullptr, nullptr, nullptr, mesureFinie, nullptr);
+  return G_SOURCE_REMOVE;
+}
+
 // Everything one run holds; built by the first activation of the primary
 // instance, so that a second start (which only hands over) never opens the store.
 struct Execution {
@@ -269,6 +303,7 @@ struct Execution {
   WebKitWebContext* contexte = nullptr;
   GtkWidget* fenetreGtk = nullptr;
   std::string erreur;
+  Mesure mesure;
 
   ~Execution() {
     // The worker thread ends (and the store closes) before the lock is dropped.
@@ -303,9 +338,17 @@ void construire(GtkApplication* app, Execution& x) {
   ConfigurationApplication config;
   config.cheminStockage = x.dossier.fichierStockage().string();
   config.hote = x.commandes.get();
-  config.surPremierRendu = [] {
+  if (const char* fichier = g_getenv("KOBEL_MESURE"); fichier && *fichier) {
+    std::ifstream f(fichier);
+    std::ostringstream texte;
+    texte << f.rdbuf();
+    x.mesure.script = texte.str();
+  }
+  config.surPremierRendu = [&x] {
     std::fputs("Interface affichée\n", stderr);
     std::fflush(stderr);
+    // From the worker thread: the page is reached from the main loop.
+    if (!x.mesure.script.empty()) g_idle_add(lancerMesure, &x.mesure);
   };
   config.apresTravailDeFond = [p = x.plateforme.get()] { p->rendreMemoireLibre(); };
   x.fenetre = std::make_unique<Fenetre>(std::move(config), [app, &x](std::string erreur) {
@@ -333,6 +376,7 @@ void construire(GtkApplication* app, Execution& x) {
                                            contenu, nullptr));
   g_object_unref(contenu);
   reglerVue(vue);
+  x.mesure.vue = vue;
   g_signal_connect(vue, "decide-policy", G_CALLBACK(deciderNavigation), &x.etat);
   g_signal_connect(vue, "create", G_CALLBACK(refuserFenetre), nullptr);
   g_signal_connect(vue, "web-process-terminated", G_CALLBACK(processusTermine), &x.etat);

@@ -417,7 +417,17 @@ void PlateformeLinux::montrerDansDossier(const fs::path& fichier) const {
   if (!montre) ouvrir(absolu.parent_path(), Attente::aucune());
 }
 
-std::unique_ptr<Plateforme> plateformeSysteme() { return std::make_unique<PlateformeLinux>(); }
+std::unique_ptr<Plateforme> plateformeSysteme() {
+  // Blocks of 128 KiB and more get their own mapping, given back to the
+  // system when freed. Left to itself the allocator raises that threshold to
+  // the largest block freed so far (tens of megabytes after a backup of a
+  // large store), and the next large texts then stay in its heaps: measured,
+  // the window kept about 50 MB more after the automatic backup of the large
+  // shop. Setting the threshold keeps it fixed.
+  static const bool regle = mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 0;
+  (void)regle;
+  return std::make_unique<PlateformeLinux>();
+}
 
 // Freed blocks of a background thread's arena are kept by the allocator for
 // later use; a backup of a large store leaves tens of megabytes so.

@@ -555,12 +555,54 @@ const bool colonnesDeclarees = inscrireCollection(DeclarationCollection{
      {"instant", "date", ColonneIndexee::Genre::Instant, false},
      {"reference", "reference", ColonneIndexee::Genre::Texte, false}},
     "CREATE TABLE IF NOT EXISTS stock_articles(article TEXT PRIMARY KEY, niveau REAL NOT NULL, "
-    "quantite REAL NOT NULL, moyenne REAL NOT NULL, derniere_date TEXT NOT NULL) WITHOUT ROWID;"
-    "CREATE TABLE IF NOT EXISTS stock_magasins(article TEXT NOT NULL, magasin TEXT NOT NULL, niveau REAL NOT NULL, "
-    "PRIMARY KEY(article, magasin)) WITHOUT ROWID;"});
+    "quantite REAL NOT NULL, moyenne REAL NOT NULL, derniere_date TEXT NOT NULL, "
+    "magasins TEXT NOT NULL DEFAULT '') WITHOUT ROWID;"});
+
+// The levels per store of one article, kept in its row: for each store
+// "<length of its id>:<id><level in hexadecimal floating point>;" (exact: the
+// sums read back bit for bit).
+std::string coderMagasins(const std::vector<std::pair<std::string, double>>& magasins) {
+  std::string r;
+  char nombre[64];
+  for (const auto& [id, niveau] : magasins) {
+    r += std::to_string(id.size());
+    r += ':';
+    r += id;
+    std::snprintf(nombre, sizeof nombre, "%a", niveau);
+    r += nombre;
+    r += ';';
+  }
+  return r;
+}
+
+// nullopt when the text is not what coderMagasins writes.
+std::optional<std::vector<std::pair<std::string, double>>> decoderMagasins(std::string_view t) {
+  std::vector<std::pair<std::string, double>> r;
+  size_t i = 0;
+  while (i < t.size()) {
+    size_t longueur = 0;
+    auto [fin, ec] = std::from_chars(t.data() + i, t.data() + t.size(), longueur);
+    if (ec != std::errc() || fin == t.data() + t.size() || *fin != ':') return std::nullopt;
+    i = static_cast<size_t>(fin - t.data()) + 1;
+    if (longueur > t.size() - i) return std::nullopt;
+    std::string id(t.substr(i, longueur));
+    i += longueur;
+    size_t pv = t.find(';', i);
+    if (pv == std::string_view::npos || pv == i || pv - i >= 63) return std::nullopt;
+    char nombre[64];
+    t.copy(nombre, pv - i, i);
+    nombre[pv - i] = 0;
+    char* bout = nullptr;
+    double v = std::strtod(nombre, &bout);
+    if (bout != nombre + (pv - i) || !std::isfinite(v)) return std::nullopt;
+    r.emplace_back(std::move(id), v);
+    i = pv + 1;
+  }
+  return r;
+}
 
 bool aDesAgregats(Stockage& s) {
-  Stockage::Requete q(s, "SELECT EXISTS(SELECT 1 FROM stock_articles) OR EXISTS(SELECT 1 FROM stock_magasins)");
+  Stockage::Requete q(s, "SELECT EXISTS(SELECT 1 FROM stock_articles)");
   return q.ligne() && q.entier(0) != 0;
 }
 
@@ -591,52 +633,25 @@ std::optional<int64_t> ancienneVersionSuivie(Stockage& s) {
 
 void noterVersionAgregats(Stockage& s) { s.noterSuivie(CLE_LOG); }
 
-// One more movement of an article already written: its row and the one row of
-// the movement's store, nothing else.
-void ecrireEtape(Stockage& s, const SyntheseStock::Agregat& g, const std::string& magasin) {
-  {
-    Stockage::Requete q(s, "INSERT OR REPLACE INTO stock_articles(article, niveau, quantite, moyenne, derniere_date) "
-                           "VALUES(?,?,?,?,?)");
-    q.lier(1, g.article).lier(2, g.niveau).lier(3, g.quantite).lier(4, g.moyenne).lier(5, g.derniereDate);
-    q.executer();
-  }
-  for (const auto& [m, niveau] : g.magasins)
-    if (m == magasin) {
-      Stockage::Requete q(s, "INSERT INTO stock_magasins(article, magasin, niveau) VALUES(?,?,?) "
-                             "ON CONFLICT(article, magasin) DO UPDATE SET niveau=excluded.niveau");
-      q.lier(1, g.article).lier(2, m).lier(3, niveau);
-      q.executer();
-    }
-}
-
+// The article's row, its levels per store in it: one row, one page.
 void ecrireAgregat(Stockage& s, const SyntheseStock::Agregat& g) {
-  {
-    Stockage::Requete q(s, "DELETE FROM stock_magasins WHERE article=?");
-    q.lier(1, g.article);
-    q.executer();
-  }
-  Stockage::Requete q(s, "INSERT OR REPLACE INTO stock_articles(article, niveau, quantite, moyenne, derniere_date) "
-                         "VALUES(?,?,?,?,?)");
+  Stockage::Requete q(s, "INSERT OR REPLACE INTO stock_articles(article, niveau, quantite, moyenne, derniere_date, "
+                         "magasins) VALUES(?,?,?,?,?,?)");
   q.lier(1, g.article).lier(2, g.niveau).lier(3, g.quantite).lier(4, g.moyenne).lier(5, g.derniereDate);
+  q.lier(6, coderMagasins(g.magasins));
   q.executer();
-  for (const auto& [m, niveau] : g.magasins) {
-    Stockage::Requete r(s, "INSERT INTO stock_magasins(article, magasin, niveau) VALUES(?,?,?)");
-    r.lier(1, g.article).lier(2, m).lier(3, niveau);
-    r.executer();
-  }
 }
 
-std::optional<SyntheseStock::Agregat> lireAgregat(Stockage& s, std::string_view article) {
-  SyntheseStock::Agregat g;
-  {
-    Stockage::Requete q(s, "SELECT niveau, quantite, moyenne, derniere_date FROM stock_articles WHERE article=?");
-    q.lier(1, article);
-    if (!q.ligne()) return std::nullopt;
-    g = {std::string(article), q.reel(0), q.reel(1), q.reel(2), q.texte(3), {}};
-  }
-  Stockage::Requete q(s, "SELECT magasin, niveau FROM stock_magasins WHERE article=?");
+// nullopt when the article has no row; `lisible` false when its levels per
+// store cannot be read (the caller computes the article again).
+std::optional<SyntheseStock::Agregat> lireAgregat(Stockage& s, std::string_view article, bool* lisible = nullptr) {
+  Stockage::Requete q(s, "SELECT niveau, quantite, moyenne, derniere_date, magasins FROM stock_articles WHERE article=?");
   q.lier(1, article);
-  while (q.ligne()) g.magasins.emplace_back(q.texte(0), q.reel(1));
+  if (!q.ligne()) return std::nullopt;
+  SyntheseStock::Agregat g{std::string(article), q.reel(0), q.reel(1), q.reel(2), q.texte(3), {}};
+  auto magasins = decoderMagasins(q.vue(4));
+  if (lisible) *lisible = magasins.has_value();
+  if (magasins) g.magasins = std::move(*magasins);
   return g;
 }
 
@@ -674,8 +689,8 @@ JournalMouvements journalComplet(Stockage& s) {
 }
 
 void reconstruire(Stockage& s) {
-  for (const char* sql : {"DELETE FROM stock_articles", "DELETE FROM stock_magasins"}) {
-    Stockage::Requete q(s, sql);
+  {
+    Stockage::Requete q(s, "DELETE FROM stock_articles");
     q.executer();
   }
   if (s.estCollection(CLE_LOG)) {
@@ -695,8 +710,68 @@ void reconstruire(Stockage& s) {
   noterVersionAgregats(s);
 }
 
+// Files written before the levels per store moved into the article's row kept
+// them in a table stock_magasins: moved once into the rows, then dropped. Runs
+// once per store object.
+void assurerSchema(Stockage& s) {
+  std::any& fait = s.memoire("stock:schema");
+  if (fait.has_value()) return;
+  bool colonne = false, ancienne = false;
+  {
+    Stockage::Requete q(s, "SELECT name FROM pragma_table_info('stock_articles') WHERE name='magasins'");
+    colonne = q.ligne();
+  }
+  {
+    Stockage::Requete q(s, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='stock_magasins'");
+    ancienne = q.ligne();
+  }
+  if (!colonne || ancienne) {
+    s.transaction([&] {
+      if (!colonne) {
+        Stockage::Requete q(s, "ALTER TABLE stock_articles ADD COLUMN magasins TEXT NOT NULL DEFAULT ''");
+        q.executer();
+      }
+      if (ancienne && colonne) {
+        // Both layouts: an older version wrote in this file after the levels
+        // had moved, so neither can be trusted. Computed again from the log.
+        Stockage::Requete q(s, "DROP TABLE stock_magasins");
+        q.executer();
+        reconstruire(s);
+      } else if (ancienne) {
+        std::vector<std::pair<std::string, std::vector<std::pair<std::string, double>>>> parArticle;
+        {
+          Stockage::Requete q(s, "SELECT article, magasin, niveau FROM stock_magasins ORDER BY article, magasin");
+          while (q.ligne()) {
+            if (parArticle.empty() || parArticle.back().first != q.vue(0)) parArticle.emplace_back(q.texte(0), std::vector<std::pair<std::string, double>>());
+            parArticle.back().second.emplace_back(q.texte(1), q.reel(2));
+          }
+        }
+        for (const auto& [article, magasins] : parArticle) {
+          Stockage::Requete q(s, "UPDATE stock_articles SET magasins=? WHERE article=?");
+          q.lier(1, coderMagasins(magasins)).lier(2, article);
+          q.executer();
+        }
+        bool orphelins = false;
+        {
+          Stockage::Requete q(s, "SELECT EXISTS(SELECT 1 FROM stock_magasins m WHERE NOT EXISTS("
+                                 "SELECT 1 FROM stock_articles a WHERE a.article=m.article))");
+          orphelins = q.ligne() && q.entier(0) != 0;
+        }
+        {
+          Stockage::Requete q(s, "DROP TABLE stock_magasins");
+          q.executer();
+        }
+        // A level without its article's row: the tables are computed again.
+        if (orphelins && agregatsSuivent(s)) reconstruire(s);
+      }
+    });
+  }
+  fait = true;
+}
+
 // Rebuilds the aggregates when they do not follow the log.
 void assurerAgregats(Stockage& s) {
+  assurerSchema(s);
   if (agregatsSuivent(s)) return;
   s.transaction([&] {
     auto ancienne = ancienneVersionSuivie(s);
@@ -750,32 +825,24 @@ std::shared_ptr<const SyntheseStock> syntheseStock(Environnement& env) {
   if (c.synthese && c.generation == g) return c.synthese;
   assurerAgregats(s);
   auto synthese = std::make_shared<SyntheseStock>();
-  // Both tables in article order (their keys), merged: each article once, in
-  // that order, with its stores.
+  // One row per article, its levels per store in it. A row whose levels
+  // cannot be read gives the article's figures computed again (a check finds it).
+  std::vector<std::string> illisibles;
   s.lecture([&] {
-    Stockage::Requete a(s, "SELECT article, niveau, quantite, moyenne, derniere_date FROM stock_articles ORDER BY article");
-    Stockage::Requete m(s, "SELECT article, magasin, niveau FROM stock_magasins ORDER BY article, magasin");
-    bool resteA = a.ligne(), resteM = m.ligne();
+    Stockage::Requete a(s, "SELECT article, niveau, quantite, moyenne, derniere_date, magasins FROM stock_articles");
     SyntheseStock::Agregat g;
-    while (resteA || resteM) {
-      std::string_view id = !resteM || (resteA && a.vue(0) <= m.vue(0)) ? a.vue(0) : m.vue(0);
-      g.article.assign(id);
-      g.niveau = g.quantite = g.moyenne = 0;
-      g.derniereDate.clear();
-      g.magasins.clear();
-      if (resteA && a.vue(0) == g.article) {
-        g.niveau = a.reel(1);
-        g.quantite = a.reel(2);
-        g.moyenne = a.reel(3);
-        g.derniereDate.assign(a.vue(4));
-        resteA = a.ligne();
-      }
-      while (resteM && m.vue(0) == g.article) {
-        g.magasins.emplace_back(m.texte(1), m.reel(2));
-        resteM = m.ligne();
-      }
+    while (a.ligne()) {
+      g.article.assign(a.vue(0));
+      g.niveau = a.reel(1);
+      g.quantite = a.reel(2);
+      g.moyenne = a.reel(3);
+      g.derniereDate.assign(a.vue(4));
+      auto magasins = decoderMagasins(a.vue(5));
+      if (!magasins) illisibles.push_back(g.article);
+      g.magasins = magasins ? std::move(*magasins) : std::vector<std::pair<std::string, double>>();
       synthese->fixer(g);
     }
+    for (const auto& article : illisibles) synthese->fixer(calculerArticle(s, article));
   });
   c.synthese = std::move(synthese);
   c.generation = s.generation(CLE_LOG);
@@ -787,9 +854,12 @@ std::vector<std::string> verifierAgregatsStock(Stockage& s) {
   SyntheseStock tout = SyntheseStock::calculer(journalComplet(s));
   bool suit = agregatsSuivent(s);
   std::set<std::string> vus;
+  assurerSchema(s);
   for (const auto& attendu : tout.agregats()) {
     vus.insert(attendu.article);
-    auto lu = suit ? lireAgregat(s, attendu.article) : std::nullopt;
+    bool lisible = true;
+    auto lu = suit ? lireAgregat(s, attendu.article, &lisible) : std::nullopt;
+    if (!lisible) lu.reset();
     auto trie = [](auto v) {
       std::sort(v.begin(), v.end());
       return v;
@@ -807,6 +877,7 @@ std::vector<std::string> verifierAgregatsStock(Stockage& s) {
 }
 
 void reconstruireAgregatsStock(Stockage& s) {
+  assurerSchema(s);
   s.transaction([&] { reconstruire(s); });
 }
 
@@ -840,6 +911,7 @@ std::vector<Mouvement> ajouterMouvements(Environnement& env, std::vector<Mouveme
   CacheSynthese& c = cacheSynthese(s);
   std::vector<SyntheseStock::Agregat> changes;
   uint64_t generationAvant = s.generation(CLE_LOG);
+  assurerSchema(s);
   s.transaction([&] {
     bool suivis = agregatsSuivent(s);
     // Put in front, the last of the batch first, so that the batch keeps its order.
@@ -847,9 +919,9 @@ std::vector<Mouvement> ajouterMouvements(Environnement& env, std::vector<Mouveme
       const Mouvement& m = lot[k];
       s.ajouterEnTete(CLE_LOG, m.versJson());
       if (!suivis) continue;
-      auto g = lireAgregat(s, m.articleId);
-      bool etape = g && m.date > g->derniereDate;
-      if (!g || m.date > g->derniereDate) {
+      bool lisible = true;
+      auto g = lireAgregat(s, m.articleId, &lisible);
+      if (lisible && (!g || m.date > g->derniereDate)) {
         // Later than every movement of the article: one more step.
         if (!g) g = SyntheseStock::Agregat{m.articleId, 0, 0, 0, {}, {}};
         g->niveau += m.quantite;
@@ -862,8 +934,7 @@ std::vector<Mouvement> ajouterMouvements(Environnement& env, std::vector<Mouveme
         // Dated before (or at) its latest one: that article is computed again.
         g = calculerArticle(s, m.articleId);
       }
-      if (etape) ecrireEtape(s, *g, m.magasinId);
-      else ecrireAgregat(s, *g);
+      ecrireAgregat(s, *g);
       changes.push_back(std::move(*g));
     }
     if (suivis) noterVersionAgregats(s);

@@ -1,9 +1,10 @@
 #pragma once
 // Stores and stock. Stock is the sum of one append-only log of signed
 // movements for all stores. Levels, weighted average costs and last dates are
-// kept in aggregate tables written in the same transaction as each movement
-// (stock_articles, stock_magasins), so screens never read the whole log; the
-// functions over a JournalMouvements compute the same figures from the log.
+// kept in an aggregate table written in the same transaction as each movement
+// (stock_articles: one row per article, its levels per store in it), so
+// screens never read the whole log; the functions over a JournalMouvements
+// compute the same figures from the log.
 #include <cstdint>
 #include <memory>
 #include <optional>

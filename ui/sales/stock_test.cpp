@@ -440,7 +440,9 @@ TEST(Stock, AgregatsVerifiesEtReconstruits) {
   EXPECT_EQ(syntheseStock(b.env)->niveau("a"), 17);  // read from the tables, not from the log
   EXPECT_EQ(syntheseStock(b.env)->coutMoyen("a"), 158.82);  // the sale dated before both entries first
   EXPECT_EQ(syntheseStock(b.env)->derniereDate("a"), "2026-03-31T08:15:01.000Z");
-  Stockage::Requete(b.stockage, "UPDATE stock_magasins SET niveau=99 WHERE article='b'").executer();
+  // The level of b in its store set to 99 (the levels per store are kept in the article's row).
+  Stockage::Requete(b.stockage, "UPDATE stock_articles SET magasins='9:principal0x1.8cp+6;' WHERE article='b'")
+      .executer();
   EXPECT_EQ(verifierAgregatsStock(b.stockage), std::vector<std::string>{"b"});
   reconstruireAgregatsStock(b.stockage);
   EXPECT_TRUE(verifierAgregatsStock(b.stockage).empty());
@@ -451,6 +453,56 @@ TEST(Stock, AgregatsVerifiesEtReconstruits) {
   EXPECT_FALSE(b.stockage.estCollection(CLE_MOUVEMENTS));
   EXPECT_EQ(syntheseStock(b.env)->niveau("a"), 0);
   EXPECT_EQ(syntheseStock(b.env)->niveau("b"), 7);
+  EXPECT_TRUE(verifierAgregatsStock(b.stockage).empty());
+  std::filesystem::remove_all(dossier);
+}
+
+// A file written when the levels per store had their own table: they move
+// into the articles' rows once, the table goes, and the figures stay.
+TEST(Stock, NiveauxParMagasinDUnAncienFichierRepris) {
+  auto dossier = std::filesystem::temp_directory_path() / ("kobel-stock-ancien-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dossier);
+  std::filesystem::create_directories(dossier);
+  const std::string chemin = (dossier / "s.sqlite3").string();
+  std::string depot;
+  {
+    essai::Banc b(1774944900000, false, chemin);
+    depot = creerMagasin(b.env, "Dépôt").id;
+    ajouterMouvements(b.env, {mvt("a", 10, "achat", 100), mvt("a", 2.5, "achat", 80, "", depot),
+                              mvt("b", 4, "achat", 50, "", depot)});
+    // The former layout, as an older version wrote it.
+    Stockage::Requete(b.stockage, "CREATE TABLE stock_magasins(article TEXT NOT NULL, magasin TEXT NOT NULL, "
+                                  "niveau REAL NOT NULL, PRIMARY KEY(article, magasin)) WITHOUT ROWID")
+        .executer();
+    Stockage::Requete q(b.stockage, "INSERT INTO stock_magasins VALUES('a','principal',10),('a',?,2.5),('b',?,4)");
+    q.lier(1, depot).lier(2, depot);
+    q.executer();
+    Stockage::Requete(b.stockage, "ALTER TABLE stock_articles DROP COLUMN magasins").executer();
+  }
+  essai::Banc b(1774944900000, false, chemin);
+  EXPECT_TRUE(verifierAgregatsStock(b.stockage).empty());
+  auto stock = syntheseStock(b.env);
+  EXPECT_EQ(stock->niveau("a", "principal"), 10);
+  EXPECT_EQ(stock->niveau("a", depot), 2.5);
+  EXPECT_EQ(stock->niveau("b", depot), 4);
+  EXPECT_EQ(stock->niveau("a"), 12.5);
+  Stockage::Requete q(b.stockage, "SELECT 1 FROM sqlite_master WHERE name='stock_magasins'");
+  EXPECT_FALSE(q.ligne());
+  b.horloge.avancer(1000);
+  ajouterMouvements(b.env, {mvt("b", -1, "vente", 0, "", depot)});
+  EXPECT_EQ(syntheseStock(b.env)->niveau("b", depot), 3);
+  EXPECT_TRUE(verifierAgregatsStock(b.stockage).empty());
+
+  // An older version wrote in the file afterwards: both layouts are there,
+  // neither is trusted, the figures are computed again from the log.
+  Stockage::Requete(b.stockage, "CREATE TABLE stock_magasins(article TEXT NOT NULL, magasin TEXT NOT NULL, "
+                                "niveau REAL NOT NULL, PRIMARY KEY(article, magasin)) WITHOUT ROWID")
+      .executer();
+  Stockage::Requete(b.stockage, "INSERT INTO stock_magasins VALUES('b','principal',40)").executer();
+  Stockage::Requete(b.stockage, "UPDATE stock_articles SET niveau=44 WHERE article='b'").executer();
+  b.stockage.oublierMemoire();
+  EXPECT_EQ(syntheseStock(b.env)->niveau("b"), 3);
+  EXPECT_EQ(syntheseStock(b.env)->niveau("b", "principal"), 0);
   EXPECT_TRUE(verifierAgregatsStock(b.stockage).empty());
   std::filesystem::remove_all(dossier);
 }
