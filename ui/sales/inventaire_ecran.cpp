@@ -187,6 +187,9 @@ class EcranInventaire : public EcranModule {
       recherche_.clear();
       limite_ = LIGNES_PAR_PAGE;
       ctx.notifier(traduire("Inventaire {1} validé"_fr, {{"1", v.numero}}));
+      // The validation button is gone with the open count: the focus goes to
+      // the button that opens the next one.
+      ctx.focus("[data-action=\"inventaire.commencer\"]");
     } catch (const ErreurMetier& err) {
       ctx.alerte(err.what());
     }
