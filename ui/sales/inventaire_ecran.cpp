@@ -104,6 +104,13 @@ class EcranInventaire : public EcranModule {
 
   void commencer(Contexte& ctx, const Evenement&) {
     const std::string magasin = magasinChoisi(lireMagasins(ctx.env)).id;
+    // The button shows only while the store has no open count: a second
+    // click (a double click, or another window opened one meanwhile) is
+    // answered with the open count, not with an error box.
+    if (inventaireEnCours(ctx.env, magasin)) {
+      ctx.focus("#scan-inventaire");
+      return;
+    }
     try {
       Inventaire inv = commencerInventaire(ctx.env, magasin);
       ctx.notifier(traduire("Inventaire {1} commencé"_fr, {{"1", inv.numero}}));
