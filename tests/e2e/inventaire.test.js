@@ -112,6 +112,8 @@ describe('inventaire du propriétaire', () => {
     await boite.getByRole('button', { name: 'OK' }).click();
     await page.getByText('Inventaire INV-2026-000001 validé').waitFor();
     await page.getByText('Aucun inventaire en cours pour ce magasin.').waitFor();
+    // The validation button is gone: the focus goes to the button that opens the next count.
+    await page.waitForFunction(() => document.activeElement?.textContent === 'Commencer un inventaire');
     const valide = page.getByTestId('valide-INV-2026-000001');
     assert.match(await valide.textContent(), /Magasin principal/);
     assert.match(await valide.textContent(), /2 écart\(s\)/);

@@ -189,6 +189,14 @@ describe('registre des ventes (propriétaire)', () => {
     await page.waitForFunction(() => document.activeElement?.textContent === 'Annuler');
     assert.equal(await annuler.evaluate((b) => b === document.activeElement), true);
 
+    // Escape closes it too, and the focus comes back the same way.
+    await annuler.click();
+    await dialogue.waitFor();
+    await page.waitForFunction(() => document.activeElement?.name === 'motif');
+    await page.keyboard.press('Escape');
+    await dialogue.waitFor({ state: 'detached' });
+    await page.waitForFunction(() => document.activeElement?.textContent === 'Annuler');
+
     await annuler.click();
     await dialogue.waitFor();
     await dialogue.getByRole('button', { name: 'Annuler la vente' }).click();
@@ -202,6 +210,9 @@ describe('registre des ventes (propriétaire)', () => {
     assert.equal(barre, 'line-through');
     assert.equal(await rangee.locator('.motif-annulation').textContent(), 'Annulée : Erreur de saisie');
     assert.equal(await annuler.count(), 0);
+    // Its "Annuler" button is gone: the focus goes to the row's "Reçu", not to the page.
+    await page.waitForFunction(() => document.activeElement?.textContent === 'Reçu');
+    assert.equal(await rangee.getByRole('button', { name: 'Reçu' }).evaluate((b) => b === document.activeElement), true);
     const stockee = JSON.parse(await k.lireCle('kobel-durim-ventes-v1')).find((v) => v.numero === numero);
     assert.equal(stockee.annulee, true);
     assert.equal(stockee.motifAnnulation, 'Erreur de saisie');

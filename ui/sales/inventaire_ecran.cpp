@@ -104,6 +104,13 @@ class EcranInventaire : public EcranModule {
 
   void commencer(Contexte& ctx, const Evenement&) {
     const std::string magasin = magasinChoisi(lireMagasins(ctx.env)).id;
+    // The button shows only while the store has no open count: a second
+    // click (a double click, or another window opened one meanwhile) is
+    // answered with the open count, not with an error box.
+    if (inventaireEnCours(ctx.env, magasin)) {
+      ctx.focus("#scan-inventaire");
+      return;
+    }
     try {
       Inventaire inv = commencerInventaire(ctx.env, magasin);
       ctx.notifier(traduire("Inventaire {1} commencé"_fr, {{"1", inv.numero}}));
@@ -187,6 +194,9 @@ class EcranInventaire : public EcranModule {
       recherche_.clear();
       limite_ = LIGNES_PAR_PAGE;
       ctx.notifier(traduire("Inventaire {1} validé"_fr, {{"1", v.numero}}));
+      // The validation button is gone with the open count: the focus goes to
+      // the button that opens the next one.
+      ctx.focus("[data-action=\"inventaire.commencer\"]");
     } catch (const ErreurMetier& err) {
       ctx.alerte(err.what());
     }

@@ -461,6 +461,11 @@ TEST(EcranInventaire, CommencerCompterEtValider) {
   EXPECT_TRUE(contient(h, "aria-valuenow=\"0\""));
   EXPECT_TRUE(contient(h, "Compter à la douchette : chaque scan ajoute 1"));
   EXPECT_FALSE(contient(h, "Commencer un inventaire"));
+  // A second click (a double click) opens nothing more and shows no error box.
+  auto deux = b.envoyer("inventaire.commencer");
+  EXPECT_TRUE(essai::Banc::effets(deux, "alerte").empty());
+  EXPECT_TRUE(contient(essai::Banc::html(deux), "INV-2026-000001</span> · 0 compté(s) sur 3"));
+  EXPECT_EQ(b.stockage.compter(CLE_INVENTAIRES), 1u);
 
   // A scan, then typed counts.
   h = essai::Banc::html(b.envoyer("inventaire.scanner", Json::object(), "", "6001ABC"));

@@ -1,6 +1,7 @@
 // The sales register (module "ventes-achats"): two tabs, the register of
 // sales with its period buttons, search, figures and page of rows, the
 // receipt and invoice buttons, the cancel dialog and the CSV export.
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,24 @@ std::string articlesDe(const Vente& v, bool avecMontants) {
     if (avecMontants) r += " (" + formatMontant(static_cast<double>(montantLigne(l))) + ")";
   }
   return r;
+}
+
+// A text as a quoted CSS string (stored ids are read leniently: any text).
+std::string chaineCss(std::string_view t) {
+  std::string r = "\"";
+  for (unsigned char c : t) {
+    if (c == '"' || c == '\\') {
+      r += '\\';
+      r += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\%x ", c);
+      r += b;
+    } else {
+      r += static_cast<char>(c);
+    }
+  }
+  return r + "\"";
 }
 
 struct DialogueAnnulation {
@@ -269,8 +288,12 @@ class EcranVentes : public EcranModule {
       ctx.alerte(err.what());
       return;
     }
+    const std::string id = dialogue_->venteId;
     dialogue_.reset();
     ctx.notifier(tr("Vente annulée : elle reste visible, barrée"_fr));
+    // The button that opened the dialog is gone with the cancellation: the
+    // focus goes to the receipt button of the same row.
+    ctx.focus("[data-action=\"ventes-achats.recu\"][data-cible=" + chaineCss(id) + "]");
   }
 
   void exporter(Contexte& ctx, const Evenement&) {
