@@ -188,6 +188,24 @@ describe('les boîtes de l\'interface', () => {
     assert.equal(await lireMessage(page), 'Deuxième message.');
     assert.equal(await focusSur(page), 'Imprimer les étiquettes');
   });
+
+  test('la même boîte demandée deux fois (double clic) ne s\'ouvre qu\'une fois', async () => {
+    const { page } = k;
+    await ouvrirModule(page, 'catalogue');
+    const confirmer = {
+      type: 'confirmer', message: 'Valider ?', action: 'coquille.ouvrir', cible: 'utilisateurs',
+      libelles: { ok: 'OK', annuler: 'Annuler' },
+    };
+    ajouterEffet('catalogue.imprimer', confirmer, { ...confirmer });
+    await page.getByRole('button', { name: 'Imprimer les étiquettes' }).click();
+    assert.equal(await lireMessage(page), "Indiquez le nombre d'étiquettes à imprimer pour au moins un article.");
+    const boite = page.getByRole('alertdialog', { name: 'Valider ?' });
+    await boite.waitFor();
+    await boite.getByRole('button', { name: 'Annuler' }).click();
+    await boite.waitFor({ state: 'detached' });
+    await page.waitForTimeout(100);
+    assert.equal(await page.getByRole('alertdialog').count(), 0);
+  });
 });
 
 test('les boutons des boîtes sont traduits comme le reste', async () => {

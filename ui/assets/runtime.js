@@ -334,7 +334,13 @@ function creer(balise, classe, texte) {
   return el;
 }
 
+// The same box asked again while it is open or waiting (a double click) is
+// shown once.
+const memeBoite = (a, b) =>
+  a.type === b.type && a.message === b.message && (a.action || '') === (b.action || '') && (a.cible || '') === (b.cible || '');
+
 function montrerBoite(effet) {
+  if ((boite && memeBoite(boite.effet, effet)) || attente.some((e) => memeBoite(e, effet))) return;
   attente.push(effet);
   if (!boite) ouvrirBoite(decrire(document.activeElement));
 }
