@@ -387,6 +387,8 @@ TEST(Releve, SoldeCourantResteAPayerEtEchappement) {
   EXPECT_NE(page.find("Awa &amp; &quot;Fils&quot;"), std::string::npos);
   EXPECT_EQ(page.find("Awa & \"Fils\""), std::string::npos);
   EXPECT_NE(page.find("<title>Relevé CLI-0007</title>"), std::string::npos);
+  // The invoice's header band, the document's block on the right.
+  EXPECT_NE(page.find("<div class=\"document\"><h1>RELEVÉ DE COMPTE</h1>"), std::string::npos);
   // Running balances 1 000, 1 500, 300, then the amount owed.
   size_t p1 = page.find("1\u202f000 FCFA</td></tr>"), p2 = page.find("1\u202f500 FCFA</td></tr>"),
          p3 = page.find("300 FCFA</td></tr>");
