@@ -43,6 +43,7 @@ std::string fichierClients() {
 struct Boutique {
   essai::Banc banc{1774944900000, false, fichierClients()};
   std::string clientLePlusEndette;
+  std::string clientAuxPlusDeVentes;
   Boutique() {
     banc.envoyer("demarrer");
     banc.envoyer("coquille.ouvrir", Json::object(), "clients");
@@ -52,6 +53,10 @@ struct Boutique {
         max = p.du;
         clientLePlusEndette = p.clientId;
       }
+    Stockage::Requete q(banc.stockage,
+                        "SELECT client FROM \"index_kobel_durim_ventes_v1\" WHERE client<>'' GROUP BY client "
+                        "ORDER BY COUNT(*) DESC LIMIT 1");
+    if (q.ligne()) clientAuxPlusDeVentes = q.texte(0);
   }
 };
 
@@ -110,9 +115,36 @@ void BM_ClientsPaiementPuisRendu(benchmark::State& etat) {
   }
 }
 
+// One customer's position read now from his own records (what a payment, a
+// write-off and the till's ceiling check against), for the customer with the
+// most sales.
+void BM_PositionClient(benchmark::State& etat) {
+  Boutique& b = boutique();
+  size_t ventes = 0;
+  for (auto _ : etat) {
+    ventes = ventesDuClient(b.banc.env, b.clientAuxPlusDeVentes).size();
+    auto p = positionClient(b.banc.env, b.clientAuxPlusDeVentes);
+    benchmark::DoNotOptimize(p);
+  }
+  etat.counters["ventes"] = static_cast<double>(ventes);
+}
+
+// The history dialog of that customer opened and drawn.
+void BM_ClientsDetail(benchmark::State& etat) {
+  Boutique& b = boutique();
+  b.banc.envoyer("coquille.ouvrir", Json::object(), "clients");
+  for (auto _ : etat) {
+    auto r = b.banc.envoyer("clients.detail", Json::object(), b.clientAuxPlusDeVentes);
+    benchmark::DoNotOptimize(r);
+    b.banc.envoyer("clients.fermer");
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ClientsPremierRendu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClientsRendu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClientsRecherche)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClientsPaiementPuisRendu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PositionClient)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientsDetail)->Unit(benchmark::kMillisecond);

@@ -136,6 +136,18 @@ describe('le propriétaire', () => {
     const ali = ligne(page, 'CLI-0002');
     const perte = ali.getByRole('button', { name: 'Perte' });
     assert.equal(await perte.getAttribute('title'), 'Le client ne paiera jamais : la somme devient une perte');
+    // On a small screen every button of the row stays in sight, amounts on one line.
+    await page.setViewportSize({ width: 1024, height: 768 });
+    const carte = await page.getByTestId('clients-liste').boundingBox();
+    const bouton = await perte.boundingBox();
+    assert.ok(bouton.x + bouton.width <= carte.x + carte.width, 'bouton « Perte » visible');
+    const lignesDu = await ali.getByTestId('du').evaluate((td) => {
+      const r = document.createRange();
+      r.selectNodeContents(td);
+      return new Set([...r.getClientRects()].map((x) => Math.round(x.top))).size;
+    });
+    assert.equal(lignesDu, 1, 'montant sur une ligne');
+    await page.setViewportSize({ width: 1440, height: 900 });
     await perte.click();
     const boite = page.getByTestId('boite-saisie');
     await boite.waitFor();

@@ -106,7 +106,10 @@ bool inscrireCollection(DeclarationCollection d) {
     if (!nomSqlValide(c.nom) || c.nom == "position" || c.nom == "id")
       throw std::logic_error("colonne indexée invalide : " + c.nom);
   auto& r = registre();
-  r.erase(std::remove_if(r.begin(), r.end(), [&](const auto& x) { return x.cle == d.cle; }), r.end());
+  // One declaration per key: a second one would silently drop the first's
+  // columns and derived tables.
+  if (std::any_of(r.begin(), r.end(), [&](const auto& x) { return x.cle == d.cle; }))
+    throw std::logic_error("collection déclarée deux fois : " + d.cle);
   r.push_back(std::move(d));
   return true;
 }

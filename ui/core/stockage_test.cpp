@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 #include <string>
 
@@ -227,6 +228,20 @@ TEST(Stockage, PagesComptesEtRecherchesParColonnes) {
   EXPECT_EQ(ids(s.page(CLE_ESSAI, 0, 10, c1)), (std::vector<std::string>{"v9"}));
   s.remplacerTout({{CLE_ESSAI, "[" + versJson(vente("r1", "c1", "2026-01-01T00:00:00.000Z", 1)) + "]"}});
   EXPECT_EQ(ids(s.page(CLE_ESSAI, 0, 10, c1)), (std::vector<std::string>{"r1"}));
+}
+
+// A key is declared once: a second declaration (another module, a copy
+// left behind) fails loudly and the first stays as it was.
+TEST(Stockage, DeuxiemeDeclarationDUneCleRefusee) {
+  const size_t avant = collectionsDeclarees().size();
+  EXPECT_THROW(inscrireCollection(DeclarationCollection{CLE_ESSAI, {{"autre", "autre", ColonneIndexee::Genre::Texte}}, ""}),
+               std::logic_error);
+  ASSERT_EQ(collectionsDeclarees().size(), avant);
+  Stockage s(":memory:");
+  ASSERT_TRUE(s.ecrireCollection(CLE_ESSAI, {vente("v1", "c1", "2026-03-01T10:00:00.000Z", 100)}));
+  EXPECT_EQ(s.compter(CLE_ESSAI, {{"client", std::string("c1")}}), 1u);
+  std::set<std::string> cles;
+  for (const auto& d : collectionsDeclarees()) EXPECT_TRUE(cles.insert(d.cle).second) << d.cle;
 }
 
 // Two stores in one thread never see each other's records or views.

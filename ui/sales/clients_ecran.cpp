@@ -202,7 +202,7 @@ class EcranClients : public EcranModule {
     Noeud tete("tr");
     tete << (el("th") << "Client"_fr) << (el("th") << "Téléphone"_fr) << (el("th", "nombre") << "Reste dû"_fr)
          << (el("th") << "Échéance"_fr) << el("th").aria("label", "Actions"_fr);
-    carte << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
+    carte << (el("table", "tableau tableau-clients") << (el("thead") << std::move(tete)) << std::move(corps));
     if (rangs.size() > limite_) carte << suiteDeLaListe(limite_, rangs.size(), "clients.plus");
     return carte;
   }
@@ -214,7 +214,7 @@ class EcranClients : public EcranModule {
     tr_.testid("client-" + c.code).classeSi(retard, "ligne-retard");
     tr_ << (el("td") << (el("strong").sansTraduction() << c.nom)
                      << (el("small", "sous-ligne") << (el("span").sansTraduction() << c.code)));
-    tr_ << (el("td").sansTraduction() << c.telephone);
+    tr_ << (el("td", "telephone").sansTraduction() << c.telephone);
     tr_ << (el("td", "nombre").testid("du") << (du > 0 ? montant(du) : std::string("—")));
     Noeud echeance("td");
     if (du > 0) {
@@ -489,8 +489,12 @@ class EcranClients : public EcranModule {
       if (v.annulee) libelle += " (" + tr("annulée"_fr) + ")";
       entrees.push_back({v.date, libelle, v.total, v.paye, v.annulee});
     }
-    for (const Encaissement& p : encaissementsDuClient(ctx.env, c->id))
-      if (!p.annule) entrees.push_back({p.date, tr("Paiement"_fr) + " " + p.numero, std::nullopt, p.montant, false});
+    // Every payment, a cancelled one marked as such (like a cancelled sale).
+    for (const Encaissement& p : encaissementsDuClient(ctx.env, c->id)) {
+      std::string libelle = tr("Paiement"_fr) + " " + p.numero;
+      if (p.annule) libelle += " (" + tr("annulé"_fr) + ")";
+      entrees.push_back({p.date, libelle, std::nullopt, p.montant, p.annule});
+    }
     std::stable_sort(entrees.begin(), entrees.end(), [](const Entree& a, const Entree& b) { return a.date > b.date; });
 
     Noeud contenu = Noeud::fragment();

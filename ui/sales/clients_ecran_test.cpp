@@ -249,6 +249,13 @@ TEST(EcranClients, DetailEtReleve) {
   e.montant = 1200;
   e.mode = "Espèces";
   b.stockage.ajouterEnTete(cle::encaissements, e.versJson());
+  Encaissement annule = e;  // a cancelled payment: listed, marked, counted nowhere
+  annule.id = "e0";
+  annule.numero = "ENC-2026-000002";
+  annule.date = "2026-03-25T10:00:00.000Z";
+  annule.montant = 400;
+  annule.annule = true;
+  b.stockage.ajouterEnTete(cle::encaissements, annule.versJson());
   b.stockage.ajouterEnTete(cle::ventes, venteCredit("v5", "awa", "2026-03-27T09:00:00.000Z", 900, 0, "", true));
   b.ouvrir("clients");
   auto r = b.envoyer("clients.detail", Json::object(), "awa");
@@ -259,6 +266,9 @@ TEST(EcranClients, DetailEtReleve) {
   EXPECT_LT(annulee, paiement);  // newest first
   EXPECT_LT(paiement, v2);
   EXPECT_LT(v2, v1);
+  const size_t paiementAnnule = html.find("Paiement ENC-2026-000002 (annulé)");
+  EXPECT_LT(paiement, paiementAnnule);
+  EXPECT_LT(paiementAnnule, v2);
   EXPECT_TRUE(contient(r, "Imprimer le relevé de compte"));
   b.hote.appels.clear();
   r = b.envoyer("clients.releve", Json::object(), "awa");
@@ -271,6 +281,7 @@ TEST(EcranClients, DetailEtReleve) {
   EXPECT_NE(page.find("RELEVÉ DE COMPTE"), std::string::npos);
   EXPECT_NE(page.find("Reste à payer</td><td class=\"montant\">300 FCFA"), std::string::npos);
   EXPECT_EQ(page.find("REC-2026-v5"), std::string::npos);
+  EXPECT_EQ(page.find("ENC-2026-000002"), std::string::npos);
 }
 
 // A refused write leaves neither the customer nor its audit event; a refused

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <random>
 
 #include "ui/core/banc_essai.hpp"
@@ -161,6 +162,7 @@ TEST(PositionsCredit, LuesDansLeMagasinEgalesAuCalculComplet) {
   essai::Banc b;
   const std::vector<std::string> clients = {"a", "b", "c", "d", "e"};
   std::vector<std::string> ventes;
+  std::map<std::string, std::string> sauvegarde;
   for (int pas = 0; pas < 400; ++pas) {
     const std::string client = clients[tirage(5)];
     const std::string date = instantIso(1772000000000 + static_cast<int64_t>(tirage(60)) * 86400000 / 2);
@@ -189,13 +191,27 @@ TEST(PositionsCredit, LuesDansLeMagasinEgalesAuCalculComplet) {
       case 5:
         switch (tirage(4)) {
           case 0: b.horloge.avancer(86400000LL * tirage(3)); break;
-          case 1: {  // the whole list written again, in another order
+          case 1: {  // the whole list written again: in another order, or with changed, gone and new sales
             auto liste = b.stockage.lireCollection(cle::ventes);
-            if (liste.size() > 2) std::swap(liste[0], liste[liste.size() - 1]);
+            if (tirage(2)) {
+              if (liste.size() > 2) std::swap(liste[0], liste[liste.size() - 1]);
+            } else {
+              if (!liste.empty()) liste[tirage(static_cast<int>(liste.size()))]["paye"] = 100;
+              if (liste.size() > 1) liste.erase(liste.begin() + tirage(static_cast<int>(liste.size())));
+              liste.insert(liste.begin() + (liste.empty() ? 0 : tirage(static_cast<int>(liste.size()))),
+                           vente("r" + std::to_string(pas), client, date, 700).versJson());
+            }
             b.stockage.enregistrerCollection(cle::ventes, liste);
+            ventes.clear();
+            for (const auto& j : liste) ventes.push_back(j["id"].get<std::string>());
             break;
           }
-          case 2: b.stockage.remplacerTout(b.stockage.instantane()); break;  // a restore
+          case 2:  // a restore: of the data as they are, or of an earlier backup
+            if (tirage(2) && !sauvegarde.empty()) b.stockage.remplacerTout(sauvegarde);
+            else b.stockage.remplacerTout(b.stockage.instantane());
+            ventes.clear();
+            for (const auto& j : b.stockage.lireCollection(cle::ventes)) ventes.push_back(j["id"].get<std::string>());
+            break;
           case 3: {  // the list written by another program, in another spacing: kept as a text
             Json liste = Json::array();
             for (auto& j : b.stockage.lireCollection(cle::ventes)) liste.push_back(j);
@@ -205,8 +221,20 @@ TEST(PositionsCredit, LuesDansLeMagasinEgalesAuCalculComplet) {
         }
         break;
     }
+    if (pas % 50 == 10) sauvegarde = b.stockage.instantane();
     auto lues = positionsClients(b.env);
     PositionsCredit completes = positionsCompletes(b.env);
+    // The kept table holds exactly the open credit sales of the rows.
+    if (b.stockage.estCollection(cle::ventes)) {
+      Stockage::Requete q(b.stockage, "SELECT COUNT(*) FROM credit_ventes");
+      size_t ouvertes = 0;
+      for (const auto& j : b.stockage.lireCollection(cle::ventes)) {
+        Vente v = Vente::lire(j);
+        ouvertes += !v.annulee && !v.clientId.empty() && v.total > v.paye;
+      }
+      ASSERT_TRUE(q.ligne());
+      ASSERT_EQ(static_cast<size_t>(q.entier(0)), ouvertes) << "pas " << pas;
+    }
     ASSERT_EQ(*lues, completes) << "pas " << pas;
     for (const auto& c : clients) {
       const PositionCredit* p = completes.trouver(c);
@@ -359,6 +387,8 @@ TEST(Releve, SoldeCourantResteAPayerEtEchappement) {
   EXPECT_NE(page.find("Awa &amp; &quot;Fils&quot;"), std::string::npos);
   EXPECT_EQ(page.find("Awa & \"Fils\""), std::string::npos);
   EXPECT_NE(page.find("<title>Relevé CLI-0007</title>"), std::string::npos);
+  // The invoice's header band, the document's block on the right.
+  EXPECT_NE(page.find("<div class=\"document\"><h1>RELEVÉ DE COMPTE</h1>"), std::string::npos);
   // Running balances 1 000, 1 500, 300, then the amount owed.
   size_t p1 = page.find("1\u202f000 FCFA</td></tr>"), p2 = page.find("1\u202f500 FCFA</td></tr>"),
          p3 = page.find("300 FCFA</td></tr>");

@@ -33,12 +33,11 @@ std::string pageReleve(Environnement& env, const Client& client, const std::vect
   std::stable_sort(lignes.begin(), lignes.end(), [](const Ligne& a, const Ligne& b) { return a.date < b.date; });
 
   const Structure structure = lireStructure(env.stockage);
-  std::string corps = "<div class=\"entete\"><div>";
-  corps += "<img class=\"logo\" alt=\"\" src=\"" + echapperHtml(logoDocument()) + "\">";
-  corps += "<h2>" + echapperHtml(structure.nom) + "</h2></div><div>";
-  corps += "<h1>" + echapperHtml(tr("RELEVÉ DE COMPTE"_fr)) + "</h1>";
-  corps += "<p><strong>" + echapperHtml(client.code + " · " + client.nom) + "</strong><br>" +
-           echapperHtml(formatDate(env.aujourdhui())) + "</p></div></div>";
+  // The invoice's header band: the company on the left, the document on the right.
+  std::string corps = enteteA4(imageLogo() + "<h2>" + echapperHtml(structure.nom) + "</h2>",
+                               "<h1>" + echapperHtml(tr("RELEVÉ DE COMPTE"_fr)) + "</h1><p><strong>" +
+                                   echapperHtml(client.code + " · " + client.nom) + "</strong><br>" +
+                                   echapperHtml(formatDate(env.aujourdhui())) + "</p>");
   corps += "<table><thead><tr><th>" + echapperHtml(tr("Date"_fr)) + "</th><th>" + echapperHtml(tr("Opération"_fr)) +
            "</th><th class=\"montant\">" + echapperHtml(tr("Acheté"_fr)) + "</th><th class=\"montant\">" +
            echapperHtml(tr("Payé"_fr)) + "</th><th class=\"montant\">" + echapperHtml(tr("Reste dû"_fr)) +
