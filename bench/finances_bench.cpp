@@ -152,6 +152,23 @@ void BM_FinancesVentePuisRendu(benchmark::State& etat) {
   }
 }
 
+// For comparison: a sale changed in place (cancelled), which no head
+// insertion explains: the sales part is read again whole.
+void BM_FinancesVenteAnnuleePuisRendu(benchmark::State& etat) {
+  BoutiqueArgent& m = argent();
+  ouvrirFinances(m, "mois");
+  (void)m.rendre();
+  auto tete = m.banc.stockage.tete(cle::ventes);
+  if (!tete) return;
+  Json vente = *lireJson(tete->texte);
+  for (auto _ : etat) {
+    vente["annulee"] = !vente.value("annulee", false);
+    m.banc.stockage.remplacer(cle::ventes, vente);
+    std::string h = m.rendre();
+    benchmark::DoNotOptimize(h);
+  }
+}
+
 void BM_BeneficeTout(benchmark::State& etat) {
   BoutiqueArgent& m = argent();
   (void)Tresorerie::lire(m.banc.env);
@@ -181,5 +198,6 @@ BENCHMARK(BM_FinancesCeMois)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinancesTout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinancesDepensePuisRendu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinancesVentePuisRendu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinancesVenteAnnuleePuisRendu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BeneficeTout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BeneficeToutFonctionsPures)->Unit(benchmark::kMillisecond)->Iterations(1);
