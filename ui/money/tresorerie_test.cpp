@@ -237,9 +237,29 @@ TEST(Tresorerie, LesEnregistrementsDesAutresModules) {
   EXPECT_EQ(bp.coutVentes, 6000);  // the sale's exit at the purchase's cost
   EXPECT_EQ(bp.creancesPerdues, 500);
   memesResultats(b, "modules");
+  // Recorded while the journal is kept: taken in place, same answers.
+  Vente v2 = v;
+  v2.id.clear();
+  v2.numero.clear();
+  v2.paye = 10000;
+  v2.mode = "Banque";
+  v2.echeance.clear();
+  const uint64_t gv = b.stockage.generation(cle::ventes), gm = b.stockage.generation(cle::mouvements);
+  v2 = enregistrerVente(b.env, v2);
+  // What the sales module writes is head insertions only: nothing read again.
+  EXPECT_EQ(b.stockage.ajoutsEnTeteDepuis(cle::ventes, gv), std::optional<size_t>(1));
+  EXPECT_EQ(b.stockage.ajoutsEnTeteDepuis(cle::mouvements, gm), std::optional<size_t>(1));
+  e.id.clear();
+  e.numero.clear();
+  e.montant = 1500;
+  enregistrerEncaissement(b.env, e);
+  memesResultats(b, "vente et paiement après la lecture");
+  EXPECT_EQ(Tresorerie::lire(b.env).benefice("0000", "9999").coutVentes, 12000);
+  annulerVente(b.env, v2.id, "erreur");
   annulerVente(b.env, v.id, "erreur");
   soldes = Tresorerie::lire(b.env).soldes(comptes);
   EXPECT_EQ(soldes["caisse"], -1000);
+  EXPECT_EQ(soldes["mobile"], 6000 + 1500);
   EXPECT_EQ(Tresorerie::lire(b.env).benefice("0000", "9999").coutVentes, 0);  // the return cancels the cost
   memesResultats(b, "vente annulée");
 }
