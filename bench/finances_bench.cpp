@@ -127,6 +127,48 @@ void BM_FinancesDepensePuisRendu(benchmark::State& etat) {
   }
 }
 
+// A sale and its stock exit recorded by another module (as the till writes
+// them), then the finances screen drawn: the kept journal takes the new rows
+// in place instead of reading the sales and the movements again.
+void BM_FinancesVentePuisRendu(benchmark::State& etat) {
+  BoutiqueArgent& m = argent();
+  ouvrirFinances(m, "mois");
+  (void)m.rendre();
+  int n = 0;
+  for (auto _ : etat) {
+    m.banc.horloge.avancer(1000);
+    const std::string id = "bench-vente-" + std::to_string(++n);
+    const std::string date = m.banc.env.maintenantIso();
+    m.banc.stockage.transaction([&] {
+      m.banc.stockage.ajouterEnTete(cle::ventes, Json{{"id", id}, {"numero", "REC-B-" + std::to_string(n)},
+                                                      {"date", date}, {"total", 2500}, {"paye", 2500},
+                                                      {"mode", "Espèces"}, {"annulee", false}});
+      m.banc.stockage.ajouterEnTete(cle::mouvements,
+                                    Json{{"id", id + "-m"}, {"articleId", "a"}, {"magasinId", "principal"},
+                                         {"quantite", -1}, {"type", "vente"}, {"coutUnitaire", 1800}, {"date", date}});
+    });
+    std::string h = m.rendre();
+    benchmark::DoNotOptimize(h);
+  }
+}
+
+// For comparison: a sale changed in place (cancelled), which no head
+// insertion explains: the sales part is read again whole.
+void BM_FinancesVenteAnnuleePuisRendu(benchmark::State& etat) {
+  BoutiqueArgent& m = argent();
+  ouvrirFinances(m, "mois");
+  (void)m.rendre();
+  auto tete = m.banc.stockage.tete(cle::ventes);
+  if (!tete) return;
+  Json vente = *lireJson(tete->texte);
+  for (auto _ : etat) {
+    vente["annulee"] = !vente.value("annulee", false);
+    m.banc.stockage.remplacer(cle::ventes, vente);
+    std::string h = m.rendre();
+    benchmark::DoNotOptimize(h);
+  }
+}
+
 void BM_BeneficeTout(benchmark::State& etat) {
   BoutiqueArgent& m = argent();
   (void)Tresorerie::lire(m.banc.env);
@@ -155,5 +197,7 @@ BENCHMARK(BM_FinancesPremiereConstruction)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_FinancesCeMois)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinancesTout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinancesDepensePuisRendu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinancesVentePuisRendu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinancesVenteAnnuleePuisRendu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BeneficeTout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BeneficeToutFonctionsPures)->Unit(benchmark::kMillisecond)->Iterations(1);

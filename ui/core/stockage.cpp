@@ -377,6 +377,29 @@ void Stockage::verifierDonnees() const {
 void Stockage::toucher(const std::string& cle) {
   generations_[cle] = ++compteurGeneration_;
   if (profondeur_ > 0) touchees_.insert(cle);
+  ajoutsEnTete_.erase(cle);
+}
+
+void Stockage::toucherEnTete(const std::string& cle) {
+  const uint64_t avant = generation(cle);
+  std::vector<uint64_t> suite;
+  if (auto it = ajoutsEnTete_.find(cle); it != ajoutsEnTete_.end()) suite = std::move(it->second);
+  toucher(cle);
+  if (suite.empty() || suite.back() != avant) suite = {avant};
+  suite.push_back(generation(cle));
+  constexpr size_t GARDES = 64;
+  if (suite.size() > GARDES) suite.erase(suite.begin(), suite.end() - GARDES);
+  ajoutsEnTete_[cle] = std::move(suite);
+}
+
+std::optional<size_t> Stockage::ajoutsEnTeteDepuis(std::string_view cle, uint64_t g) const {
+  const uint64_t maintenant = generation(cle);
+  auto it = ajoutsEnTete_.find(std::string(cle));
+  if (it == ajoutsEnTete_.end() || it->second.back() != maintenant) return std::nullopt;
+  const auto& suite = it->second;
+  for (size_t i = 0; i < suite.size(); ++i)
+    if (suite[i] == g) return suite.size() - 1 - i;
+  return std::nullopt;
 }
 
 uint64_t Stockage::generation(std::string_view cle) const {
@@ -1098,7 +1121,7 @@ void Stockage::ajouterEnTete(std::string_view cleVue, const Json& e) {
     exigerSucces(insererLigne(cle, p, texteDe(e, "id"), versJson(e), &e));
     auto lierCle = [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); };
     exigerSucces(etape(COMPTER_UN, lierCle));
-    toucher(cle);
+    toucherEnTete(cle);
   });
 }
 

@@ -148,6 +148,12 @@ class Stockage {
   // and when another connection changed the file), so that derived views can
   // be cached safely.
   uint64_t generation(std::string_view cle) const;
+  // How many records ajouterEnTete put at the head of the collection since it
+  // was at `generation`, when nothing else changed it in between (no other
+  // write, no rollback, no other connection's write); nullopt otherwise, or
+  // when that generation is too far back. A view made at `generation` may then
+  // read those few head records instead of the whole collection.
+  std::optional<size_t> ajoutsEnTeteDepuis(std::string_view cle, uint64_t generation) const;
   // Kept in the file: increases with every committed change of the key, so
   // that derived tables can tell whether they follow the collection.
   int64_t version(std::string_view cle) const;
@@ -213,6 +219,7 @@ class Stockage {
   bool etape(std::string_view sql, const std::function<void(::sqlite3_stmt*)>& lier);
   bool commande(const char* sql);
   void toucher(const std::string& cle);
+  void toucherEnTete(const std::string& cle);
   bool marquer(const std::string& cle, bool collection, std::optional<std::string_view> texte);
   bool ecrireLignesCompletes(const std::string& cle, std::vector<Enregistrement> lignes);
   bool passerEnCollection(const std::string& cle);
@@ -235,6 +242,9 @@ class Stockage {
   mutable std::unordered_map<std::string, ::sqlite3_stmt*> requetes_;
   mutable std::unordered_map<std::string, ::sqlite3_stmt*> requetesLibres_;  // for Requete, not in use
   mutable std::unordered_map<std::string, uint64_t> generations_;
+  // Per key: the generations of a run of head insertions and nothing else
+  // (the first one is where the run starts), at most a few dozen.
+  std::unordered_map<std::string, std::vector<uint64_t>> ajoutsEnTete_;
   mutable uint64_t compteurGeneration_ = 0;
   mutable uint64_t base_ = 0;           // every generation is at least this
   mutable int64_t versionFichier_ = -1;  // PRAGMA data_version last seen

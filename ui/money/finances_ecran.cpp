@@ -100,6 +100,20 @@ std::string montantSigne(int64_t m) {
   return (m < 0 ? "−" : "+") + formatMontant(static_cast<double>(m < 0 ? -m : m));
 }
 
+// A label this program wrote itself (a category's name for an expense typed
+// without text, the cash count's two labels) is shown in the interface
+// language; anything the user typed is shown as it stands.
+std::string libelleAffiche(const FluxArgent& l) {
+  if (l.nature == "depense")
+    for (const auto& c : CATEGORIES_DEPENSE)
+      if (c.nom.fr == l.libelle) return tr(c.nom);
+  if (l.nature == "ecart-caisse") {
+    if (l.libelle == "Excédent de caisse") return tr("Excédent de caisse"_fr);
+    if (l.libelle == "Manquant de caisse") return tr("Manquant de caisse"_fr);
+  }
+  return l.libelle;
+}
+
 const Compte* trouverCompte(const std::vector<Compte>& comptes, std::string_view id) {
   for (const auto& c : comptes)
     if (c.id == id) return &c;
@@ -436,7 +450,7 @@ class EcranFinances : public EcranModule {
 
   // ---- drawing ----
   Noeud barrePeriode() const {
-    Noeud barre = el("div", "groupe-periodes").role("group").aria("label", "Période"_fr);
+    Noeud barre = el("div", "groupe-periodes periodes-finances").role("group").aria("label", "Période"_fr);
     const std::pair<const char*, TexteFr> choix[] = {{"jour", "Aujourd'hui"_fr},
                                                      {"semaine", "Cette semaine"_fr},
                                                      {"mois", "Ce mois"_fr},
@@ -564,7 +578,7 @@ class EcranFinances : public EcranModule {
       tr_ << (el("td") << formatDate(l.date));
       tr_ << (el("td") << libelleNature(l.nature));
       Noeud lib("td");
-      if (l.libelle != libelleNatureFr(l.nature)) lib << (el("span").sansTraduction() << l.libelle);
+      if (l.libelle != libelleNatureFr(l.nature)) lib << (el("span").sansTraduction() << libelleAffiche(l));
       lib << (el("small", "sous-ligne").sansTraduction() << l.reference);
       tr_ << std::move(lib);
       auto n = noms.find(l.compteId);

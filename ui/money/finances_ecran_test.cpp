@@ -2,6 +2,7 @@
 
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/cles.hpp"
+#include "ui/core/localisation.hpp"
 #include "ui/money/comptes.hpp"
 #include "ui/money/tresorerie.hpp"
 
@@ -260,6 +261,27 @@ TEST(EcranFinances, ExportRefuseQuandLaPeriodeEstTropLongue) {
   r = b.envoyer("finances.exporter");
   EXPECT_TRUE(Banc::effets(r, "alerte").empty());
   EXPECT_EQ(Banc::effets(r, "telecharger", "nom"), (std::vector<std::string>{"tresorerie-mois.csv"}));
+}
+
+// Labels this program wrote (an expense's category name, the cash count's
+// labels) follow the interface language; a label the user typed does not.
+TEST(EcranFinances, LibellesEcritsParLeLogicielTraduits) {
+  Banc b;
+  lireComptes(b.env);
+  enregistrerOperation(b.env, Json{{"date", "2026-03-30T11:00:00.000Z"}, {"type", "depense"}, {"compteId", "caisse"},
+                                   {"montant", 1500}, {"categorie", "loyer"}, {"libelle", "Loyer"}});
+  enregistrerOperation(b.env, Json{{"date", "2026-03-30T11:00:00.000Z"}, {"type", "depense"}, {"compteId", "caisse"},
+                                   {"montant", 700}, {"categorie", "eau"}, {"libelle", "Facture du puits"}});
+  compterCaisse(b.env, "caisse", 0);
+  b.stockage.ecrireTexte(cle::langue, "en");
+  chargerLangue(b.stockage);
+  auto r = b.ouvrir("finances");
+  b.stockage.ecrireTexte(cle::langue, "fr");
+  chargerLangue(b.stockage);
+  EXPECT_TRUE(contient(r, ">Rent<"));
+  EXPECT_TRUE(contient(r, ">Cash surplus<"));
+  EXPECT_TRUE(contient(r, ">Facture du puits<"));  // typed by the user
+  EXPECT_FALSE(contient(r, ">Loyer<"));
 }
 
 }  // namespace kobel

@@ -4,6 +4,8 @@
 #include <any>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 #include "ui/core/cles.hpp"
@@ -229,22 +231,29 @@ Valeur valeurDe(const Json& j, std::string_view nom, std::string& tampon) {
   return v;
 }
 
+// Reads the named fields of one stored record into `v` (names[0] must be
+// "id"); false when the record has no text id (left out by every reading).
+template <size_t N>
+bool lireChamps(std::string_view texte, const std::string_view (&noms)[N], Valeur (&v)[N], std::string (&tampons)[N]) {
+  Scanner sc(texte);
+  Lecture l = sc.lire(noms, N, v);
+  if (l == Lecture::SansId) return false;
+  if (l == Lecture::General) {
+    auto j = lireJson(texte);
+    if (!j || !j->is_object() || !j->contains("id") || !(*j)["id"].is_string()) return false;
+    for (size_t i = 0; i < N; ++i) v[i] = valeurDe(*j, noms[i], tampons[i]);
+  }
+  return true;
+}
+
 // Reads the named fields of each stored record of a collection, in stored
-// order; `f` gets the values (names[0] must be "id").
+// order; `f` gets the values.
 template <size_t N, class F>
 void parcourirChamps(const Stockage& s, std::string_view cle, const std::string_view (&noms)[N], F f) {
   Valeur v[N];
   std::string tampons[N];
   s.pourChaque(cle, [&](Enregistrement&& e) {
-    Scanner sc(e.texte);
-    Lecture l = sc.lire(noms, N, v);
-    if (l == Lecture::SansId) return true;
-    if (l == Lecture::General) {
-      auto j = lireJson(e.texte);
-      if (!j || !j->is_object() || !j->contains("id") || !(*j)["id"].is_string()) return true;
-      for (size_t i = 0; i < N; ++i) v[i] = valeurDe(*j, noms[i], tampons[i]);
-    }
-    f(v);
+    if (lireChamps(e.texte, noms, v, tampons)) f(v);
     return true;
   });
 }
@@ -305,6 +314,13 @@ struct PartieModale {
       sommes[l.classe] += montant;
       ++nombres[l.classe];
     }
+  }
+  // The line just added (the newest record of the collection) moved to the
+  // first place among those of its date, as the stable sort puts it.
+  void placerDerniere() {
+    const LigneModale l = lignes.back();
+    const size_t k = borne(date(l));
+    std::rotate(lignes.begin() + static_cast<long>(k), lignes.end() - 1, lignes.end());
   }
   void trier() {
     std::stable_sort(lignes.begin(), lignes.end(),
@@ -400,40 +416,78 @@ struct PartieCreances {
 
 // ---- building ---------------------------------------------------------------------
 
+// The fields a part reads, per collection.
+constexpr std::string_view CHAMPS_VENTE[] = {"id", "numero", "date", "mode", "paye", "total", "annulee"};
+constexpr std::string_view CHAMPS_ENCAISSEMENT[] = {"id", "numero", "date", "mode", "montant", "annule"};
+constexpr std::string_view CHAMPS_ACHAT[] = {"id", "numero", "date", "mode", "paye", "annule"};
+constexpr std::string_view CHAMPS_PAIEMENT[] = {"id", "numero", "date", "mode", "montant"};
+
+// Adds one record's line to the part (nothing for a record that gives none);
+// true when a line was added.
+bool ajouterRecord(PartieModale& p, const Valeur* v) {
+  if (p.rang == 0) {
+    if (boolDe(v[6])) return false;
+    const int64_t paye = montantDe(v[4]);
+    p.ajouter(texteDe(v[2]), texteDe(v[0]), texteDe(v[1]), texteDe(v[3]), paye > 0 ? paye : 0, montantDe(v[5]));
+    return true;
+  }
+  const int64_t m = montantDe(v[4]);
+  if (m <= 0 || (p.rang != 3 && boolDe(v[5]))) return false;
+  p.ajouter(texteDe(v[2]), texteDe(v[0]), texteDe(v[1]), texteDe(v[3]), p.rang == 1 ? m : -m, 0);
+  return true;
+}
+
+template <class F>
+void selonRang(int rang, F f) {
+  switch (rang) {
+    case 0:
+      f(CHAMPS_VENTE);
+      break;
+    case 1:
+      f(CHAMPS_ENCAISSEMENT);
+      break;
+    case 2:
+      f(CHAMPS_ACHAT);
+      break;
+    default:
+      f(CHAMPS_PAIEMENT);
+      break;
+  }
+}
+
 std::shared_ptr<PartieModale> construireModale(const Stockage& s, std::string_view cle, int rang) {
   auto p = std::make_shared<PartieModale>();
   p->rang = rang;
   p->generation = s.generation(cle);
-  if (rang == 0) {
-    static const std::string_view noms[] = {"id", "numero", "date", "mode", "paye", "total", "annulee"};
-    parcourirChamps(s, cle, noms, [&](const Valeur* v) {
-      if (boolDe(v[6])) return;
-      const int64_t paye = montantDe(v[4]);
-      p->ajouter(texteDe(v[2]), texteDe(v[0]), texteDe(v[1]), texteDe(v[3]), paye > 0 ? paye : 0, montantDe(v[5]));
-    });
-  } else if (rang == 1) {
-    static const std::string_view noms[] = {"id", "numero", "date", "mode", "montant", "annule"};
-    parcourirChamps(s, cle, noms, [&](const Valeur* v) {
-      const int64_t m = montantDe(v[4]);
-      if (boolDe(v[5]) || m <= 0) return;
-      p->ajouter(texteDe(v[2]), texteDe(v[0]), texteDe(v[1]), texteDe(v[3]), m, 0);
-    });
-  } else if (rang == 2) {
-    static const std::string_view noms[] = {"id", "numero", "date", "mode", "paye", "annule"};
-    parcourirChamps(s, cle, noms, [&](const Valeur* v) {
-      const int64_t m = montantDe(v[4]);
-      if (boolDe(v[5]) || m <= 0) return;
-      p->ajouter(texteDe(v[2]), texteDe(v[0]), texteDe(v[1]), texteDe(v[3]), -m, 0);
-    });
-  } else {
-    static const std::string_view noms[] = {"id", "numero", "date", "mode", "montant"};
-    parcourirChamps(s, cle, noms, [&](const Valeur* v) {
-      const int64_t m = montantDe(v[4]);
-      if (m <= 0) return;
-      p->ajouter(texteDe(v[2]), texteDe(v[0]), texteDe(v[1]), texteDe(v[3]), -m, 0);
-    });
-  }
+  selonRang(rang, [&](const auto& noms) { parcourirChamps(s, cle, noms, [&](const Valeur* v) { ajouterRecord(*p, v); }); });
   p->trier();
+  return p;
+}
+
+// Records put at the head of the collection since the part was made, and
+// nothing else: they are read alone and put in place. nullptr when the part
+// has to be built again.
+constexpr size_t AJOUTS_REPRIS = 64;
+
+std::shared_ptr<PartieModale> avecAjouts(const Stockage& s, std::string_view cle,
+                                         std::shared_ptr<PartieModale>& p) {
+  if (!p) return nullptr;
+  auto n = s.ajoutsEnTeteDepuis(cle, p->generation);
+  if (!n || *n > AJOUTS_REPRIS) return nullptr;
+  const uint64_t generation = s.generation(cle);
+  std::vector<Enregistrement> tete = s.page(cle, 0, *n);
+  if (tete.size() != *n) return nullptr;
+  // Readers still holding the part keep it unchanged.
+  if (p.use_count() > 1) p = std::make_shared<PartieModale>(*p);
+  selonRang(p->rang, [&](const auto& noms) {
+    constexpr size_t N = std::size(std::remove_reference_t<decltype(noms)>{});
+    Valeur v[N];
+    std::string tampons[N];
+    // Oldest first, each before the lines of its date: the newest ends first.
+    for (auto it = tete.rbegin(); it != tete.rend(); ++it)
+      if (lireChamps(it->texte, noms, v, tampons) && ajouterRecord(*p, v)) p->placerDerniere();
+  });
+  p->generation = generation;
   return p;
 }
 
@@ -453,42 +507,69 @@ std::shared_ptr<PartieOperations> construireOperations(const Stockage& s) {
   return p;
 }
 
+// One movement's line, when it enters the profit; `precedente` is the date
+// of the line before it in the same pass (its text shared when equal).
+std::optional<LigneMouvement> ligneMouvement(PartieMouvements& p, std::string_view texte,
+                                             std::optional<LigneMouvement>& precedente, std::string& datePrecedente) {
+  auto m = lireLigneMouvement(texte);
+  if (!m) return std::nullopt;
+  const int cat = categorieMouvement(m->type);
+  if (cat == 0) return std::nullopt;
+  LigneMouvement l;
+  l.categorie = static_cast<uint8_t>(cat);
+  l.valeur = -m->quantite * m->coutUnitaire;
+  if (m->date.size() <= 255) {
+    // The lines of one sale share their date: kept once.
+    if (precedente && m->date == datePrecedente) {
+      l.date = precedente->date;
+    } else {
+      l.date = static_cast<uint32_t>(p.dates.size());
+      p.dates += m->date;
+    }
+    l.lDate = static_cast<uint8_t>(m->date.size());
+    datePrecedente = m->date;
+    precedente = l;
+  } else {
+    l.date = static_cast<uint32_t>(p.longues.size());
+    l.lDate = 0;
+    l.categorie |= 0x80;  // the date is in `longues`
+    precedente.reset();
+    p.longues.push_back(m->date);
+  }
+  return l;
+}
+
 std::shared_ptr<PartieMouvements> construireMouvements(const Stockage& s) {
   auto p = std::make_shared<PartieMouvements>();
   p->generation = s.generation(cle::mouvements);
-  std::string dernierTexte;
-  const std::string* precedente = nullptr;
+  std::optional<LigneMouvement> precedente;
+  std::string datePrecedente;
   s.pourChaque(cle::mouvements, [&](Enregistrement&& e) {
-    auto m = lireLigneMouvement(e.texte);
-    if (!m) return true;
-    const int cat = categorieMouvement(m->type);
-    if (cat == 0) return true;
-    LigneMouvement l;
-    l.categorie = static_cast<uint8_t>(cat);
-    l.valeur = -m->quantite * m->coutUnitaire;
-    if (m->date.size() <= 255) {
-      // The lines of one sale share their date: kept once.
-      if (precedente && m->date == *precedente) {
-        l.date = p->lignes.back().date;
-      } else {
-        l.date = static_cast<uint32_t>(p->dates.size());
-        p->dates += m->date;
-      }
-      l.lDate = static_cast<uint8_t>(m->date.size());
-      dernierTexte = m->date;
-      precedente = &dernierTexte;
-    } else {
-      l.date = static_cast<uint32_t>(p->longues.size());
-      l.lDate = 0;
-      l.categorie |= 0x80;  // the date is in `longues`
-      precedente = nullptr;
-      p->longues.push_back(m->date);
-    }
-    p->lignes.push_back(l);
+    if (auto l = ligneMouvement(*p, e.texte, precedente, datePrecedente)) p->lignes.push_back(*l);
     return true;
   });
   p->dates.shrink_to_fit();
   p->lignes.shrink_to_fit();
+  return p;
+}
+
+// The movements put at the head of the log since the part was made: their
+// lines go in front, in stored order (the order the profit adds them in).
+std::shared_ptr<PartieMouvements> mouvementsAvecAjouts(const Stockage& s, std::shared_ptr<PartieMouvements>& p) {
+  if (!p) return nullptr;
+  auto n = s.ajoutsEnTeteDepuis(cle::mouvements, p->generation);
+  if (!n || *n > AJOUTS_REPRIS) return nullptr;
+  const uint64_t generation = s.generation(cle::mouvements);
+  std::vector<Enregistrement> tete = s.page(cle::mouvements, 0, *n);
+  if (tete.size() != *n) return nullptr;
+  if (p.use_count() > 1) p = std::make_shared<PartieMouvements>(*p);
+  std::vector<LigneMouvement> nouvelles;
+  std::optional<LigneMouvement> precedente;
+  std::string datePrecedente;
+  for (const auto& e : tete)
+    if (auto l = ligneMouvement(*p, e.texte, precedente, datePrecedente)) nouvelles.push_back(*l);
+  p->lignes.insert(p->lignes.begin(), nouvelles.begin(), nouvelles.end());
+  p->generation = generation;
   return p;
 }
 
@@ -526,12 +607,14 @@ Tresorerie Tresorerie::lire(Environnement& env) {
   std::shared_ptr<const PartieModale>* cibles[] = {&t.ventes_, &t.encaissements_, &t.achats_, &t.paiements_};
   for (int i = 0; i < 4; ++i) {
     auto& p = emplacement<PartieModale>(env, noms[i]);
-    if (!p || p->generation != env.stockage.generation(cles[i])) p = construireModale(env.stockage, cles[i], i);
+    if (!p || p->generation != env.stockage.generation(cles[i]))
+      if (!avecAjouts(env.stockage, cles[i], p)) p = construireModale(env.stockage, cles[i], i);
     *cibles[i] = p;
   }
   t.operations_ = partieOperations(env);
   auto& m = emplacement<PartieMouvements>(env, "mouvements");
-  if (!m || m->generation != env.stockage.generation(cle::mouvements)) m = construireMouvements(env.stockage);
+  if (!m || m->generation != env.stockage.generation(cle::mouvements))
+    if (!mouvementsAvecAjouts(env.stockage, m)) m = construireMouvements(env.stockage);
   t.mouvements_ = m;
   auto& c = emplacement<PartieCreances>(env, "creances");
   if (!c || c->generation != env.stockage.generation(cle::creancesPerdues)) c = construireCreances(env.stockage);

@@ -237,11 +237,101 @@ TEST(Tresorerie, LesEnregistrementsDesAutresModules) {
   EXPECT_EQ(bp.coutVentes, 6000);  // the sale's exit at the purchase's cost
   EXPECT_EQ(bp.creancesPerdues, 500);
   memesResultats(b, "modules");
+  // Recorded while the journal is kept: taken in place, same answers.
+  Vente v2 = v;
+  v2.id.clear();
+  v2.numero.clear();
+  v2.paye = 10000;
+  v2.mode = "Banque";
+  v2.echeance.clear();
+  const uint64_t gv = b.stockage.generation(cle::ventes), gm = b.stockage.generation(cle::mouvements);
+  v2 = enregistrerVente(b.env, v2);
+  // What the sales module writes is head insertions only: nothing read again.
+  EXPECT_EQ(b.stockage.ajoutsEnTeteDepuis(cle::ventes, gv), std::optional<size_t>(1));
+  EXPECT_EQ(b.stockage.ajoutsEnTeteDepuis(cle::mouvements, gm), std::optional<size_t>(1));
+  e.id.clear();
+  e.numero.clear();
+  e.montant = 1500;
+  enregistrerEncaissement(b.env, e);
+  memesResultats(b, "vente et paiement après la lecture");
+  EXPECT_EQ(Tresorerie::lire(b.env).benefice("0000", "9999").coutVentes, 12000);
+  annulerVente(b.env, v2.id, "erreur");
   annulerVente(b.env, v.id, "erreur");
   soldes = Tresorerie::lire(b.env).soldes(comptes);
   EXPECT_EQ(soldes["caisse"], -1000);
+  EXPECT_EQ(soldes["mobile"], 6000 + 1500);
   EXPECT_EQ(Tresorerie::lire(b.env).benefice("0000", "9999").coutVentes, 0);  // the return cancels the cost
   memesResultats(b, "vente annulée");
+}
+
+// What the store tells of the records put at its head since a generation.
+TEST(Tresorerie, AjoutsEnTeteDepuisUneGeneration) {
+  essai::Banc b;
+  Stockage& s = b.stockage;
+  s.ajouterEnTete(cle::ventes, Json{{"id", "a"}});
+  const uint64_t g0 = s.generation(cle::ventes);
+  EXPECT_EQ(s.ajoutsEnTeteDepuis(cle::ventes, g0), std::optional<size_t>(0));
+  s.ajouterEnTete(cle::ventes, Json{{"id", "b"}});
+  s.ajouterEnTete(cle::clients, Json{{"id", "x"}});  // another key changes nothing here
+  s.ajouterEnTete(cle::ventes, Json{{"id", "c"}});
+  EXPECT_EQ(s.ajoutsEnTeteDepuis(cle::ventes, g0), std::optional<size_t>(2));
+  const uint64_t g1 = s.generation(cle::ventes);
+  s.remplacer(cle::ventes, Json{{"id", "a"}, {"x", 1}});  // not a head insertion
+  EXPECT_FALSE(s.ajoutsEnTeteDepuis(cle::ventes, g0));
+  EXPECT_FALSE(s.ajoutsEnTeteDepuis(cle::ventes, g1));
+  const uint64_t g2 = s.generation(cle::ventes);
+  try {
+    s.transaction([&] {
+      s.ajouterEnTete(cle::ventes, Json{{"id", "d"}});
+      throw ErreurMetier(std::string("non"));
+    });
+  } catch (const ErreurMetier&) {
+  }
+  EXPECT_FALSE(s.ajoutsEnTeteDepuis(cle::ventes, g2));  // rolled back
+  const uint64_t g3 = s.generation(cle::ventes);
+  s.ajouterEnTete(cle::ventes, Json{{"id", "e"}});
+  EXPECT_EQ(s.ajoutsEnTeteDepuis(cle::ventes, g3), std::optional<size_t>(1));
+  s.ajouterEnFin(cle::ventes, Json{{"id", "f"}});
+  EXPECT_FALSE(s.ajoutsEnTeteDepuis(cle::ventes, g3));
+}
+
+// Sales, payments and movements recorded after the journal was kept are put
+// into it in place; any other change builds the part again. Either way the
+// answers are those of the pure functions.
+TEST(Tresorerie, AjoutsRepris) {
+  for (uint32_t graine : {4u, 5u}) {
+    essai::Banc b;
+    histoire(b, graine, 200);
+    memesResultats(b, "départ");
+    std::mt19937 alea(graine);
+    const char* modes[] = {"Espèces", "Mobile money", "Banque", "Crédit"};
+    auto date = [&] { return instantIso(1772323200000 + static_cast<int64_t>(alea() % 40) * 43200000); };
+    for (int tour = 0; tour < 6; ++tour) {
+      for (int k = 0; k < 1 + tour * 3; ++k) {
+        const std::string n = std::to_string(tour) + "-" + std::to_string(k);
+        const std::string d = date();
+        b.stockage.ajouterEnTete(cle::ventes, Json{{"id", "nv" + n}, {"numero", "REC-N" + n}, {"date", d},
+                                                   {"total", 700 + k}, {"paye", k % 3 ? 700 : 0},
+                                                   {"mode", modes[alea() % 4]}, {"annulee", k % 5 == 4}});
+        b.stockage.ajouterEnTete(cle::mouvements,
+                                 Json{{"id", "nm" + n}, {"articleId", "a"}, {"magasinId", "principal"},
+                                      {"quantite", -1.0 / 3.0}, {"type", k % 2 ? "vente" : "perte"},
+                                      {"coutUnitaire", 1000.0 / 7}, {"date", d}});
+        if (k % 2)
+          b.stockage.ajouterEnTete(cle::encaissements,
+                                   Json{{"id", "ne" + n}, {"numero", "ENC-N" + n}, {"date", d}, {"clientId", "c"},
+                                        {"montant", 250.5}, {"mode", modes[alea() % 3]}, {"annule", false}});
+        if (k == 2 && tour == 3) b.stockage.ajouterEnTete(cle::ventes, Json{{"numero", "sans id"}});
+      }
+      if (tour == 4) b.stockage.remplacer(cle::ventes, Json{{"id", "nv0-0"}, {"date", date()}, {"total", 1}, {"paye", 1}});
+      memesResultats(b, "tour " + std::to_string(tour));
+    }
+    // More than a part takes in one go: built again.
+    for (int k = 0; k < 80; ++k)
+      b.stockage.ajouterEnTete(cle::ventes, Json{{"id", "lot" + std::to_string(k)}, {"date", date()}, {"total", 5},
+                                                 {"paye", 5}, {"mode", "Banque"}, {"annulee", false}});
+    memesResultats(b, "lot");
+  }
 }
 
 }  // namespace kobel
