@@ -196,3 +196,52 @@ describe('droits du comptable', () => {
     assert.equal(await k.lireCle('kobel-durim-mouvements-v1'), null);
   });
 });
+
+describe('grand catalogue dans l’éditeur de lignes', () => {
+  let k;
+  // 80 stocked articles: the lines offer what the search finds.
+  const beaucoup = Array.from({ length: 80 }, (_, i) =>
+    article(`a${i + 1}`, `ART-${String(i + 1).padStart(4, '0')}`, i === 56 ? 'Riz parfumé 25 kg' : `Savon ${i + 1}`, 100 + i));
+  before(async () => {
+    k = await demarrer({
+      cles: {
+        'kobel-durim-articles-v1': beaucoup,
+        'kobel-durim-fournisseurs-v1': [{ id: 'sahel', code: 'FOU-0001', nom: 'Sahel Distribution', telephone: '', adresse: '', note: '', creeLe: '2026-03-01T08:00:00.000Z' }],
+      },
+    });
+  });
+  after(async () => k?.fermer());
+
+  test('chercher un article, le choisir : son prix reste, l’achat le garde', async () => {
+    const { page } = k;
+    await ouvrirModule(page, 'fournisseurs');
+    await page.getByRole('button', { name: 'Nouvel achat' }).click();
+    const dialogue = page.getByRole('dialog');
+    const article0 = dialogue.getByTestId('ligne-0').getByLabel('Article');
+    assert.equal(await article0.locator('option').count(), 1 + 60 + 1);
+    assert.match(await article0.locator('option').last().textContent(), /20 autres articles : précisez la recherche/);
+    const recherche = dialogue.getByLabel('Chercher un article');
+    await recherche.fill('riz');
+    await page.waitForFunction(() => document.querySelectorAll('[name="article-0"] option').length === 2);
+    await recherche.press('Enter');  // searches, never saves
+    await article0.selectOption({ label: 'ART-0057 · Riz parfumé 25 kg' });
+    // Both events of the choice are answered before the next one: the price stays.
+    await dialogue.getByRole('button', { name: 'Ligne', exact: true }).click();
+    await dialogue.getByTestId('ligne-1').waitFor();
+    assert.equal(await dialogue.getByTestId('ligne-0').getByLabel('Prix unitaire').inputValue(), '156');
+    await dialogue.getByTestId('ligne-0').getByLabel('Quantité').fill('2');
+    await dialogue.getByTestId('resume-achat').filter({ hasText: 'Total : 312 FCFA' }).waitFor();
+    // A typed number corrected: its message goes as soon as it reads.
+    await dialogue.getByTestId('ligne-0').getByLabel('Quantité').fill('2x');
+    await dialogue.getByRole('button', { name: 'Enregistrer l\'achat' }).click();
+    const erreur = dialogue.locator('#erreur-quantite-0');
+    await erreur.waitFor();
+    await dialogue.getByTestId('ligne-0').getByLabel('Quantité').fill('2');
+    await erreur.waitFor({ state: 'detached' });
+    await page.screenshot({ path: process.env.KOBEL_CAPTURES ? `${process.env.KOBEL_CAPTURES}/achat-recherche.png` : undefined });
+    await dialogue.getByRole('button', { name: 'Enregistrer l\'achat' }).click();
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    const achats = JSON.parse(await k.lireCle('kobel-durim-achats-v1'));
+    assert.deepEqual(achats[0].lignes.map((l) => [l.articleId, l.quantite, l.prixUnitaire]), [['a57', 2, 156]]);
+  });
+});
