@@ -122,9 +122,20 @@ describe('fournisseur, achat, paiement, bon et annulation', () => {
     assert.match(corps, /Sahel Distribution/);
     assert.match(corps, /Dont frais d'approche : 300 FCFA/);
     assert.match(corps, /TOTAL\s*2\u202F300 FCFA/);
-    // One A4 sheet wide.
+    // One A4 sheet wide, on screen and printed (the sheet less its 12 mm margins),
+    // with the invoice's header band and table.
     const largeur = await bon.evaluate(() => document.body.getBoundingClientRect().width);
     assert.ok(largeur <= 210 * 96 / 25.4 + 1, `largeur ${largeur}`);
+    assert.equal(await bon.locator('header.entete').count(), 1);
+    assert.equal(await bon.locator('tfoot tr.total').count(), 1);
+    const pdf = (await bon.pdf({ format: 'A4', printBackground: true })).toString('latin1');
+    assert.equal(pdf.match(/\/Type\s*\/Page\b/g).length, 1);
+    assert.match(pdf, /\/MediaBox\s*\[0 0 595\.\d+ 842\.\d+\]/);
+    await bon.setViewportSize({ width: Math.floor(186 * 96 / 25.4), height: 1000 });
+    await bon.emulateMedia({ media: 'print' });
+    const imprime = await bon.evaluate(() => [document.documentElement.scrollWidth, innerWidth]);
+    assert.ok(imprime[0] <= imprime[1], `largeur imprimée ${imprime}`);
+    await bon.emulateMedia({ media: 'screen' });
     await bon.screenshot({ path: process.env.KOBEL_CAPTURES ? `${process.env.KOBEL_CAPTURES}/bon-achat.png` : undefined, fullPage: true });
     await bon.close();
   });
@@ -217,6 +228,7 @@ describe('grand catalogue dans l’éditeur de lignes', () => {
     await ouvrirModule(page, 'fournisseurs');
     await page.getByRole('button', { name: 'Nouvel achat' }).click();
     const dialogue = page.getByRole('dialog');
+    await dialogue.getByRole('heading', { name: 'Nouvel achat' }).waitFor();
     const article0 = dialogue.getByTestId('ligne-0').getByLabel('Article');
     assert.equal(await article0.locator('option').count(), 1 + 60 + 1);
     assert.match(await article0.locator('option').last().textContent(), /20 autres articles : précisez la recherche/);

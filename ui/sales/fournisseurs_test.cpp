@@ -8,6 +8,7 @@
 #include "ui/core/champs.hpp"
 #include "ui/core/modules.hpp"
 #include "ui/sales/document_a4.hpp"
+#include "ui/sales/imprimables.hpp"
 #include "ui/sales/stock.hpp"
 
 namespace kobel {
@@ -593,6 +594,12 @@ TEST(BonDAchat, FraisAnnulationEtEchappement) {
   EXPECT_NE(page.find("2\u202F300 FCFA"), std::string::npos);
   EXPECT_NE(page.find("@page{size:A4"), std::string::npos);
   EXPECT_NE(page.find("box-sizing:border-box"), std::string::npos);
+  // The blocks of the invoice: its header band, its table with the totals
+  // below the lines, its footer, and no sheet rules of its own.
+  EXPECT_NE(page.find("<header class=\"entete\">"), std::string::npos);
+  EXPECT_NE(page.find("<tfoot><tr class=\"total\"><td colspan=\"3\">TOTAL</td>"), std::string::npos);
+  EXPECT_NE(page.find(piedA4()), std::string::npos);
+  EXPECT_EQ(page.find("<style>", page.find("<body>")), std::string::npos);
   EXPECT_EQ(page.find("ANNULÉ"), std::string::npos);
   annulerAchat(s.b.env, a.id, "erreur");
   r = s.b.envoyer("fournisseurs.bon", Json::object(), a.id);
