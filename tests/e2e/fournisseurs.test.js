@@ -235,12 +235,18 @@ describe('grand catalogue dans l’éditeur de lignes', () => {
     const recherche = dialogue.getByLabel('Chercher un article');
     await recherche.fill('riz');
     await page.waitForFunction(() => document.querySelectorAll('[name="article-0"] option').length === 2);
-    await recherche.press('Enter');  // searches, never saves
     await article0.selectOption({ label: 'ART-0057 · Riz parfumé 25 kg' });
     // Both events of the choice are answered before the next one: the price stays.
     await dialogue.getByRole('button', { name: 'Ligne', exact: true }).click();
     await dialogue.getByTestId('ligne-1').waitFor();
     assert.equal(await dialogue.getByTestId('ligne-0').getByLabel('Prix unitaire').inputValue(), '156');
+    // Enter in the search searches: it saves nothing, the chosen article stays.
+    await recherche.fill('savon 7');
+    await page.waitForFunction(() => document.querySelectorAll('[name="article-1"] option').length === 1 + 11);
+    await recherche.press('Enter');
+    await page.waitForTimeout(300);
+    assert.equal(await k.lireCle('kobel-durim-achats-v1'), null);
+    assert.equal(await article0.inputValue(), 'a57');
     await dialogue.getByTestId('ligne-0').getByLabel('Quantité').fill('2');
     await dialogue.getByTestId('resume-achat').filter({ hasText: 'Total : 312 FCFA' }).waitFor();
     // A typed number corrected: its message goes as soon as it reads.

@@ -192,8 +192,9 @@ Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions&
   if (avecRecherche) {
     Noeud recherche = saisie("search", std::string(CHAMP_RECHERCHE), recherche_);
     recherche.attr("placeholder", "Code ou nom de l'article"_fr);
-    if (!actions.chercher.empty())
-      recherche.attr("data-entree", std::string(actions.chercher)).attr("data-cible", std::string(CHAMP_RECHERCHE));
+    // Owned by no form: Enter in it saves nothing (its events still go to
+    // the form around it, which also sends its value).
+    recherche.attr("form", "aucun-formulaire");
     bloc << champ("Chercher un article"_fr, std::move(recherche)).classe("recherche-lignes");
   }
   bloc << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));

@@ -89,9 +89,6 @@ class EditeurLignes {
   struct Actions {
     std::string_view ajouter;  // the "+ Ligne" button
     std::string_view retirer;  // the "✕" button of each line (data-cible: its index)
-    // Sent by Enter in the search field (cible "recherche-article"), so that
-    // Enter searches instead of saving the form; without it Enter saves.
-    std::string_view chercher = {};
   };
   // The table (inside the caller's form), with the message under it when given.
   Noeud rendre(const std::vector<Article>& articles, const Actions& actions,

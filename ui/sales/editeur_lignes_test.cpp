@@ -159,9 +159,9 @@ TEST(EditeurLignes, UnGrandCatalogueSeCherche) {
   EditeurLignes e(PrixLignes::Achat);
   e.ajouter();
   e.lire(champ("article-1", "a150"), articles);
-  std::string h = e.rendre(articles, {"x.ajouter", "x.retirer", "x.chercher"}).html();
+  std::string h = e.rendre(articles, {"x.ajouter", "x.retirer"}).html();
   EXPECT_NE(h.find("name=\"recherche-article\""), std::string::npos);
-  EXPECT_NE(h.find("data-entree=\"x.chercher\""), std::string::npos);  // Enter searches, never saves
+  EXPECT_NE(h.find("form=\"aucun-formulaire\""), std::string::npos);  // Enter in it saves nothing
   // "— choisir —", the first articles found and the hint; the line's own article besides.
   auto [n0, s0] = options(h, "article-0");
   EXPECT_EQ(n0, 1 + EditeurLignes::ARTICLES_PAR_LISTE + 1);
@@ -172,7 +172,6 @@ TEST(EditeurLignes, UnGrandCatalogueSeCherche) {
   // The search narrows every list (code or name, any case); the chosen article stays.
   e.lire(champ("recherche-article", " RIZ "), articles);
   h = e.rendre(articles, {"x.ajouter", "x.retirer"}).html();
-  EXPECT_EQ(h.find("data-entree"), std::string::npos);
   std::tie(n0, s0) = options(h, "article-0");
   EXPECT_EQ(n0, 2u);
   EXPECT_NE(s0.find("ART-0140 · Riz parfumé"), std::string::npos);

@@ -304,8 +304,7 @@ class EcranFournisseurs : public EcranModule {
       grille << champ("Magasin"_fr, std::move(m), erreurDe(b.erreurs, "magasin"));
     }
     form << std::move(grille);
-    form << b.lignes.rendre(*articles, {"fournisseurs.ajouter-ligne", "fournisseurs.retirer-ligne", "fournisseurs.saisie-achat"},
-                            b.erreurs,
+    form << b.lignes.rendre(*articles, {"fournisseurs.ajouter-ligne", "fournisseurs.retirer-ligne"}, b.erreurs,
                             erreurDe(b.erreurs, "lignes"));
 
     const Chiffres c = chiffresAchat(b, nullptr);
