@@ -152,6 +152,9 @@ Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions&
     return Noeud("option").attr("value", id).attrSi(choisi, "selected").sansTraduction() << texte;
   };
 
+  // A number's message is shown while the number does not read: one typed
+  // right since the save that refused it shows none, whoever draws the editor.
+  static const std::string aucune;
   Noeud corps("tbody");
   for (size_t i = 0; i < lignes_.size(); ++i) {
     const LigneSaisie& l = lignes_[i];
@@ -174,9 +177,10 @@ Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions&
                             {{"1", formatNombre(static_cast<double>(nombreTrouves - trouves.size()))}}));
     tr_ << cellule(std::move(choix), "Article"_fr, "").classe("cellule-article");
     tr_ << cellule(saisieNombre(nomChamp("quantite", i), l.quantite), "Quantité"_fr,
-                   erreurDe(erreurs, nomChamp("quantite", i)))
+                   lireQuantite(l.quantite) ? aucune : erreurDe(erreurs, nomChamp("quantite", i)))
                .classe("cellule-nombre");
-    tr_ << cellule(saisieNombre(nomChamp("prix", i), l.prix), "Prix unitaire"_fr, erreurDe(erreurs, nomChamp("prix", i)))
+    tr_ << cellule(saisieNombre(nomChamp("prix", i), l.prix), "Prix unitaire"_fr,
+                   lireMontant(l.prix) ? aucune : erreurDe(erreurs, nomChamp("prix", i)))
                .classe("cellule-nombre");
     tr_ << (el("td", "nombre").testid("montant-ligne")
             << (el("output").id("montant-ligne-" + std::to_string(i)) << formatMontant(static_cast<double>(montant(l)))));

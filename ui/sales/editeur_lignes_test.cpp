@@ -135,6 +135,10 @@ TEST(EditeurLignes, ErreursEffaceesQuandLeNombreSeLit) {
   ASSERT_EQ(erreurs.size(), 3u);
   EXPECT_FALSE(e.effacerErreursCorrigees(erreurs));
   e.lire(champ("quantite-0", "2"), ARTICLES);
+  // Drawn before anyone clears it: the corrected number shows no message.
+  std::string h = e.rendre(ARTICLES, {"x.ajouter", "x.retirer"}, erreurs).html();
+  EXPECT_EQ(h.find("erreur-quantite-0"), std::string::npos);
+  EXPECT_NE(h.find("erreur-prix-0"), std::string::npos);
   EXPECT_TRUE(e.effacerErreursCorrigees(erreurs));
   EXPECT_EQ(erreurs.count("quantite-0"), 0u);
   EXPECT_EQ(erreurs.count("prix-0"), 1u);  // still unreadable
