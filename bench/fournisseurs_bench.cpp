@@ -153,6 +153,29 @@ void BM_PaiementPuisRendu(benchmark::State& etat) {
   }
 }
 
+// Choosing an article in one line of an open three-line purchase dialog on
+// the large catalogue: the event and the dialog drawn again (its size tells
+// how much the page has to take in; each line lists at most the first
+// articles found, the search narrows them).
+void BM_ChoixArticleDialogueAchat(benchmark::State& etat) {
+  Achats& a = achats();
+  ouvrir(a);
+  a.banc->envoyer("fournisseurs.nouvel-achat");
+  a.banc->envoyer("fournisseurs.ajouter-ligne");
+  a.banc->envoyer("fournisseurs.ajouter-ligne");
+  const auto& s = a.stockes;
+  size_t n = 0, taille = 0;
+  for (auto _ : etat) {
+    const std::string champ = "article-" + std::to_string(n % 3);
+    auto r = a.banc->envoyer("fournisseurs.saisie-achat", Json{{champ, s[(n * 977) % s.size()]}}, champ);
+    ++n;
+    taille = essai::Banc::html(r).size();
+    benchmark::DoNotOptimize(r);
+  }
+  etat.counters["html_Ko"] = static_cast<double>(taille) / 1024;
+  etat.counters["articles"] = static_cast<double>(s.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_RenduFournisseurs)->Unit(benchmark::kMillisecond);
@@ -160,3 +183,4 @@ BENCHMARK(BM_RenduFournisseursApresEcriture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OuvertureFournisseurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AchatTroisLignesPuisRendu)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaiementPuisRendu)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChoixArticleDialogueAchat)->Unit(benchmark::kMillisecond);

@@ -122,9 +122,20 @@ describe('fournisseur, achat, paiement, bon et annulation', () => {
     assert.match(corps, /Sahel Distribution/);
     assert.match(corps, /Dont frais d'approche : 300 FCFA/);
     assert.match(corps, /TOTAL\s*2\u202F300 FCFA/);
-    // One A4 sheet wide.
+    // One A4 sheet wide, on screen and printed (the sheet less its 12 mm margins),
+    // with the invoice's header band and table.
     const largeur = await bon.evaluate(() => document.body.getBoundingClientRect().width);
     assert.ok(largeur <= 210 * 96 / 25.4 + 1, `largeur ${largeur}`);
+    assert.equal(await bon.locator('header.entete').count(), 1);
+    assert.equal(await bon.locator('tfoot tr.total').count(), 1);
+    const pdf = (await bon.pdf({ format: 'A4', printBackground: true })).toString('latin1');
+    assert.equal(pdf.match(/\/Type\s*\/Page\b/g).length, 1);
+    assert.match(pdf, /\/MediaBox\s*\[0 0 595\.\d+ 842\.\d+\]/);
+    await bon.setViewportSize({ width: Math.floor(186 * 96 / 25.4), height: 1000 });
+    await bon.emulateMedia({ media: 'print' });
+    const imprime = await bon.evaluate(() => [document.documentElement.scrollWidth, innerWidth]);
+    assert.ok(imprime[0] <= imprime[1], `largeur imprimée ${imprime}`);
+    await bon.emulateMedia({ media: 'screen' });
     await bon.screenshot({ path: process.env.KOBEL_CAPTURES ? `${process.env.KOBEL_CAPTURES}/bon-achat.png` : undefined, fullPage: true });
     await bon.close();
   });
@@ -194,5 +205,61 @@ describe('droits du comptable', () => {
     const achats = JSON.parse(await k.lireCle('kobel-durim-achats-v1'));
     assert.equal(achats[0].annule, false);
     assert.equal(await k.lireCle('kobel-durim-mouvements-v1'), null);
+  });
+});
+
+describe('grand catalogue dans l’éditeur de lignes', () => {
+  let k;
+  // 80 stocked articles: the lines offer what the search finds.
+  const beaucoup = Array.from({ length: 80 }, (_, i) =>
+    article(`a${i + 1}`, `ART-${String(i + 1).padStart(4, '0')}`, i === 56 ? 'Riz parfumé 25 kg' : `Savon ${i + 1}`, 100 + i));
+  before(async () => {
+    k = await demarrer({
+      cles: {
+        'kobel-durim-articles-v1': beaucoup,
+        'kobel-durim-fournisseurs-v1': [{ id: 'sahel', code: 'FOU-0001', nom: 'Sahel Distribution', telephone: '', adresse: '', note: '', creeLe: '2026-03-01T08:00:00.000Z' }],
+      },
+    });
+  });
+  after(async () => k?.fermer());
+
+  test('chercher un article, le choisir : son prix reste, l’achat le garde', async () => {
+    const { page } = k;
+    await ouvrirModule(page, 'fournisseurs');
+    await page.getByRole('button', { name: 'Nouvel achat' }).click();
+    const dialogue = page.getByRole('dialog');
+    await dialogue.getByRole('heading', { name: 'Nouvel achat' }).waitFor();
+    const article0 = dialogue.getByTestId('ligne-0').getByLabel('Article');
+    assert.equal(await article0.locator('option').count(), 1 + 60 + 1);
+    assert.match(await article0.locator('option').last().textContent(), /20 autres articles : précisez la recherche/);
+    const recherche = dialogue.getByLabel('Chercher un article');
+    await recherche.fill('riz');
+    await page.waitForFunction(() => document.querySelectorAll('[name="article-0"] option').length === 2);
+    await article0.selectOption({ label: 'ART-0057 · Riz parfumé 25 kg' });
+    // Both events of the choice are answered before the next one: the price stays.
+    await dialogue.getByRole('button', { name: 'Ligne', exact: true }).click();
+    await dialogue.getByTestId('ligne-1').waitFor();
+    assert.equal(await dialogue.getByTestId('ligne-0').getByLabel('Prix unitaire').inputValue(), '156');
+    // Enter in the search searches: it saves nothing, the chosen article stays.
+    await recherche.fill('savon 7');
+    await page.waitForFunction(() => document.querySelectorAll('[name="article-1"] option').length === 1 + 11);
+    await recherche.press('Enter');
+    await page.waitForTimeout(300);
+    assert.equal(await k.lireCle('kobel-durim-achats-v1'), null);
+    assert.equal(await article0.inputValue(), 'a57');
+    await dialogue.getByTestId('ligne-0').getByLabel('Quantité').fill('2');
+    await dialogue.getByTestId('resume-achat').filter({ hasText: 'Total : 312 FCFA' }).waitFor();
+    // A typed number corrected: its message goes as soon as it reads.
+    await dialogue.getByTestId('ligne-0').getByLabel('Quantité').fill('2x');
+    await dialogue.getByRole('button', { name: 'Enregistrer l\'achat' }).click();
+    const erreur = dialogue.locator('#erreur-quantite-0');
+    await erreur.waitFor();
+    await dialogue.getByTestId('ligne-0').getByLabel('Quantité').fill('2');
+    await erreur.waitFor({ state: 'detached' });
+    await page.screenshot({ path: process.env.KOBEL_CAPTURES ? `${process.env.KOBEL_CAPTURES}/achat-recherche.png` : undefined });
+    await dialogue.getByRole('button', { name: 'Enregistrer l\'achat' }).click();
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    const achats = JSON.parse(await k.lireCle('kobel-durim-achats-v1'));
+    assert.deepEqual(achats[0].lignes.map((l) => [l.articleId, l.quantite, l.prixUnitaire]), [['a57', 2, 156]]);
   });
 });

@@ -6,10 +6,13 @@
 #include "ui/core/composants.hpp"
 #include "ui/core/formats.hpp"
 #include "ui/core/nombres.hpp"
+#include "ui/core/outils_texte.hpp"
 
 namespace kobel {
 
 namespace {
+constexpr std::string_view CHAMP_RECHERCHE = "recherche-article";
+
 std::string nomChamp(std::string_view base, size_t i) { return std::string(base) + "-" + std::to_string(i); }
 
 const std::string& erreurDe(const std::map<std::string, std::string>& erreurs, const std::string& champ) {
@@ -34,12 +37,21 @@ bool EditeurLignes::propose(const Article& a) const {
 }
 
 std::vector<size_t> EditeurLignes::lire(const Evenement& e, const std::vector<Article>& articles) {
+  if (e.valeurs.contains(CHAMP_RECHERCHE)) recherche_ = e.champ(CHAMP_RECHERCHE);
   std::vector<size_t> changees;
   for (size_t i = 0; i < lignes_.size(); ++i) {
     LigneSaisie& l = lignes_[i];
     const std::string q = nomChamp("quantite", i), p = nomChamp("prix", i), a = nomChamp("article", i);
     if (e.valeurs.contains(q)) l.quantite = e.champ(q);
-    if (e.valeurs.contains(p)) l.prix = e.champ(p);
+    if (e.valeurs.contains(p)) {
+      std::string prix = e.champ(p);
+      // The page had not yet received the article's price: keep it.
+      const bool perime = l.prixRemplace && e.cible != p && prix == *l.prixRemplace;
+      if (!perime) {
+        l.prix = std::move(prix);
+        l.prixRemplace.reset();
+      }
+    }
     if (!e.valeurs.contains(a)) continue;
     const std::string id = e.champ(a);
     if (id == l.articleId) continue;
@@ -55,8 +67,12 @@ std::vector<size_t> EditeurLignes::lire(const Evenement& e, const std::vector<Ar
     // The article's price, when the article was just chosen in its selector;
     // a save that carries an article the draft did not know keeps the price
     // shown beside it.
-    if (e.cible == a || !e.valeurs.contains(p))
+    if (e.cible == a || !e.valeurs.contains(p)) {
+      const std::string avant = e.valeurs.contains(p) ? e.champ(p) : l.prix;
       l.prix = valeurChamp(static_cast<double>(prix_ == PrixLignes::Achat ? it->prixAchat : it->prixVente));
+      if (avant != l.prix) l.prixRemplace = avant;
+      else l.prixRemplace.reset();
+    }
     changees.push_back(i);
   }
   return changees;
@@ -94,6 +110,17 @@ std::vector<LigneLue> EditeurLignes::lignesChoisies(std::map<std::string, std::s
   return r;
 }
 
+bool EditeurLignes::effacerErreursCorrigees(std::map<std::string, std::string>& erreurs) const {
+  bool efface = false;
+  for (size_t i = 0; i < lignes_.size(); ++i) {
+    const LigneSaisie& l = lignes_[i];
+    const std::string q = nomChamp("quantite", i), p = nomChamp("prix", i);
+    if (erreurs.contains(q) && lireQuantite(l.quantite)) efface = erreurs.erase(q) > 0 || efface;
+    if (erreurs.contains(p) && lireMontant(l.prix)) efface = erreurs.erase(p) > 0 || efface;
+  }
+  return efface;
+}
+
 void EditeurLignes::rafraichirMontants(Contexte& ctx) const {
   for (size_t i = 0; i < lignes_.size(); ++i)
     ctx.fixerValeur("#montant-ligne-" + std::to_string(i), formatMontant(static_cast<double>(montant(lignes_[i]))));
@@ -101,12 +128,33 @@ void EditeurLignes::rafraichirMontants(Contexte& ctx) const {
 
 Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions& actions,
                             const std::map<std::string, std::string>& erreurs, const std::string& erreur) const {
-  // The options are the same for every line: the article list once, then each
-  // line marks its own choice.
+  // The options are the same for every line: the articles found once, then
+  // each line marks its own choice. A large catalogue is searched: each line
+  // then offers the first articles found (and its own).
   std::vector<const Article*> offerts;
   for (const auto& a : articles)
     if (propose(a)) offerts.push_back(&a);
+  const bool avecRecherche = offerts.size() > ARTICLES_PAR_LISTE;
+  std::vector<const Article*> trouves;
+  size_t nombreTrouves = 0;
+  if (avecRecherche) {
+    const std::string cherche = minuscules(rogner(recherche_));
+    for (const Article* a : offerts) {
+      if (!cherche.empty() && minuscules(a->code + " " + a->nom).find(cherche) == std::string::npos) continue;
+      ++nombreTrouves;
+      if (trouves.size() < ARTICLES_PAR_LISTE) trouves.push_back(a);
+    }
+  } else {
+    trouves = offerts;
+    nombreTrouves = offerts.size();
+  }
+  auto option = [](const std::string& id, const std::string& texte, bool choisi) {
+    return Noeud("option").attr("value", id).attrSi(choisi, "selected").sansTraduction() << texte;
+  };
 
+  // A number's message is shown while the number does not read: one typed
+  // right since the save that refused it shows none, whoever draws the editor.
+  static const std::string aucune;
   Noeud corps("tbody");
   for (size_t i = 0; i < lignes_.size(); ++i) {
     const LigneSaisie& l = lignes_[i];
@@ -114,20 +162,25 @@ Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions&
     Noeud choix("select");
     choix.attr("name", nomChamp("article", i));
     choix << (Noeud("option").attr("value", "").attrSi(l.articleId.empty(), "selected") << "— choisir —"_fr);
-    bool present = l.articleId.empty();
-    for (const Article* a : offerts) {
-      const bool choisi = a->id == l.articleId;
-      present = present || choisi;
-      choix << (Noeud("option").attr("value", a->id).attrSi(choisi, "selected").sansTraduction()
-                << (a->code + " · " + a->nom));
+    const bool parmiTrouves = l.articleId.empty() || std::any_of(trouves.begin(), trouves.end(), [&](const Article* a) {
+                                return a->id == l.articleId;
+                              });
+    if (!parmiTrouves) {  // its own article first; one archived since it was chosen stays shown
+      auto it = std::find_if(offerts.begin(), offerts.end(), [&](const Article* a) { return a->id == l.articleId; });
+      choix << (it == offerts.end() ? option(l.articleId, l.libelle, true)
+                                    : option((*it)->id, (*it)->code + " · " + (*it)->nom, true));
     }
-    if (!present)  // an article archived since it was chosen stays shown
-      choix << (Noeud("option").attr("value", l.articleId).attr("selected").sansTraduction() << l.libelle);
+    for (const Article* a : trouves) choix << option(a->id, a->code + " · " + a->nom, a->id == l.articleId);
+    if (nombreTrouves > trouves.size())
+      choix << (Noeud("option").attr("value", "").attr("disabled")
+                << traduire("… {1} autres articles : précisez la recherche"_fr,
+                            {{"1", formatNombre(static_cast<double>(nombreTrouves - trouves.size()))}}));
     tr_ << cellule(std::move(choix), "Article"_fr, "").classe("cellule-article");
     tr_ << cellule(saisieNombre(nomChamp("quantite", i), l.quantite), "Quantité"_fr,
-                   erreurDe(erreurs, nomChamp("quantite", i)))
+                   lireQuantite(l.quantite) ? aucune : erreurDe(erreurs, nomChamp("quantite", i)))
                .classe("cellule-nombre");
-    tr_ << cellule(saisieNombre(nomChamp("prix", i), l.prix), "Prix unitaire"_fr, erreurDe(erreurs, nomChamp("prix", i)))
+    tr_ << cellule(saisieNombre(nomChamp("prix", i), l.prix), "Prix unitaire"_fr,
+                   lireMontant(l.prix) ? aucune : erreurDe(erreurs, nomChamp("prix", i)))
                .classe("cellule-nombre");
     tr_ << (el("td", "nombre").testid("montant-ligne")
             << (el("output").id("montant-ligne-" + std::to_string(i)) << formatMontant(static_cast<double>(montant(l)))));
@@ -140,6 +193,14 @@ Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions&
   tete << (el("th") << "Article"_fr) << (el("th", "nombre") << "Quantité"_fr) << (el("th", "nombre") << "Prix unitaire"_fr)
        << (el("th", "nombre") << "Montant"_fr) << el("th").aria("label", "Retirer la ligne"_fr);
   Noeud bloc = el("div", "editeur-lignes").testid("editeur-lignes");
+  if (avecRecherche) {
+    Noeud recherche = saisie("search", std::string(CHAMP_RECHERCHE), recherche_);
+    recherche.attr("placeholder", "Code ou nom de l'article"_fr);
+    // Owned by no form: Enter in it saves nothing (its events still go to
+    // the form around it, which also sends its value).
+    recherche.attr("form", "aucun-formulaire");
+    bloc << champ("Chercher un article"_fr, std::move(recherche)).classe("recherche-lignes");
+  }
   bloc << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
   bloc << boutonSymbole("+", "Ligne"_fr, actions.ajouter).classe("bouton-secondaire");
   if (!erreur.empty()) bloc << (el("p", "erreur-champ").id("erreur-lignes") << erreur);

@@ -10,6 +10,7 @@
 //   auto lues = lignes.lignesChoisies(erreurs);       // on save: the lines with an article
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ struct LigneSaisie {
   std::string libelle;
   std::string quantite = "1";
   std::string prix = "0";
+  // The price the page showed before an article brought its own: until the
+  // page has received the new one, an event that still carries this value
+  // (the change event that follows a choice's input event) keeps the new one.
+  std::optional<std::string> prixRemplace;
 };
 
 // A line read with the number reader (quantity in thousandths, price as typed).
@@ -45,9 +50,12 @@ class EditeurLignes {
  public:
   explicit EditeurLignes(PrixLignes prix = PrixLignes::Achat) : prix_(prix) { ajouter(); }
 
-  // The fields of a form event (article-N, quantite-N, prix-N): a line whose
-  // article changed takes the article's name and price; "— choisir —" keeps
-  // the label and the price. Gives the lines whose article changed.
+  // The fields of a form event (article-N, quantite-N, prix-N, and the search
+  // of the articles): a line whose article changed takes the article's name
+  // and price; "— choisir —" keeps the label and the price. A price brought
+  // by an article is not undone by a later event that still carries the
+  // price shown before it (only the price's own event sets it back). Gives
+  // the lines whose article changed.
   std::vector<size_t> lire(const Evenement& e, const std::vector<Article>& articles);
   // Appends {no article, empty label, quantity 1, price 0}.
   void ajouter();
@@ -63,6 +71,16 @@ class EditeurLignes {
   // The lines that have an article, their numbers read; a field that cannot
   // be read gets its message in `erreurs` (by field name: quantite-N, prix-N).
   std::vector<LigneLue> lignesChoisies(std::map<std::string, std::string>& erreurs) const;
+  // Removes the messages of the line numbers that now read (a quantity or a
+  // price corrected since the save that refused it). True when one went.
+  bool effacerErreursCorrigees(std::map<std::string, std::string>& erreurs) const;
+
+  // Above this many articles offered, the editor shows a search field and
+  // each line's selector offers at most this many of the articles found
+  // (its own article always): the dialog stays small however large the
+  // catalogue.
+  static constexpr size_t ARTICLES_PAR_LISTE = 60;
+  const std::string& recherche() const { return recherche_; }
 
   // The amounts shown, set in the page without drawing it again (each is an
   // <output id="montant-ligne-N">): while a quantity or a price is typed.
@@ -82,6 +100,7 @@ class EditeurLignes {
  private:
   PrixLignes prix_;
   std::vector<LigneSaisie> lignes_;
+  std::string recherche_;  // what the search field holds ("recherche-article")
 };
 
 }  // namespace kobel

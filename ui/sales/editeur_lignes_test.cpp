@@ -4,6 +4,9 @@
 
 #include "ui/core/json.hpp"
 
+#include <cstdio>
+#include <tuple>
+
 namespace kobel {
 
 namespace {
@@ -82,6 +85,108 @@ TEST(EditeurLignes, LignesAjouteesRetireesEtLues) {
   EXPECT_NE(h.find("aria-label=\"Retirer la ligne\""), std::string::npos);
   EXPECT_NE(h.find("— choisir —"), std::string::npos);
   EXPECT_NE(h.find("ART-0001 · Riz 25 kg"), std::string::npos);
+}
+
+TEST(EditeurLignes, UnPrixApporteNEstPasDefaitParUnEvenementPerime) {
+  // Choosing in a list sends input then change, both before the first reply
+  // sets the price in the page: the second still carries the old price. So
+  // does any event sent before that reply (another field, a save).
+  auto evenement = [](std::string cible, Json valeurs) {
+    Evenement e;
+    e.cible = std::move(cible);
+    e.valeurs = std::move(valeurs);
+    return e;
+  };
+  const Json perime{{"article-0", "riz"}, {"quantite-0", "2"}, {"prix-0", "0"}};
+  struct Cas {
+    const char* quoi;
+    Evenement suivant;
+    std::string prix;
+  };
+  for (const Cas& c : {Cas{"le change du même choix", evenement("article-0", perime), "15000"},
+                       Cas{"un autre champ", evenement("quantite-0", perime), "15000"},
+                       Cas{"un enregistrement", evenement("", perime), "15000"},
+                       Cas{"le prix retapé à la main", evenement("prix-0", perime), "0"},
+                       Cas{"la page a reçu le prix, puis un autre",
+                           evenement("", Json{{"article-0", "riz"}, {"prix-0", "14000"}}), "14000"}}) {
+    EditeurLignes e(PrixLignes::Achat);
+    EXPECT_EQ(e.lire(evenement("article-0", perime), ARTICLES), std::vector<size_t>{0}) << c.quoi;
+    EXPECT_EQ(e.lignes()[0].prix, "15000") << c.quoi;
+    e.lire(c.suivant, ARTICLES);
+    EXPECT_EQ(e.lignes()[0].prix, c.prix) << c.quoi;
+    EXPECT_EQ(e.lignes()[0].quantite, "2") << c.quoi;
+  }
+  // Once the page has shown the new price, the old value typed back is the user's.
+  EditeurLignes e(PrixLignes::Achat);
+  e.lire(evenement("article-0", perime), ARTICLES);
+  e.lire(evenement("", Json{{"article-0", "riz"}, {"prix-0", "15000"}}), ARTICLES);
+  e.lire(evenement("", perime), ARTICLES);
+  EXPECT_EQ(e.lignes()[0].prix, "0");
+}
+
+TEST(EditeurLignes, ErreursEffaceesQuandLeNombreSeLit) {
+  EditeurLignes e(PrixLignes::Achat);
+  Evenement tout;
+  tout.valeurs = Json{{"article-0", "riz"}, {"quantite-0", "deux"}, {"prix-0", "1O0"}};
+  e.lire(tout, ARTICLES);
+  std::map<std::string, std::string> erreurs;
+  e.lignesChoisies(erreurs);
+  erreurs["frais"] = "autre champ";
+  ASSERT_EQ(erreurs.size(), 3u);
+  EXPECT_FALSE(e.effacerErreursCorrigees(erreurs));
+  e.lire(champ("quantite-0", "2"), ARTICLES);
+  // Drawn before anyone clears it: the corrected number shows no message.
+  std::string h = e.rendre(ARTICLES, {"x.ajouter", "x.retirer"}, erreurs).html();
+  EXPECT_EQ(h.find("erreur-quantite-0"), std::string::npos);
+  EXPECT_NE(h.find("erreur-prix-0"), std::string::npos);
+  EXPECT_TRUE(e.effacerErreursCorrigees(erreurs));
+  EXPECT_EQ(erreurs.count("quantite-0"), 0u);
+  EXPECT_EQ(erreurs.count("prix-0"), 1u);  // still unreadable
+  EXPECT_EQ(erreurs.count("frais"), 1u);   // not the editor's
+}
+
+TEST(EditeurLignes, UnGrandCatalogueSeCherche) {
+  std::vector<Article> articles;
+  for (int i = 1; i <= 150; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "ART-%04d", i);
+    articles.push_back(article("a" + std::to_string(i), code, i == 140 ? "Riz parfumé" : "Savon " + std::to_string(i), 10, 20));
+  }
+  auto options = [](const std::string& h, const std::string& select) {
+    size_t debut = h.find("<select name=\"" + select + "\"");
+    size_t fin = h.find("</select>", debut);
+    std::string s = h.substr(debut, fin - debut);
+    size_t n = 0;
+    for (size_t p = s.find("<option"); p != std::string::npos; p = s.find("<option", p + 1)) ++n;
+    return std::pair{n, s};
+  };
+  EditeurLignes e(PrixLignes::Achat);
+  e.ajouter();
+  e.lire(champ("article-1", "a150"), articles);
+  std::string h = e.rendre(articles, {"x.ajouter", "x.retirer"}).html();
+  EXPECT_NE(h.find("name=\"recherche-article\""), std::string::npos);
+  EXPECT_NE(h.find("form=\"aucun-formulaire\""), std::string::npos);  // Enter in it saves nothing
+  // "— choisir —", the first articles found and the hint; the line's own article besides.
+  auto [n0, s0] = options(h, "article-0");
+  EXPECT_EQ(n0, 1 + EditeurLignes::ARTICLES_PAR_LISTE + 1);
+  EXPECT_NE(s0.find("… 90 autres articles : précisez la recherche"), std::string::npos);
+  auto [n1, s1] = options(h, "article-1");
+  EXPECT_EQ(n1, 1 + 1 + EditeurLignes::ARTICLES_PAR_LISTE + 1);
+  EXPECT_NE(s1.find("value=\"a150\" selected"), std::string::npos);
+  // The search narrows every list (code or name, any case); the chosen article stays.
+  e.lire(champ("recherche-article", " RIZ "), articles);
+  h = e.rendre(articles, {"x.ajouter", "x.retirer"}).html();
+  std::tie(n0, s0) = options(h, "article-0");
+  EXPECT_EQ(n0, 2u);
+  EXPECT_NE(s0.find("ART-0140 · Riz parfumé"), std::string::npos);
+  EXPECT_NE(options(h, "article-1").second.find("ART-0150 · Savon 150"), std::string::npos);
+  e.lire(champ("recherche-article", "art-014"), articles);
+  EXPECT_EQ(options(e.rendre(articles, {"x.ajouter", "x.retirer"}).html(), "article-0").first, 1u + 10u);  // ART-0140 to ART-0149
+  // A small catalogue has no search: every article in every list.
+  std::vector<Article> peu(articles.begin(), articles.begin() + EditeurLignes::ARTICLES_PAR_LISTE);
+  h = e.rendre(peu, {"x.ajouter", "x.retirer"}).html();
+  EXPECT_EQ(h.find("recherche-article"), std::string::npos);
+  EXPECT_EQ(options(h, "article-0").first, 1 + EditeurLignes::ARTICLES_PAR_LISTE);
 }
 
 }  // namespace kobel

@@ -103,7 +103,8 @@ std::string texteResume(const Chiffres& c) {
 
 // The draft as a text, to tell whether an event changed it.
 std::string empreinte(const BrouillonAchat& b) {
-  std::string e = b.fournisseur + '\n' + b.magasin + '\n' + b.frais + '\n' + b.mode + '\n' + b.paye;
+  std::string e = b.fournisseur + '\n' + b.magasin + '\n' + b.frais + '\n' + b.mode + '\n' + b.paye + '\n' +
+                  b.lignes.recherche();
   for (const auto& l : b.lignes.lignes()) e += '\n' + l.articleId + '\t' + l.libelle + '\t' + l.quantite + '\t' + l.prix;
   return e;
 }
@@ -432,6 +433,11 @@ class EcranFournisseurs : public EcranModule {
   // Reads the purchase form; an article chosen brings its price, a mode
   // chosen sets the amount paid ("Crédit": 0, any other: empty = everything).
   void lireAchat(Contexte& ctx, const Evenement& e) {
+    lireEntete(ctx, e);
+    lireLignes(ctx, e);
+  }
+
+  void lireEntete(Contexte& ctx, const Evenement& e) {
     BrouillonAchat& b = *achat_;
     prendre(e, "fournisseur", b.fournisseur);
     prendre(e, "magasin", b.magasin);
@@ -448,22 +454,41 @@ class EcranFournisseurs : public EcranModule {
         }
       }
     }
+  }
+
+  void lireLignes(Contexte& ctx, const Evenement& e) {
+    BrouillonAchat& b = *achat_;
     auto articles = lireArticles(ctx.env);
     for (size_t i : b.lignes.lire(e, *articles))
       ctx.fixerValeur("[name=\"prix-" + std::to_string(i) + "\"]", b.lignes.lignes()[i].prix);
   }
 
-  // A field's own event brings only that field: the others of the same event
-  // may be older than a value set meanwhile (a select sends input, then
-  // change, before the first reply sets the amount paid). Gives whether the
-  // draft changed.
+  // A field's own event brings only that field for the fields of the dialog:
+  // the others of the same event may be older than a value set meanwhile (a
+  // select sends input, then change, before the first reply sets the amount
+  // paid). The line editor takes the whole event: it keeps the prices it set
+  // itself. Gives whether the draft changed.
   bool lireChamp(Contexte& ctx, const Evenement& e) {
     Evenement champ = e;
     champ.valeurs = Json::object();
     if (e.valeurs.contains(e.cible)) champ.valeurs[e.cible] = e.valeurs[e.cible];
     const std::string avant = empreinte(*achat_);
-    lireAchat(ctx, champ);
+    lireEntete(ctx, champ);
+    lireLignes(ctx, e);
     return empreinte(*achat_) != avant;
+  }
+
+  // The message of a number refused by a save goes as soon as the number
+  // reads again. True when one went.
+  bool effacerErreursCorrigees() {
+    BrouillonAchat& b = *achat_;
+    bool efface = b.lignes.effacerErreursCorrigees(b.erreurs);
+    if (b.erreurs.contains("frais")) {
+      LectureNombre f = lireMontant(b.frais);
+      if (f && arrondiMontant(f.valeur) >= 0) efface = b.erreurs.erase("frais") > 0 || efface;
+    }
+    if (b.erreurs.contains("paye") && lireMontant(b.paye)) efface = b.erreurs.erase("paye") > 0 || efface;
+    return efface;
   }
 
   // A keystroke in a number: the amounts and the summary are set in the page
@@ -473,6 +498,10 @@ class EcranFournisseurs : public EcranModule {
     if (!achat_ || !memeFormulaire(e, achat_->formulaire)) return;
     const bool change = lireChamp(ctx, e);
     if (estChiffreSaisi(e.cible)) {
+      if (effacerErreursCorrigees()) {  // drawn at once: the message goes
+        aRedessiner_ = false;
+        return;
+      }
       ctx.sansRendu();
       if (!change) return;
       achat_->lignes.rafraichirMontants(ctx);
@@ -488,7 +517,7 @@ class EcranFournisseurs : public EcranModule {
   // something changed since the last drawing.
   void brouillonAchat(Contexte& ctx, const Evenement& e) {
     if (!achat_ || !memeFormulaire(e, achat_->formulaire)) return;
-    const bool change = lireChamp(ctx, e);
+    const bool change = lireChamp(ctx, e) | effacerErreursCorrigees();
     if (!change && !aRedessiner_) {
       ctx.sansRendu();
       return;
@@ -570,9 +599,14 @@ class EcranFournisseurs : public EcranModule {
       }
   }
 
+  // The message of the amount goes as soon as the amount is right again.
   void brouillonPaiement(Contexte& ctx, const Evenement& e) {
-    if (paiement_ && memeFormulaire(e, paiement_->formulaire)) paiement_->lire(e);
-    ctx.sansRendu();
+    if (!paiement_ || !memeFormulaire(e, paiement_->formulaire)) return ctx.sansRendu();
+    BrouillonPaiement& b = *paiement_;
+    b.lire(e);
+    LectureNombre m = lireMontant(b.montant);
+    if (b.erreurs.contains("montant") && m && arrondiMontant(m.valeur) > 0) b.erreurs.erase("montant");
+    else ctx.sansRendu();
   }
 
   void enregistrerPaiementSaisi(Contexte& ctx, const Evenement& e) {

@@ -8,6 +8,7 @@
 #include "ui/core/champs.hpp"
 #include "ui/core/modules.hpp"
 #include "ui/sales/document_a4.hpp"
+#include "ui/sales/imprimables.hpp"
 #include "ui/sales/stock.hpp"
 
 namespace kobel {
@@ -504,6 +505,13 @@ TEST(EcranFournisseurs, AchatAvecFraisResumeEtDoubleClic) {
                 champsAchat(s.fournisseur, {{"riz", "10", "100"}, {"huile", "5", "200"}}, "300", "Crédit", "12a"));
   EXPECT_NE(essai::Banc::html(r).find("id=\"erreur-paye\""), std::string::npos);
   EXPECT_EQ(nombreAchats(b.env), 0u);
+  // Corrected: the message goes with the keystroke that makes it readable.
+  r = b.envoyer("fournisseurs.saisie-achat", Json{{"paye", "12b"}}, "paye");
+  EXPECT_TRUE(essai::Banc::html(r).empty());
+  r = b.envoyer("fournisseurs.saisie-achat", Json{{"paye", "12"}}, "paye");
+  h = essai::Banc::html(r);
+  EXPECT_NE(h.find("name=\"paye\""), std::string::npos);
+  EXPECT_EQ(h.find("id=\"erreur-paye\""), std::string::npos);
   // Empty: the total. Two saves of the same form record once.
   b.envoyer("fournisseurs.brouillon-achat", Json{{"mode", "Mobile money"}}, "mode");
   Json v = champsAchat(s.fournisseur, {{"riz", "10", "100"}, {"huile", "5", "200"}}, "300", "Mobile money", "");
@@ -532,6 +540,14 @@ TEST(EcranFournisseurs, AchatAvecFraisResumeEtDoubleClic) {
   // The payment dialog is prefilled with the debt; a double click pays once.
   r = b.envoyer("fournisseurs.payer", Json::object(), s.fournisseur);
   EXPECT_NE(essai::Banc::html(r).find("value=\"1300\""), std::string::npos);
+  // A refused amount: its message goes once the amount is right again.
+  r = b.envoyer("fournisseurs.enregistrer-paiement", Json{{"montant", "0,4"}, {"mode", "Banque"}, {"formulaire", "3"}});
+  EXPECT_NE(essai::Banc::html(r).find("Le montant doit être supérieur à zéro."), std::string::npos);
+  r = b.envoyer("fournisseurs.brouillon-paiement", Json{{"montant", "0"}, {"formulaire", "3"}}, "montant");
+  EXPECT_TRUE(essai::Banc::html(r).empty());
+  r = b.envoyer("fournisseurs.brouillon-paiement", Json{{"montant", "50"}, {"formulaire", "3"}}, "montant");
+  EXPECT_EQ(essai::Banc::html(r).find("Le montant doit être supérieur à zéro."), std::string::npos);
+  EXPECT_NE(essai::Banc::html(r).find("dialogue-paiement"), std::string::npos);
   Json p{{"montant", "500"}, {"mode", "Banque"}, {"formulaire", "3"}};
   b.envoyer("fournisseurs.enregistrer-paiement", p);
   b.envoyer("fournisseurs.enregistrer-paiement", p);
@@ -578,6 +594,12 @@ TEST(BonDAchat, FraisAnnulationEtEchappement) {
   EXPECT_NE(page.find("2\u202F300 FCFA"), std::string::npos);
   EXPECT_NE(page.find("@page{size:A4"), std::string::npos);
   EXPECT_NE(page.find("box-sizing:border-box"), std::string::npos);
+  // The blocks of the invoice: its header band, its table with the totals
+  // below the lines, its footer, and no sheet rules of its own.
+  EXPECT_NE(page.find("<header class=\"entete\">"), std::string::npos);
+  EXPECT_NE(page.find("<tfoot><tr class=\"total\"><td colspan=\"3\">TOTAL</td>"), std::string::npos);
+  EXPECT_NE(page.find(piedA4()), std::string::npos);
+  EXPECT_EQ(page.find("<style>", page.find("<body>")), std::string::npos);
   EXPECT_EQ(page.find("ANNULÉ"), std::string::npos);
   annulerAchat(s.b.env, a.id, "erreur");
   r = s.b.envoyer("fournisseurs.bon", Json::object(), a.id);
