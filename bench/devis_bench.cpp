@@ -7,13 +7,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
+
+#include "bench/generateur.hpp"
 
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/cles.hpp"
 #include "ui/sales/devis.hpp"
 #include "ui/sales/devis_onglet.hpp"
+#include "ui/sales/stock.hpp"
 
 namespace {
 
@@ -105,5 +110,78 @@ void BM_DessinerOngletDevis(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DessinerOngletDevis)->Unit(benchmark::kMillisecond);
+
+// The same on the large shop (100 000 sales, 300 000 movements, 2 000
+// customers): a private copy of the file KOBEL_BANC_GRANDE names (made by
+// `kobel_bench --generer-grande=FILE`), else one generated here (about a
+// minute). A quote of three stocked lines is invoiced: the sale's number, its
+// movements and stock figures, the customer's credit.
+struct GrandeBoutique {
+  std::string chemin = [] {
+    namespace fs = std::filesystem;
+    fs::path p = fs::temp_directory_path() / ("kobel-bench-devis-grande-" + std::to_string(::getpid()) + ".sqlite3");
+    for (const char* s : {"", "-wal", "-shm"}) fs::remove(p.string() + s);
+    if (const char* donne = std::getenv("KOBEL_BANC_GRANDE"); donne && *donne && fs::exists(donne)) fs::copy_file(donne, p);
+    return p.string();
+  }();
+  bool copiee = std::filesystem::exists(chemin);
+  essai::Banc banc{1774944900000, false, chemin};
+  std::vector<std::string> articles;
+  std::string client;
+  GrandeBoutique() {
+    if (!copiee) banc::genererBoutique(banc.stockage);
+    for (const auto& a : *lireArticles(banc.env))
+      if (a.estStocke() && a.actif && articles.size() < 30) articles.push_back(a.id);
+    auto clients = banc.stockage.page(cle::clients, 0, 1);
+    if (!clients.empty()) client = clients[0].id;
+    syntheseStock(banc.env);
+    banc.ouvrir("ventes-achats");
+  }
+  ~GrandeBoutique() {
+    for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(chemin + s);
+  }
+  NouveauDocument nouveau(size_t i) const {
+    NouveauDocument n;
+    n.type = "devis";
+    n.clientId = client;
+    for (size_t k = 0; k < 3; ++k) {
+      LigneVente l;
+      l.articleId = articles[(i * 3 + k) % articles.size()];
+      l.libelle = "Article " + std::to_string(k);
+      l.quantite = 1;
+      l.prixUnitaire = 1250;
+      n.lignes.push_back(l);
+    }
+    return n;
+  }
+};
+
+GrandeBoutique& grandeBoutique() {
+  static auto b = std::make_unique<GrandeBoutique>();
+  return *b;
+}
+
+void BM_FacturerDevisGrandeBoutique(benchmark::State& state) {
+  GrandeBoutique& b = grandeBoutique();
+  size_t i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto d = enregistrerDocument(b.banc.env, b.nouveau(i++));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(facturerDocument(b.banc.env, d.id, 1000.0));
+  }
+}
+BENCHMARK(BM_FacturerDevisGrandeBoutique)->Unit(benchmark::kMillisecond);
+
+void BM_DessinerOngletDevisGrandeBoutique(benchmark::State& state) {
+  GrandeBoutique& b = grandeBoutique();
+  for (auto _ : state) {
+    Contexte ctx(b.banc.env, b.banc.session);
+    Noeud page = Noeud::fragment();
+    dessinerOngletDevis(ctx, page);
+    benchmark::DoNotOptimize(page.html());
+  }
+}
+BENCHMARK(BM_DessinerOngletDevisGrandeBoutique)->Unit(benchmark::kMillisecond);
 
 }  // namespace

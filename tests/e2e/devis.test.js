@@ -165,6 +165,9 @@ describe('devis et bons de commande (propriétaire)', () => {
     await dialogue.waitFor({ state: 'detached' });
     await page.getByRole('status').filter({ hasText: `Facture ${FAC} créée à partir de ${DEV}` }).waitFor();
     await rangee.getByText(`Facturé (${FAC})`).waitFor();
+    // "Facturer" is gone: the focus goes to the row's "Imprimer".
+    await page.waitForFunction((n) => document.activeElement?.closest(`[data-testid="document-${n}"]`)
+      && document.activeElement.textContent === 'Imprimer', DEV);
     assert.equal(await rangee.getByRole('button', { name: 'Facturer' }).count(), 0);
     assert.equal(await rangee.getByRole('button', { name: 'Annuler', exact: true }).count(), 0);
 
@@ -199,6 +202,68 @@ describe('devis et bons de commande (propriétaire)', () => {
     assert.deepEqual(r.effets.filter((x) => x.type === 'alerte').map((x) => x.message),
       ['Ce document est annulé : il ne peut pas être facturé.']);
     await capture(page, 'onglet-etats');
+  });
+});
+
+describe('devis et bons de commande (deux onglets du navigateur, petite fenêtre)', () => {
+  let k;
+  const doc = (id, n, total, statut = 'ouvert', extra = {}) => ({
+    id, type: 'devis', numero: `DEV-2026-00000${n}`, date: `2026-03-0${n}T09:00:00.000Z`, clientId: 'c1',
+    lignes: [{ articleId: null, libelle: 'Réparation', quantite: 1, prixUnitaire: total, remise: 0 }],
+    remise: 0, total, validite: '2026-04-02', note: '', statut, ...extra,
+  });
+  before(async () => {
+    k = await demarrer({
+      env: { TZ: 'Africa/Niamey' },
+      cles: {
+        ...CLES,
+        'kobel-durim-documents-v1': [doc('d4', 4, 11000, 'converti', { venteNumero: 'FAC-2026-000009' }),
+          doc('d3', 3, 5000, 'annulé'), doc('d2', 2, 9000), doc('d1', 1, 4000)],
+      },
+    });
+  });
+  after(async () => k?.fermer());
+
+  test('sur une fenêtre de 1024 × 768, le tableau tient sans défilement et ses boutons restent visibles', async () => {
+    const { page } = k;
+    await page.setViewportSize({ width: 1024, height: 768 });
+    try {
+      await ouvrirOngletDevis(page);
+      const carte = page.getByTestId('devis-documents');
+      const [visible, totale] = await carte.evaluate((c) => [c.clientWidth, c.scrollWidth]);
+      assert.ok(totale <= visible, `${totale} > ${visible}`);
+      await capture(page, 'onglet-1024');
+    } finally {
+      await page.setViewportSize({ width: 1440, height: 900 });
+    }
+  });
+
+  test('une facturation ouverte dans un autre onglet ne fait facturer que le document de son dialogue', async () => {
+    const { page, contexte } = k;
+    await ouvrirOngletDevis(page);
+    const autre = await contexte.newPage();
+    await autre.goto(k.adresse);
+    await ouvrirOngletDevis(autre);
+    await page.getByTestId('document-DEV-2026-000001').getByRole('button', { name: 'Facturer' }).click();
+    const premier = page.getByRole('dialog', { name: 'DEV-2026-000001' });
+    await premier.waitFor();
+    await autre.getByTestId('document-DEV-2026-000002').getByRole('button', { name: 'Facturer' }).click();
+    const second = autre.getByRole('dialog', { name: 'DEV-2026-000002' });
+    await second.waitFor();
+
+    // The first tab's dialog was replaced meanwhile: its submit invoices nothing.
+    await premier.getByLabel('Montant payé maintenant (FCFA)').fill('4000');
+    await premier.getByRole('button', { name: 'Créer la facture' }).click();
+    await page.getByRole('dialog', { name: 'DEV-2026-000002' }).waitFor();
+    assert.equal(await k.lireCle('kobel-durim-ventes-v1'), null);
+
+    await second.getByRole('button', { name: 'Créer la facture' }).click();
+    await autre.getByRole('status').filter({ hasText: `Facture FAC-${annee()}-000001 créée à partir de DEV-2026-000002` }).waitFor();
+    const ventes = JSON.parse(await k.lireCle('kobel-durim-ventes-v1'));
+    assert.deepEqual(ventes.map((v) => [v.note, v.total, v.paye]), [["D'après DEV-2026-000002", 9000, 9000]]);
+    assert.deepEqual(JSON.parse(await k.lireCle('kobel-durim-documents-v1')).map((d) => d.statut),
+      ['converti', 'annulé', 'converti', 'ouvert']);
+    await autre.close();
   });
 });
 

@@ -12,6 +12,7 @@
 #include "ui/core/droits.hpp"
 #include "ui/core/formats.hpp"
 #include "ui/core/nombres.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/core/session.hpp"
 #include "ui/core/structure.hpp"
 #include "ui/sales/catalogue.hpp"
@@ -39,6 +40,7 @@ struct BrouillonDocument {
   std::string validite = std::to_string(VALIDITE_PAR_DEFAUT);
   std::string remise = "0";
   EditeurLignes lignes{PrixLignes::Vente};
+  int formulaire = 0;  // which opening of the dialog (see memeFormulaire)
   std::string erreur;
   Erreurs erreurs;
 };
@@ -47,6 +49,7 @@ struct BrouillonDocument {
 struct BrouillonFacturation {
   std::string documentId;
   std::string paye;  // empty: everything paid
+  int formulaire = 0;
   std::string erreur;
   Erreurs erreurs;
 };
@@ -55,6 +58,7 @@ struct EtatOnglet {
   std::optional<BrouillonDocument> edition;
   std::optional<BrouillonFacturation> facturation;
   size_t limite = LIGNES_PAR_PAGE;
+  int ouvertures = 0;  // dialogs opened so far: each opening gets its own number
 };
 
 EtatOnglet& etat(Contexte& ctx) { return ctx.session.etat<EtatOnglet>("onglet-devis"); }
@@ -65,6 +69,15 @@ void prendre(const Evenement& e, std::string_view nom, std::string& v) {
   if (e.valeurs.contains(nom)) v = e.champ(nom);
 }
 
+// The interface state is one for the whole window: a second browser tab that
+// opens a dialog replaces the first tab's one. Each opening carries its number
+// in the form, and an event from another opening (a stale dialog) is ignored,
+// so it never records or invoices what the other dialog holds.
+Noeud champFormulaire(int numero) { return saisie("hidden", "formulaire", std::to_string(numero)); }
+bool memeFormulaire(const Evenement& e, int numero) {
+  return !e.valeurs.contains("formulaire") || e.champ("formulaire") == std::to_string(numero);
+}
+
 std::string nomClient(const std::vector<Client>& clients, const std::string& id) {
   if (id.empty()) return tr("Client comptant"_fr);
   const Client* c = trouverClient(clients, id);
@@ -73,20 +86,27 @@ std::string nomClient(const std::vector<Client>& clients, const std::string& id)
 
 // ---- figures of the edit dialog ------------------------------------------------------
 
-// The lines the dialog would record (article chosen, numbers readable), as
-// the operation keeps them.
-std::vector<LigneVente> lignesDuBrouillon(const BrouillonDocument& b) {
-  Erreurs ignorees;
+// The lines of the dialog that have a label (an article chosen, or one chosen
+// then set back to "— choisir —", which keeps its label and price: a free
+// line), their numbers read; an unreadable number gets its message in
+// `erreurs` at its field. The operation then keeps those with a quantity above 0.
+std::vector<LigneVente> lignesSaisies(const BrouillonDocument& b, Erreurs& erreurs) {
   std::vector<LigneVente> r;
-  for (const auto& l : b.lignes.lignesChoisies(ignorees)) {
-    LigneVente v;
-    v.articleId = l.articleId;
-    v.libelle = l.libelle;
-    v.quantite = l.quantite;
-    v.prixUnitaire = l.prix;
-    r.push_back(std::move(v));
+  const auto& lignes = b.lignes.lignes();
+  for (size_t i = 0; i < lignes.size(); ++i) {
+    const LigneSaisie& l = lignes[i];
+    if (rogner(l.libelle).empty()) continue;
+    LectureNombre q = lireQuantite(l.quantite), p = lireMontant(l.prix);
+    if (!q) erreurs["quantite-" + std::to_string(i)] = q.erreur;
+    if (!p) erreurs["prix-" + std::to_string(i)] = p.erreur;
+    r.push_back(LigneVente{l.articleId, l.libelle, q.valeur, p.valeur, 0, {}});
   }
   return r;
+}
+
+std::vector<LigneVente> lignesDuBrouillon(const BrouillonDocument& b) {
+  Erreurs ignorees;
+  return lignesSaisies(b, ignorees);
 }
 
 int64_t totalDuBrouillon(const BrouillonDocument& b) {
@@ -109,7 +129,9 @@ Noeud barreOutils() {
 
 Noeud etatDocument(const DocumentCommercial& d) {
   if (d.statut == STATUT_CONVERTI) {
-    Noeud b = badge(tr("Facturé"_fr) + " (" + d.venteNumero + ")", "vert");
+    // On a narrow window the invoice number goes whole to a second line.
+    Noeud b = el("span", "badge-etat vert badge-facture");
+    b << (tr("Facturé"_fr) + " ") << (el("span", "numero-facture") << ("(" + d.venteNumero + ")"));
     return b;
   }
   if (d.statut == STATUT_ANNULE) return badge(tr("Annulé"_fr), "rouge");
@@ -132,7 +154,7 @@ Noeud tableau(Contexte& ctx, const EtatOnglet& s) {
     numero << (el("strong").sansTraduction() << d.numero);
     numero << (el("small", "sous-ligne") << (d.estDevis() ? "Devis"_fr : "Bon de commande"_fr));
     tr_ << std::move(numero);
-    tr_ << (el("td") << formatDate(d.date));
+    tr_ << (el("td", "date-document") << formatDate(d.date));
     tr_ << (d.clientId.empty() ? (el("td") << "Client comptant"_fr)
                                : (el("td").sansTraduction() << nomClient(*clients, d.clientId)));
     tr_ << (el("td", "nombre") << formatMontant(static_cast<double>(d.total)));
@@ -149,7 +171,7 @@ Noeud tableau(Contexte& ctx, const EtatOnglet& s) {
   Noeud tete("tr");
   tete << (el("th") << "Numéro"_fr) << (el("th") << "Date"_fr) << (el("th") << "Client"_fr)
        << (el("th", "nombre") << "Total"_fr) << (el("th") << "État"_fr) << el("th").aria("label", "Actions"_fr);
-  carte << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
+  carte << (el("table", "tableau tableau-documents") << (el("thead") << std::move(tete)) << std::move(corps));
   if (n > s.limite) carte << suiteDeLaListe(s.limite, n, action("plus"));
   return carte;
 }
@@ -160,6 +182,7 @@ Noeud dialogueEdition(Contexte& ctx, const BrouillonDocument& b) {
   auto articles = lireArticles(ctx.env);
   Noeud form = el("form", "formulaire").surEnvoi(action("enregistrer"));
   form.surSaisie(action("brouillon")).attr("autocomplete", "off");
+  form << champFormulaire(b.formulaire);
 
   Noeud grille = el("div", "grille-champs");
   Noeud choix("select");
@@ -204,6 +227,7 @@ std::string resumeLignes(const std::vector<LigneVente>& lignes) {
 Noeud dialogueFacturation(const DocumentCommercial& d, const BrouillonFacturation& b) {
   Noeud form = el("form", "formulaire").surEnvoi(action("creer-facture"));
   form.surSaisie(action("brouillon-facture")).attr("autocomplete", "off");
+  form << champFormulaire(b.formulaire);
   form << (el("p", "resume-lignes").sansTraduction().testid("lignes-facture") << resumeLignes(d.lignes));
   Noeud grille = el("div", "grille-champs");
   grille << champ("Montant payé maintenant (FCFA)"_fr,
@@ -223,6 +247,15 @@ Noeud dialogueFacturation(const DocumentCommercial& d, const BrouillonFacturatio
 
 // ---- actions ----------------------------------------------------------------------------
 
+std::string selecteurImprimer(const std::string& id) {
+  std::string cible;
+  for (char c : id) {
+    if (c == '"' || c == '\\') cible += '\\';
+    cible += c;
+  }
+  return "[data-action=\"" + action("imprimer") + "\"][data-cible=\"" + cible + "\"]";
+}
+
 void fermer(Contexte& ctx, const Evenement&) {
   EtatOnglet& s = etat(ctx);
   s.edition.reset();
@@ -237,6 +270,7 @@ void nouveau(Contexte& ctx, const Evenement& e) {
   b.type = e.cible == TYPE_COMMANDE ? std::string(TYPE_COMMANDE) : std::string(TYPE_DEVIS);
   auto clients = lireClients(ctx.env);
   if (!clients->empty()) b.client = clients->front().id;
+  b.formulaire = ++s.ouvertures;
   s.facturation.reset();
   s.edition = std::move(b);
 }
@@ -265,7 +299,7 @@ bool estChiffre(const std::string& champ) {
 // the page; choosing a customer or an article draws the dialog again.
 void brouillon(Contexte& ctx, const Evenement& e) {
   EtatOnglet& s = etat(ctx);
-  if (!s.edition) return;
+  if (!s.edition || !memeFormulaire(e, s.edition->formulaire)) return ctx.sansRendu();
   Evenement champ = e;
   champ.valeurs = Json::object();
   if (e.valeurs.contains(e.cible)) champ.valeurs[e.cible] = e.valeurs[e.cible];
@@ -279,7 +313,7 @@ void brouillon(Contexte& ctx, const Evenement& e) {
 
 void ajouterLigne(Contexte& ctx, const Evenement& e) {
   EtatOnglet& s = etat(ctx);
-  if (!s.edition) return;
+  if (!s.edition || !memeFormulaire(e, s.edition->formulaire)) return;
   lireEdition(ctx, *s.edition, e);
   s.edition->lignes.ajouter();
   ctx.focus("[name=\"article-" + std::to_string(s.edition->lignes.lignes().size() - 1) + "\"]", 0, true);
@@ -287,7 +321,7 @@ void ajouterLigne(Contexte& ctx, const Evenement& e) {
 
 void retirerLigne(Contexte& ctx, const Evenement& e) {
   EtatOnglet& s = etat(ctx);
-  if (!s.edition) return;
+  if (!s.edition || !memeFormulaire(e, s.edition->formulaire)) return;
   lireEdition(ctx, *s.edition, e);
   size_t i = 0;
   try {
@@ -301,7 +335,7 @@ void retirerLigne(Contexte& ctx, const Evenement& e) {
 
 void enregistrer(Contexte& ctx, const Evenement& e) {
   EtatOnglet& s = etat(ctx);
-  if (!s.edition) return;
+  if (!s.edition || !memeFormulaire(e, s.edition->formulaire)) return;
   BrouillonDocument& b = *s.edition;
   lireEdition(ctx, b, e);
   b.erreur.clear();
@@ -310,14 +344,12 @@ void enregistrer(Contexte& ctx, const Evenement& e) {
   NouveauDocument n;
   n.type = b.type;
   n.clientId = b.client;
-  Erreurs lues;
-  for (const auto& l : b.lignes.lignesChoisies(lues)) n.lignes.push_back(LigneVente{l.articleId, l.libelle, l.quantite, l.prix, 0, {}});
-  b.erreurs = lues;
+  n.lignes = lignesSaisies(b, b.erreurs);
   // A negative price is shown at its line.
   for (size_t i = 0; i < b.lignes.lignes().size(); ++i) {
     const auto& l = b.lignes.lignes()[i];
     LectureNombre p = lireMontant(l.prix);
-    if (!l.articleId.empty() && p && p.valeur < 0)
+    if (!rogner(l.libelle).empty() && p && p.valeur < 0)
       b.erreurs["prix-" + std::to_string(i)] = tr("Le prix unitaire ne peut pas être négatif."_fr);
   }
   LectureNombre remise = lireMontant(b.remise);
@@ -360,18 +392,21 @@ void facturer(Contexte& ctx, const Evenement& e) {
   s.edition.reset();
   BrouillonFacturation b;
   b.documentId = d->id;
+  b.formulaire = ++s.ouvertures;
   s.facturation = std::move(b);
 }
 
 void brouillonFacture(Contexte& ctx, const Evenement& e) {
   EtatOnglet& s = etat(ctx);
-  if (s.facturation) prendre(e, "paye", s.facturation->paye);
+  if (s.facturation && memeFormulaire(e, s.facturation->formulaire)) prendre(e, "paye", s.facturation->paye);
   ctx.sansRendu();
 }
 
 void creerFacture(Contexte& ctx, const Evenement& e) {
   EtatOnglet& s = etat(ctx);
-  if (!s.facturation) return;  // already done (a second click after the first one closed the dialog)
+  // Already done (a second click after the first one closed the dialog), or
+  // a dialog another tab has replaced since.
+  if (!s.facturation || !memeFormulaire(e, s.facturation->formulaire)) return;
   BrouillonFacturation& b = *s.facturation;
   prendre(e, "paye", b.paye);
   b.erreur.clear();
@@ -394,12 +429,14 @@ void creerFacture(Contexte& ctx, const Evenement& e) {
     return;
   }
   s.facturation.reset();
+  ctx.focus(selecteurImprimer(f.document.id));  // "Facturer" is gone with the pending state
   ctx.notifier(traduire("Facture {1} créée à partir de {2}"_fr, {{"1", f.vente.numero}, {"2", f.document.numero}}));
 }
 
 void annuler(Contexte& ctx, const Evenement& e) {
   try {
     annulerDocument(ctx.env, e.cible);
+    ctx.focus(selecteurImprimer(e.cible));  // the row keeps only "Imprimer"
   } catch (const ErreurMetier& err) {
     ctx.alerte(err.what());
   }

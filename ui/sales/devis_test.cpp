@@ -466,7 +466,7 @@ TEST(OngletDevis, FacturerUneSeuleFoisEtImprimer) {
   EXPECT_EQ(essai::Banc::effets(r, "alerte"), std::vector<std::string>{"Ce document est déjà facturé (FAC-2026-000001)."});
   EXPECT_EQ(b.stockage.lireCollection(cle::ventes).size(), 1u);
   h = onglet(b);
-  EXPECT_TRUE(contient(h, "Facturé (FAC-2026-000001)"));
+  EXPECT_TRUE(contient(h, "Facturé <span class=\"numero-facture\">(FAC-2026-000001)</span>"));
   EXPECT_FALSE(contient(h, ">Facturer<"));
   EXPECT_EQ(positionClient(b.env, "awa").du, 3000);
 
@@ -493,6 +493,73 @@ TEST(OngletDevis, FacturerUneSeuleFoisEtImprimer) {
   EXPECT_TRUE(contient(pageBc, "BON DE COMMANDE"));
   EXPECT_TRUE(contient(pageBc, "Client comptant"));
   EXPECT_FALSE(contient(pageBc, "valable"));
+}
+
+// The window's interface state is shared by every browser tab: a dialog
+// opened in one tab replaces the other tab's. What the stale dialog sends is
+// ignored, never recorded into the dialog that replaced it.
+TEST(OngletDevis, DialogueRemplaceParUnAutreOngletSansEffet) {
+  essai::Banc b;
+  boutique(b);
+  auto a = enregistrerDocument(b.env, devis("awa", {ligne("riz", "Riz 25 kg", 1, 4000)}));
+  auto c = enregistrerDocument(b.env, devis("awa", {ligne("livraison", "Livraison", 1, 9000)}));
+  b.ouvrir("ventes-achats");
+  auto numero = [&] {
+    const std::string h = onglet(b);
+    const std::string cle = "name=\"formulaire\" value=\"";
+    const size_t i = h.find(cle);
+    return i == std::string::npos ? std::string() : h.substr(i + cle.size(), h.find('"', i + cle.size()) - i - cle.size());
+  };
+  b.envoyer("devis.facturer", Json::object(), a.id);
+  const std::string premier = numero();
+  b.envoyer("devis.facturer", Json::object(), c.id);  // the second tab
+  const std::string second = numero();
+  ASSERT_NE(premier, second);
+  const auto avant = b.stockage.instantane();
+  b.envoyer("devis.brouillon-facture", Json{{"formulaire", premier}, {"paye", "4000"}}, "paye");
+  b.envoyer("devis.creer-facture", Json{{"formulaire", premier}, {"paye", "4000"}});
+  EXPECT_EQ(b.stockage.instantane(), avant);  // nothing invoiced from the stale dialog
+  EXPECT_TRUE(contient(onglet(b), "placeholder=\"9000\""));
+  EXPECT_FALSE(contient(onglet(b), "value=\"4000\""));  // nor typed into the other one
+  auto r = b.envoyer("devis.creer-facture", Json{{"formulaire", second}, {"paye", ""}});
+  EXPECT_TRUE(contient(essai::Banc::html(r), "Facture FAC-2026-000001 créée à partir de DEV-2026-000002"));
+  EXPECT_EQ(chercherDocument(b.env, a.id)->statut, "ouvert");
+  EXPECT_EQ(b.stockage.lireCollection(cle::ventes).size(), 1u);
+
+  // The same for the edit dialog: a quote's form replaced by an order's.
+  b.envoyer("devis.nouveau", Json::object(), "devis");
+  const std::string quote = numero();
+  b.envoyer("devis.nouveau", Json::object(), "commande");
+  const auto avantEdition = b.stockage.instantane();
+  const Json champs{{"formulaire", quote}, {"client", "awa"}, {"validite", "30"}, {"remise", "0"},
+                    {"article-0", "riz"}, {"quantite-0", "2"}, {"prix-0", "12500"}};
+  b.envoyer("devis.ajouter-ligne", champs);
+  b.envoyer("devis.enregistrer", champs);
+  EXPECT_EQ(b.stockage.instantane(), avantEdition);
+  EXPECT_TRUE(contient(onglet(b), "Nouveau bon de commande"));
+  EXPECT_EQ(onglet(b).find("article-1"), std::string::npos);
+}
+
+// A line set back to "— choisir —" keeps its label and price: a free line.
+TEST(OngletDevis, LigneLibreGardee) {
+  essai::Banc b;
+  boutique(b);
+  b.ouvrir("ventes-achats");
+  b.envoyer("devis.nouveau", Json::object(), "devis");
+  b.envoyer("devis.brouillon", Json{{"article-0", "riz"}}, "article-0");
+  b.envoyer("devis.brouillon", Json{{"article-0", ""}}, "article-0");
+  EXPECT_TRUE(contient(onglet(b), "Total : 12\u202f500 FCFA"));
+  auto r = b.envoyer("devis.enregistrer", Json{{"client", "awa"}, {"validite", "30"}, {"remise", "0"}, {"article-0", ""},
+                                               {"quantite-0", "2"}, {"prix-0", "12500"}});
+  EXPECT_TRUE(contient(essai::Banc::html(r), "DEV-2026-000001 enregistré"));
+  auto docs = b.stockage.lireCollection(cle::documents);
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_TRUE(docs[0]["lignes"][0]["articleId"].is_null());
+  EXPECT_EQ(docs[0]["lignes"][0]["libelle"], "Riz 25 kg");
+  EXPECT_EQ(docs[0]["total"], 25000);
+  // Invoiced, a free line takes nothing out of the stock.
+  facturerDocument(b.env, docs[0]["id"].get<std::string>(), std::nullopt);
+  EXPECT_EQ(niveau(b, "riz"), 50);
 }
 
 TEST(OngletDevis, AnnulerDemandeLeDroitAnnuler) {
