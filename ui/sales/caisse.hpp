@@ -78,10 +78,10 @@ Vente venteDeCaisse(const SaisieCaisse& saisie, const CalculCaisse& calcul, cons
 
 // ---- customers ------------------------------------------------------------------------
 
-// What every customer owes now (those who owe nothing are left out).
+// What every customer owes now (those who owe nothing are left out), from
+// the customers' positions. One customer's debt, read again inside an event,
+// is positionClient(env, id).du.
 std::unordered_map<std::string, int64_t> dusClients(Environnement& env);
-// What one customer owes now, recomputed from his own sales and payments.
-int64_t duClient(Environnement& env, std::string_view clientId);
 // A customer created from the till: name and phone, empty address and note, no ceiling.
 Client creerClientCaisse(Environnement& env, const std::string& nom, const std::string& telephone);
 

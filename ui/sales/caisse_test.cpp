@@ -328,6 +328,34 @@ TEST(CaisseEcran, EntreeDansLaRechercheAjouteLaPremiereTuile) {
   EXPECT_NE(h.find("<strong data-sans-traduction>Huile</strong>"), std::string::npos);
 }
 
+// The catalogue and the customers screen search the same collections through
+// other texts: each screen keeps its own, whichever is drawn first.
+TEST(CaisseEcran, RecherchesDesAutresEcransSansEffetSurLaCaisse) {
+  Caisse b;
+  for (int i = 1; i <= 12; ++i) enregistrerClient(b.env, Json{{"nom", "Client " + std::to_string(i)}});
+  b.envoyer("coquille.ouvrir", Json::object(), "catalogue");
+  b.envoyer("catalogue.chercher", Json::object(), "", "6001");  // a barcode: the catalogue finds it
+  EXPECT_NE(b.dernierHtml().find("Riz 5 kg"), std::string::npos);
+  b.envoyer("coquille.ouvrir", Json::object(), "clients");
+  b.envoyer("clients.chercher", Json::object(), "", "client 1");
+  b.envoyer("coquille.ouvrir", Json::object(), "caisse");
+  // The till's tiles look into the name and the code only, never across both.
+  std::string h = essai::Banc::html(b.envoyer("caisse.chercher", Json::object(), "", "6001"));
+  EXPECT_NE(h.find("Aucun article ne correspond à la recherche."), std::string::npos);
+  h = essai::Banc::html(b.envoyer("caisse.chercher", Json::object(), "", "kg art"));
+  EXPECT_NE(h.find("Aucun article ne correspond à la recherche."), std::string::npos);
+  h = essai::Banc::html(b.envoyer("caisse.chercher", Json::object(), "", "art-0002"));
+  EXPECT_NE(h.find("tuile-ART-0002"), std::string::npos);
+  EXPECT_EQ(h.find("tuile-ART-0001"), std::string::npos);
+  h = essai::Banc::html(b.envoyer("caisse.chercher-client", Json::object(), "", "cli-0012"));
+  EXPECT_NE(h.find(">Client 12</option>"), std::string::npos);
+  EXPECT_EQ(h.find(">Client 1</option>"), std::string::npos);
+  // And back: the catalogue still finds by barcode.
+  b.envoyer("coquille.ouvrir", Json::object(), "catalogue");
+  h = essai::Banc::html(b.envoyer("catalogue.chercher", Json::object(), "", "6001"));
+  EXPECT_NE(h.find("Riz 5 kg"), std::string::npos);
+}
+
 TEST(CaisseEcran, MagasinLigneLibreQuantitesEtModes) {
   Caisse b;
   // One store: no selector.
@@ -396,8 +424,8 @@ TEST(CaisseEcran, ClientsCherchesEtPremierChoisiParEntree) {
 
 namespace kobel {
 
-// What the till reads of a customer's debt is his position, exactly.
-TEST(CaisseClients, DuEgalALaPosition) {
+// The amounts the selector shows are the customers' positions, exactly.
+TEST(CaisseClients, DusEgauxAuxPositions) {
   essai::Banc b;
   Client awa = enregistrerClient(b.env, Json{{"nom", "Awa"}});
   Client ali = enregistrerClient(b.env, Json{{"nom", "Ali"}});
@@ -423,10 +451,6 @@ TEST(CaisseClients, DuEgalALaPosition) {
   e.montant = 1200;
   e.mode = "Espèces";
   enregistrerEncaissement(b.env, e);
-  EXPECT_EQ(duClient(b.env, awa.id), positionClient(b.env, awa.id).du);
-  EXPECT_EQ(duClient(b.env, awa.id), 200);
-  EXPECT_EQ(duClient(b.env, ali.id), 700);
-  EXPECT_EQ(duClient(b.env, "inconnu"), 0);
   EXPECT_EQ(dusClients(b.env), (std::unordered_map<std::string, int64_t>{{awa.id, 200}, {ali.id, 700}}));
 }
 
