@@ -30,6 +30,15 @@ std::string nettoyerCode(std::string_view texte) {
   return rogner(propre);
 }
 
+const Article* articleDuScan(const std::vector<Article>& articles, std::string_view code) {
+  if (const Article* a = chercherArticleParCode(articles, code)) return a;
+  const std::string cherche = majuscules(rogner(code));
+  if (cherche.size() <= 2 || cherche.compare(0, 2, "KB") != 0) return nullptr;
+  for (const auto& a : articles)
+    if (a.actif && a.codeBarres.empty() && codeBarresInterne(a.code) == cherche) return &a;
+  return nullptr;
+}
+
 // ---- the cart ---------------------------------------------------------------------
 
 void ajouterArticle(std::vector<LigneVente>& panier, const Article& article) {

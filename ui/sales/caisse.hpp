@@ -25,6 +25,11 @@ inline constexpr size_t TUILES_MAXIMUM = 48;
 // surrounding white space.
 std::string nettoyerCode(std::string_view texte);
 
+// The article a scan names: chercherArticleParCode, else the active article
+// without a barcode whose printed label code (codeBarresInterne) it is, so
+// that the labels printed for such articles scan at the till too.
+const Article* articleDuScan(const std::vector<Article>& articles, std::string_view code);
+
 // ---- the cart -------------------------------------------------------------------
 
 // Adds one of the article: the line with the same article and the same unit

@@ -462,7 +462,7 @@ class EcranCaisse : public EcranModule {
   void traiterScan(Contexte& ctx, const std::string& code) {
     if (code.empty()) return;
     auto tous = lireArticles(ctx.env);
-    if (const Article* a = chercherArticleParCode(*tous, code)) {
+    if (const Article* a = articleDuScan(*tous, code)) {
       ajouterArticle(saisie_.panier, *a);
       panierChange();
       return;

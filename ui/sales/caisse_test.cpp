@@ -202,8 +202,12 @@ TEST(CaisseEcran, ScansEtCodeInconnu) {
   h = b.dernierHtml();
   EXPECT_EQ(h.find("dialogue-article"), std::string::npos);
   b.scan(b.huile.code);
+  // The label printed for an article without a barcode carries its internal code.
+  b.scan("kbart0002\n");
   h = b.dernierHtml();
+  EXPECT_EQ(h.find("dialogue-article"), std::string::npos);
   EXPECT_NE(h.find("value=\"3\""), std::string::npos);  // 3 bags of rice on one line
+  EXPECT_NE(h.find("value=\"2\""), std::string::npos);  // 2 bottles of oil
   EXPECT_EQ(essai::compter(h, "class=\"ligne-panier\""), 3u);
   auto articles = lireArticles(b.env);
   EXPECT_EQ(articles->front().nom, "Bougie");
