@@ -750,12 +750,22 @@ class EcranCaisse : public EcranModule {
 
   // ---- the last sale's documents --------------------------------------------------------------------
 
+  // A double click opens the document once: the same document of the same
+  // sale asked again within a second is not opened a second time.
+  bool ouvrirUneFois(Contexte& ctx, const std::string& document) {
+    const int64_t t = ctx.env.maintenantMs();
+    const std::string quoi = document + ":" + derniere_->numero;
+    if (quoi == imprime_ && t >= imprimeLe_ && t - imprimeLe_ < 1000) return false;
+    imprime_ = quoi;
+    imprimeLe_ = t;
+    return true;
+  }
   void recu(Contexte& ctx, const Evenement&) {
-    if (derniere_) imprimerRecu(ctx, *derniere_);
+    if (derniere_ && ouvrirUneFois(ctx, "recu")) imprimerRecu(ctx, *derniere_);
     ctx.sansRendu();
   }
   void facture(Contexte& ctx, const Evenement&) {
-    if (derniere_) imprimerFacture(ctx, *derniere_);
+    if (derniere_ && ouvrirUneFois(ctx, "facture")) imprimerFacture(ctx, *derniere_);
     ctx.sansRendu();
   }
 
@@ -764,6 +774,8 @@ class EcranCaisse : public EcranModule {
   std::string clientId_, rechercheClient_;
   std::string erreur_;
   std::optional<Vente> derniere_;
+  std::string imprime_;  // the document last opened, and when
+  int64_t imprimeLe_ = 0;
   Dialogue dialogue_ = Dialogue::Aucun;
   Brouillon brouillon_;
   std::vector<std::string> attente_;  // scans that came while a dialog was open

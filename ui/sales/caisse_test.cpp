@@ -254,10 +254,14 @@ TEST(CaisseEcran, VenteEnregistreeEtEtatApres) {
   EXPECT_NE(h.find("Montant reçu (FCFA)"), std::string::npos);  // mode back to cash
   EXPECT_NE(h.find("<option value=\"\" selected>Client comptant"), std::string::npos);
   EXPECT_NE(h.find("Awa · doit " + montant(5000)), std::string::npos);
-  // The receipt of the last sale.
-  b.envoyer("caisse.recu");
+  // The receipt and the invoice of the last sale; a double click opens each once.
   EXPECT_EQ(essai::Banc::effets(b.envoyer("caisse.recu"), "ouvrirOnglet", "nomSecours"),
             std::vector<std::string>{"Reçu-REC-2026-000001.html"});
+  EXPECT_TRUE(essai::Banc::effets(b.envoyer("caisse.recu"), "ouvrirOnglet").empty());
+  EXPECT_EQ(essai::Banc::effets(b.envoyer("caisse.facture"), "ouvrirOnglet", "nomSecours"),
+            std::vector<std::string>{"Facture-REC-2026-000001.html"});
+  b.horloge.avancer(1500);
+  EXPECT_EQ(essai::Banc::effets(b.envoyer("caisse.recu"), "ouvrirOnglet").size(), 1u);
   // The next article clears the last-sale box.
   b.scan("6001234567890");
   EXPECT_EQ(b.dernierHtml().find("derniere-vente"), std::string::npos);
