@@ -122,8 +122,32 @@ test('une vente entière au clavier : trois codes dont un inconnu, quantité, re
     })(),
   ]);
   await recu.waitForLoadState();
-  assert.match(await recu.content(), /REC-2026-000002/);
+  // The real ticket: its number, the customer, the lines, what remains and when.
+  const ticket = (await recu.locator('body').innerText()).replace(/\s+/g, ' ');
+  assert.match(ticket, /Reçu n° REC-2026-000002/);
+  assert.match(ticket, /Client : Moussa Issa/);
+  assert.match(ticket, /Riz parfumé 5 kg 3 × 3 200 9 600/);
+  assert.match(ticket, /TOTAL 11 000 FCFA Payé \(Espèces\) 1 000 FCFA Reste à payer 10 000 FCFA Échéance \d{2}\/\d{2}\/\d{4}/);
   await recu.close();
+
+  // The A4 invoice, opened once however fast the button is pressed twice.
+  let onglets = 0;
+  const compter = () => onglets++;
+  contexte.on('page', compter);
+  const [facture] = await Promise.all([
+    contexte.waitForEvent('page'),
+    page.getByRole('button', { name: 'Facture A4' }).dblclick(),
+  ]);
+  await facture.waitForLoadState();
+  const a4 = (await facture.locator('body').innerText()).replace(/\s+/g, ' ');
+  assert.match(a4, /FACTURE N° REC-2026-000002/);
+  assert.match(a4, /Client : Moussa Issa · 90 11 22 33/);
+  assert.match(a4, /TOTAL 11 000 FCFA Déjà payé 1 000 FCFA Reste à payer 10 000 FCFA/);
+  assert.match(a4, /À payer avant le \d{2}\/\d{2}\/\d{4}\./);
+  await page.waitForTimeout(800);
+  contexte.off('page', compter);
+  assert.equal(onglets, 1, 'un double clic ouvre la facture une fois');
+  await facture.close();
 
   const ventes = JSON.parse(await app.lireCle('kobel-durim-ventes-v1'));
   const v = ventes[0];

@@ -102,14 +102,20 @@ class VueCollection {
 
 // Search texts of a typed view (one per record, in the same order), made by
 // `texte` once per change of the collection rather than at every keystroke.
+// Each text function has its own slot: two screens searching the same
+// collection through different texts never read each other's. A caller whose
+// functions share one type (plain function pointers, std::function) names
+// its slot with `nom`; a lambda is told apart by its own type.
 template <class T, class F>
 std::shared_ptr<const std::vector<std::string>> textesDeRecherche(Environnement& env, std::string_view cle,
-                                                                  const std::vector<T>& vue, F texte) {
+                                                                  std::string_view nom, const std::vector<T>& vue,
+                                                                  F texte) {
   struct Cache {
     uint64_t generation = 0;
     std::shared_ptr<std::vector<std::string>> textes;
   };
-  std::any& a = env.stockage.memoire("recherche:" + std::string(typeid(T).name()) + ":" + std::string(cle));
+  std::any& a = env.stockage.memoire("recherche:" + std::string(typeid(T).name()) + ":" + typeid(F).name() + ":" +
+                                     std::string(nom) + ":" + std::string(cle));
   if (!a.has_value()) a = std::make_shared<Cache>();
   Cache& c = *std::any_cast<std::shared_ptr<Cache>&>(a);
   uint64_t g = env.stockage.generation(cle);
@@ -121,6 +127,12 @@ std::shared_ptr<const std::vector<std::string>> textesDeRecherche(Environnement&
     c.generation = g;
   }
   return c.textes;
+}
+
+template <class T, class F>
+std::shared_ptr<const std::vector<std::string>> textesDeRecherche(Environnement& env, std::string_view cle,
+                                                                  const std::vector<T>& vue, F texte) {
+  return textesDeRecherche(env, cle, std::string_view(), vue, std::move(texte));
 }
 
 }  // namespace kobel

@@ -8,7 +8,6 @@
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/cles.hpp"
 #include "ui/core/stockage.hpp"
-#include "ui/money/pertes.hpp"
 
 namespace kobel {
 
@@ -29,6 +28,15 @@ std::string nettoyerCode(std::string_view texte) {
     propre.push_back(static_cast<char>(c));
   }
   return rogner(propre);
+}
+
+const Article* articleDuScan(const std::vector<Article>& articles, std::string_view code) {
+  if (const Article* a = chercherArticleParCode(articles, code)) return a;
+  const std::string cherche = majuscules(rogner(code));
+  if (cherche.size() <= 2 || cherche.compare(0, 2, "KB") != 0) return nullptr;
+  for (const auto& a : articles)
+    if (a.actif && a.codeBarres.empty() && codeBarresInterne(a.code) == cherche) return &a;
+  return nullptr;
 }
 
 // ---- the cart ---------------------------------------------------------------------
@@ -147,41 +155,6 @@ std::unordered_map<std::string, int64_t> dusClients(Environnement& env) {
   for (const auto& p : positionsClients(env)->liste())
     if (p.du > 0) r[p.clientId] = p.du;
   return r;
-}
-
-namespace {
-
-// A customer's records of a collection whose customer column is declared,
-// newest first. The read starts from the column's index and fetches only his
-// rows (a plain filtered page walks the whole collection on a large shop).
-template <class T>
-std::vector<T> duClientIndexe(Environnement& env, std::string_view cle, std::string_view table,
-                              std::string_view clientId) {
-  std::vector<T> r;
-  if (!env.stockage.estCollection(cle)) {  // kept as a plain text: read the slow way
-    for (auto& e : env.stockage.page(cle, 0, 100'000'000, {Filtre{"client", std::string(clientId)}}))
-      if (auto j = lireJson(e.texte); j && j->is_object()) r.push_back(T::lire(*j));
-    return r;
-  }
-  Stockage::Requete q(env.stockage, "SELECT l.texte FROM \"" + std::string(table) +
-                                        "\" c CROSS JOIN lignes l ON l.cle=? AND l.position=c.position "
-                                        "WHERE c.client=? ORDER BY c.position");
-  q.lier(1, cle).lier(2, clientId);
-  while (q.ligne())
-    if (auto j = lireJson(q.texte(0)); j && j->is_object()) r.push_back(T::lire(*j));
-  return r;
-}
-
-}  // namespace
-
-int64_t duClient(Environnement& env, std::string_view clientId) {
-  if (clientId.empty()) return 0;
-  // Exactly the customer's position (his sales, his payments and write-offs).
-  auto ventes = duClientIndexe<Vente>(env, cle::ventes, "index_kobel_durim_ventes_v1", clientId);
-  auto paiements = encaissementsAvecPertes(
-      duClientIndexe<Encaissement>(env, cle::encaissements, "index_kobel_durim_encaissements_v1", clientId),
-      creancesPerduesDuClient(env, clientId));
-  return positionsCredit(ventes, paiements, env.aujourdhui()).du(clientId);
 }
 
 Client creerClientCaisse(Environnement& env, const std::string& nom, const std::string& telephone) {

@@ -25,6 +25,11 @@ inline constexpr size_t TUILES_MAXIMUM = 48;
 // surrounding white space.
 std::string nettoyerCode(std::string_view texte);
 
+// The article a scan names: chercherArticleParCode, else the active article
+// without a barcode whose printed label code (codeBarresInterne) it is, so
+// that the labels printed for such articles scan at the till too.
+const Article* articleDuScan(const std::vector<Article>& articles, std::string_view code);
+
 // ---- the cart -------------------------------------------------------------------
 
 // Adds one of the article: the line with the same article and the same unit
@@ -78,10 +83,10 @@ Vente venteDeCaisse(const SaisieCaisse& saisie, const CalculCaisse& calcul, cons
 
 // ---- customers ------------------------------------------------------------------------
 
-// What every customer owes now (those who owe nothing are left out).
+// What every customer owes now (those who owe nothing are left out), from
+// the customers' positions. One customer's debt, read again inside an event,
+// is positionClient(env, id).du.
 std::unordered_map<std::string, int64_t> dusClients(Environnement& env);
-// What one customer owes now, recomputed from his own sales and payments.
-int64_t duClient(Environnement& env, std::string_view clientId);
 // A customer created from the till: name and phone, empty address and note, no ceiling.
 Client creerClientCaisse(Environnement& env, const std::string& nom, const std::string& telephone);
 

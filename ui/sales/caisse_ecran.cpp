@@ -53,27 +53,17 @@ struct Brouillon {
 
 enum class Dialogue { Aucun, Confirmation, Article, Client };
 
-// The lower-cased texts a search looks into, one per record of a view, made
-// again only when the view changes (a view is shared until its collection
-// changes, so its address tells).
-template <class T>
-class TextesRecherche {
- public:
-  template <class F>
-  const std::vector<std::string>& pour(const std::shared_ptr<const std::vector<T>>& vue, F texte) {
-    if (vue != vue_) {
-      textes_.clear();
-      textes_.reserve(vue->size());
-      for (const auto& x : *vue) textes_.push_back(minuscules(texte(x)));
-      vue_ = vue;
-    }
-    return textes_;
-  }
-
- private:
-  std::shared_ptr<const std::vector<T>> vue_;
-  std::vector<std::string> textes_;
-};
+// What a search of the till looks into, lower-cased, one text per record:
+// a tile's name or code (on two lines: a search never spans both), a
+// customer's name, phone and code.
+std::shared_ptr<const std::vector<std::string>> textesArticles(Contexte& ctx, const std::vector<Article>& articles) {
+  return textesDeRecherche(ctx.env, cle::articles, "caisse", articles,
+                           [](const Article& a) { return minuscules(a.nom + "\n" + a.code); });
+}
+std::shared_ptr<const std::vector<std::string>> textesClients(Contexte& ctx, const std::vector<Client>& clients) {
+  return textesDeRecherche(ctx.env, cle::clients, "caisse", clients,
+                           [](const Client& c) { return minuscules(c.nom + " " + c.telephone + " " + c.code); });
+}
 
 // Left the till (another module drawn): the next drawing of the till starts afresh.
 struct Presence {
@@ -221,7 +211,7 @@ class EcranCaisse : public EcranModule {
     Noeud zone = el("section", "carte caisse-tuiles").aria("label", "Articles"_fr);
     auto tous = lireArticles(ctx.env);
     auto stock = syntheseStock(ctx.env);
-    const auto& textes = textesArticles_.pour(tous, [](const Article& a) { return a.nom + " " + a.code; });
+    const auto textes = textesArticles(ctx, *tous);
     const std::string cherche = minuscules(rogner(recherche_));
     const auto portee = stock->portee(std::optional<std::string_view>(magasin_));
     bool aucunActif = true;
@@ -231,7 +221,7 @@ class EcranCaisse : public EcranModule {
       const Article& a = (*tous)[i];
       if (!a.actif) continue;
       aucunActif = false;
-      if (!cherche.empty() && textes[i].find(cherche) == std::string::npos) continue;
+      if (!cherche.empty() && (*textes)[i].find(cherche) == std::string::npos) continue;
       ++n;
       Noeud tuile = el("button", "tuile").attr("type", "button").action("caisse.ajouter", a.id).testid("tuile-" + a.code);
       tuile << (el("strong", "nom-tuile").sansTraduction() << a.nom);
@@ -369,7 +359,7 @@ class EcranCaisse : public EcranModule {
       cherche.attr("data-entree", "caisse.premier-client").id("champ-chercher-client");
       bloc << champ("Chercher un client"_fr, std::move(cherche)).classe("champ-chercher-client");
     }
-    const auto& textes = textesClients(clients);
+    const auto textes = textesClients(ctx, *clients);
     const std::string cherche = minuscules(rogner(rechercheClient_));
     Noeud choix("select");
     choix.attr("name", "client").id("choix-client").surChangement("caisse.client").aria("label", "Client"_fr);
@@ -378,7 +368,7 @@ class EcranCaisse : public EcranModule {
     for (size_t i = 0; i < clients->size(); ++i) {
       const Client& c = (*clients)[i];
       const bool choisi = c.id == clientId_;
-      if (!choisi && !cherche.empty() && textes[i].find(cherche) == std::string::npos) continue;
+      if (!choisi && !cherche.empty() && (*textes)[i].find(cherche) == std::string::npos) continue;
       if (!choisi && montres >= CLIENTS_LISTES) {
         ++autres;
         continue;
@@ -472,7 +462,7 @@ class EcranCaisse : public EcranModule {
   void traiterScan(Contexte& ctx, const std::string& code) {
     if (code.empty()) return;
     auto tous = lireArticles(ctx.env);
-    if (const Article* a = chercherArticleParCode(*tous, code)) {
+    if (const Article* a = articleDuScan(*tous, code)) {
       ajouterArticle(saisie_.panier, *a);
       panierChange();
       return;
@@ -525,9 +515,9 @@ class EcranCaisse : public EcranModule {
     const std::string cherche = minuscules(rogner(recherche_));
     if (cherche.empty()) return;
     auto tous = lireArticles(ctx.env);
-    const auto& textes = textesArticles_.pour(tous, [](const Article& a) { return a.nom + " " + a.code; });
+    const auto textes = textesArticles(ctx, *tous);
     for (size_t i = 0; i < tous->size(); ++i)
-      if ((*tous)[i].actif && textes[i].find(cherche) != std::string::npos) {
+      if ((*tous)[i].actif && (*textes)[i].find(cherche) != std::string::npos) {
         ajouterArticle(saisie_.panier, (*tous)[i]);
         panierChange();
         return;
@@ -601,9 +591,9 @@ class EcranCaisse : public EcranModule {
     const std::string cherche = minuscules(rogner(rechercheClient_));
     if (cherche.empty()) return;
     auto clients = lireClients(ctx.env);
-    const auto& textes = textesClients(clients);
+    const auto textes = textesClients(ctx, *clients);
     for (size_t i = 0; i < clients->size(); ++i)
-      if (textes[i].find(cherche) != std::string::npos) {
+      if ((*textes)[i].find(cherche) != std::string::npos) {
         clientId_ = (*clients)[i].id;
         ctx.focus("#choix-client");
         return;
@@ -619,7 +609,7 @@ class EcranCaisse : public EcranModule {
     if (!clientId_.empty() && !c) clientId_.clear();  // gone meanwhile (restore)
     int64_t d = 0;
     if (c && calcul.reglement.reste > 0) {
-      d = duClient(ctx.env, c->id);
+      d = positionClient(ctx.env, c->id).du;
       dus_[c->id] = d;
       if (d == 0) dus_.erase(c->id);
     }
@@ -648,7 +638,7 @@ class EcranCaisse : public EcranModule {
       return;
     }
     if (!v.clientId.empty()) {
-      if (int64_t d = duClient(ctx.env, v.clientId); d > 0) dus_[v.clientId] = d;
+      if (int64_t d = positionClient(ctx.env, v.clientId).du; d > 0) dus_[v.clientId] = d;
       else dus_.erase(v.clientId);
     }
     derniere_ = v;
@@ -760,26 +750,32 @@ class EcranCaisse : public EcranModule {
 
   // ---- the last sale's documents --------------------------------------------------------------------
 
+  // A double click opens the document once: the same document of the same
+  // sale asked again within a second is not opened a second time.
+  bool ouvrirUneFois(Contexte& ctx, const std::string& document) {
+    const int64_t t = ctx.env.maintenantMs();
+    const std::string quoi = document + ":" + derniere_->numero;
+    if (quoi == imprime_ && t >= imprimeLe_ && t - imprimeLe_ < 1000) return false;
+    imprime_ = quoi;
+    imprimeLe_ = t;
+    return true;
+  }
   void recu(Contexte& ctx, const Evenement&) {
-    if (derniere_) imprimerRecu(ctx, *derniere_);
+    if (derniere_ && ouvrirUneFois(ctx, "recu")) imprimerRecu(ctx, *derniere_);
     ctx.sansRendu();
   }
   void facture(Contexte& ctx, const Evenement&) {
-    if (derniere_) imprimerFacture(ctx, *derniere_);
+    if (derniere_ && ouvrirUneFois(ctx, "facture")) imprimerFacture(ctx, *derniere_);
     ctx.sansRendu();
   }
 
-  const std::vector<std::string>& textesClients(const std::shared_ptr<const std::vector<Client>>& clients) const {
-    return textesClients_.pour(clients, [](const Client& c) { return c.nom + " " + c.telephone + " " + c.code; });
-  }
-
-  mutable TextesRecherche<Article> textesArticles_;
-  mutable TextesRecherche<Client> textesClients_;
   SaisieCaisse saisie_;
   std::string magasin_, recherche_, libelleLibre_, montantLibre_;
   std::string clientId_, rechercheClient_;
   std::string erreur_;
   std::optional<Vente> derniere_;
+  std::string imprime_;  // the document last opened, and when
+  int64_t imprimeLe_ = 0;
   Dialogue dialogue_ = Dialogue::Aucun;
   Brouillon brouillon_;
   std::vector<std::string> attente_;  // scans that came while a dialog was open

@@ -202,8 +202,12 @@ TEST(CaisseEcran, ScansEtCodeInconnu) {
   h = b.dernierHtml();
   EXPECT_EQ(h.find("dialogue-article"), std::string::npos);
   b.scan(b.huile.code);
+  // The label printed for an article without a barcode carries its internal code.
+  b.scan("kbart0002\n");
   h = b.dernierHtml();
+  EXPECT_EQ(h.find("dialogue-article"), std::string::npos);
   EXPECT_NE(h.find("value=\"3\""), std::string::npos);  // 3 bags of rice on one line
+  EXPECT_NE(h.find("value=\"2\""), std::string::npos);  // 2 bottles of oil
   EXPECT_EQ(essai::compter(h, "class=\"ligne-panier\""), 3u);
   auto articles = lireArticles(b.env);
   EXPECT_EQ(articles->front().nom, "Bougie");
@@ -250,10 +254,14 @@ TEST(CaisseEcran, VenteEnregistreeEtEtatApres) {
   EXPECT_NE(h.find("Montant reçu (FCFA)"), std::string::npos);  // mode back to cash
   EXPECT_NE(h.find("<option value=\"\" selected>Client comptant"), std::string::npos);
   EXPECT_NE(h.find("Awa · doit " + montant(5000)), std::string::npos);
-  // The receipt of the last sale.
-  b.envoyer("caisse.recu");
+  // The receipt and the invoice of the last sale; a double click opens each once.
   EXPECT_EQ(essai::Banc::effets(b.envoyer("caisse.recu"), "ouvrirOnglet", "nomSecours"),
             std::vector<std::string>{"Reçu-REC-2026-000001.html"});
+  EXPECT_TRUE(essai::Banc::effets(b.envoyer("caisse.recu"), "ouvrirOnglet").empty());
+  EXPECT_EQ(essai::Banc::effets(b.envoyer("caisse.facture"), "ouvrirOnglet", "nomSecours"),
+            std::vector<std::string>{"Facture-REC-2026-000001.html"});
+  b.horloge.avancer(1500);
+  EXPECT_EQ(essai::Banc::effets(b.envoyer("caisse.recu"), "ouvrirOnglet").size(), 1u);
   // The next article clears the last-sale box.
   b.scan("6001234567890");
   EXPECT_EQ(b.dernierHtml().find("derniere-vente"), std::string::npos);
@@ -328,6 +336,34 @@ TEST(CaisseEcran, EntreeDansLaRechercheAjouteLaPremiereTuile) {
   EXPECT_NE(h.find("<strong data-sans-traduction>Huile</strong>"), std::string::npos);
 }
 
+// The catalogue and the customers screen search the same collections through
+// other texts: each screen keeps its own, whichever is drawn first.
+TEST(CaisseEcran, RecherchesDesAutresEcransSansEffetSurLaCaisse) {
+  Caisse b;
+  for (int i = 1; i <= 12; ++i) enregistrerClient(b.env, Json{{"nom", "Client " + std::to_string(i)}});
+  b.envoyer("coquille.ouvrir", Json::object(), "catalogue");
+  b.envoyer("catalogue.chercher", Json::object(), "", "6001");  // a barcode: the catalogue finds it
+  EXPECT_NE(b.dernierHtml().find("Riz 5 kg"), std::string::npos);
+  b.envoyer("coquille.ouvrir", Json::object(), "clients");
+  b.envoyer("clients.chercher", Json::object(), "", "client 1");
+  b.envoyer("coquille.ouvrir", Json::object(), "caisse");
+  // The till's tiles look into the name and the code only, never across both.
+  std::string h = essai::Banc::html(b.envoyer("caisse.chercher", Json::object(), "", "6001"));
+  EXPECT_NE(h.find("Aucun article ne correspond à la recherche."), std::string::npos);
+  h = essai::Banc::html(b.envoyer("caisse.chercher", Json::object(), "", "kg art"));
+  EXPECT_NE(h.find("Aucun article ne correspond à la recherche."), std::string::npos);
+  h = essai::Banc::html(b.envoyer("caisse.chercher", Json::object(), "", "art-0002"));
+  EXPECT_NE(h.find("tuile-ART-0002"), std::string::npos);
+  EXPECT_EQ(h.find("tuile-ART-0001"), std::string::npos);
+  h = essai::Banc::html(b.envoyer("caisse.chercher-client", Json::object(), "", "cli-0012"));
+  EXPECT_NE(h.find(">Client 12</option>"), std::string::npos);
+  EXPECT_EQ(h.find(">Client 1</option>"), std::string::npos);
+  // And back: the catalogue still finds by barcode.
+  b.envoyer("coquille.ouvrir", Json::object(), "catalogue");
+  h = essai::Banc::html(b.envoyer("catalogue.chercher", Json::object(), "", "6001"));
+  EXPECT_NE(h.find("Riz 5 kg"), std::string::npos);
+}
+
 TEST(CaisseEcran, MagasinLigneLibreQuantitesEtModes) {
   Caisse b;
   // One store: no selector.
@@ -396,8 +432,8 @@ TEST(CaisseEcran, ClientsCherchesEtPremierChoisiParEntree) {
 
 namespace kobel {
 
-// What the till reads of a customer's debt is his position, exactly.
-TEST(CaisseClients, DuEgalALaPosition) {
+// The amounts the selector shows are the customers' positions, exactly.
+TEST(CaisseClients, DusEgauxAuxPositions) {
   essai::Banc b;
   Client awa = enregistrerClient(b.env, Json{{"nom", "Awa"}});
   Client ali = enregistrerClient(b.env, Json{{"nom", "Ali"}});
@@ -423,10 +459,6 @@ TEST(CaisseClients, DuEgalALaPosition) {
   e.montant = 1200;
   e.mode = "Espèces";
   enregistrerEncaissement(b.env, e);
-  EXPECT_EQ(duClient(b.env, awa.id), positionClient(b.env, awa.id).du);
-  EXPECT_EQ(duClient(b.env, awa.id), 200);
-  EXPECT_EQ(duClient(b.env, ali.id), 700);
-  EXPECT_EQ(duClient(b.env, "inconnu"), 0);
   EXPECT_EQ(dusClients(b.env), (std::unordered_map<std::string, int64_t>{{awa.id, 200}, {ali.id, 700}}));
 }
 
