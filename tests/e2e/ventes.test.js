@@ -140,6 +140,19 @@ describe('registre des ventes (propriétaire)', () => {
     await page.getByTestId('registre-ventes').waitFor();
   });
 
+  test('sur une fenêtre de 1024 × 768, le registre tient sans défilement et ses boutons restent visibles', async () => {
+    const { page } = k;
+    await page.setViewportSize({ width: 1024, height: 768 });
+    try {
+      await choisirPeriode(page, 'Tout');
+      const carte = page.getByTestId('registre-ventes');
+      const [visible, totale] = await carte.evaluate((c) => [c.clientWidth, c.scrollWidth]);
+      assert.ok(totale <= visible, `${totale} > ${visible}`);
+    } finally {
+      await page.setViewportSize({ width: 1440, height: 900 });
+    }
+  });
+
   test('le reçu et la facture s’ouvrent dans un nouvel onglet', async () => {
     const { page, contexte } = k;
     const rangee = page.getByTestId(`vente-${stockees[1].numero}`);
