@@ -40,9 +40,7 @@ std::string nombreJs(double x) {
   return signe + r;
 }
 
-namespace {
-void ajouterTexte(std::string& s, const std::string& t) {
-  s += '"';
+void ajouterEchappe(std::string& s, std::string_view t) {
   for (unsigned char c : t) {
     switch (c) {
       case '"': s += "\\\""; break;
@@ -62,6 +60,12 @@ void ajouterTexte(std::string& s, const std::string& t) {
         }
     }
   }
+}
+
+namespace {
+void ajouterTexte(std::string& s, const std::string& t) {
+  s += '"';
+  ajouterEchappe(s, t);
   s += '"';
 }
 }  // namespace
