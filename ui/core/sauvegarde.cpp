@@ -286,6 +286,7 @@ Json dechiffrerSauvegarde(Json doc, const std::string& motDePasse) {
 // construireSauvegarde over the same picture.
 
 constexpr size_t TAILLE_MORCEAU = 1 << 20;
+constexpr size_t TRANCHE_ECHAPPEE = 1 << 16;
 
 struct ArretEcriture {};  // the host gave up: the walk stops
 
@@ -319,7 +320,7 @@ void parcourirCarte(const Stockage& s, const std::vector<CleStockee>& cles,
   };
   auto echapper = [&](std::string_view t) {
     while (!t.empty()) {
-      size_t part = std::min(t.size(), TAILLE_MORCEAU);
+      size_t part = std::min(t.size(), TRANCHE_ECHAPPEE);  // at most six times longer once escaped
       ajouterEchappe(tampon, t.substr(0, part));
       t.remove_prefix(part);
       vider(true);
@@ -709,8 +710,8 @@ bool sauvegardeAutomatique(Environnement& env) {
           DocumentSauvegarde doc = construireSauvegarde(std::move(donnees), creeLe, "", nullptr);
           donnees = {};
           if (doc.enregistrements > 0 && doc.texte.size() <= TAILLE_MAX_SAUVEGARDE) {
-            ResultatHote r = hote->appeler(
-                "save_backup", Json{{"contenu", std::move(doc.texte)}, {"horodatage", horodatage}, {"motif", "auto"}});
+            ResultatHote r = hote->enregistrerSauvegardeEnFlux(
+                horodatage, "auto", [&](const MorceauSauvegarde& morceau) { morceau(doc.texte); });
             if (r.ok) dossier = texteDe(r.valeur, "dossier");
           }
         }
