@@ -358,10 +358,11 @@ int mesurerSauvegarde(const std::string& arguments) {
     texte = std::string();  // the page's copy is gone once read
     auto t2 = maintenant();
     Contexte ctx(b.env, b.session);
-    b.stockage.transaction([&] { restaurerSauvegarde(ctx, *lecture); });
+    long long enregistrements = static_cast<long long>(lecture->enregistrements);
+    b.stockage.transaction([&] { restaurerSauvegarde(ctx, std::move(*lecture)); });  // as the section does
     auto t3 = maintenant();
     std::printf("%s lecture_fichier_ms=%.0f controle_ms=%.0f restauration_ms=%.0f enregistrements=%lld pic_avant_Mo=%.0f pic_Mo=%.0f\n",
-                op.c_str(), ms(t0, t1), ms(t1, t2), ms(t2, t3), static_cast<long long>(lecture->enregistrements), base,
+                op.c_str(), ms(t0, t1), ms(t1, t2), ms(t2, t3), enregistrements, base,
                 memoireMo("VmHWM"));
     return 0;
   }

@@ -783,16 +783,17 @@ LectureSauvegarde lireSauvegarde(std::string_view texte, const std::optional<std
   return r;
 }
 
-void restaurerSauvegarde(Contexte& ctx, const LectureSauvegarde& lecture) {
+namespace {
+// Replaces the store by `nouvelles` (the backup's carried keys), after the
+// safety copy; `donner` fills them once the copy is made.
+void remplacerParLaSauvegarde(Contexte& ctx, const std::function<void(std::map<std::string, std::string>&)>& donner) {
   Stockage& s = ctx.stockage();
   bool porte = false;
   for (const auto& cle : s.cles()) porte |= !estCleDeSuivi(cle);
   // A safety copy of the current data first; when it fails nothing changes.
   if (porte) sauvegarder(ctx, "avant-restauration", "");
   std::map<std::string, std::string> nouvelles;
-  const Json& donnees = lecture.sauvegarde["donnees"];
-  for (const auto& [cle, valeur] : donnees.items())
-    if (!estCleDeSuivi(cle) && valeur.is_string()) nouvelles[cle] = valeur.get<std::string>();
+  donner(nouvelles);
   for (std::string_view cle : {CLE_DERNIERE_SAUVEGARDE, CLE_DERNIERE_AUTO, CLE_AUTO_ACTIVE})
     if (auto t = s.lireTexte(cle)) nouvelles[std::string(cle)] = *t;
   try {
@@ -800,6 +801,26 @@ void restaurerSauvegarde(Contexte& ctx, const LectureSauvegarde& lecture) {
   } catch (const ErreurStockage&) {
     throw RestaurationRefusee();
   }
+}
+}  // namespace
+
+void restaurerSauvegarde(Contexte& ctx, const LectureSauvegarde& lecture) {
+  remplacerParLaSauvegarde(ctx, [&](std::map<std::string, std::string>& nouvelles) {
+    for (const auto& [cle, valeur] : lecture.sauvegarde["donnees"].items())
+      if (!estCleDeSuivi(cle) && valeur.is_string()) nouvelles[cle] = valeur.get<std::string>();
+  });
+}
+
+void restaurerSauvegarde(Contexte& ctx, LectureSauvegarde&& lecture) {
+  remplacerParLaSauvegarde(ctx, [&](std::map<std::string, std::string>& nouvelles) {
+    // The texts move from the read document: a large backup is not held twice.
+    Json donnees = std::move(lecture.sauvegarde["donnees"]);
+    lecture = LectureSauvegarde();
+    for (auto it = donnees.begin(); it != donnees.end(); ++it)
+      if (!estCleDeSuivi(it.key()) && it.value().is_string())
+        nouvelles[it.key()] = std::move(it.value().get_ref<std::string&>());
+  });
+  lecture = LectureSauvegarde();
 }
 
 std::string ouvrirDossierSauvegardes(Contexte& ctx) {

@@ -99,6 +99,9 @@ LectureSauvegarde lireSauvegarde(std::string_view texte, const std::optional<std
 // Replaces every carried key by the backup's, after a safety copy of the
 // current data ("avant-restauration"); all or nothing.
 void restaurerSauvegarde(Contexte& ctx, const LectureSauvegarde& lecture);
+// The same, taking the texts out of `lecture` (empty afterwards, even when
+// the restore fails): a large backup is not held twice while it is written.
+void restaurerSauvegarde(Contexte& ctx, LectureSauvegarde&& lecture);
 
 // Forgets the backup password typed in the settings (and a backup waiting to
 // be written with it): on "Verrouiller" and on the inactivity lock.
