@@ -386,8 +386,12 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]).rfind(option, 0) == 0)
     return kobel::banc::mesurerMemoireStocks(std::string(argv[1]).substr(option.size()));
   const std::string mesurer = "--mesurer-sauvegarde=";
-  if (argc > 1 && std::string(argv[1]).rfind(mesurer, 0) == 0)
-    return kobel::mesurerSauvegarde(std::string(argv[1]).substr(mesurer.size()));
+  if (argc > 1 && std::string(argv[1]).rfind(mesurer, 0) == 0) {
+    int r = kobel::mesurerSauvegarde(std::string(argv[1]).substr(mesurer.size()));
+    std::error_code ec;
+    std::filesystem::remove_all(kobel::fichierStockage("x").parent_path(), ec);  // its temporary files
+    return r;
+  }
   const std::string generer = "--generer-grande=";
   if (argc > 1 && std::string(argv[1]).rfind(generer, 0) == 0)
     return kobel::banc::genererGrande(std::string(argv[1]).substr(generer.size()));
