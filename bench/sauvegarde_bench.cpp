@@ -5,12 +5,19 @@
 // settings screen.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <random>
 #include <unistd.h>
 #include <string>
 
+#include "host/commandes.hpp"
+#include "host/plateforme.hpp"
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/sauvegarde.hpp"
@@ -193,6 +200,40 @@ void BM_SauvegardeGrandeBoutique(benchmark::State& etat) {
 }
 BENCHMARK(BM_SauvegardeGrandeBoutique)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same shop written as the program writes it now: in pieces from one read
+// transaction, handed to a host that only counts them (no disk), clear (0)
+// and encrypted (1).
+class HoteQuiCompte : public Hote {
+ public:
+  size_t octets = 0;
+  ResultatHote appeler(const std::string&, const Json&) override { return ResultatHote::echec("inattendu"); }
+  ResultatHote enregistrerSauvegardeEnFlux(const std::string&, const std::string&,
+                                           const RedacteurSauvegarde& rediger) override {
+    octets = 0;
+    rediger([&](std::string_view m) {
+      octets += m.size();
+      return true;
+    });
+    return ResultatHote::succes(Json{{"path", "x"}, {"dossier", "d"}});
+  }
+};
+
+void BM_SauvegardeGrandeBoutiqueEnMorceaux(benchmark::State& etat) {
+  const char* fichier = std::getenv("KOBEL_BANC_GRANDE");
+  if (!fichier || !fs::exists(fichier)) {
+    etat.SkipWithError("KOBEL_BANC_GRANDE non donné");
+    return;
+  }
+  essai::Banc b(1774944900000, true, fichier);
+  HoteQuiCompte h;
+  b.env.hote = &h;
+  Contexte ctx(b.env, b.session);
+  for (auto _ : etat) benchmark::DoNotOptimize(sauvegarder(ctx, "manuelle", etat.range(0) ? "mot de passe sûr" : "").enregistrements);
+  etat.counters["Mo"] = static_cast<double>(h.octets) / 1e6;
+  etat.counters["Mo_permis"] = static_cast<double>(TAILLE_MAX_SAUVEGARDE) / 1e6;
+}
+BENCHMARK(BM_SauvegardeGrandeBoutiqueEnMorceaux)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Restore into a store file that holds other data (one transaction, durable).
 void BM_Restauration(benchmark::State& etat) {
   LectureSauvegarde lecture = lireSauvegarde(fichiers().clair);
@@ -239,6 +280,95 @@ void BM_CompteEnregistrements(benchmark::State& etat) {
 }
 BENCHMARK(BM_CompteEnregistrements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// ---- one operation per process, for its peak resident memory ----------------
+// kobel_bench --mesurer-sauvegarde=OP:STORE:BACKUP runs one operation on the
+// large shop's store file and prints its time and the process's peak resident
+// memory (VmHWM) before and after. OP: ecrire, ecrire-chiffree (the manual
+// backup through the real host into a temporary Documents folder, the file
+// then moved to BACKUP), auto (the automatic backup, background thread),
+// restaurer, restaurer-chiffree (BACKUP read, checked and restored into a new
+// store file). Only public operations are used, so that the same code
+// measures an older version of the program.
+double memoireMo(const char* champ) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char ligne[256];
+  double r = -1;
+  size_t n = std::strlen(champ);
+  while (std::fgets(ligne, sizeof ligne, f))
+    if (std::strncmp(ligne, champ, n) == 0) r = std::atof(ligne + n + 1) / 1024.0;
+  std::fclose(f);
+  return r;
+}
+
+int mesurerSauvegarde(const std::string& arguments) {
+  auto p1 = arguments.find(':'), p2 = arguments.find(':', p1 + 1);
+  if (p1 == std::string::npos || p2 == std::string::npos) return 2;
+  std::string op = arguments.substr(0, p1), stockage = arguments.substr(p1 + 1, p2 - p1 - 1),
+              sauvegarde = arguments.substr(p2 + 1);
+  fs::path maison = fichierStockage("maison");
+  fs::remove_all(maison);
+  fs::create_directories(maison / "Documents");
+  ::setenv("HOME", maison.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (maison / ".config").c_str(), 1);
+  auto plateforme = hote::plateformeSysteme();
+  hote::CommandesHote commandes(*plateforme);
+  const std::string motDePasse = op.find("chiffree") != std::string::npos ? "mot de passe sûr" : "";
+  auto maintenant = [] { return std::chrono::steady_clock::now(); };
+  auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  if (op.rfind("ecrire", 0) == 0 || op == "auto") {
+    essai::Banc b(1774944900000, true, stockage);
+    b.env.hote = &commandes;
+    b.stockage.ecrireTexte(CLE_AUTO_ACTIVE, "oui");
+    b.stockage.supprimer(CLE_DERNIERE_AUTO);
+    double base = memoireMo("VmHWM");
+    auto t0 = maintenant();
+    if (op == "auto") {
+      sauvegardeAutomatique(b.env);
+      attendreSauvegardeAutomatique(b.env);
+    } else {
+      Contexte ctx(b.env, b.session);
+      sauvegarder(ctx, "manuelle", motDePasse);
+    }
+    double duree = ms(t0, maintenant());
+    uintmax_t taille = 0;
+    for (const auto& e : fs::recursive_directory_iterator(maison / "Documents"))
+      if (e.is_regular_file()) {
+        taille = e.file_size();
+        fs::rename(e.path(), sauvegarde);
+      }
+    std::printf("%s ms=%.0f Mo=%.1f pic_avant_Mo=%.0f pic_Mo=%.0f\n", op.c_str(), duree, taille / 1e6, base,
+                memoireMo("VmHWM"));
+    return taille ? 0 : 1;
+  }
+  if (op.rfind("restaurer", 0) == 0) {
+    fs::path cible = fichierStockage("restauree.sqlite3");
+    for (const char* suffixe : {"", "-wal", "-shm"}) fs::remove(cible.string() + suffixe);
+    essai::Banc b(1774944900000, false, cible.string());
+    double base = memoireMo("VmHWM");
+    auto t0 = maintenant();
+    std::string texte;
+    {
+      std::ifstream in(sauvegarde, std::ios::binary);
+      texte.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto t1 = maintenant();
+    std::optional<LectureSauvegarde> lecture;
+    lecture = motDePasse.empty() ? lireSauvegarde(texte) : lireSauvegarde(texte, motDePasse);
+    texte = std::string();  // the page's copy is gone once read
+    auto t2 = maintenant();
+    Contexte ctx(b.env, b.session);
+    long long enregistrements = static_cast<long long>(lecture->enregistrements);
+    b.stockage.transaction([&] { restaurerSauvegarde(ctx, std::move(*lecture)); });  // as the section does
+    auto t3 = maintenant();
+    std::printf("%s lecture_fichier_ms=%.0f controle_ms=%.0f restauration_ms=%.0f enregistrements=%lld pic_avant_Mo=%.0f pic_Mo=%.0f\n",
+                op.c_str(), ms(t0, t1), ms(t1, t2), ms(t2, t3), enregistrements, base,
+                memoireMo("VmHWM"));
+    return 0;
+  }
+  return 2;
+}
+
 }  // namespace
 }  // namespace kobel
 
@@ -255,6 +385,13 @@ int main(int argc, char** argv) {
   const std::string option = "--memoire-stocks=";
   if (argc > 1 && std::string(argv[1]).rfind(option, 0) == 0)
     return kobel::banc::mesurerMemoireStocks(std::string(argv[1]).substr(option.size()));
+  const std::string mesurer = "--mesurer-sauvegarde=";
+  if (argc > 1 && std::string(argv[1]).rfind(mesurer, 0) == 0) {
+    int r = kobel::mesurerSauvegarde(std::string(argv[1]).substr(mesurer.size()));
+    std::error_code ec;
+    std::filesystem::remove_all(kobel::fichierStockage("x").parent_path(), ec);  // its temporary files
+    return r;
+  }
   const std::string generer = "--generer-grande=";
   if (argc > 1 && std::string(argv[1]).rfind(generer, 0) == 0)
     return kobel::banc::genererGrande(std::string(argv[1]).substr(generer.size()));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <map>
 #include <system_error>
 
@@ -13,7 +14,7 @@ namespace {
 
 using Arguments = std::map<std::string, std::string>;
 
-constexpr size_t MAX_SAUVEGARDE = 60'000'000;
+constexpr size_t MAX_SAUVEGARDE = TAILLE_MAX_SAUVEGARDE;  // the reader's bound too
 constexpr size_t MIN_SAUVEGARDE = 29;
 constexpr std::string_view DEBUT_SAUVEGARDE = R"({"format":"felora-sauvegarde")";
 constexpr size_t SAUVEGARDES_AUTO_GARDEES = 14;
@@ -152,6 +153,7 @@ std::string messageEcriture(const ResultatEcriture& r, const MessagesEcriture& m
     case EtapeEcriture::ecriture: return m.ecriture + r.erreur;
     case EtapeEcriture::synchronisation: return m.synchronisation + r.erreur;
     case EtapeEcriture::renommage: return m.renommage + r.erreur;
+    case EtapeEcriture::abandon: return m.ecriture + "abandon";
     case EtapeEcriture::aucune: break;
   }
   return {};
@@ -234,21 +236,76 @@ class Execution {
                                      const std::string& motif) {
     if (contenu.size() < MIN_SAUVEGARDE || contenu.size() > MAX_SAUVEGARDE || !commencePar(contenu, DEBUT_SAUVEGARDE))
       return ResultatHote::echec("Contenu de sauvegarde invalide");
-    if (horodatage.empty() || horodatage.size() > 20 ||
-        !std::all_of(horodatage.begin(), horodatage.end(), [](char c) { return estChiffre(c) || c == '-'; }))
-      return ResultatHote::echec("Horodatage invalide");
+    if (!horodatageValide(horodatage)) return ResultatHote::echec("Horodatage invalide");
     std::string prefixe = prefixeSauvegarde(motif);
     if (prefixe.empty()) return ResultatHote::echec("Type de sauvegarde inconnu");
     auto dossier = dossierSauvegardes();
     if (!dossier.ok()) return ResultatHote::echec(dossier.erreur);
 
     fs::path final = dossier.chemin / (prefixe + "-" + horodatage + ".json");
-    auto r = ecrire(final, contenu);
+    return finirSauvegarde(ecrire(final, contenu), final, dossier.chemin, motif);
+  }
+
+ public:
+  // The same command with the content in pieces: the name checks first, then
+  // the content's (size, first bytes) as it arrives, straight into the
+  // temporary file; a refused or failed content leaves no file behind.
+  ResultatHote enregistrerSauvegardeEnFlux(const std::string& horodatage, const std::string& motif,
+                                           const RedacteurSauvegarde& rediger, std::exception_ptr& erreurRedacteur) {
+    if (!horodatageValide(horodatage)) return ResultatHote::echec("Horodatage invalide");
+    std::string prefixe = prefixeSauvegarde(motif);
+    if (prefixe.empty()) return ResultatHote::echec("Type de sauvegarde inconnu");
+    auto dossier = dossierSauvegardes();
+    if (!dossier.ok()) return ResultatHote::echec(dossier.erreur);
+
+    fs::path final = dossier.chemin / (prefixe + "-" + horodatage + ".json");
+    fs::path temporaire = final;
+    temporaire += ".tmp";
+    size_t taille = 0;
+    std::string debut;
+    bool invalide = false;
+    auto r = plateforme_.ecrireDurablementEnFlux(
+        temporaire, final,
+        [&](const std::function<bool(std::string_view)>& ecrireMorceau) {
+          bool echecEcriture = false;
+          try {
+            rediger([&](std::string_view m) {
+              if (invalide || echecEcriture) return false;
+              taille += m.size();
+              if (debut.size() < MIN_SAUVEGARDE) debut.append(m.substr(0, MIN_SAUVEGARDE - debut.size()));
+              if (taille > MAX_SAUVEGARDE || DEBUT_SAUVEGARDE.substr(0, debut.size()) != debut) {
+                invalide = true;
+                return false;
+              }
+              if (!ecrireMorceau(m)) echecEcriture = true;
+              return !echecEcriture;
+            });
+          } catch (...) {
+            erreurRedacteur = std::current_exception();
+            return false;
+          }
+          if (taille < MIN_SAUVEGARDE) invalide = true;
+          return !invalide && !echecEcriture;
+        },
+        false);
+    if (erreurRedacteur) return ResultatHote::echec("");  // the caller's own failure: nothing was kept
+    if (invalide) return ResultatHote::echec("Contenu de sauvegarde invalide");
+    return finirSauvegarde(r, final, dossier.chemin, motif);
+  }
+
+ private:
+  static bool horodatageValide(const std::string& horodatage) {
+    return !horodatage.empty() && horodatage.size() <= 20 &&
+           std::all_of(horodatage.begin(), horodatage.end(), [](char c) { return estChiffre(c) || c == '-'; });
+  }
+
+  ResultatHote finirSauvegarde(const ResultatEcriture& r, const fs::path& final, const fs::path& dossier,
+                               const std::string& motif) {
     if (!r.ok())
       return ResultatHote::echec(messageEcriture(
           r, {"Ecriture de la sauvegarde : ", "Ecriture de la sauvegarde : ", "", "Enregistrement de la sauvegarde : "}));
-    if (motif == "auto") elaguerSauvegardesAuto(dossier.chemin);
-    return ResultatHote::succes(Json{{"path", cheminEnTexte(final)}, {"dossier", cheminEnTexte(dossier.chemin)}});
+    if (motif == "auto") elaguerSauvegardesAuto(dossier);
+    return ResultatHote::succes(Json{{"path", cheminEnTexte(final)}, {"dossier", cheminEnTexte(dossier)}});
   }
 
   // Keeps the 14 newest automatic backups (their stamps sort by date);
@@ -477,6 +534,21 @@ ResultatHote CommandesHote::appeler(const std::string& commande, const Json& arg
     // A command never ends the program: any surprise becomes its error text.
     return ResultatHote::echec(std::string("Erreur inattendue : ") + e.what());
   }
+}
+
+ResultatHote CommandesHote::enregistrerSauvegardeEnFlux(const std::string& horodatage, const std::string& motif,
+                                                       const RedacteurSauvegarde& rediger) {
+  std::exception_ptr erreurRedacteur;
+  ResultatHote r;
+  try {
+    Execution execution(plateforme_, options_);
+    r = execution.enregistrerSauvegardeEnFlux(horodatage, motif, rediger, erreurRedacteur);
+  } catch (const std::exception& e) {
+    if (!erreurRedacteur) return ResultatHote::echec(std::string("Erreur inattendue : ") + e.what());
+  }
+  // What the writer raised (a store error, a refusal) goes on to the caller.
+  if (erreurRedacteur) std::rethrow_exception(erreurRedacteur);
+  return r;
 }
 
 }  // namespace kobel::hote

@@ -33,6 +33,9 @@ class CommandesHote : public kobel::Hote {
  public:
   explicit CommandesHote(const Plateforme& plateforme, OptionsCommandes options = {});
   ResultatHote appeler(const std::string& commande, const Json& arguments) override;
+  // save_backup written straight to its temporary file as the pieces come.
+  ResultatHote enregistrerSauvegardeEnFlux(const std::string& horodatage, const std::string& motif,
+                                           const RedacteurSauvegarde& rediger) override;
 
  private:
   const Plateforme& plateforme_;

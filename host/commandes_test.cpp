@@ -114,8 +114,6 @@ TEST(Sauvegardes, ControlesDansLOrdre) {
   BacASable b;
   std::string juste29 = R"({"format":"felora-sauvegarde")";
   ASSERT_EQ(juste29.size(), 29u);
-  std::string trop(60'000'001, ' ');
-  trop.replace(0, 29, juste29);
   struct Cas {
     std::string contenu, horodatage, motif, attendu;
   };
@@ -124,7 +122,7 @@ TEST(Sauvegardes, ControlesDansLOrdre) {
       {R"({"versionFormat":1,"format":"felora-sauvegarde"})", "2026-03-31", "auto", "Contenu de sauvegarde invalide"},
       {R"({ "format":"felora-sauvegarde"})", "2026-03-31", "auto", "Contenu de sauvegarde invalide"},
       {juste29.substr(0, 28), "2026-03-31", "auto", "Contenu de sauvegarde invalide"},
-      {trop, "2026-03-31", "auto", "Contenu de sauvegarde invalide"},
+      // Above the bound: see EnFluxMemesControlesRienDeLaisseSurUnRefus.
       {"", "", "", "Contenu de sauvegarde invalide"},  // the first check wins
       {SAUVEGARDE, "", "auto", "Horodatage invalide"},
       {SAUVEGARDE, "2026/03/31", "auto", "Horodatage invalide"},
@@ -144,6 +142,73 @@ TEST(Sauvegardes, ControlesDansLOrdre) {
 
   // The limits themselves pass.
   EXPECT_TRUE(b.appeler("save_backup", {{"contenu", juste29}, {"horodatage", std::string(20, '9')}, {"motif", "manuelle"}}).ok);
+}
+
+// The same command with its content in pieces: pieces cut anywhere give the
+// same file; a refused content (first bytes, size above the bound, a writer
+// that fails) leaves nothing in the folder, not even the temporary file.
+TEST(Sauvegardes, EnFluxMemesControlesRienDeLaisseSurUnRefus) {
+  BacASable b;
+  fs::create_directories(b.home / "Documents");
+  fs::path dossier = dossierSauvegardes(b);
+  int appels = 0;
+  auto flux = [&](const std::vector<std::string>& morceaux, const std::string& horodatage = "2026-03-31",
+                  const std::string& motif = "manuelle") {
+    return b.commandes.enregistrerSauvegardeEnFlux(horodatage, motif, [&](const kobel::MorceauSauvegarde& ecrire) {
+      ++appels;
+      for (const auto& m : morceaux)
+        if (!ecrire(m)) return;
+    });
+  };
+  auto r = flux({SAUVEGARDE.substr(0, 5), "", SAUVEGARDE.substr(5, 30), SAUVEGARDE.substr(35)});
+  ASSERT_TRUE(r.ok) << r.erreur;
+  EXPECT_EQ(r.valeur["path"], (dossier / "sauvegarde-2026-03-31.json").string());
+  EXPECT_EQ(r.valeur["dossier"], dossier.string());
+  EXPECT_EQ(BacASable::lire(dossier / "sauvegarde-2026-03-31.json"), SAUVEGARDE);
+
+  std::string juste29 = R"({"format":"felora-sauvegarde")";
+  struct Cas {
+    std::vector<std::string> morceaux;
+    std::string horodatage, motif, attendu;
+  };
+  const std::vector<Cas> cas = {
+      {{" ", SAUVEGARDE}, "2026-04-01", "manuelle", "Contenu de sauvegarde invalide"},
+      {{"{\"format\":\"felora-", "sauvegardX\"}"}, "2026-04-01", "manuelle", "Contenu de sauvegarde invalide"},
+      {{juste29.substr(0, 20), juste29.substr(20, 8)}, "2026-04-01", "manuelle", "Contenu de sauvegarde invalide"},
+      {{}, "2026-04-01", "manuelle", "Contenu de sauvegarde invalide"},
+      {{juste29}, "2026-04-01", "quotidienne", "Type de sauvegarde inconnu"},
+      {{juste29}, "../x", "manuelle", "Horodatage invalide"},
+  };
+  for (const auto& c : cas) EXPECT_EQ(erreur(flux(c.morceaux, c.horodatage, c.motif)), c.attendu) << c.attendu;
+  EXPECT_EQ(appels, 5);  // the name checks come before the content is asked for
+  EXPECT_TRUE(flux({juste29}, "2026-04-02").ok);  // the smallest content passes
+
+  // One byte above the bound, in pieces of a megabyte: refused as it comes.
+  std::string mega(1 << 20, ' ');
+  size_t donnes = 0;
+  auto tropGrand = b.commandes.enregistrerSauvegardeEnFlux("2026-04-03", "auto", [&](const kobel::MorceauSauvegarde& ecrire) {
+    if (!ecrire(juste29)) return;
+    donnes = juste29.size();
+    while (donnes <= kobel::TAILLE_MAX_SAUVEGARDE) {
+      std::string_view m(mega.data(), std::min(mega.size(), kobel::TAILLE_MAX_SAUVEGARDE + 1 - donnes));
+      donnes += m.size();
+      if (!ecrire(m)) return;
+    }
+    ADD_FAILURE() << "the host took more than the bound";
+  });
+  EXPECT_EQ(erreur(tropGrand), "Contenu de sauvegarde invalide");
+  EXPECT_EQ(donnes, kobel::TAILLE_MAX_SAUVEGARDE + 1);
+
+  // A writer that fails half-way: its error goes on, nothing is kept.
+  EXPECT_THROW(b.commandes.enregistrerSauvegardeEnFlux("2026-04-04", "manuelle",
+                                                       [&](const kobel::MorceauSauvegarde& ecrire) {
+                                                         ecrire(juste29);
+                                                         ecrire(mega);
+                                                         throw std::runtime_error("lecture interrompue");
+                                                       }),
+               std::runtime_error);
+  EXPECT_EQ(BacASable::fichiers(dossier),
+            (std::vector<std::string>{"sauvegarde-2026-03-31.json", "sauvegarde-2026-04-02.json"}));
 }
 
 TEST(Sauvegardes, NomsDossierEtContenu) {

@@ -5,6 +5,7 @@
 // form can be added behind the same declarations.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,7 +45,7 @@ struct Attente {
 };
 
 // Where a durable write failed.
-enum class EtapeEcriture { aucune, creation, ecriture, synchronisation, renommage };
+enum class EtapeEcriture { aucune, creation, ecriture, synchronisation, renommage, abandon };
 
 struct ResultatEcriture {
   EtapeEcriture etape = EtapeEcriture::aucune;
@@ -99,6 +100,13 @@ class Plateforme {
   // exist yet (private temporary folder). On failure the final file is untouched.
   virtual ResultatEcriture ecrireDurablement(const fs::path& temporaire, const fs::path& final,
                                              std::string_view octets, bool exclusif) const = 0;
+  // The same with the bytes given in pieces: `produire` calls its argument for
+  // each piece (which returns false once a write failed) and returns false to
+  // give up (`abandon`). Whatever fails, or throws, the temporary file is
+  // removed and the final file is untouched; an exception goes on.
+  using Producteur = std::function<bool(const std::function<bool(std::string_view)>& ecrire)>;
+  virtual ResultatEcriture ecrireDurablementEnFlux(const fs::path& temporaire, const fs::path& final,
+                                                   const Producteur& produire, bool exclusif) const = 0;
 
   // Opens a file or a folder with the user's default program.
   virtual ResultatLancement ouvrir(const fs::path& chemin, Attente attente) const = 0;

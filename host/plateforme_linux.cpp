@@ -259,23 +259,43 @@ ResultatVerrou PlateformeLinux::verrouillerDossier(const fs::path& dossier) cons
 
 ResultatEcriture PlateformeLinux::ecrireDurablement(const fs::path& temporaire, const fs::path& final,
                                                     std::string_view octets, bool exclusif) const {
+  return ecrireDurablementEnFlux(
+      temporaire, final, [&](const std::function<bool(std::string_view)>& ecrire) { return ecrire(octets); }, exclusif);
+}
+
+ResultatEcriture PlateformeLinux::ecrireDurablementEnFlux(const fs::path& temporaire, const fs::path& final,
+                                                          const Producteur& produire, bool exclusif) const {
   int drapeaux = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (exclusif ? O_EXCL : O_TRUNC);
   int fd = ::open(temporaire.c_str(), drapeaux, 0666);
   if (fd < 0) return {EtapeEcriture::creation, texteErreurSysteme(errno)};
   auto echouer = [&](EtapeEcriture etape, int numero) {
     ::close(fd);
     ::unlink(temporaire.c_str());
-    return ResultatEcriture{etape, texteErreurSysteme(numero)};
+    return ResultatEcriture{etape, numero ? texteErreurSysteme(numero) : std::string()};
   };
-  size_t ecrit = 0;
-  while (ecrit < octets.size()) {
-    ssize_t n = ::write(fd, octets.data() + ecrit, octets.size() - ecrit);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return echouer(EtapeEcriture::ecriture, errno);
+  int erreurEcriture = 0;
+  auto ecrire = [&](std::string_view octets) {
+    size_t ecrit = 0;
+    while (erreurEcriture == 0 && ecrit < octets.size()) {
+      ssize_t n = ::write(fd, octets.data() + ecrit, octets.size() - ecrit);
+      if (n < 0) {
+        if (errno != EINTR) erreurEcriture = errno;
+        continue;
+      }
+      ecrit += static_cast<size_t>(n);
     }
-    ecrit += static_cast<size_t>(n);
+    return erreurEcriture == 0;
+  };
+  bool complet;
+  try {
+    complet = produire(ecrire);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temporaire.c_str());
+    throw;
   }
+  if (erreurEcriture) return echouer(EtapeEcriture::ecriture, erreurEcriture);
+  if (!complet) return echouer(EtapeEcriture::abandon, 0);
   if (::fsync(fd) != 0) return echouer(EtapeEcriture::synchronisation, errno);
   if (::close(fd) != 0) {
     int numero = errno;

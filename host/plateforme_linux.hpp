@@ -34,6 +34,8 @@ class PlateformeLinux : public Plateforme {
   ResultatVerrou verrouillerDossier(const fs::path& dossier) const override;
   ResultatEcriture ecrireDurablement(const fs::path& temporaire, const fs::path& final,
                                      std::string_view octets, bool exclusif) const override;
+  ResultatEcriture ecrireDurablementEnFlux(const fs::path& temporaire, const fs::path& final, const Producteur& produire,
+                                           bool exclusif) const override;
   ResultatLancement ouvrir(const fs::path& chemin, Attente attente) const override;
   ResultatLancement ouvrirAdresse(const std::string& adresse) const override;
   void montrerDansDossier(const fs::path& fichier) const override;

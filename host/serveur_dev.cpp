@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "ui/core/application.hpp"
+#include "ui/core/hote.hpp"  // TAILLE_MAX_SAUVEGARDE
 #include "ui/core/ressources.hpp"
 
 namespace kobel::hote {
@@ -79,8 +80,10 @@ struct ServeurDev::Interne {
   Interne(Application& a, std::string j) : application(a), jeton(std::move(j)) {}
 
   void configurer() {
-    // Large enough for a vault file or a backup sent by the page.
-    serveur.set_payload_max_length(128u * 1024 * 1024);
+    // Large enough for a vault file or a backup sent by the page: the largest
+    // backup, its text escaped once more inside the event (at most about
+    // twice as long for the escaped quotes of a backup's texts).
+    serveur.set_payload_max_length(2 * TAILLE_MAX_SAUVEGARDE + 16u * 1024 * 1024);
     // Idle connections end soon, so that stopping the server is prompt.
     serveur.set_keep_alive_timeout(1);
     serveur.set_read_timeout(delaiLectureS, 0);

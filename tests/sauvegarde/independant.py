@@ -24,7 +24,7 @@ from cryptography.exceptions import InvalidTag
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
 ITERATIONS = 310000
-TAILLE_MAX = 60000000
+TAILLE_MAX = 400000000  # the bound of the program (TAILLE_MAX_SAUVEGARDE)
 ECHAPPEMENTS = {'"': '\\"', '\\': '\\\\', '\b': '\\b', '\t': '\\t', '\n': '\\n', '\f': '\\f', '\r': '\\r'}
 
 

@@ -154,4 +154,87 @@ std::optional<std::string> dechiffrerAesGcm(std::string_view cle, std::string_vi
   return clair;
 }
 
+// ---- in pieces ----------------------------------------------------------------
+
+Sha256EnFlux::Sha256EnFlux() : c_(EVP_MD_CTX_new()) {
+  if (!c_ || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(c_), EVP_sha256(), nullptr) != 1)
+    throw std::runtime_error("SHA-256 indisponible");
+}
+Sha256EnFlux::~Sha256EnFlux() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(c_)); }
+void Sha256EnFlux::ajouter(std::string_view o) {
+  if (!o.empty() && EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(c_), o.data(), o.size()) != 1)
+    throw std::runtime_error("SHA-256 indisponible");
+}
+std::string Sha256EnFlux::hex() {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(c_), md, &n) != 1) throw std::runtime_error("SHA-256 indisponible");
+  static const char* chiffres = "0123456789abcdef";
+  std::string r;
+  for (unsigned int i = 0; i < n; ++i) {
+    r += chiffres[md[i] >> 4];
+    r += chiffres[md[i] & 15];
+  }
+  return r;
+}
+
+void Base64EnFlux::ajouter(std::string_view o, std::string& sortie) {
+  if (!reste_.empty()) {
+    size_t k = std::min(o.size(), 3 - reste_.size());
+    reste_.append(o.substr(0, k));
+    o.remove_prefix(k);
+    if (reste_.size() < 3) return;
+    sortie += versBase64(reste_);
+    reste_.clear();
+  }
+  size_t entier = o.size() / 3 * 3;
+  sortie += versBase64(o.substr(0, entier));
+  reste_.assign(o.substr(entier));
+}
+void Base64EnFlux::finir(std::string& sortie) {
+  sortie += versBase64(reste_);
+  reste_.clear();
+}
+
+ChiffrementAesGcmEnFlux::ChiffrementAesGcmEnFlux(std::string_view cle, std::string_view iv) : c_(EVP_CIPHER_CTX_new()) {
+  auto* c = static_cast<EVP_CIPHER_CTX*>(c_);
+  if (cle.size() != 32 || iv.empty()) {
+    EVP_CIPHER_CTX_free(c);
+    throw std::invalid_argument("clé ou vecteur AES-GCM invalide");
+  }
+  bool ok = c && EVP_EncryptInit_ex(c, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+            EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(iv.size()), nullptr) == 1 &&
+            EVP_EncryptInit_ex(c, nullptr, nullptr, octets(cle), octets(iv)) == 1;
+  if (!ok) {
+    EVP_CIPHER_CTX_free(c);
+    throw std::runtime_error("chiffrement AES-GCM impossible");
+  }
+}
+ChiffrementAesGcmEnFlux::~ChiffrementAesGcmEnFlux() { EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(c_)); }
+void ChiffrementAesGcmEnFlux::ajouter(std::string_view clair, std::string& sortie) {
+  auto* c = static_cast<EVP_CIPHER_CTX*>(c_);
+  while (!clair.empty()) {
+    size_t part = std::min<size_t>(clair.size(), 1 << 24);
+    size_t avant = sortie.size();
+    sortie.resize(avant + part + 16);
+    int n = 0;
+    if (EVP_EncryptUpdate(c, reinterpret_cast<unsigned char*>(sortie.data()) + avant, &n, octets(clair),
+                          static_cast<int>(part)) != 1)
+      throw std::runtime_error("chiffrement AES-GCM impossible");
+    sortie.resize(avant + static_cast<size_t>(n));
+    clair.remove_prefix(part);
+  }
+}
+void ChiffrementAesGcmEnFlux::finir(std::string& sortie) {
+  auto* c = static_cast<EVP_CIPHER_CTX*>(c_);
+  size_t avant = sortie.size();
+  sortie.resize(avant + 32 + TAILLE_TAG);
+  int fin = 0;
+  auto* out = reinterpret_cast<unsigned char*>(sortie.data()) + avant;
+  if (EVP_EncryptFinal_ex(c, out, &fin) != 1 ||
+      EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_GET_TAG, static_cast<int>(TAILLE_TAG), out + fin) != 1)
+    throw std::runtime_error("chiffrement AES-GCM impossible");
+  sortie.resize(avant + static_cast<size_t>(fin) + TAILLE_TAG);
+}
+
 }  // namespace kobel

@@ -25,4 +25,41 @@ std::string chiffrerAesGcm(std::string_view cle, std::string_view iv, std::strin
 // (wrong password, damaged text, tag refused).
 std::optional<std::string> dechiffrerAesGcm(std::string_view cle, std::string_view iv, std::string_view chiffre);
 
+// The same, for a text given in pieces (a backup written as it is read).
+class Sha256EnFlux {
+ public:
+  Sha256EnFlux();
+  ~Sha256EnFlux();
+  Sha256EnFlux(const Sha256EnFlux&) = delete;
+  Sha256EnFlux& operator=(const Sha256EnFlux&) = delete;
+  void ajouter(std::string_view octets);
+  std::string hex();  // once, at the end
+ private:
+  void* c_;
+};
+
+// Standard Base64 with padding of bytes given in pieces: the same text as
+// versBase64 of the whole.
+class Base64EnFlux {
+ public:
+  void ajouter(std::string_view octets, std::string& sortie);
+  void finir(std::string& sortie);
+ private:
+  std::string reste_;  // 0 to 2 bytes waiting for their group of three
+};
+
+// AES-256-GCM of a clear text given in pieces: the same bytes as
+// chiffrerAesGcm of the whole (tag appended by finir).
+class ChiffrementAesGcmEnFlux {
+ public:
+  ChiffrementAesGcmEnFlux(std::string_view cle, std::string_view iv);
+  ~ChiffrementAesGcmEnFlux();
+  ChiffrementAesGcmEnFlux(const ChiffrementAesGcmEnFlux&) = delete;
+  ChiffrementAesGcmEnFlux& operator=(const ChiffrementAesGcmEnFlux&) = delete;
+  void ajouter(std::string_view clair, std::string& sortie);
+  void finir(std::string& sortie);
+ private:
+  void* c_;
+};
+
 }  // namespace kobel

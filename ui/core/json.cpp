@@ -40,10 +40,14 @@ std::string nombreJs(double x) {
   return signe + r;
 }
 
-namespace {
-void ajouterTexte(std::string& s, const std::string& t) {
-  s += '"';
-  for (unsigned char c : t) {
+void ajouterEchappe(std::string& s, std::string_view t) {
+  static const char* hex = "0123456789abcdef";
+  size_t debut = 0;  // the run of bytes written as they are
+  for (size_t i = 0; i < t.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(t[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    s.append(t.data() + debut, i - debut);
+    debut = i + 1;
     switch (c) {
       case '"': s += "\\\""; break;
       case '\\': s += "\\\\"; break;
@@ -52,16 +56,19 @@ void ajouterTexte(std::string& s, const std::string& t) {
       case '\n': s += "\\n"; break;
       case '\r': s += "\\r"; break;
       case '\t': s += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          s += buf;
-        } else {
-          s += static_cast<char>(c);
-        }
+      default: {
+        char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+        s.append(u, 6);
+      }
     }
   }
+  s.append(t.data() + debut, t.size() - debut);
+}
+
+namespace {
+void ajouterTexte(std::string& s, const std::string& t) {
+  s += '"';
+  ajouterEchappe(s, t);
   s += '"';
 }
 }  // namespace

@@ -16,6 +16,9 @@ using Json = nlohmann::ordered_json;
 // (1500 and not 1500.0; 0.30000000000000004; 1e+21).
 std::string versJson(const Json& valeur);
 void ajouterJson(std::string& sortie, const Json& valeur);
+// The inside of a JSON string (no quotes), escaped as versJson escapes it;
+// byte by byte, so a text may be escaped in pieces cut anywhere.
+void ajouterEchappe(std::string& sortie, std::string_view texte);
 // A number as JavaScript's String(x) writes it.
 std::string nombreJs(double x);
 

@@ -7,12 +7,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "ui/core/crypto.hpp"
 #include "ui/core/pont.hpp"
+#include "ui/core/stockage.hpp"
 
 namespace kobel {
 
@@ -207,27 +209,272 @@ std::string nomTelechargement(std::string_view motif, const std::string& horodat
   return prefixe + "-durim-" + horodatage + ".json";
 }
 
+// The digest of a map of texts as versJson writes it, without writing it whole.
+std::string controleCarte(const Json& carte) {
+  Sha256EnFlux sha;
+  std::string t = "{";
+  auto vider = [&] {
+    sha.ajouter(t);
+    t.clear();
+  };
+  bool premier = true;
+  for (auto it = carte.begin(); it != carte.end(); ++it) {
+    if (!premier) t += ',';
+    premier = false;
+    t += '"';
+    ajouterEchappe(t, it.key());
+    t += "\":";
+    if (it.value().is_string()) {
+      std::string_view v = it.value().get_ref<const std::string&>();
+      t += '"';
+      while (!v.empty()) {
+        size_t part = std::min<size_t>(v.size(), 1 << 20);
+        ajouterEchappe(t, v.substr(0, part));
+        v.remove_prefix(part);
+        vider();
+      }
+      t += '"';
+    } else {
+      ajouterJson(t, it.value());
+    }
+    if (t.size() >= (1 << 20)) vider();
+  }
+  t += '}';
+  vider();
+  return sha.hex();
+}
+
 Json dechiffrerSauvegarde(Json doc, const std::string& motDePasse) {
   if (!doc.contains("chiffrement") || !doc.contains("donneesChiffrees")) return doc;
   const Json& ch = doc["chiffrement"];
   auto sel = depuisBase64(texteDe(ch, "sel"));
   auto iv = depuisBase64(texteDe(ch, "iv"));
-  auto donnees = depuisBase64(texteDe(doc, "donneesChiffrees"));
   double iterations = nombreDe(ch, "iterations");
-  if (!sel || !iv || iv->empty() || !donnees || !(iterations >= 1 && iterations <= ITERATIONS_MAX) ||
+  if (!sel || !iv || iv->empty() || !(iterations >= 1 && iterations <= ITERATIONS_MAX) ||
       iterations != static_cast<double>(static_cast<int>(iterations)))
     throw MotDePasseRefuse();
+  // Each form of the data is let go as soon as the next one is made: a large
+  // backup is never held three times over.
+  std::optional<std::string> donnees;
+  {
+    Json& texte = doc["donneesChiffrees"];
+    if (texte.is_string()) donnees = depuisBase64(texte.get_ref<const std::string&>());
+    texte = nullptr;
+  }
+  if (!donnees) throw MotDePasseRefuse();
   std::string cle = deriverCle(motDePasse, *sel, static_cast<int>(iterations));
   auto clair = dechiffrerAesGcm(cle, *iv, *donnees);
+  donnees.reset();
   if (!clair) throw MotDePasseRefuse();
   ErreurJson erreur = ErreurJson::aucune;
   auto carte = lireJson(*clair, &erreur);
+  clair.reset();
   if (erreur == ErreurJson::tropProfond) throw ErreurMetier(IMBRICATION_EXCESSIVE);
   if (!carte) throw MotDePasseRefuse();
   doc["donnees"] = std::move(*carte);
   doc.erase("chiffrement");
   doc.erase("donneesChiffrees");
   return doc;
+}
+
+// ---- the document written in pieces -------------------------------------------
+// A backup of a shop with years of history is hundreds of megabytes: it is
+// read from one read transaction of the store, key by key and record by
+// record, and handed to the host in pieces of about a megabyte. Two walks:
+// the first computes the digest, the record count and the exact size (all
+// written before the data), the second writes. The bytes are those of
+// construireSauvegarde over the same picture.
+
+constexpr size_t TAILLE_MORCEAU = 1 << 20;
+constexpr size_t TRANCHE_ECHAPPEE = 1 << 16;
+
+struct ArretEcriture {};  // the host gave up: the walk stops
+
+struct CleStockee {
+  std::string cle;
+  bool collection = false;
+};
+
+// The carried keys, in the document's order (UTF-16 code units).
+std::vector<CleStockee> clesSauvegardables(const Stockage& s) {
+  std::vector<CleStockee> r;
+  Stockage::Requete q(s, "SELECT cle, collection FROM cles ORDER BY cle");
+  while (q.ligne()) {
+    std::string cle = q.texte(0);
+    if (!estCleDeSuivi(cle)) r.push_back({std::move(cle), q.entier(1) != 0});
+  }
+  std::stable_sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return enUtf16(a.cle) < enUtf16(b.cle); });
+  return r;
+}
+
+// The map's text {"key":"text",...} in pieces (each at most about
+// TAILLE_MORCEAU), as versJson writes the map; adds the records carried.
+void parcourirCarte(const Stockage& s, const std::vector<CleStockee>& cles,
+                    const std::function<void(std::string_view)>& morceau, int64_t& enregistrements) {
+  std::string tampon;
+  tampon.reserve(TAILLE_MORCEAU + (TAILLE_MORCEAU >> 2));
+  auto vider = [&](bool siPlein) {
+    if (tampon.empty() || (siPlein && tampon.size() < TAILLE_MORCEAU)) return;
+    morceau(tampon);
+    tampon.clear();
+  };
+  auto echapper = [&](std::string_view t) {
+    while (!t.empty()) {
+      size_t part = std::min(t.size(), TRANCHE_ECHAPPEE);  // at most six times longer once escaped
+      ajouterEchappe(tampon, t.substr(0, part));
+      t.remove_prefix(part);
+      vider(true);
+    }
+  };
+  std::string unSeul;  // one record between brackets, for the count
+  tampon += '{';
+  bool premiere = true;
+  for (const auto& c : cles) {
+    if (!premiere) tampon += ',';
+    premiere = false;
+    tampon += '"';
+    echapper(c.cle);
+    tampon += "\":\"";
+    if (!c.collection) {
+      Stockage::Requete q(s, "SELECT texte FROM cles WHERE cle=?");
+      q.lier(1, c.cle);
+      if (q.ligne()) {
+        std::string_view t = q.vue(0);
+        echapper(t);
+        enregistrements += enregistrementsDe(t);
+      }
+    } else {
+      // The text is the records joined by commas between brackets; it
+      // counts as the array's length when every record is JSON.
+      int64_t n = 0;
+      bool valide = true;
+      tampon += '[';
+      Stockage::Requete l(s, "SELECT texte FROM lignes WHERE cle=? ORDER BY position");
+      l.lier(1, c.cle);
+      bool premier = true;
+      while (l.ligne()) {
+        if (!premier) tampon += ',';
+        premier = false;
+        std::string_view t = l.vue(0);
+        echapper(t);
+        if (valide) {
+          unSeul.assign(1, '[');
+          unSeul.append(t);
+          unSeul += ']';
+          int64_t k = CompteurTableau(unSeul).compter();
+          if (k <= 0) valide = false;
+          else n += k;
+        }
+      }
+      tampon += ']';
+      if (valide) enregistrements += n;
+    }
+    tampon += '"';
+    vider(true);
+  }
+  tampon += '}';
+  vider(false);
+}
+
+struct PlanSauvegarde {
+  std::vector<CleStockee> cles;
+  std::string controle;
+  int64_t enregistrements = 0;
+  uint64_t tailleCarte = 0;
+  uint64_t tailleDocument = 0;
+  std::string entete;  // up to "donnees": included
+};
+
+std::string texteChiffrement(std::string_view sel, std::string_view iv) {
+  return versJson(Json{{"algorithme", "AES-256-GCM"},
+                       {"derivation", "PBKDF2-SHA256"},
+                       {"iterations", ITERATIONS_SAUVEGARDE},
+                       {"sel", versBase64(sel)},
+                       {"iv", versBase64(iv)}});
+}
+
+std::string enteteSauvegarde(const std::string& creeLe, int64_t enregistrements, const std::string& controle) {
+  std::string t = "{\"format\":";
+  t += versJson(std::string(FORMAT_SAUVEGARDE));
+  t += ",\"versionFormat\":1,\"produit\":";
+  t += versJson(Json{{"id", std::string(PRODUIT_ID)}, {"nom", std::string(PRODUIT_NOM)}, {"version", KOBEL_VERSION}});
+  t += ",\"creeLe\":";
+  t += versJson(creeLe);
+  t += ",\"enregistrements\":";
+  t += std::to_string(enregistrements);
+  t += ",\"controle\":\"";
+  t += controle;
+  t += "\",\"donnees\":";
+  return t;
+}
+
+// First walk (inside the read transaction that the second walk uses).
+PlanSauvegarde etudierSauvegarde(const Stockage& s, const std::string& creeLe, bool chiffree) {
+  PlanSauvegarde p;
+  p.cles = clesSauvegardables(s);
+  Sha256EnFlux sha;
+  parcourirCarte(s, p.cles, [&](std::string_view m) {
+    sha.ajouter(m);
+    p.tailleCarte += m.size();
+  }, p.enregistrements);
+  p.controle = sha.hex();
+  p.entete = enteteSauvegarde(creeLe, p.enregistrements, p.controle);
+  p.tailleDocument = p.entete.size() + 1;  // the closing brace
+  if (!chiffree) {
+    p.tailleDocument += p.tailleCarte;
+  } else {
+    p.tailleDocument += 2 + texteChiffrement(std::string(16, '\0'), std::string(12, '\0')).size() +
+                        std::string_view(",\"donneesChiffrees\":\"").size() + (p.tailleCarte + 16 + 2) / 3 * 4 + 1;
+  }
+  return p;
+}
+
+// Second walk: the document to `morceau`, which returns false to stop.
+void redigerSauvegarde(const Stockage& s, const PlanSauvegarde& p, const std::string& motDePasse,
+                       SourceAleatoire* aleatoire, const MorceauSauvegarde& morceau) {
+  auto donner = [&](std::string_view m) {
+    if (!m.empty() && !morceau(m)) throw ArretEcriture{};
+  };
+  try {
+    int64_t compte = 0;
+    if (motDePasse.empty()) {
+      donner(p.entete);
+      parcourirCarte(s, p.cles, donner, compte);
+      donner("}");
+      return;
+    }
+    if (!aleatoire) throw std::invalid_argument("source aléatoire absente");
+    auto sel = aleatoire->octets(16);
+    auto iv = aleatoire->octets(12);
+    std::string sl(sel.begin(), sel.end()), v(iv.begin(), iv.end());
+    std::string cle = deriverCle(motDePasse, sl, ITERATIONS_SAUVEGARDE);
+    std::string debut = p.entete + "{},\"chiffrement\":" + texteChiffrement(sl, v) + ",\"donneesChiffrees\":\"";
+    donner(debut);
+    ChiffrementAesGcmEnFlux aes(cle, v);
+    Base64EnFlux b64;
+    std::string chiffre, texte;
+    parcourirCarte(s, p.cles, [&](std::string_view m) {
+      chiffre.clear();
+      aes.ajouter(m, chiffre);
+      texte.clear();
+      b64.ajouter(chiffre, texte);
+      donner(texte);
+    }, compte);
+    chiffre.clear();
+    aes.finir(chiffre);
+    texte.clear();
+    b64.ajouter(chiffre, texte);
+    b64.finir(texte);
+    texte += "\"}";
+    donner(texte);
+  } catch (const ArretEcriture&) {
+  }
+}
+
+[[noreturn]] void refuserTaille() {
+  throw ErreurMetier(traduire(
+      "Les données dépassent {1} Mo, la taille la plus grande d'un fichier de sauvegarde : la sauvegarde n'a pas été faite."_fr,
+      {{"1", std::to_string(TAILLE_MAX_SAUVEGARDE / 1000000)}}));
 }
 
 }  // namespace
@@ -367,30 +614,41 @@ ResultatSauvegarde sauvegarder(Contexte& ctx, std::string_view motif, const std:
   Environnement& env = ctx.env;
   exigerMotDePasse(motDePasse);
   int64_t maintenant = env.maintenantMs();
-  DocumentSauvegarde doc =
-      construireSauvegarde(donneesSauvegardables(env.stockage.instantane()), instantIso(maintenant), motDePasse,
-                           &env.aleatoire);
-  // A larger file could never be read back (nor written by the host): say so
-  // rather than pass on the host's refusal of an "invalid" content.
-  if (doc.texte.size() > TAILLE_MAX_SAUVEGARDE)
-    throw ErreurMetier("Les données dépassent 60 Mo, la taille la plus grande d'un fichier de sauvegarde : la sauvegarde n'a pas été faite."_fr);
+  std::string creeLe = instantIso(maintenant);
   std::string horodatage = horodatageSauvegarde(maintenant, motif);
   ResultatSauvegarde r;
-  r.enregistrements = doc.enregistrements;
-  if (estSousHote(env)) {
-    Json v = appelerHote(env, "save_backup",
-                         Json{{"contenu", std::move(doc.texte)}, {"horodatage", horodatage}, {"motif", std::string(motif)}});
-    r.chemin = texteDe(v, "path");
-    r.dossier = texteDe(v, "dossier");
-    noterDossier(env, r.dossier);
-  } else {
-    std::string nom = nomTelechargement(motif, horodatage);
-    telechargerDansNavigateur(ctx, nom, "application/json", std::move(doc.texte));
-    r.chemin = traduire("Téléchargements du navigateur / {1}"_fr, {{"1", nom}});
-    r.dossier = tr("Téléchargements du navigateur"_fr);
-  }
+  // One read transaction: the figures of the first walk are those of the
+  // written data.
+  env.stockage.lecture([&] {
+    PlanSauvegarde plan = etudierSauvegarde(env.stockage, creeLe, !motDePasse.empty());
+    // A larger file could never be read back (nor written by the host): say
+    // so rather than pass on the host's refusal of an "invalid" content.
+    if (plan.tailleDocument > TAILLE_MAX_SAUVEGARDE) refuserTaille();
+    r.enregistrements = plan.enregistrements;
+    if (estSousHote(env)) {
+      ResultatHote v = env.hote->enregistrerSauvegardeEnFlux(
+          horodatage, std::string(motif), [&](const MorceauSauvegarde& morceau) {
+            redigerSauvegarde(env.stockage, plan, motDePasse, &env.aleatoire, morceau);
+          });
+      if (!v.ok) throw ErreurMetier(trTexte(v.erreur));
+      r.chemin = texteDe(v.valeur, "path");
+      r.dossier = texteDe(v.valeur, "dossier");
+      noterDossier(env, r.dossier);
+    } else {
+      std::string texte;
+      texte.reserve(plan.tailleDocument);
+      redigerSauvegarde(env.stockage, plan, motDePasse, &env.aleatoire, [&](std::string_view m) {
+        texte.append(m);
+        return true;
+      });
+      std::string nom = nomTelechargement(motif, horodatage);
+      telechargerDansNavigateur(ctx, nom, "application/json", std::move(texte));
+      r.chemin = traduire("Téléchargements du navigateur / {1}"_fr, {{"1", nom}});
+      r.dossier = tr("Téléchargements du navigateur"_fr);
+    }
+  });
   // The file is written: a refused bookkeeping write does not undo it.
-  env.stockage.ecrireTexte(CLE_DERNIERE_SAUVEGARDE, doc.creeLe);
+  env.stockage.ecrireTexte(CLE_DERNIERE_SAUVEGARDE, creeLe);
   if (motif == "auto") env.stockage.ecrireTexte(CLE_DERNIERE_AUTO, dateLocale(maintenant));
   return r;
 }
@@ -436,14 +694,26 @@ bool sauvegardeAutomatique(Environnement& env) {
       try {
         // The picture and the document are gone before the result is posted,
         // so that the memory they took can be given back after it.
-        if (lecteur) donnees = donneesSauvegardables(lecteur->instantane());
-        lecteur.reset();
-        DocumentSauvegarde doc = construireSauvegarde(std::move(donnees), creeLe, "", nullptr);
-        donnees = {};
-        if (doc.enregistrements > 0 && doc.texte.size() <= TAILLE_MAX_SAUVEGARDE) {
-          ResultatHote r = hote->appeler(
-              "save_backup", Json{{"contenu", std::move(doc.texte)}, {"horodatage", horodatage}, {"motif", "auto"}});
-          if (r.ok) dossier = texteDe(r.valeur, "dossier");
+        if (lecteur) {
+          // Read and written in pieces from one read transaction of the
+          // second connection: the document never stands whole in memory.
+          lecteur->lecture([&] {
+            PlanSauvegarde plan = etudierSauvegarde(*lecteur, creeLe, false);
+            if (plan.enregistrements <= 0 || plan.tailleDocument > TAILLE_MAX_SAUVEGARDE) return;
+            ResultatHote r = hote->enregistrerSauvegardeEnFlux(horodatage, "auto", [&](const MorceauSauvegarde& m) {
+              redigerSauvegarde(*lecteur, plan, "", nullptr, m);
+            });
+            if (r.ok) dossier = texteDe(r.valeur, "dossier");
+          });
+          lecteur.reset();
+        } else {
+          DocumentSauvegarde doc = construireSauvegarde(std::move(donnees), creeLe, "", nullptr);
+          donnees = {};
+          if (doc.enregistrements > 0 && doc.texte.size() <= TAILLE_MAX_SAUVEGARDE) {
+            ResultatHote r = hote->enregistrerSauvegardeEnFlux(
+                horodatage, "auto", [&](const MorceauSauvegarde& morceau) { morceau(doc.texte); });
+            if (r.ok) dossier = texteDe(r.valeur, "dossier");
+          }
         }
       } catch (...) {
         // Never shown: the next start tries again.
@@ -503,7 +773,7 @@ LectureSauvegarde lireSauvegarde(std::string_view texte, const std::optional<std
   // anything is restored (its check value may well be right).
   for (const auto& [cle, valeur] : donnees.items())
     if (depasseProfondeur(valeur.get_ref<const std::string&>())) throw ErreurMetier(IMBRICATION_EXCESSIVE);
-  if (sha256Hex(versJson(donnees)) != texteDe(doc, "controle"))
+  if (controleCarte(donnees) != texteDe(doc, "controle"))
     throw ErreurMetier(
         "Sauvegarde endommagée ou modifiée : le contrôle d'intégrité a échoué. Rien n'a été restauré."_fr);
   LectureSauvegarde r;
@@ -513,16 +783,17 @@ LectureSauvegarde lireSauvegarde(std::string_view texte, const std::optional<std
   return r;
 }
 
-void restaurerSauvegarde(Contexte& ctx, const LectureSauvegarde& lecture) {
+namespace {
+// Replaces the store by `nouvelles` (the backup's carried keys), after the
+// safety copy; `donner` fills them once the copy is made.
+void remplacerParLaSauvegarde(Contexte& ctx, const std::function<void(std::map<std::string, std::string>&)>& donner) {
   Stockage& s = ctx.stockage();
   bool porte = false;
   for (const auto& cle : s.cles()) porte |= !estCleDeSuivi(cle);
   // A safety copy of the current data first; when it fails nothing changes.
   if (porte) sauvegarder(ctx, "avant-restauration", "");
   std::map<std::string, std::string> nouvelles;
-  const Json& donnees = lecture.sauvegarde["donnees"];
-  for (const auto& [cle, valeur] : donnees.items())
-    if (!estCleDeSuivi(cle) && valeur.is_string()) nouvelles[cle] = valeur.get<std::string>();
+  donner(nouvelles);
   for (std::string_view cle : {CLE_DERNIERE_SAUVEGARDE, CLE_DERNIERE_AUTO, CLE_AUTO_ACTIVE})
     if (auto t = s.lireTexte(cle)) nouvelles[std::string(cle)] = *t;
   try {
@@ -530,6 +801,26 @@ void restaurerSauvegarde(Contexte& ctx, const LectureSauvegarde& lecture) {
   } catch (const ErreurStockage&) {
     throw RestaurationRefusee();
   }
+}
+}  // namespace
+
+void restaurerSauvegarde(Contexte& ctx, const LectureSauvegarde& lecture) {
+  remplacerParLaSauvegarde(ctx, [&](std::map<std::string, std::string>& nouvelles) {
+    for (const auto& [cle, valeur] : lecture.sauvegarde["donnees"].items())
+      if (!estCleDeSuivi(cle) && valeur.is_string()) nouvelles[cle] = valeur.get<std::string>();
+  });
+}
+
+void restaurerSauvegarde(Contexte& ctx, LectureSauvegarde&& lecture) {
+  remplacerParLaSauvegarde(ctx, [&](std::map<std::string, std::string>& nouvelles) {
+    // The texts move from the read document: a large backup is not held twice.
+    Json donnees = std::move(lecture.sauvegarde["donnees"]);
+    lecture = LectureSauvegarde();
+    for (auto it = donnees.begin(); it != donnees.end(); ++it)
+      if (!estCleDeSuivi(it.key()) && it.value().is_string())
+        nouvelles[it.key()] = std::move(it.value().get_ref<std::string&>());
+  });
+  lecture = LectureSauvegarde();
 }
 
 std::string ouvrirDossierSauvegardes(Contexte& ctx) {

@@ -13,6 +13,7 @@
 
 #include "ui/core/cles.hpp"
 #include "ui/core/ecran.hpp"
+#include "ui/core/hote.hpp"  // TAILLE_MAX_SAUVEGARDE
 #include "ui/core/json.hpp"
 
 namespace kobel {
@@ -21,7 +22,6 @@ inline constexpr std::string_view FORMAT_SAUVEGARDE = "felora-sauvegarde";
 inline constexpr std::string_view PRODUIT_ID = "durim";
 inline constexpr std::string_view PRODUIT_NOM = "ZAMBU KOLI";
 inline constexpr int ITERATIONS_SAUVEGARDE = 310000;
-inline constexpr size_t TAILLE_MAX_SAUVEGARDE = 60000000;  // bytes, as the host accepts
 inline constexpr size_t LONGUEUR_MIN_MOT_DE_PASSE = 8;      // characters
 
 // Bookkeeping keys: never carried by a backup, never replaced by a restore.
@@ -99,6 +99,9 @@ LectureSauvegarde lireSauvegarde(std::string_view texte, const std::optional<std
 // Replaces every carried key by the backup's, after a safety copy of the
 // current data ("avant-restauration"); all or nothing.
 void restaurerSauvegarde(Contexte& ctx, const LectureSauvegarde& lecture);
+// The same, taking the texts out of `lecture` (empty afterwards, even when
+// the restore fails): a large backup is not held twice while it is written.
+void restaurerSauvegarde(Contexte& ctx, LectureSauvegarde&& lecture);
 
 // Forgets the backup password typed in the settings (and a backup waiting to
 // be written with it): on "Verrouiller" and on the inactivity lock.

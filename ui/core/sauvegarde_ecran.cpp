@@ -292,15 +292,24 @@ void executerSauvegarde(Contexte& ctx, EtatSauvegarde& e) {
 void executerRestauration(Contexte& ctx, EtatSauvegarde& e) {
   if (e.occupe != Occupation::restauration || !e.lecture) return;
   e.occupe = Occupation::aucune;
+  // The read backup's texts move into the store once the safety copy is
+  // made (a large backup is not held twice); a failure after that point
+  // leaves no backup to confirm again: the file is chosen again.
+  auto oublierSiVidee = [&] {
+    if (e.lecture && e.lecture->sauvegarde.is_null()) e.lecture.reset();
+  };
   try {
-    restaurerSauvegarde(ctx, *e.lecture);
+    restaurerSauvegarde(ctx, std::move(*e.lecture));
   } catch (const RestaurationRefusee& err) {
+    oublierSiVidee();
     e.dire(GenreStatut::erreur, err.what());
     throw;  // the whole event is rolled back: the previous data stay
   } catch (const ErreurMetier& err) {
+    oublierSiVidee();
     e.dire(GenreStatut::erreur, err.what());
     return;
   } catch (const std::exception& err) {
+    oublierSiVidee();
     e.dire(GenreStatut::erreur, err.what());
     throw;
   }

@@ -233,12 +233,119 @@ TEST(Sauvegarder, MagasinVideDonneUnDocumentVideEtLEchecDeLHoteRemonte) {
 // and nothing reaches the host.
 TEST(Sauvegarder, DonneesTropGrandesPourUnFichierRefuseesEnClair) {
   BancHote b;
-  remplir(b.stockage, {{"kobel-durim-projet-v1", std::string(TAILLE_MAX_SAUVEGARDE, 'x')}});
+  // Each control character is written as six ("\u0001"): a sixth of the bound
+  // in the store is a document just above it.
+  remplir(b.stockage, {{"kobel-durim-projet-v1", std::string(TAILLE_MAX_SAUVEGARDE / 6, '\x01')}});
   Contexte ctx(b.env, b.session);
-  EXPECT_EQ(messageDe([&] { sauvegarder(ctx, "manuelle", ""); }),
-            "Les données dépassent 60 Mo, la taille la plus grande d'un fichier de sauvegarde : la sauvegarde n'a pas été faite.");
+  for (const char* motDePasse : {"", "mot de passe sûr"})
+    EXPECT_EQ(messageDe([&] { sauvegarder(ctx, "manuelle", motDePasse); }),
+              "Les données dépassent 400 Mo, la taille la plus grande d'un fichier de sauvegarde : la sauvegarde n'a pas "
+              "été faite.");
   EXPECT_TRUE(b.hote.appels.empty());
   EXPECT_FALSE(b.stockage.lireTexte(CLE_DERNIERE_SAUVEGARDE));
+}
+
+namespace {
+// A host that takes the document in pieces, as the program's host does.
+class HoteEnMorceaux : public Hote {
+ public:
+  std::vector<std::string> motifs;
+  std::string texte;
+  size_t morceaux = 0, plusGrand = 0;
+  ResultatHote appeler(const std::string& commande, const Json&) override {
+    return ResultatHote::echec("inattendu : " + commande);
+  }
+  ResultatHote enregistrerSauvegardeEnFlux(const std::string&, const std::string& motif,
+                                           const RedacteurSauvegarde& rediger) override {
+    motifs.push_back(motif);
+    texte.clear();
+    rediger([&](std::string_view m) {
+      texte.append(m);
+      ++morceaux;
+      plusGrand = std::max(plusGrand, m.size());
+      return true;
+    });
+    return ResultatHote::succes(Json{{"path", std::string(DOSSIER) + "/x.json"}, {"dossier", DOSSIER}});
+  }
+};
+
+// The whole document as construireSauvegarde writes it from the store's picture.
+std::string documentEntier(Stockage& s, const std::string& motDePasse = "") {
+  essai::SourceSuite source;  // the same draws as a fresh bench
+  return construireSauvegarde(donneesSauvegardables(s.instantane()), instantIso(MAINTENANT), motDePasse, &source).texte;
+}
+}  // namespace
+
+// The document written in pieces from the store is, byte for byte, the one
+// built whole: texts and collections, keys ordered by UTF-16, escapes, the
+// digest and the record count, clear and encrypted.
+TEST(FormatSauvegarde, EnMorceauxLesMemesOctetsQueLeDocumentEntier) {
+  Banc b(MAINTENANT, true);
+  HoteEnMorceaux h;
+  b.env.hote = &h;
+  remplir(b.stockage, DIFFICILES);
+  ASSERT_TRUE(b.stockage.ecrireCollection(
+      "kobel-durim-ventes-v1", {Json{{"id", "v1"}, {"note", "«\t»\u2028 😀"}}, Json{{"id", "v2"}, {"montant", 1500}}}));
+  ASSERT_TRUE(b.stockage.ecrireCollection("kobel-durim-vide-v1", {}));
+  ASSERT_TRUE(b.stockage.ecrireTexte("kobel-durim-pas-json-v1", "[1,"));
+  ASSERT_TRUE(b.stockage.ecrireTexte(CLE_AUTO_ACTIVE, "oui"));
+  ASSERT_TRUE(b.stockage.estCollection("kobel-durim-ventes-v1"));
+  Contexte ctx(b.env, b.session);
+  for (std::string motDePasse : {"", "mot de passe sûr"}) {
+    b.source = essai::SourceSuite();
+    ResultatSauvegarde r = sauvegarder(ctx, "manuelle", motDePasse);
+    std::string attendu = documentEntier(b.stockage, motDePasse);
+    EXPECT_EQ(h.texte, attendu) << motDePasse;
+    EXPECT_EQ(r.enregistrements, 4);  // 2 articles, 2 sales, nothing in the others
+  }
+  // The automatic backup gives the same document.
+  h.texte.clear();
+  b.stockage.supprimer(CLE_DERNIERE_AUTO);
+  ASSERT_TRUE(sauvegardeAutomatique(b.env));
+  attendreSauvegardeAutomatique(b.env);
+  EXPECT_EQ(h.motifs.back(), "auto");
+  EXPECT_EQ(h.texte, documentEntier(b.stockage));
+}
+
+// A shop whose document is well above the former 60 MB: written in pieces of
+// about a megabyte, read back whole, clear and encrypted; the automatic
+// backup, from the second connection of a file store, writes the same bytes.
+TEST(Sauvegarder, PlusDeSoixanteMegaoctetsEcritsEnMorceauxEtRelus) {
+  std::string chemin = (std::filesystem::temp_directory_path() / ("kobel-grande-" + std::to_string(getpid()) + ".db")).string();
+  {
+    Banc b(MAINTENANT, true, chemin);
+    HoteEnMorceaux h;
+    b.env.hote = &h;
+    std::vector<Json> lignes;
+    for (int i = 0; i < 16; ++i) lignes.push_back(Json{{"id", "l" + std::to_string(i)}, {"texte", std::string(1000000, 'a' + i % 26)}});
+    ASSERT_TRUE(b.stockage.ecrireCollection("kobel-durim-mouvements-v1", lignes));
+    std::string notes;
+    while (notes.size() < 30000000) notes += "Vente « comptant » à \"Aïcha\"\n";
+    remplir(b.stockage, {{"kobel-durim-notes-v1", notes},
+                         {"kobel-durim-projet-v1", std::string(16000000, 'x') + "\x01"},
+                         {"kobel-durim-texte-v1", "\\"}});
+    Contexte ctx(b.env, b.session);
+    for (std::string motDePasse : {"", "mot de passe sûr"}) {
+      ResultatSauvegarde r = sauvegarder(ctx, "manuelle", motDePasse);
+      EXPECT_GT(h.texte.size(), 60000000u);
+      EXPECT_LE(h.plusGrand, 2u << 20);
+      EXPECT_EQ(r.enregistrements, 16);
+      LectureSauvegarde l = motDePasse.empty() ? lireSauvegarde(h.texte) : lireSauvegarde(h.texte, motDePasse);
+      EXPECT_EQ(l.tables, 4);
+      EXPECT_EQ(l.enregistrements, 16);
+      const Json& d = l.sauvegarde["donnees"];
+      EXPECT_TRUE(d["kobel-durim-notes-v1"].get<std::string>() == notes);
+      EXPECT_EQ(d["kobel-durim-mouvements-v1"].get<std::string>(), *b.stockage.lireTexte("kobel-durim-mouvements-v1"));
+    }
+    std::string clair = documentEntier(b.stockage);
+    ASSERT_TRUE(b.stockage.ecrireTexte(CLE_DERNIERE_AUTO, "2026-03-30"));
+    ASSERT_TRUE(sauvegardeAutomatique(b.env));
+    attendreSauvegardeAutomatique(b.env);
+    ASSERT_EQ(h.motifs.back(), "auto");
+    EXPECT_TRUE(h.texte == clair);  // not EXPECT_EQ: 60 MB in a failure message
+    EXPECT_EQ(b.stockage.lireTexte(CLE_DERNIERE_AUTO).value_or(""), "2026-03-31");
+  }
+  for (const char* suffixe : {"", "-wal", "-shm"}) std::remove((chemin + suffixe).c_str());
 }
 
 TEST(LireSauvegarde, ChaqueDefautDonneSonMessage) {
@@ -555,7 +662,7 @@ TEST(SectionSauvegardes, CartesBoutonEtDossier) {
   EXPECT_TRUE(contient(h, "💾 Sauvegarder maintenant"));
   EXPECT_TRUE(contient(h, "<strong>Documents › KOBEL Sauvegardes › KOBEL DURIM</strong>"));
   EXPECT_TRUE(contient(h, "data-testid=\"sauvegarde-auto\" checked"));
-  EXPECT_TRUE(contient(h, "accept=\".json,application/json\" data-fichier=\"sauvegarde.fichier\" data-taille-max=\"60000000\""));
+  EXPECT_TRUE(contient(h, "accept=\".json,application/json\" data-fichier=\"sauvegarde.fichier\" data-taille-max=\"400000000\""));
 
   Json ventes = Json::array();
   for (int i = 0; i < 1234; ++i) ventes.push_back({{"id", "v" + std::to_string(i)}});
