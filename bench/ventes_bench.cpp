@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "bench/generateur.hpp"
@@ -181,34 +183,89 @@ void BM_StatistiquesTout(benchmark::State& etat) {
   }
 }
 
-// The parts of a recorded sale, each in its own transaction: 0 the record
-// alone (with its columns), 1 its three movements with their stock figures,
-// 2 the audit event, 3 an empty transaction.
+// One part of a recorded sale in its own transaction: 0 the record alone
+// (with its columns), 1 its three movements with their stock figures, 2 the
+// audit event, 3 an empty transaction, 4 the whole sale (enregistrerVente).
+void partieVente(Boutique& b, int part, size_t i) {
+  b.banc.horloge.avancer(1000);
+  Vente v = venteTroisLignes(b, i);
+  if (part == 4) {
+    benchmark::DoNotOptimize(enregistrerVente(b.banc.env, v));
+    return;
+  }
+  b.banc.stockage.transaction([&] {
+    if (part == 0) {
+      v.id = b.banc.env.nouvelId();
+      v.numero = "REC-2026-9" + std::to_string(i);
+      v.date = b.banc.env.maintenantIso();
+      b.banc.stockage.ajouterEnTete(cle::ventes, v.versJson());
+    } else if (part == 1) {
+      v.numero = "REC-2026-9" + std::to_string(i);
+      ajouterMouvements(b.banc.env, mouvementsVente(b.banc.env, VenteAStocker::lire(v.versJson()), +1));
+    } else if (part == 2) {
+      noterEvenement(b.banc.env, "vente", "REC-2026-000001 1000 F");
+    } else {
+      Stockage::Requete q(b.banc.stockage, "SELECT 1");
+      q.ligne();
+    }
+  });
+}
+
 void BM_PartVente(benchmark::State& etat) {
   Boutique& b = boutique();
   size_t i = 0;
+  for (auto _ : etat) partieVente(b, static_cast<int>(etat.range(0)), ++i);
+}
+
+// WAL frames (pages) each part of a sale adds on the large shop (the parts
+// as BM_PartVente numbers them; 4 the whole sale), read on a second
+// connection that checkpoints after each write so that each write starts a
+// fresh log. A count: it does not vary with the machine's load.
+// KOBEL_PAGES_DETAIL=1 names the table or index of each page of a few writes.
+int64_t framesApres(sqlite3* temoin) {
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(temoin, "PRAGMA wal_checkpoint(PASSIVE)", -1, &st, nullptr);
+  int64_t frames = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 1) : -1;
+  sqlite3_finalize(st);
+  return frames;
+}
+
+void BM_PagesVente(benchmark::State& etat) {
+  Boutique& b = boutique();
+  sqlite3* temoin = nullptr;
+  sqlite3_open(fichierVentes().c_str(), &temoin);
+  framesApres(temoin);
   const int part = static_cast<int>(etat.range(0));
+  int64_t total = 0, n = 0;
+  size_t i = 1000000;
   for (auto _ : etat) {
-    b.banc.horloge.avancer(1000);
-    Vente v = venteTroisLignes(b, i++);
-    b.banc.stockage.transaction([&] {
-      if (part == 0) {
-        v.id = b.banc.env.nouvelId();
-        v.numero = "REC-2026-9" + std::to_string(i);
-        v.date = b.banc.env.maintenantIso();
-        b.banc.stockage.ajouterEnTete(cle::ventes, v.versJson());
-      } else if (part == 1) {
-        v.numero = "REC-2026-9" + std::to_string(i);
-        ajouterMouvements(b.banc.env, mouvementsVente(b.banc.env, VenteAStocker::lire(v.versJson()), +1));
-      } else if (part == 2) {
-        noterEvenement(b.banc.env, "vente", "REC-2026-000001 1000 F");
-      } else {
-        Stockage::Requete q(b.banc.stockage, "SELECT 1");
-        q.ligne();
+    partieVente(b, part, ++i);
+    if (std::getenv("KOBEL_PAGES_DETAIL") && n < 2) {
+      std::map<std::string, int> parTable;
+      FILE* f = std::fopen((fichierVentes() + "-wal").c_str(), "rb");
+      std::vector<unsigned char> w(1 << 22);
+      size_t lu = f ? std::fread(w.data(), 1, w.size(), f) : 0;
+      if (f) std::fclose(f);
+      for (size_t o = 32; o + 24 + 4096 <= lu; o += 24 + 4096) {
+        uint32_t page = (w[o] << 24) | (w[o + 1] << 16) | (w[o + 2] << 8) | w[o + 3];
+        uint32_t fin = (w[o + 4] << 24) | (w[o + 5] << 16) | (w[o + 6] << 8) | w[o + 7];
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(temoin, "SELECT name FROM dbstat WHERE pageno=?", -1, &q, nullptr);
+        sqlite3_bind_int64(q, 1, page);
+        ++parTable[sqlite3_step(q) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(q, 0)) : "?"];
+        sqlite3_finalize(q);
+        if (fin) break;
       }
-    });
+      for (const auto& [t, k] : parTable) std::fprintf(stderr, "%d %s\n", k, t.c_str());
+      std::fprintf(stderr, "--\n");
+    }
+    total += framesApres(temoin);
+    ++n;
   }
+  etat.counters["pages"] = n ? static_cast<double>(total) / static_cast<double>(n) : 0;
+  sqlite3_close(temoin);
 }
 }  // namespace
 BENCHMARK(BM_StatistiquesTout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartVente)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_PagesVente)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->Iterations(200);

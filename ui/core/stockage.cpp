@@ -1109,9 +1109,22 @@ constexpr const char* VERSION_SUIVANTE = "UPDATE cles SET version=version+1 WHER
 void Stockage::ajouterEnTete(std::string_view cleVue, const Json& e) {
   std::string cle(cleVue);
   transaction([&] {
-    exigerSucces(passerEnCollection(cle));
     double p = 0;
+    bool collection = false;
     {
+      // Whether the key is already a collection, and its head, in one step.
+      sqlite3_stmt* st =
+          preparer("SELECT collection, (SELECT MIN(position) FROM lignes WHERE cle=?1) FROM cles WHERE cle=?1");
+      exigerSucces(st != nullptr);
+      lierTexte(st, 1, cle);
+      if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 1) {
+        collection = true;
+        if (sqlite3_column_type(st, 1) != SQLITE_NULL) p = sqlite3_column_double(st, 1) - 1;
+      }
+      sqlite3_reset(st);
+    }
+    if (!collection) {
+      exigerSucces(passerEnCollection(cle));
       sqlite3_stmt* st = preparer("SELECT MIN(position) FROM lignes WHERE cle=?");
       exigerSucces(st != nullptr);
       lierTexte(st, 1, cle);
@@ -1209,8 +1222,17 @@ bool Stockage::remplacerTexte(std::string_view cleVue, std::string_view id, std:
 void Stockage::tronquer(std::string_view cleVue, size_t garder) {
   std::string cle(cleVue);
   transaction([&] {
-    if (!estCollection(cle)) return;
-    const size_t n = compter(cle);
+    size_t n = 0;
+    {
+      // Whether it is a collection and its kept count, in one step.
+      sqlite3_stmt* st = preparer("SELECT collection, nombre FROM cles WHERE cle=?");
+      exigerSucces(st != nullptr);
+      lierTexte(st, 1, cle);
+      bool collection = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) != 0;
+      if (collection) n = static_cast<size_t>(sqlite3_column_int64(st, 1));
+      sqlite3_reset(st);
+      if (!collection) return;
+    }
     if (n <= garder) return;
     double limite = -std::numeric_limits<double>::infinity();
     if (garder > 0) {

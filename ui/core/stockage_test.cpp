@@ -81,6 +81,26 @@ TEST(Stockage, EcrituresEnregistrementParEnregistrementRelues) {
   EXPECT_EQ(relu2.lireTexte("k").value(), R"([{"id":"b","v":0},{"id":"a","v":0}])");
 }
 
+// A head insert into a key kept as a plain text (another spacing, not an
+// array), and a trim of such a key or of a missing one.
+TEST(Stockage, EnTeteEtTroncatureDUnTexteSimple) {
+  Stockage s(":memory:");
+  s.ecrireTexte("espaces", R"([ {"id":"a","v":1} ])");
+  s.ajouterEnTete("espaces", rec("z"));
+  EXPECT_EQ(s.lireTexte("espaces").value(), R"([{"id":"z","v":0},{"id":"a","v":1}])");
+  EXPECT_EQ(s.compter("espaces"), 2u);
+  s.ajouterEnTete("espaces", rec("y"));
+  EXPECT_EQ(s.tete("espaces")->id, "y");
+  s.ecrireTexte("nombre", "15");
+  s.tronquer("nombre", 0);
+  EXPECT_EQ(s.lireTexte("nombre").value(), "15");
+  s.tronquer("absente", 0);
+  EXPECT_FALSE(s.existe("absente"));
+  s.tronquer("espaces", 1);
+  EXPECT_EQ(s.lireTexte("espaces").value(), R"([{"id":"y","v":0}])");
+  EXPECT_EQ(s.compter("espaces"), 1u);
+}
+
 TEST(Stockage, TransactionAnnuleeSurErreurNeLaisseRien) {
   Stockage s(":memory:");
   s.enregistrerCollection("k", {rec("a")});

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "ui/core/champs.hpp"
 #include "ui/core/codes.hpp"
@@ -609,9 +610,11 @@ bool aDesAgregats(Stockage& s) {
 // The aggregate tables follow the log: they were brought up to its current
 // version, or there is no log and they are empty.
 bool agregatsSuivent(Stockage& s) {
-  if (!s.existe(CLE_LOG)) return !aDesAgregats(s);
-  auto v = s.versionSuivie(CLE_LOG);
-  return v && *v == s.version(CLE_LOG);
+  // The log's row: its followed version and its own, read in one step.
+  Stockage::Requete q(s, "SELECT suivie IS NOT NULL AND suivie=version FROM cles WHERE cle=?");
+  q.lier(1, CLE_LOG);
+  if (!q.ligne()) return !aDesAgregats(s);
+  return q.entier(0) != 0;
 }
 
 // Files written before the followed version moved to the log's row kept it in
@@ -960,14 +963,18 @@ VenteAStocker VenteAStocker::lire(const Json& vente) {
   return v;
 }
 
-std::vector<Mouvement> mouvementsVente(const VenteAStocker& vente, const std::vector<Article>& articles,
-                                       int direction, const SyntheseStock& stock) {
+namespace {
+// The movements of a sale's stocked lines; `trouver` gives an article by id
+// (nullptr when there is none).
+template <class Trouver>
+std::vector<Mouvement> mouvementsDeVente(const VenteAStocker& vente, Trouver trouver, int direction,
+                                         const SyntheseStock& stock) {
   std::vector<Mouvement> r;
   const std::string magasin = vente.magasinId.empty() ? std::string(ID_MAGASIN_PRINCIPAL) : vente.magasinId;
   for (const auto& ligne : vente.lignes) {
     if (ligne.articleId.empty()) continue;
-    auto a = std::find_if(articles.begin(), articles.end(), [&](const Article& x) { return x.id == ligne.articleId; });
-    if (a == articles.end() || !a->estStocke()) continue;
+    const Article* a = trouver(ligne.articleId);
+    if (!a || !a->estStocke()) continue;
     Mouvement m;
     m.articleId = ligne.articleId;
     m.magasinId = magasin;
@@ -980,8 +987,47 @@ std::vector<Mouvement> mouvementsVente(const VenteAStocker& vente, const std::ve
   return r;
 }
 
+const Article* articleLineaire(const std::vector<Article>& articles, const std::string& id) {
+  auto a = std::find_if(articles.begin(), articles.end(), [&](const Article& x) { return x.id == id; });
+  return a == articles.end() ? nullptr : &*a;
+}
+
+// The catalogue's positions by id, made once per reading of the catalogue
+// (the view's vector and its size), so that a sale does not walk 5 000
+// articles per line. A position is checked against the id it was found by:
+// a view changed in place falls back to the walk.
+struct ArticlesParId {
+  const std::vector<Article>* liste = nullptr;
+  size_t taille = 0;
+  std::shared_ptr<const std::vector<Article>> garde;  // the vector stays the one indexed
+  std::unordered_map<std::string, size_t> parId;
+};
+}  // namespace
+
+std::vector<Mouvement> mouvementsVente(const VenteAStocker& vente, const std::vector<Article>& articles,
+                                       int direction, const SyntheseStock& stock) {
+  return mouvementsDeVente(vente, [&](const std::string& id) { return articleLineaire(articles, id); }, direction, stock);
+}
+
 std::vector<Mouvement> mouvementsVente(Environnement& env, const VenteAStocker& vente, int direction) {
-  return mouvementsVente(vente, *lireArticles(env), direction, *syntheseStock(env));
+  auto articles = lireArticles(env);
+  std::any& a = env.stockage.memoire("stock:articlesParId");
+  if (!a.has_value()) a = std::make_shared<ArticlesParId>();
+  ArticlesParId& index = *std::any_cast<std::shared_ptr<ArticlesParId>&>(a);
+  if (index.liste != articles.get() || index.taille != articles->size()) {
+    index.parId.clear();
+    index.garde = articles;
+    index.liste = articles.get();
+    index.taille = articles->size();
+    for (size_t i = 0; i < articles->size(); ++i) index.parId.emplace((*articles)[i].id, i);
+  }
+  const std::vector<Article>& liste = *articles;
+  auto trouver = [&](const std::string& id) -> const Article* {
+    auto it = index.parId.find(id);
+    if (it != index.parId.end() && it->second < liste.size() && liste[it->second].id == id) return &liste[it->second];
+    return articleLineaire(liste, id);
+  };
+  return mouvementsDeVente(vente, trouver, direction, *syntheseStock(env));
 }
 
 namespace {

@@ -247,6 +247,25 @@ TEST(Ventes, VenteStockeeAvecSesMouvementsEtSonEvenement) {
   EXPECT_EQ(b.stockage.lireCollection(cle::ventes).at(0)["echeance"], nullptr);
 }
 
+// The articles of a sale are found by id through an index kept between sales:
+// it must follow every change of the catalogue, even one of the same size.
+TEST(Ventes, MouvementsSuiventLeCatalogueDuMoment) {
+  essai::Banc b;
+  preparer(b);
+  enregistrerVente(b.env, vente({ligne("riz", 2, 12500), ligne("huile", 1, 1000)}));
+  EXPECT_EQ(niveau(b, "riz"), 98);
+  EXPECT_EQ(niveau(b, "huile"), 99);
+  // Same number of articles, another order: riz is now a service, huile is gone.
+  b.stockage.enregistrerCollection(cle::articles, {{{"id", "sucre"}, {"nom", "Sucre"}, {"type", "article"}},
+                                                   {{"id", "pose"}, {"nom", "Pose"}, {"type", "service"}},
+                                                   {{"id", "riz"}, {"nom", "Riz 25 kg"}, {"type", "service"}}});
+  enregistrerVente(b.env, vente({ligne("riz", 1, 12500), ligne("huile", 1, 1000), ligne("sucre", 3, 800)}));
+  EXPECT_EQ(niveau(b, "riz"), 98);
+  EXPECT_EQ(niveau(b, "huile"), 99);
+  EXPECT_EQ(niveau(b, "sucre"), -3);
+  EXPECT_TRUE(verifierAgregatsStock(b.stockage).empty());
+}
+
 TEST(Ventes, AnnulationRendLesMouvementsStockes) {
   essai::Banc b;
   preparer(b);
