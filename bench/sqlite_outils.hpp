@@ -7,6 +7,15 @@
 
 namespace kobel::banc {
 
+// A bare durable table t(id, texte) in the file `chemin` (WAL, synchronous FULL),
+// opened into `db`, with its insert prepared into `st`.
+inline void ouvrirTableNue(const char* chemin, sqlite3*& db, sqlite3_stmt*& st) {
+  sqlite3_open(chemin, &db);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                   "CREATE TABLE t(id TEXT PRIMARY KEY, texte TEXT NOT NULL)", nullptr, nullptr, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO t(id, texte) VALUES(?,?)", -1, &st, nullptr);
+}
+
 // One bare write: binds (id, texte) to the prepared two-column insert `st`
 // and runs it in a transaction of its own.
 inline void ecrireNu(sqlite3* db, sqlite3_stmt* st, const std::string& id, const std::string& texte) {

@@ -46,11 +46,8 @@ std::string texteMouvement(size_t i) {
 void BM_SqliteNu(benchmark::State& etat) {
   fs::path p = fichier("nu.sqlite3");
   sqlite3* db = nullptr;
-  sqlite3_open(p.c_str(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                   "CREATE TABLE t(id TEXT PRIMARY KEY, texte TEXT NOT NULL)", nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO t(id, texte) VALUES(?,?)", -1, &st, nullptr);
+  banc::ouvrirTableNue(p.c_str(), db, st);
   size_t i = 0;
   for (auto _ : etat) {
     std::string id = "m-" + std::to_string(i), texte = texteMouvement(i++);
@@ -137,10 +134,7 @@ void BM_PagesParEcriture(benchmark::State& etat) {
     env = std::make_unique<Environnement>(Environnement{*s, b->horloge, b->source, nullptr, session, memoire, {}});
     mouvementManuel(*env, boutique.articleIds[7], "principal", 1, "initial", 100, "");
   } else {
-    sqlite3_open(p.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                     "CREATE TABLE t(id TEXT PRIMARY KEY, texte TEXT NOT NULL)", nullptr, nullptr, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO t(id, texte) VALUES(?,?)", -1, &st, nullptr);
+    banc::ouvrirTableNue(p.c_str(), db, st);
   }
   sqlite3* temoin = nullptr;
   sqlite3_open(p.c_str(), &temoin);

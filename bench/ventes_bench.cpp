@@ -96,11 +96,8 @@ void BM_VenteTroisLignes(benchmark::State& etat) {
 void BM_CommitNuVentes(benchmark::State& etat) {
   fs::path p = fs::temp_directory_path() / ("kobel-bench-nu-" + std::to_string(::getpid()) + ".sqlite3");
   sqlite3* db = nullptr;
-  sqlite3_open(p.c_str(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                   "CREATE TABLE t(id TEXT PRIMARY KEY, texte TEXT NOT NULL)", nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO t(id, texte) VALUES(?,?)", -1, &st, nullptr);
+  banc::ouvrirTableNue(p.c_str(), db, st);
   const std::string texte(600, 'x');
   size_t i = 0;
   for (auto _ : etat) {
