@@ -173,10 +173,7 @@ describe('le vendeur', () => {
     app = await demarrer({
       cles: {
         ...boutique,
-        'kobel-durim-utilisateurs-v1': [
-          MOUSSA,
-          AWA,
-        ],
+        'kobel-durim-utilisateurs-v1': [MOUSSA, AWA],
       },
     });
   });

@@ -270,10 +270,7 @@ describe('devis et bons de commande (vendeur)', () => {
           lignes: [{ articleId: 'riz', libelle: 'Riz 25 kg', quantite: 1, prixUnitaire: 12500, remise: 0 }],
           remise: 0, total: 12500, validite: '2026-04-01', note: '', statut: 'ouvert',
         }],
-        'kobel-durim-utilisateurs-v1': [
-          AWA,
-          MOUSSA,
-        ],
+        'kobel-durim-utilisateurs-v1': [AWA, MOUSSA],
       },
     });
     const { page } = k;

@@ -124,10 +124,7 @@ describe('droits du vendeur', () => {
   before(async () => {
     k = await demarrer({
       cles: {
-        'kobel-durim-utilisateurs-v1': [
-          MOUSSA,
-          AWA,
-        ],
+        'kobel-durim-utilisateurs-v1': [MOUSSA, AWA],
       },
     });
   });

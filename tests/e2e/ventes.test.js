@@ -227,10 +227,7 @@ describe('registre des ventes (vendeur)', () => {
       env: { TZ: 'Africa/Niamey' },
       cles: {
         ...CLES(maintenant),
-        'kobel-durim-utilisateurs-v1': [
-          AWA,
-          MOUSSA,
-        ],
+        'kobel-durim-utilisateurs-v1': [AWA, MOUSSA],
       },
     });
     const { page } = k;
