@@ -26,18 +26,7 @@ using namespace kobel;
 // A store file of its own (sales are recorded in it): the file named by
 // KOBEL_BANC_GRANDE copied, else a shop generated here.
 std::string fichierCaisse() {
-  static const std::string chemin = [] {
-    std::string p = (std::filesystem::temp_directory_path() / ("kobel-bench-caisse-" + std::to_string(::getpid()) + ".sqlite3")).string();
-    for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(p + s);
-    const char* donne = std::getenv("KOBEL_BANC_GRANDE");
-    if (donne && *donne && std::filesystem::exists(donne)) {
-      std::filesystem::copy_file(donne, p);
-    } else {
-      Stockage s(p);
-      banc::genererBoutique(s);
-    }
-    return p;
-  }();
+  static const std::string chemin = banc::copieOuBoutique("caisse");
   return chemin;
 }
 

@@ -23,20 +23,7 @@ namespace {
 using namespace kobel;
 
 std::string fichierClients() {
-  static const std::string chemin = [] {
-    std::string p =
-        (std::filesystem::temp_directory_path() / ("kobel-bench-clients-" + std::to_string(::getpid()) + ".sqlite3"))
-            .string();
-    for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(p + s);
-    const char* donne = std::getenv("KOBEL_BANC_GRANDE");
-    if (donne && *donne && std::filesystem::exists(donne)) {
-      std::filesystem::copy_file(donne, p);
-    } else {
-      Stockage s(p);
-      banc::genererBoutique(s);
-    }
-    return p;
-  }();
+  static const std::string chemin = banc::copieOuBoutique("clients");
   return chemin;
 }
 

@@ -1,6 +1,10 @@
 #include "bench/generateur.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -395,6 +399,21 @@ std::vector<std::string> genererAchats(Stockage& stockage, const Boutique& b, co
   ecrire(stockage, cle::achats, achats);
   ecrire(stockage, cle::paiementsFournisseurs, paiements);
   return ids;
+}
+
+std::string copieOuBoutique(const std::string& nom) {
+  std::string p =
+      (std::filesystem::temp_directory_path() / ("kobel-bench-" + nom + "-" + std::to_string(::getpid()) + ".sqlite3"))
+          .string();
+  for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(p + s);
+  const char* donne = std::getenv("KOBEL_BANC_GRANDE");
+  if (donne && *donne && std::filesystem::exists(donne)) {
+    std::filesystem::copy_file(donne, p);
+  } else {
+    Stockage s(p);
+    genererBoutique(s);
+  }
+  return p;
 }
 
 }  // namespace kobel::banc

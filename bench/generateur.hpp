@@ -59,4 +59,9 @@ struct OptionsAchats {
 };
 std::vector<std::string> genererAchats(Stockage& stockage, const Boutique& boutique, const OptionsAchats& options = {});
 
+// A store file of its own in the temporary folder ("kobel-bench-<nom>-<pid>.sqlite3",
+// emptied first): a copy of the file KOBEL_BANC_GRANDE names when it exists,
+// else a shop generated in it. Returns its path.
+std::string copieOuBoutique(const std::string& nom);
+
 }  // namespace kobel::banc

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/generateur.hpp"
+#include "bench/sqlite_outils.hpp"
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/codes.hpp"
 #include "ui/core/json.hpp"
@@ -45,20 +46,12 @@ std::string texteMouvement(size_t i) {
 void BM_SqliteNu(benchmark::State& etat) {
   fs::path p = fichier("nu.sqlite3");
   sqlite3* db = nullptr;
-  sqlite3_open(p.c_str(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                   "CREATE TABLE t(id TEXT PRIMARY KEY, texte TEXT NOT NULL)", nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO t(id, texte) VALUES(?,?)", -1, &st, nullptr);
+  banc::ouvrirTableNue(p.c_str(), db, st);
   size_t i = 0;
   for (auto _ : etat) {
     std::string id = "m-" + std::to_string(i), texte = texteMouvement(i++);
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_bind_text(st, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, texte.data(), static_cast<int>(texte.size()), SQLITE_TRANSIENT);
-    sqlite3_step(st);
-    sqlite3_reset(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    banc::ecrireNu(db, st, id, texte);
   }
   sqlite3_finalize(st);
   sqlite3_close(db);
@@ -117,13 +110,7 @@ BENCHMARK(BM_EnregistrementMouvement)->Arg(1000)->Arg(100000)->Unit(benchmark::k
 // on a log of 100 000 (Args 1 and 2) or 1 000 (Arg 3). A count, not a time: it does not vary with the machine.
 // KOBEL_PAGES_DETAIL=1 prints, for a few writes, each page written and the
 // table or index it belongs to (SQLite's dbstat).
-int64_t framesApres(sqlite3* temoin) {
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(temoin, "PRAGMA wal_checkpoint(PASSIVE)", -1, &st, nullptr);
-  int64_t frames = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 1) : -1;
-  sqlite3_finalize(st);
-  return frames;
-}
+using banc::framesApres;
 
 void BM_PagesParEcriture(benchmark::State& etat) {
   const bool mouvement = etat.range(0) != 0;
@@ -147,10 +134,7 @@ void BM_PagesParEcriture(benchmark::State& etat) {
     env = std::make_unique<Environnement>(Environnement{*s, b->horloge, b->source, nullptr, session, memoire, {}});
     mouvementManuel(*env, boutique.articleIds[7], "principal", 1, "initial", 100, "");
   } else {
-    sqlite3_open(p.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                     "CREATE TABLE t(id TEXT PRIMARY KEY, texte TEXT NOT NULL)", nullptr, nullptr, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO t(id, texte) VALUES(?,?)", -1, &st, nullptr);
+    banc::ouvrirTableNue(p.c_str(), db, st);
   }
   sqlite3* temoin = nullptr;
   sqlite3_open(p.c_str(), &temoin);
@@ -168,12 +152,7 @@ void BM_PagesParEcriture(benchmark::State& etat) {
       s->transaction([&] { mouvementManuel(*env, article, "principal", 1, "initial", 100, ""); });
     } else {
       std::string id = "m-" + std::to_string(i), texte = texteMouvement(i++);
-      sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-      sqlite3_bind_text(st, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 2, texte.data(), static_cast<int>(texte.size()), SQLITE_TRANSIENT);
-      sqlite3_step(st);
-      sqlite3_reset(st);
-      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      banc::ecrireNu(db, st, id, texte);
     }
     if (std::getenv("KOBEL_PAGES_DETAIL") && (n < 3 || n % 100 == 99)) {
       FILE* f = std::fopen((p.string() + "-wal").c_str(), "rb");

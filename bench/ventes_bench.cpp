@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "bench/generateur.hpp"
+#include "bench/sqlite_outils.hpp"
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/cles.hpp"
 #include "ui/core/codes.hpp"
@@ -95,21 +96,13 @@ void BM_VenteTroisLignes(benchmark::State& etat) {
 void BM_CommitNuVentes(benchmark::State& etat) {
   fs::path p = fs::temp_directory_path() / ("kobel-bench-nu-" + std::to_string(::getpid()) + ".sqlite3");
   sqlite3* db = nullptr;
-  sqlite3_open(p.c_str(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                   "CREATE TABLE t(id TEXT PRIMARY KEY, texte TEXT NOT NULL)", nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO t(id, texte) VALUES(?,?)", -1, &st, nullptr);
+  banc::ouvrirTableNue(p.c_str(), db, st);
   const std::string texte(600, 'x');
   size_t i = 0;
   for (auto _ : etat) {
     std::string id = "v-" + std::to_string(i++);
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_bind_text(st, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, texte.data(), static_cast<int>(texte.size()), SQLITE_TRANSIENT);
-    sqlite3_step(st);
-    sqlite3_reset(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    banc::ecrireNu(db, st, id, texte);
   }
   sqlite3_finalize(st);
   sqlite3_close(db);
@@ -222,13 +215,7 @@ void BM_PartVente(benchmark::State& etat) {
 // connection that checkpoints after each write so that each write starts a
 // fresh log. A count: it does not vary with the machine's load.
 // KOBEL_PAGES_DETAIL=1 names the table or index of each page of a few writes.
-int64_t framesApres(sqlite3* temoin) {
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(temoin, "PRAGMA wal_checkpoint(PASSIVE)", -1, &st, nullptr);
-  int64_t frames = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 1) : -1;
-  sqlite3_finalize(st);
-  return frames;
-}
+using banc::framesApres;
 
 void BM_PagesVente(benchmark::State& etat) {
   Boutique& b = boutique();

@@ -236,13 +236,9 @@ class Execution {
                                      const std::string& motif) {
     if (contenu.size() < MIN_SAUVEGARDE || contenu.size() > MAX_SAUVEGARDE || !commencePar(contenu, DEBUT_SAUVEGARDE))
       return ResultatHote::echec("Contenu de sauvegarde invalide");
-    if (!horodatageValide(horodatage)) return ResultatHote::echec("Horodatage invalide");
-    std::string prefixe = prefixeSauvegarde(motif);
-    if (prefixe.empty()) return ResultatHote::echec("Type de sauvegarde inconnu");
-    auto dossier = dossierSauvegardes();
+    fs::path final;
+    auto dossier = cibleSauvegarde(horodatage, motif, final);
     if (!dossier.ok()) return ResultatHote::echec(dossier.erreur);
-
-    fs::path final = dossier.chemin / (prefixe + "-" + horodatage + ".json");
     return finirSauvegarde(ecrire(final, contenu), final, dossier.chemin, motif);
   }
 
@@ -252,13 +248,9 @@ class Execution {
   // temporary file; a refused or failed content leaves no file behind.
   ResultatHote enregistrerSauvegardeEnFlux(const std::string& horodatage, const std::string& motif,
                                            const RedacteurSauvegarde& rediger, std::exception_ptr& erreurRedacteur) {
-    if (!horodatageValide(horodatage)) return ResultatHote::echec("Horodatage invalide");
-    std::string prefixe = prefixeSauvegarde(motif);
-    if (prefixe.empty()) return ResultatHote::echec("Type de sauvegarde inconnu");
-    auto dossier = dossierSauvegardes();
+    fs::path final;
+    auto dossier = cibleSauvegarde(horodatage, motif, final);
     if (!dossier.ok()) return ResultatHote::echec(dossier.erreur);
-
-    fs::path final = dossier.chemin / (prefixe + "-" + horodatage + ".json");
     fs::path temporaire = final;
     temporaire += ".tmp";
     size_t taille = 0;
@@ -294,6 +286,18 @@ class Execution {
   }
 
  private:
+  // Checks a backup's name parts and finds the backup folder: the folder (its
+  // error when refused), and the backup's final path into `final`.
+  ResultatDossier cibleSauvegarde(const std::string& horodatage, const std::string& motif, fs::path& final) const {
+    if (!horodatageValide(horodatage)) return ResultatDossier::echec("Horodatage invalide");
+    std::string prefixe = prefixeSauvegarde(motif);
+    if (prefixe.empty()) return ResultatDossier::echec("Type de sauvegarde inconnu");
+    auto dossier = dossierSauvegardes();
+    if (!dossier.ok()) return dossier;
+    final = dossier.chemin / (prefixe + "-" + horodatage + ".json");
+    return dossier;
+  }
+
   static bool horodatageValide(const std::string& horodatage) {
     return !horodatage.empty() && horodatage.size() <= 20 &&
            std::all_of(horodatage.begin(), horodatage.end(), [](char c) { return estChiffre(c) || c == '-'; });

@@ -5,7 +5,7 @@ import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { demarrer, ouvrirModule, personne } from './outils.js';
+import { demarrer, ouvrirModule, evenementForge, connecter, AWA, MOUSSA } from './outils.js';
 
 const CAPTURES = process.env.KOBEL_CAPTURES;  // a folder: screenshots of the screen and the statement
 
@@ -167,29 +167,13 @@ describe('le propriétaire', () => {
   });
 });
 
-// Sends an event exactly as the page would, but forged: straight to the server.
-async function evenementForge(page, evenement) {
-  return page.evaluate(async (e) => {
-    const jeton = document.querySelector('meta[name="kobel-jeton"]').content;
-    const r = await fetch('/evenement', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Kobel-Jeton': jeton },
-      body: JSON.stringify({ seq: 1_000_000, ...e }),
-    });
-    return r.json();
-  }, evenement);
-}
-
 describe('le vendeur', () => {
   let app;
   before(async () => {
     app = await demarrer({
       cles: {
         ...boutique,
-        'kobel-durim-utilisateurs-v1': [
-          personne('moussa', 'Moussa', 'Diallo', 'Vendeur', '1111'),
-          personne('awa', 'Awa', 'Sow', 'Propriétaire', '2222'),
-        ],
+        'kobel-durim-utilisateurs-v1': [MOUSSA, AWA],
       },
     });
   });
@@ -197,9 +181,7 @@ describe('le vendeur', () => {
 
   test('n’a pas de bouton « Perte », et un événement forgé est refusé', async () => {
     const { page } = app;
-    await page.getByTestId('connexion-moussa').click();
-    await page.getByTestId('pin').fill('1111');
-    await page.getByRole('button', { name: 'Entrer', exact: true }).click();
+    await connecter(page, 'moussa', '1111');
     await ouvrirModule(page, 'clients');
     await ligne(page, 'CLI-0002').waitFor();
     assert.equal(await page.getByRole('button', { name: 'Perte' }).count(), 0);

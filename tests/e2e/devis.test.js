@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { demarrer, ouvrirModule, personne } from './outils.js';
+import { demarrer, ouvrirModule, evenementForge, connecter, AWA, MOUSSA } from './outils.js';
 
 const NIAMEY = 3600000; // UTC+1 all year
 const annee = () => new Date(Date.now() + NIAMEY).getUTCFullYear();
@@ -30,19 +30,6 @@ async function ouvrirOngletDevis(page) {
   await ouvrirModule(page, 'ventes-achats');
   await page.getByRole('tablist').getByRole('tab', { name: 'Devis et bons de commande' }).click();
   await page.getByTestId('devis-documents').waitFor();
-}
-
-// Sends an event exactly as the page would, but forged: straight to the server.
-async function evenementForge(page, evenement) {
-  return page.evaluate(async (e) => {
-    const jeton = document.querySelector('meta[name="kobel-jeton"]').content;
-    const r = await fetch('/evenement', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Kobel-Jeton': jeton },
-      body: JSON.stringify({ seq: 1_000_000, ...e }),
-    });
-    return r.json();
-  }, evenement);
 }
 
 describe('devis et bons de commande (propriétaire)', () => {
@@ -283,18 +270,11 @@ describe('devis et bons de commande (vendeur)', () => {
           lignes: [{ articleId: 'riz', libelle: 'Riz 25 kg', quantite: 1, prixUnitaire: 12500, remise: 0 }],
           remise: 0, total: 12500, validite: '2026-04-01', note: '', statut: 'ouvert',
         }],
-        'kobel-durim-utilisateurs-v1': [
-          personne('awa', 'Awa', 'Sow', 'Propriétaire', '2222'),
-          personne('moussa', 'Moussa', 'Diallo', 'Vendeur', '1111'),
-        ],
+        'kobel-durim-utilisateurs-v1': [AWA, MOUSSA],
       },
     });
     const { page } = k;
-    await page.getByTestId('connexion-moussa').click();
-    await page.waitForFunction(() => document.activeElement?.dataset.testid === 'pin');
-    await page.getByTestId('pin').fill('1111');
-    await page.getByRole('button', { name: 'Entrer', exact: true }).click();
-    await page.getByTestId('utilisateur-courant').waitFor();
+    await connecter(page, 'moussa', '1111', { attendre: true });
   });
   after(async () => k?.fermer());
 

@@ -5,7 +5,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { demarrer, ouvrirModule, personne } from './outils.js';
+import { demarrer, ouvrirModule, personne, connecter, evenementForge, AWA } from './outils.js';
 
 // "1 500 FCFA" as the screen writes it (narrow no-break space between groups).
 function montant(n) {
@@ -163,7 +163,7 @@ describe('finances du comptable', () => {
     k = await demarrer({
       cles: {
         'kobel-durim-utilisateurs-v1': [
-          personne('awa', 'Awa', 'Sow', 'Propriétaire', '2222'),
+          AWA,
           personne('elodie', 'Élodie', 'Sow', 'Comptable', '3333'),
         ],
         'kobel-durim-operations-v1': [{
@@ -177,22 +177,12 @@ describe('finances du comptable', () => {
 
   test('ne voit aucun « Annuler » et une annulation forgée est refusée', async () => {
     const { page } = k;
-    await page.getByTestId('connexion-elodie').click();
-    await page.getByTestId('pin').fill('3333');
-    await page.getByRole('button', { name: 'Entrer', exact: true }).click();
+    await connecter(page, 'elodie', '3333');
     await ouvrirModule(page, 'finances');
     const ligne = page.getByTestId('ligne-op:op-loyer');
     await ligne.waitFor();
     assert.equal(await page.getByTestId('journal-argent').getByRole('button', { name: 'Annuler' }).count(), 0);
-    const r = await page.evaluate(async () => {
-      const jeton = document.querySelector('meta[name="kobel-jeton"]').content;
-      const rep = await fetch('/evenement', {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'X-Kobel-Jeton': jeton },
-        body: JSON.stringify({ seq: 1_000_000, action: 'finances.motif-annulation', cible: 'op:op-loyer', valeur: 'forcé' }),
-      });
-      return rep.json();
-    });
+    const r = await evenementForge(page, { action: 'finances.motif-annulation', cible: 'op:op-loyer', valeur: 'forcé' });
     assert.deepEqual(
       r.effets.filter((e) => e.type === 'alerte').map((e) => e.message),
       ['Action refusée : votre rôle ne permet pas cette opération.'],

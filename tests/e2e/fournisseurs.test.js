@@ -4,7 +4,7 @@
 // "Annuler" and a cancellation he forges is refused.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { demarrer, ouvrirModule, personne } from './outils.js';
+import { demarrer, ouvrirModule, personne, evenementForge, connecter, AWA } from './outils.js';
 
 const article = (id, code, nom, prixAchat) => ({
   id, code, nom, type: 'article', categorie: '', unite: 'sac', prixVente: prixAchat + 50, prixAchat,
@@ -13,19 +13,6 @@ const article = (id, code, nom, prixAchat) => ({
 const ARTICLES = [article('riz', 'ART-0001', 'Riz 25 kg', 100), article('huile', 'ART-0002', 'Huile 5 L', 200)];
 
 const texte = (page, testid) => page.getByTestId(testid).textContent();
-
-// Sends an event exactly as the page would, but forged: straight to the server.
-async function evenementForge(page, evenement) {
-  return page.evaluate(async (e) => {
-    const jeton = document.querySelector('meta[name="kobel-jeton"]').content;
-    const r = await fetch('/evenement', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Kobel-Jeton': jeton },
-      body: JSON.stringify({ seq: 1_000_000, ...e }),
-    });
-    return r.json();
-  }, evenement);
-}
 
 describe('fournisseur, achat, paiement, bon et annulation', () => {
   let k;
@@ -173,7 +160,7 @@ describe('droits du comptable', () => {
         'kobel-durim-fournisseurs-v1': [{ id: 'sahel', code: 'FOU-0001', nom: 'Sahel Distribution', telephone: '', adresse: '', note: '', creeLe: '2026-03-01T08:00:00.000Z' }],
         'kobel-durim-achats-v1': [achat],
         'kobel-durim-utilisateurs-v1': [
-          personne('awa', 'Awa', 'Sow', 'Propriétaire', '2222'),
+          AWA,
           personne('issa', 'Issa', 'Garba', 'Comptable', '3333'),
         ],
       },
@@ -183,9 +170,7 @@ describe('droits du comptable', () => {
 
   test('le comptable ne voit pas « Annuler » et une annulation forgée est refusée', async () => {
     const { page } = k;
-    await page.getByTestId('connexion-issa').click();
-    await page.getByTestId('pin').fill('3333');
-    await page.getByRole('button', { name: 'Entrer', exact: true }).click();
+    await connecter(page, 'issa', '3333');
     await ouvrirModule(page, 'fournisseurs');
     const ligne = page.getByTestId('achat-ACH-2026-000001');
     await ligne.waitFor();

@@ -4,7 +4,7 @@
 // counts without seeing costs and without the validation button.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { demarrer, ouvrirModule, personne } from './outils.js';
+import { demarrer, ouvrirModule, connecter, AWA, MOUSSA } from './outils.js';
 
 const CAPTURES = process.env.KOBEL_CAPTURES;
 
@@ -135,16 +135,14 @@ describe('inventaire du vendeur', () => {
   let k;
   before(async () => {
     k = await demarrer({
-      cles: cles([personne('moussa', 'Moussa', 'Diallo', 'Vendeur', '1111'), personne('awa', 'Awa', 'Sow', 'Propriétaire', '2222')]),
+      cles: cles([MOUSSA, AWA]),
     });
   });
   after(async () => k?.fermer());
 
   test('le vendeur compte, voit les écarts en quantité mais aucune valeur, et ne valide pas', async () => {
     const { page } = k;
-    await page.getByTestId('connexion-moussa').click();
-    await page.getByTestId('pin').fill('1111');
-    await page.getByRole('button', { name: 'Entrer', exact: true }).click();
+    await connecter(page, 'moussa', '1111');
     await ouvrirModule(page, 'inventaire');
     await page.getByRole('button', { name: 'Commencer un inventaire' }).click();
     await titre(page).waitFor();

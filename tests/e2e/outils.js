@@ -284,3 +284,31 @@ export const personne = (id, prenom, nom, role, pin) => ({
   createdAt: '2026-03-01T08:00:00.000Z',
   ...(pin ? { pinSel: SEL_PIN, pinEmpreinte: empreintePin(pin) } : {}),
 });
+
+// Sends an event straight to the server, as a page could forge it past the
+// interface (with the page's token): the answer { effets, ... } as JSON.
+export async function evenementForge(page, evenement) {
+  return page.evaluate(async (e) => {
+    const jeton = document.querySelector('meta[name="kobel-jeton"]').content;
+    const r = await fetch('/evenement', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Kobel-Jeton': jeton },
+      body: JSON.stringify({ seq: 1_000_000, ...e }),
+    });
+    return r.json();
+  }, evenement);
+}
+
+// Signs a stored user in from the sign-in screen: picks the user, types the PIN, "Entrer".
+// attendre: also waits for the PIN field's focus first and for the signed-in user after.
+export async function connecter(page, id, pin, { attendre = false } = {}) {
+  await page.getByTestId(`connexion-${id}`).click();
+  if (attendre) await page.waitForFunction(() => document.activeElement?.dataset.testid === 'pin');
+  await page.getByTestId('pin').fill(pin);
+  await page.getByRole('button', { name: 'Entrer', exact: true }).click();
+  if (attendre) await page.getByTestId('utilisateur-courant').waitFor();
+}
+
+// The two stored users most fixtures share: the owner Awa (PIN 2222) and the seller Moussa (PIN 1111).
+export const AWA = personne('awa', 'Awa', 'Sow', 'Propriétaire', '2222');
+export const MOUSSA = personne('moussa', 'Moussa', 'Diallo', 'Vendeur', '1111');

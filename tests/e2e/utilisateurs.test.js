@@ -2,26 +2,13 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { demarrer, ouvrirModule, personne, empreintePin as empreinte } from './outils.js';
+import { demarrer, ouvrirModule, evenementForge, empreintePin as empreinte, AWA, MOUSSA } from './outils.js';
 
 
 async function saisirPin(page, pin) {
   const champ = page.getByTestId('pin');
   await champ.fill(pin);
   await page.getByRole('button', { name: 'Entrer', exact: true }).click();
-}
-
-// Sends an event exactly as the page would, but forged: straight to the server.
-async function evenementForge(page, evenement) {
-  return page.evaluate(async (e) => {
-    const jeton = document.querySelector('meta[name="kobel-jeton"]').content;
-    const r = await fetch('/evenement', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Kobel-Jeton': jeton },
-      body: JSON.stringify({ seq: 1_000_000, ...e }),
-    });
-    return r.json();
-  }, evenement);
 }
 
 describe('premier code PIN, verrou et connexion', () => {
@@ -137,10 +124,7 @@ describe('droits du vendeur', () => {
   before(async () => {
     k = await demarrer({
       cles: {
-        'kobel-durim-utilisateurs-v1': [
-          personne('moussa', 'Moussa', 'Diallo', 'Vendeur', '1111'),
-          personne('awa', 'Awa', 'Sow', 'Propriétaire', '2222'),
-        ],
+        'kobel-durim-utilisateurs-v1': [MOUSSA, AWA],
       },
     });
   });

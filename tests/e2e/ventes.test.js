@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, test } from 'node:test';
 
-import { demarrer, ouvrirModule, personne } from './outils.js';
+import { demarrer, ouvrirModule, evenementForge, connecter, AWA, MOUSSA } from './outils.js';
 
 const HEURE = 3600000;
 const JOUR = 24 * HEURE;
@@ -78,19 +78,6 @@ async function choisirPeriode(page, libelle) {
   const bouton = page.getByRole('group', { name: 'Période' }).getByRole('button', { name: libelle, exact: true });
   await bouton.click();
   await page.waitForFunction((b) => b.getAttribute('aria-pressed') === 'true', await bouton.elementHandle());
-}
-
-// Sends an event exactly as the page would, but forged: straight to the server.
-async function evenementForge(page, evenement) {
-  return page.evaluate(async (e) => {
-    const jeton = document.querySelector('meta[name="kobel-jeton"]').content;
-    const r = await fetch('/evenement', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Kobel-Jeton': jeton },
-      body: JSON.stringify({ seq: 1_000_000, ...e }),
-    });
-    return r.json();
-  }, evenement);
 }
 
 describe('registre des ventes (propriétaire)', () => {
@@ -240,18 +227,11 @@ describe('registre des ventes (vendeur)', () => {
       env: { TZ: 'Africa/Niamey' },
       cles: {
         ...CLES(maintenant),
-        'kobel-durim-utilisateurs-v1': [
-          personne('awa', 'Awa', 'Sow', 'Propriétaire', '2222'),
-          personne('moussa', 'Moussa', 'Diallo', 'Vendeur', '1111'),
-        ],
+        'kobel-durim-utilisateurs-v1': [AWA, MOUSSA],
       },
     });
     const { page } = k;
-    await page.getByTestId('connexion-moussa').click();
-    await page.waitForFunction(() => document.activeElement?.dataset.testid === 'pin');
-    await page.getByTestId('pin').fill('1111');
-    await page.getByRole('button', { name: 'Entrer', exact: true }).click();
-    await page.getByTestId('utilisateur-courant').waitFor();
+    await connecter(page, 'moussa', '1111', { attendre: true });
   });
   after(async () => k?.fermer());
 

@@ -109,6 +109,23 @@ struct Banc {
     return r;
   }
 
+  // For the all-or-nothing write tests: leaves the store `marge` pages to grow,
+  // then writes up to `n` filler records of `taille` characters, stopping where
+  // the store is full, so that a later write fails part-way.
+  void remplirStockage(int64_t marge, int n, size_t taille = 900) {
+    int64_t pages = 0;
+    {
+      Stockage::Requete q(stockage, "PRAGMA page_count");
+      if (q.ligne()) pages = q.entier(0);
+    }
+    stockage.limiterPages(pages + marge);
+    try {
+      for (int i = 0; i < n; ++i)
+        stockage.ajouterEnFin("kobel-durim-essai-v1", Json{{"id", std::to_string(i)}, {"x", std::string(taille, 'x')}});
+    } catch (const ErreurStockage&) {
+    }
+  }
+
  private:
   int64_t seq_ = 0;
 };

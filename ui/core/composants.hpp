@@ -1,9 +1,13 @@
 #pragma once
 // Pieces every screen shares: dialogs, form fields with their error, figures, badges.
+#include <algorithm>
 #include <cstddef>
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/html.hpp"
 #include "ui/core/texte.hpp"
 
@@ -56,5 +60,30 @@ std::string formatJourHeure(const std::string& instant);
 
 // A number as a form field shows it ("1500", "0.5"), empty for 0 when asked.
 std::string valeurChamp(double x, bool videSiZero = false);
+
+// The error of one field of a form (empty when it has none).
+inline const std::string& erreurDuChamp(const std::map<std::string, std::string>& erreurs, const std::string& champ) {
+  static const std::string aucune;
+  auto it = erreurs.find(champ);
+  return it == erreurs.end() ? aucune : it->second;
+}
+
+// Runs the write a dialog asks for: true when it went through. A refusal goes
+// to its field's message in `erreurs` when the field is one of `champs`, else
+// to the dialog's own message `erreur`; then false.
+template <class Ecrire>
+bool ecrireDepuisDialogue(Ecrire&& ecrire, std::initializer_list<std::string_view> champs,
+                          std::map<std::string, std::string>& erreurs, std::string& erreur) {
+  try {
+    ecrire();
+    return true;
+  } catch (const ErreurChamp& err) {
+    if (std::find(champs.begin(), champs.end(), err.champ()) != champs.end()) erreurs[err.champ()] = err.what();
+    else erreur = err.what();
+  } catch (const ErreurMetier& err) {
+    erreur = err.what();
+  }
+  return false;
+}
 
 }  // namespace kobel

@@ -574,17 +574,7 @@ DocumentSauvegarde construireSauvegarde(std::vector<std::pair<std::string, std::
 
   std::string& t = d.texte;
   t.reserve(texteCarte.size() * (motDePasse.empty() ? 1 : 2) + 512);
-  t += "{\"format\":";
-  t += versJson(std::string(FORMAT_SAUVEGARDE));
-  t += ",\"versionFormat\":1,\"produit\":";
-  t += versJson(Json{{"id", std::string(PRODUIT_ID)}, {"nom", std::string(PRODUIT_NOM)}, {"version", KOBEL_VERSION}});
-  t += ",\"creeLe\":";
-  t += versJson(creeLe);
-  t += ",\"enregistrements\":";
-  t += std::to_string(d.enregistrements);
-  t += ",\"controle\":\"";
-  t += sha256Hex(texteCarte);
-  t += "\",\"donnees\":";
+  t += enteteSauvegarde(creeLe, d.enregistrements, sha256Hex(texteCarte));
   if (motDePasse.empty()) {
     t += texteCarte;
   } else {

@@ -1157,36 +1157,8 @@ void Stockage::ajouterEnFin(std::string_view cleVue, const Json& e) {
   });
 }
 
-bool Stockage::remplacer(std::string_view cleVue, const Json& e) {
-  std::string cle(cleVue);
-  std::string id = texteDe(e, "id");
-  bool trouve = false;
-  transaction([&] {
-    exigerSucces(passerEnCollection(cle));
-    double position = 0;
-    {
-      sqlite3_stmt* st = preparer("SELECT position FROM lignes WHERE cle=? AND id=? ORDER BY position LIMIT 1");
-      exigerSucces(st != nullptr);
-      lierTexte(st, 1, cle);
-      lierTexte(st, 2, id);
-      if (sqlite3_step(st) == SQLITE_ROW) {
-        trouve = true;
-        position = sqlite3_column_double(st, 0);
-      }
-      sqlite3_reset(st);
-    }
-    if (!trouve) return;
-    std::string texte = versJson(e);
-    exigerSucces(etape("UPDATE lignes SET texte=? WHERE cle=? AND position=?", [&](sqlite3_stmt* st) {
-      lierTexte(st, 1, texte);
-      lierTexte(st, 2, cle);
-      sqlite3_bind_double(st, 3, position);
-    }));
-    exigerSucces(indexer(cle, position, texte, &e));
-    exigerSucces(etape(VERSION_SUIVANTE, [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }));
-    toucher(cle);
-  });
-  return trouve;
+bool Stockage::remplacer(std::string_view cle, const Json& e) {
+  return remplacerTexte(cle, texteDe(e, "id"), versJson(e), e);
 }
 
 bool Stockage::remplacerTexte(std::string_view cleVue, std::string_view id, std::string_view texte, const Json& champs) {

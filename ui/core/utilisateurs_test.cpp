@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/banc_utilisateurs.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/modules.hpp"
 
@@ -12,27 +13,9 @@ namespace kobel {
 
 namespace {
 
-Utilisateur personne(std::string id, std::string role, std::string statut = "Actif", std::string pin = "") {
-  Utilisateur u;
-  u.id = id;
-  u.nom = "Nom" + id;
-  u.prenom = "Prenom" + id;
-  u.identifiant = "id-" + id;
-  u.role = std::move(role);
-  u.statut = std::move(statut);
-  u.createdAt = "2026-03-01T08:00:00.000Z";
-  if (!pin.empty()) {
-    u.pinSel = "00112233445566778899aabbccddeeff";
-    u.pinEmpreinte = *empreintePin(pin, u.pinSel);
-  }
-  return u;
-}
+using essai::personne;
 
-void poser(essai::Banc& b, const std::vector<Utilisateur>& liste) {
-  std::vector<Json> j;
-  for (const auto& u : liste) j.push_back(versJson(u));
-  b.stockage.enregistrerCollection(CLE_UTILISATEURS, j);
-}
+void poser(essai::Banc& b, const std::vector<Utilisateur>& liste) { essai::poserUtilisateurs(b, liste); }
 
 std::set<std::string> modulesDe(std::string_view role, bool gerantSalaires) {
   std::set<std::string> r;

@@ -302,19 +302,9 @@ class EcranFinances : public EcranModule {
     }
     if (libelle.empty()) libelle = std::string(libelleNatureFr(b.type));
     donnees["libelle"] = libelle;
-    try {
-      kobel::enregistrerOperation(ctx.env, donnees);
-    } catch (const ErreurChamp& err) {
-      if (err.champ() == "montant" || err.champ() == "compteId" || err.champ() == "versCompteId" ||
-          err.champ() == "libelle")
-        b.erreurs.champs[err.champ()] = err.what();
-      else
-        b.erreurs.generale = err.what();
+    if (!ecrireDepuisDialogue([&] { kobel::enregistrerOperation(ctx.env, donnees); },
+                              {"montant", "compteId", "versCompteId", "libelle"}, b.erreurs.champs, b.erreurs.generale))
       return;
-    } catch (const ErreurMetier& err) {
-      b.erreurs.generale = err.what();
-      return;
-    }
     const std::string type = b.type;
     operation_.reset();
     ctx.notifier(traduire("{1} enregistré(e)"_fr, {{"1", libelleNature(type)}}));
@@ -332,18 +322,9 @@ class EcranFinances : public EcranModule {
       return;
     }
     DonneesCompte d{b.id, b.nom, b.type, solde.valeur, b.actif};
-    try {
-      kobel::enregistrerCompte(ctx.env, d);
-    } catch (const ErreurChamp& err) {
-      if (err.champ() == "nom" || err.champ() == "type" || err.champ() == "soldeOuverture")
-        b.erreurs.champs[err.champ()] = err.what();
-      else
-        b.erreurs.generale = err.what();
+    if (!ecrireDepuisDialogue([&] { kobel::enregistrerCompte(ctx.env, d); }, {"nom", "type", "soldeOuverture"},
+                              b.erreurs.champs, b.erreurs.generale))
       return;
-    } catch (const ErreurMetier& err) {
-      b.erreurs.generale = err.what();
-      return;
-    }
     compte_.reset();
     ctx.notifier(tr("Compte enregistré"_fr));
   }

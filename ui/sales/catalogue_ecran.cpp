@@ -345,23 +345,17 @@ class EcranCatalogue : public EcranModule {
     }
     if (!nouveau) a.actif = !b.archive;
 
-    try {
-      if (nouveau) creerArticle(ctx.env, a, {stockDepart.valeur, b.magasin});
-      else enregistrerArticle(ctx.env, a);
-    } catch (const ErreurChamp& err) {
-      // Under its field; in the dialog's message when the dialog has no such field.
-      static constexpr std::string_view CHAMPS[] = {"nom",      "categorie", "unite",    "codeBarres", "prixVente",
-                                                    "prixAchat", "stockMin", "stockMax", "stockDepart"};
-      if (std::find(std::begin(CHAMPS), std::end(CHAMPS), err.champ()) != std::end(CHAMPS))
-        b.erreurs[err.champ()] = err.what();
-      else
-        b.erreur = err.what();
+    // A refusal shows under its field; in the dialog's message when the dialog has
+    // no such field. A refused write also makes the whole event fail: nothing stays written.
+    if (!ecrireDepuisDialogue(
+            [&] {
+              if (nouveau) creerArticle(ctx.env, a, {stockDepart.valeur, b.magasin});
+              else enregistrerArticle(ctx.env, a);
+            },
+            {"nom", "categorie", "unite", "codeBarres", "prixVente", "prixAchat", "stockMin", "stockMax",
+             "stockDepart"},
+            b.erreurs, b.erreur))
       return;
-    } catch (const ErreurMetier& err) {
-      // A refused write also makes the whole event fail: nothing stays written.
-      b.erreur = err.what();
-      return;
-    }
     dialogue_.reset();
     ctx.notifier(tr("Article enregistré"_fr));
   }

@@ -55,12 +55,6 @@ struct BrouillonPaiement {
   }
 };
 
-const std::string& erreurDe(const std::map<std::string, std::string>& erreurs, const std::string& champ) {
-  static const std::string aucune;
-  auto it = erreurs.find(champ);
-  return it == erreurs.end() ? aucune : it->second;
-}
-
 // The modes a customer pays in (nothing is "on credit" here).
 struct ModePaiementClient {
   std::string_view mode;
@@ -270,14 +264,15 @@ class EcranClients : public EcranModule {
     form.attr("autocomplete", "off");
     Noeud grille = el("div", "grille-champs");
     grille << champ("Nom"_fr, saisie("text", "nom", b.nom).attr("required").attr("autofocus").classe("large"),
-                    erreurDe(b.erreurs, "nom"))
+                    erreurDuChamp(b.erreurs, "nom"))
                   .classe("pleine-largeur");
-    grille << champ("Téléphone"_fr, saisie("tel", "telephone", b.telephone), erreurDe(b.erreurs, "telephone"));
-    grille << champ("Adresse"_fr, saisie("text", "adresse", b.adresse), erreurDe(b.erreurs, "adresse"));
-    grille << champ("Plafond de crédit (FCFA, 0 = sans plafond)"_fr, saisieNombre("plafond", b.plafond).attr("data-min", "0"),
-                    erreurDe(b.erreurs, "plafond"))
+    grille << champ("Téléphone"_fr, saisie("tel", "telephone", b.telephone), erreurDuChamp(b.erreurs, "telephone"));
+    grille << champ("Adresse"_fr, saisie("text", "adresse", b.adresse), erreurDuChamp(b.erreurs, "adresse"));
+    grille << champ("Plafond de crédit (FCFA, 0 = sans plafond)"_fr,
+                    saisieNombre("plafond", b.plafond).attr("data-min", "0"), erreurDuChamp(b.erreurs, "plafond"))
                   .classe("pleine-largeur");
-    grille << champ("Note"_fr, saisie("text", "note", b.note), erreurDe(b.erreurs, "note")).classe("pleine-largeur");
+    grille
+        << champ("Note"_fr, saisie("text", "note", b.note), erreurDuChamp(b.erreurs, "note")).classe("pleine-largeur");
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     Noeud actions = el("div", "actions");
@@ -312,19 +307,9 @@ class EcranClients : public EcranModule {
       }
       champs["id"] = b.id;
     }
-    try {
-      enregistrerClient(ctx.env, champs);
-    } catch (const ErreurChamp& err) {
-      static constexpr std::string_view CHAMPS[] = {"nom", "telephone", "adresse", "plafond", "note"};
-      if (std::find(std::begin(CHAMPS), std::end(CHAMPS), err.champ()) != std::end(CHAMPS))
-        b.erreurs[err.champ()] = err.what();
-      else
-        b.erreur = err.what();
+    if (!ecrireDepuisDialogue([&] { enregistrerClient(ctx.env, champs); },
+                              {"nom", "telephone", "adresse", "plafond", "note"}, b.erreurs, b.erreur))
       return;
-    } catch (const ErreurMetier& err) {
-      b.erreur = err.what();
-      return;
-    }
     client_.reset();
     ctx.notifier(tr("Client enregistré"_fr));
   }
@@ -359,14 +344,17 @@ class EcranClients : public EcranModule {
              << (el("small", "indication") << "Le paiement solde d'abord la dette la plus ancienne."_fr));
     Noeud grille = el("div", "grille-champs");
     grille << champ("Montant reçu (FCFA)"_fr,
-                    saisieNombre("montant", b.montant).attr("required").attr("autofocus").attr("data-min", "1")
+                    saisieNombre("montant", b.montant)
+                        .attr("required")
+                        .attr("autofocus")
+                        .attr("data-min", "1")
                         .attr("data-max", std::to_string(du)),
-                    erreurDe(b.erreurs, "montant"));
+                    erreurDuChamp(b.erreurs, "montant"));
     Noeud mode("select");
     mode.attr("name", "mode");
     for (const auto& m : MODES_ENCAISSEMENT)
       mode << (Noeud("option").attr("value", std::string(m.mode)).attrSi(b.mode == m.mode, "selected") << m.libelle);
-    grille << champ("Mode"_fr, std::move(mode), erreurDe(b.erreurs, "mode"));
+    grille << champ("Mode"_fr, std::move(mode), erreurDuChamp(b.erreurs, "mode"));
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     Noeud actions = el("div", "actions");

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/banc_utilisateurs.hpp"
 #include "ui/core/cles.hpp"
 #include "ui/core/utilisateurs.hpp"
 #include "ui/money/pertes.hpp"
+#include "ui/sales/banc_ventes.hpp"
 #include "ui/sales/clients.hpp"
 
 namespace kobel {
@@ -20,20 +22,10 @@ bool contientMessage(const Json& r, std::string texte) {
   return contient(r, texte);
 }
 
-Json venteCredit(std::string id, std::string client, std::string date, int64_t total, int64_t paye = 0,
-                 std::string echeance = "", bool annulee = false) {
-  Vente v;
-  v.id = id;
-  v.numero = "REC-2026-" + id;
-  v.clientId = std::move(client);
-  v.date = std::move(date);
-  v.total = total;
-  v.paye = paye;
-  v.mode = paye == 0 ? "Crédit" : "Espèces";
-  v.echeance = std::move(echeance);
-  v.annulee = annulee;
-  v.lignes.push_back(LigneVente{"", "Riz", 1, static_cast<double>(total), 0, {}});
-  return v.versJson();
+// A sale on credit as stored (see essai::venteACredit).
+template <class... A>
+Json venteCredit(A&&... a) {
+  return essai::venteACredit(std::forward<A>(a)...).versJson();
 }
 
 // Three customers: Awa late (due 20 March, today 31 March), Ali owing but not
@@ -180,24 +172,6 @@ TEST(EcranClients, PlafondSelonLaDetteDuMoment) {
   EXPECT_FALSE(depassePlafond(b.env, "ali", 4001));
 }
 
-void poserUtilisateurs(essai::Banc& b) {
-  auto personne = [](std::string id, std::string role) {
-    Utilisateur u;
-    u.id = id;
-    u.nom = "Nom" + id;
-    u.prenom = "Prenom" + id;
-    u.identifiant = "id-" + id;
-    u.role = std::move(role);
-    u.statut = "Actif";
-    u.createdAt = "2026-03-01T08:00:00.000Z";
-    u.pinSel = "00112233445566778899aabbccddeeff";
-    u.pinEmpreinte = *empreintePin("1234", u.pinSel);
-    return u;
-  };
-  b.stockage.enregistrerCollection(CLE_UTILISATEURS,
-                                   {versJson(personne("v", "Vendeur")), versJson(personne("p", "Propriétaire"))});
-}
-
 TEST(EcranClients, PerteDuProprietaireEtRefusDuVendeur) {
   essai::Banc b;
   boutique(b);
@@ -223,7 +197,7 @@ TEST(EcranClients, PerteDuProprietaireEtRefusDuVendeur) {
   EXPECT_EQ(essai::Banc::effets(r, "alerte"), std::vector<std::string>{"Indiquez un montant."});
 
   // A seller: no "Perte" button, and a forged event is refused in C++.
-  poserUtilisateurs(b);
+  essai::poserVendeurEtProprietaire(b);
   b.magasinSession[std::string(CLE_SESSION)] = "v";
   r = b.envoyer("clients.filtre", Json::object(), "", "tous");
   EXPECT_TRUE(contient(r, "client-CLI-0002"));
@@ -293,17 +267,7 @@ TEST(EcranClients, EcrituresRefuseesToutOuRien) {
     boutique(b);
     b.ouvrir("clients");
     b.envoyer("clients.nouveau");
-    int64_t pages = 0;
-    {
-      Stockage::Requete q(b.stockage, "PRAGMA page_count");
-      if (q.ligne()) pages = q.entier(0);
-    }
-    b.stockage.limiterPages(pages + 3);
-    try {
-      for (int i = 0; i < remplissage; ++i)
-        b.stockage.ajouterEnFin("kobel-durim-essai-v1", Json{{"id", std::to_string(i)}, {"x", std::string(700, 'x')}});
-    } catch (const ErreurStockage&) {
-    }
+    b.remplirStockage(3, remplissage, 700);
     auto r = b.envoyer("clients.enregistrer", Json{{"nom", std::string(100, 'n')}, {"adresse", std::string(400, 'a')}});
     b.stockage.limiterPages(1000000);
     size_t n = b.stockage.lireCollection(cle::clients).size() + b.stockage.lireCollection(cle::journal).size();

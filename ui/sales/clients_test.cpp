@@ -13,6 +13,7 @@
 #include "ui/core/cles.hpp"
 #include "ui/core/utilisateurs.hpp"
 #include "ui/money/pertes.hpp"
+#include "ui/sales/banc_ventes.hpp"
 #include "ui/sales/clients.hpp"
 #include "ui/sales/releve.hpp"
 
@@ -27,20 +28,12 @@ void PrintTo(const PositionCredit& p, std::ostream* os) {
 
 namespace {
 
-Vente vente(std::string id, std::string client, std::string date, int64_t total, int64_t paye = 0,
-            std::string echeance = "", bool annulee = false) {
-  Vente v;
-  v.id = id;
-  v.numero = "REC-2026-" + id;
-  v.clientId = std::move(client);
-  v.date = std::move(date);
-  v.total = total;
-  v.paye = paye;
-  v.mode = paye == 0 ? "Crédit" : "Espèces";
-  v.echeance = std::move(echeance);
-  v.annulee = annulee;
-  v.lignes.push_back(LigneVente{"", "Riz", 1, static_cast<double>(total), 0, {}});
-  return v;
+using essai::venteACredit;
+
+// A sale on credit (see venteACredit).
+template <class... A>
+Vente vente(A&&... a) {
+  return venteACredit(std::forward<A>(a)...);
 }
 
 Encaissement paiement(std::string client, int64_t montant, std::string date = "2026-03-20T10:00:00.000Z",

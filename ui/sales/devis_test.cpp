@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/banc_utilisateurs.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/cles.hpp"
 #include "ui/core/utilisateurs.hpp"
@@ -303,17 +304,7 @@ TEST(Devis, FacturationEnsembleOuPasDuTout) {
     essai::Banc b;
     boutique(b);
     auto d = enregistrerDocument(b.env, devis("awa", {ligne("riz", "Riz 25 kg", 2, 12500)}));
-    int64_t pages = 0;
-    {
-      Stockage::Requete q(b.stockage, "PRAGMA page_count");
-      if (q.ligne()) pages = q.entier(0);
-    }
-    b.stockage.limiterPages(pages + 10);
-    try {
-      for (int i = 0; i < remplissage; ++i)
-        b.stockage.ajouterEnFin("kobel-durim-essai-v1", Json{{"id", std::to_string(i)}, {"x", std::string(900, 'x')}});
-    } catch (const ErreurStockage&) {
-    }
+    b.remplirStockage(10, remplissage);
     const auto avant = b.stockage.instantane();
     bool ok = true;
     try {
@@ -348,24 +339,6 @@ std::string onglet(essai::Banc& b) {
 }
 
 bool contient(const std::string& html, const std::string& texte) { return html.find(texte) != std::string::npos; }
-
-void poserUtilisateurs(essai::Banc& b) {
-  auto personne = [](std::string id, std::string role) {
-    Utilisateur u;
-    u.id = id;
-    u.nom = "Nom" + id;
-    u.prenom = "Prenom" + id;
-    u.identifiant = "id-" + id;
-    u.role = std::move(role);
-    u.statut = "Actif";
-    u.createdAt = "2026-03-01T08:00:00.000Z";
-    u.pinSel = "00112233445566778899aabbccddeeff";
-    u.pinEmpreinte = *empreintePin("1234", u.pinSel);
-    return u;
-  };
-  b.stockage.enregistrerCollection(CLE_UTILISATEURS,
-                                   {versJson(personne("v", "Vendeur")), versJson(personne("p", "Propriétaire"))});
-}
 
 TEST(OngletDevis, NouveauDevisEnregistreAvecSesMessages) {
   essai::Banc b;
@@ -570,7 +543,7 @@ TEST(OngletDevis, AnnulerDemandeLeDroitAnnuler) {
   EXPECT_TRUE(contient(onglet(b), ">Annuler<"));
 
   // A seller sees no "Annuler", and a forged event is refused in C++.
-  poserUtilisateurs(b);
+  essai::poserVendeurEtProprietaire(b);
   b.magasinSession[std::string(CLE_SESSION)] = "v";
   std::string h = onglet(b);
   EXPECT_TRUE(contient(h, ">Facturer<"));

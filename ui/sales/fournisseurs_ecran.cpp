@@ -28,12 +28,6 @@ namespace {
 
 using Erreurs = std::map<std::string, std::string>;
 
-const std::string& erreurDe(const Erreurs& erreurs, const std::string& champ) {
-  static const std::string aucune;
-  auto it = erreurs.find(champ);
-  return it == erreurs.end() ? aucune : it->second;
-}
-
 void prendre(const Evenement& e, std::string_view nom, std::string& v) {
   if (e.valeurs.contains(nom)) v = e.champ(nom);
 }
@@ -275,10 +269,11 @@ class EcranFournisseurs : public EcranModule {
     Noeud form = el("form", "formulaire").surEnvoi("fournisseurs.enregistrer-fournisseur");
     form.surSaisie("fournisseurs.brouillon-fournisseur").attr("autocomplete", "off");
     Noeud grille = el("div", "grille-champs");
-    grille << champ("Nom"_fr, saisie("text", "nom", b.nom).attr("required").attr("autofocus"), erreurDe(b.erreurs, "nom"))
+    grille << champ("Nom"_fr, saisie("text", "nom", b.nom).attr("required").attr("autofocus"),
+                    erreurDuChamp(b.erreurs, "nom"))
                   .classe("pleine-largeur");
-    grille << champ("Téléphone"_fr, saisie("tel", "telephone", b.telephone), erreurDe(b.erreurs, "telephone"));
-    grille << champ("Adresse"_fr, saisie("text", "adresse", b.adresse), erreurDe(b.erreurs, "adresse"));
+    grille << champ("Téléphone"_fr, saisie("tel", "telephone", b.telephone), erreurDuChamp(b.erreurs, "telephone"));
+    grille << champ("Adresse"_fr, saisie("text", "adresse", b.adresse), erreurDuChamp(b.erreurs, "adresse"));
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     form << actionsDialogue("Enregistrer"_fr);
@@ -296,29 +291,29 @@ class EcranFournisseurs : public EcranModule {
     Noeud choix = selecteur("fournisseur", "Fournisseur"_fr);
     for (const auto& f : fournisseurs)
       choix << (Noeud("option").attr("value", f.id).attrSi(f.id == b.fournisseur, "selected").sansTraduction() << f.nom);
-    grille << champ("Fournisseur"_fr, std::move(choix), erreurDe(b.erreurs, "fournisseur"));
+    grille << champ("Fournisseur"_fr, std::move(choix), erreurDuChamp(b.erreurs, "fournisseur"));
     if (magasins.size() > 1) {
       Noeud m = selecteur("magasin", "Magasin"_fr);
       for (const auto& x : magasins)
         m << (Noeud("option").attr("value", x.id).attrSi(x.id == b.magasin, "selected").sansTraduction() << nomMagasin(x));
-      grille << champ("Magasin"_fr, std::move(m), erreurDe(b.erreurs, "magasin"));
+      grille << champ("Magasin"_fr, std::move(m), erreurDuChamp(b.erreurs, "magasin"));
     }
     form << std::move(grille);
     form << b.lignes.rendre(*articles, {"fournisseurs.ajouter-ligne", "fournisseurs.retirer-ligne"}, b.erreurs,
-                            erreurDe(b.erreurs, "lignes"));
+                            erreurDuChamp(b.erreurs, "lignes"));
 
     const Chiffres c = chiffresAchat(b, nullptr);
     Noeud reglement = el("div", "grille-champs");
     reglement << champ("Frais d'approche : transport, manutention (FCFA)"_fr, saisieNombre("frais", b.frais),
-                       erreurDe(b.erreurs, "frais"))
+                       erreurDuChamp(b.erreurs, "frais"))
                      .classe("pleine-largeur");
     Noeud mode = selecteur("mode", "Mode de paiement"_fr);
     for (auto m : MODES_PAIEMENT)
       mode << (Noeud("option").attr("value", std::string(m)).attrSi(m == b.mode, "selected") << libelleModePaiement(m));
-    reglement << champ("Mode de paiement"_fr, std::move(mode), erreurDe(b.erreurs, "mode"));
+    reglement << champ("Mode de paiement"_fr, std::move(mode), erreurDuChamp(b.erreurs, "mode"));
     reglement << champ("Montant payé maintenant (FCFA)"_fr,
                        saisieNombre("paye", b.paye).attr("placeholder", valeurChamp(static_cast<double>(c.total))),
-                       erreurDe(b.erreurs, "paye"));
+                       erreurDuChamp(b.erreurs, "paye"));
     form << std::move(reglement);
 
     form << (el("p", "resume-achat").testid("resume-achat").attr("aria-live", "polite")
@@ -337,11 +332,11 @@ class EcranFournisseurs : public EcranModule {
     form << champFormulaire(b.formulaire);
     Noeud grille = el("div", "grille-champs");
     grille << champ("Montant payé (FCFA)"_fr, saisieNombre("montant", b.montant).attr("required").attr("autofocus"),
-                    erreurDe(b.erreurs, "montant"));
+                    erreurDuChamp(b.erreurs, "montant"));
     Noeud mode = selecteur("mode", "Mode"_fr);
     for (auto m : MODES_PAIEMENT_FOURNISSEUR)
       mode << (Noeud("option").attr("value", std::string(m)).attrSi(m == b.mode, "selected") << libelleModePaiement(m));
-    grille << champ("Mode"_fr, std::move(mode), erreurDe(b.erreurs, "mode"));
+    grille << champ("Mode"_fr, std::move(mode), erreurDuChamp(b.erreurs, "mode"));
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     form << actionsDialogue("Enregistrer le paiement"_fr);
@@ -405,16 +400,9 @@ class EcranFournisseurs : public EcranModule {
     f.telephone = b.telephone;
     f.adresse = b.adresse;
     f.note = b.note;
-    try {
-      enregistrerFournisseur(ctx.env, f);
-    } catch (const ErreurChamp& err) {
-      if (err.champ() == "nom" || err.champ() == "telephone" || err.champ() == "adresse") b.erreurs[err.champ()] = err.what();
-      else b.erreur = err.what();
+    if (!ecrireDepuisDialogue([&] { enregistrerFournisseur(ctx.env, f); }, {"nom", "telephone", "adresse"}, b.erreurs,
+                              b.erreur))
       return;
-    } catch (const ErreurMetier& err) {
-      b.erreur = err.what();
-      return;
-    }
     fournisseur_.reset();
     ctx.notifier(tr("Fournisseur enregistré"_fr));
   }
@@ -564,20 +552,10 @@ class EcranFournisseurs : public EcranModule {
     n.mode = b.mode;
     n.echeance = ajouterJours(ctx.env.maintenantIso(), DELAI_DETTE_FOURNISSEUR);
     Achat a;
-    try {
-      a = enregistrerAchat(ctx.env, n);
-    } catch (const ErreurChamp& err) {
-      static constexpr std::string_view CHAMPS[] = {"fournisseur", "magasin", "frais", "mode", "paye", "lignes"};
-      if (std::find(std::begin(CHAMPS), std::end(CHAMPS), err.champ()) != std::end(CHAMPS))
-        b.erreurs[err.champ()] = err.what();
-      else
-        b.erreur = err.what();
+    // A refused write also fails the whole event: nothing stays written.
+    if (!ecrireDepuisDialogue([&] { a = enregistrerAchat(ctx.env, n); },
+                              {"fournisseur", "magasin", "frais", "mode", "paye", "lignes"}, b.erreurs, b.erreur))
       return;
-    } catch (const ErreurMetier& err) {
-      // A refused write also fails the whole event: nothing stays written.
-      b.erreur = err.what();
-      return;
-    }
     achat_.reset();
     ctx.notifier(traduire("Achat {1} enregistré : le stock est mis à jour"_fr, {{"1", a.numero}}));
   }
@@ -620,16 +598,12 @@ class EcranFournisseurs : public EcranModule {
       b.erreurs["montant"] = montant.erreur;
       return;
     }
-    try {
-      enregistrerPaiementFournisseur(ctx.env, {b.fournisseurId, montant.valeur, b.mode, "", ""});
-    } catch (const ErreurChamp& err) {
-      if (err.champ() == "montant" || err.champ() == "mode") b.erreurs[err.champ()] = err.what();
-      else b.erreur = err.what();
+    if (!ecrireDepuisDialogue(
+            [&] {
+              enregistrerPaiementFournisseur(ctx.env, {b.fournisseurId, montant.valeur, b.mode, "", ""});
+            },
+            {"montant", "mode"}, b.erreurs, b.erreur))
       return;
-    } catch (const ErreurMetier& err) {
-      b.erreur = err.what();
-      return;
-    }
     paiement_.reset();
     ctx.notifier(tr("Paiement au fournisseur enregistré"_fr));
   }

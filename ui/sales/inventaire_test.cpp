@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/banc_utilisateurs.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/utilisateurs.hpp"
 #include "ui/sales/stock.hpp"
@@ -58,24 +59,9 @@ std::optional<double> compteDe(const Inventaire& inv, const std::string& article
   return std::nullopt;
 }
 
-Utilisateur personne(std::string id, std::string role, std::string pin) {
-  Utilisateur u;
-  u.id = id;
-  u.nom = "Nom" + id;
-  u.prenom = "Prenom" + id;
-  u.identifiant = "id-" + id;
-  u.role = std::move(role);
-  u.statut = "Actif";
-  u.createdAt = "2026-03-01T08:00:00.000Z";
-  u.pinSel = "00112233445566778899aabbccddeeff";
-  u.pinEmpreinte = *empreintePin(pin, u.pinSel);
-  return u;
-}
-
 // Signs in a seller (the owner has a PIN, so sign-in is on).
 void connecterVendeur(essai::Banc& b) {
-  b.stockage.enregistrerCollection(std::string(CLE_UTILISATEURS), {versJson(personne("p", "Propriétaire", "2222")),
-                                                                   versJson(personne("v", "Vendeur", "1111"))});
+  essai::poserUtilisateurs(b, {essai::personne("p", "Propriétaire", "Actif", "2222"), essai::personne("v", "Vendeur", "Actif", "1111")});
   b.magasinSession[std::string(CLE_SESSION)] = "v";
 }
 

@@ -382,27 +382,23 @@ class EcranStocks : public EcranModule {
     if (!cout) b.erreurs["cout"] = cout.erreur;
     if (!b.erreurs.empty()) return;
     const double quantite = std::fabs(lue.valeur);
-    try {
-      if (b.genre == Genre::Entree) {
-        mouvementManuel(ctx.env, b.articleId, b.magasinId, quantite, "initial", cout.valeur,
-                        rogner(b.note).empty() ? "Entrée de stock" : b.note);
-      } else if (b.genre == Genre::Sortie) {
-        std::string motif = "perte";
-        for (auto m : MOTIFS_SORTIE)
-          if (m == b.motif) motif = std::string(m);
-        mouvementManuel(ctx.env, b.articleId, b.magasinId, -quantite, motif, 0, b.note);
-      } else {
-        transfererStock(ctx.env, b.articleId, b.magasinId, b.vers, quantite, b.note);
-      }
-    } catch (const ErreurChamp& err) {
-      if (err.champ() == "quantite" || err.champ() == "cout" || err.champ() == "note") b.erreurs[err.champ()] = err.what();
-      else b.erreur = err.what();
+    // A refused write also makes the whole event fail: nothing stays written.
+    if (!ecrireDepuisDialogue(
+            [&] {
+              if (b.genre == Genre::Entree) {
+                mouvementManuel(ctx.env, b.articleId, b.magasinId, quantite, "initial", cout.valeur,
+                                rogner(b.note).empty() ? "Entrée de stock" : b.note);
+              } else if (b.genre == Genre::Sortie) {
+                std::string motif = "perte";
+                for (auto m : MOTIFS_SORTIE)
+                  if (m == b.motif) motif = std::string(m);
+                mouvementManuel(ctx.env, b.articleId, b.magasinId, -quantite, motif, 0, b.note);
+              } else {
+                transfererStock(ctx.env, b.articleId, b.magasinId, b.vers, quantite, b.note);
+              }
+            },
+            {"quantite", "cout", "note"}, b.erreurs, b.erreur))
       return;
-    } catch (const ErreurMetier& err) {
-      // A refused write also makes the whole event fail: nothing stays written.
-      b.erreur = err.what();
-      return;
-    }
     mouvement_.reset();
     ctx.notifier(tr("Mouvement enregistré"_fr));
   }

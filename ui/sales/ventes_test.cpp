@@ -457,17 +457,7 @@ TEST(Ventes, VenteEtAnnulationEnsembleOuPasDuTout) {
       preparer(b);
       std::string id;
       if (annulation) id = enregistrerVente(b.env, vente({ligne("riz", 2, 12000), ligne("huile", 1, 1000), ligne("huile", 2, 1000)})).id;
-      int64_t pages = 0;
-      {
-        Stockage::Requete q(b.stockage, "PRAGMA page_count");
-        if (q.ligne()) pages = q.entier(0);
-      }
-      b.stockage.limiterPages(pages + 10);
-      try {
-        for (int i = 0; i < remplissage; ++i)
-          b.stockage.ajouterEnFin("kobel-durim-essai-v1", Json{{"id", std::to_string(i)}, {"x", std::string(900, 'x')}});
-      } catch (const ErreurStockage&) {
-      }
+      b.remplirStockage(10, remplissage);
       const auto avant = b.stockage.instantane();
       bool ok = true;
       try {
