@@ -82,6 +82,12 @@ class EcranCaisse : public EcranModule {
     if (std::none_of(magasins.begin(), magasins.end(), [&](const Magasin& m) { return m.id == magasin_; }))
       magasin_ = magasins.empty() ? std::string(ID_MAGASIN_PRINCIPAL) : magasins.front().id;
     const CalculCaisse calcul = calculer(saisie_);
+    // A message of the checks goes once its cause is gone (a customer
+    // chosen, an amount corrected), without waiting for the next validation.
+    if (!erreur_.empty() && erreur_ == erreurVerifiee_) {
+      auto clients = lireClients(ctx.env);
+      if (verifierVente(saisie_, calcul, client(*clients), du(clientId_)).empty()) erreur_.clear();
+    }
 
     Noeud caisse = el("div", "caisse").attr("data-portee").testid("caisse");
     caisse << saisies(magasins);
@@ -613,7 +619,8 @@ class EcranCaisse : public EcranModule {
       dus_[c->id] = d;
       if (d == 0) dus_.erase(c->id);
     }
-    return verifierVente(saisie_, calcul, c, d);
+    erreurVerifiee_ = verifierVente(saisie_, calcul, c, d);
+    return erreurVerifiee_;
   }
 
   void valider(Contexte& ctx, const Evenement& e) {
@@ -773,6 +780,7 @@ class EcranCaisse : public EcranModule {
   std::string magasin_, recherche_, libelleLibre_, montantLibre_;
   std::string clientId_, rechercheClient_;
   std::string erreur_;
+  std::string erreurVerifiee_;  // the last message of the checks (the one that may go by itself)
   std::optional<Vente> derniere_;
   std::string imprime_;  // the document last opened, and when
   int64_t imprimeLe_ = 0;
