@@ -215,17 +215,45 @@ test('les trois refus de la validation, chacun sur la ligne d\'erreur', async ()
   assert.match(await texte(erreur), /^Il reste 2\s200 FCFA à payer : choisissez le client qui doit cette somme\.$/);
 
   // Awa owes 8 000 and may owe 10 000: 2 200 more is refused, 2 000 passes.
+  // Each message follows what is typed after it, without a new validation.
   await page.locator('#choix-client').selectOption('cli-1');
-  await valider.click();
   await erreur.filter({ hasText: 'plafond' }).waitFor();
   assert.match(await texte(erreur), /^Ce crédit dépasse le plafond accordé à ce client \(10\s000 FCFA\)\.$/);
+  await valider.click();
+  await erreur.filter({ hasText: 'plafond' }).waitFor();
   assert.equal(await page.getByTestId('dialogue-confirmation').count(), 0);
   await page.getByLabel('Montant reçu (FCFA)').fill('1200');
+  await erreur.waitFor({ state: 'hidden' });
   await valider.click();
   await page.getByTestId('dialogue-confirmation').waitFor();
   await page.getByRole('button', { name: 'Corriger' }).click();
   await page.getByTestId('dialogue-confirmation').waitFor({ state: 'detached' });
   assert.equal(await lignes(page).count(), 1, 'le panier reste tel quel');
+});
+
+test('à 1024 × 768, un long panier dit combien de lignes il compte et garde le total et « Valider la vente » en vue', async () => {
+  const { page } = app;
+  const taille = page.viewportSize();
+  await page.setViewportSize({ width: 1024, height: 768 });
+  try {
+    for (let i = 1; i <= 8; i++) {
+      await page.locator('#champ-libre').fill(`Ligne ${i}`);
+      await page.locator('#champ-montant-libre').fill(String(100 * i));
+      await page.locator('#champ-montant-libre').press('Enter');
+      await attendreLignes(page, i);
+    }
+    assert.equal(await texte(page.getByTestId('nombre-lignes')), '8 lignes');
+    const liste = panier(page).locator('.lignes-panier');
+    const { haut, visible } = await liste.evaluate((el) => ({ haut: el.scrollHeight, visible: el.clientHeight }));
+    assert.ok(haut > visible, 'the lines scroll inside the cart');
+    assert.ok(visible >= 2 * (await lignes(page).first().evaluate((el) => el.offsetHeight)), 'at least two lines in view');
+    for (const cible of [page.getByTestId('total'), page.getByRole('button', { name: 'Valider la vente' })]) {
+      const b = await cible.boundingBox();
+      assert.ok(b && b.y + b.height <= 768, 'in view');
+    }
+  } finally {
+    await page.setViewportSize(taille);
+  }
 });
 
 test('une rafale de douchette dans le champ du montant est un scan : ni saisie, ni validation', async () => {

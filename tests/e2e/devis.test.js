@@ -111,6 +111,29 @@ describe('devis et bons de commande (propriétaire)', () => {
     await capture(page, 'onglet-documents');
   });
 
+  test('une ligne montre le montant qui sera enregistré, et une ligne libre son libellé', async () => {
+    const { page } = k;
+    await page.getByRole('button', { name: 'Nouveau devis' }).click();
+    const dialogue = page.getByRole('dialog', { name: 'Nouveau devis' });
+    await dialogue.waitFor();
+    await dialogue.getByRole('combobox', { name: 'Article' }).selectOption('riz');
+    await page.waitForFunction(() => document.querySelector('[name="prix-0"]')?.value === '12500');
+    await dialogue.getByLabel('Quantité').fill('2');
+    await dialogue.getByLabel('Prix unitaire').fill('12499,6');
+    // The price is kept in whole units: 2 × 12 500.
+    await dialogue.locator('#montant-ligne-0').filter({ hasText: '25\u202f000' }).waitFor();
+    await dialogue.getByTestId('total-document').filter({ hasText: 'Total : 25\u202f000 FCFA' }).waitFor();
+    // Back to "— choisir —": the label kept, shown and editable.
+    await dialogue.getByRole('combobox', { name: 'Article' }).selectOption('');
+    const libelle = dialogue.getByRole('textbox', { name: 'Libellé' });
+    await libelle.waitFor();
+    assert.equal(await libelle.inputValue(), 'Riz 25 kg');
+    await libelle.fill('');
+    await dialogue.getByTestId('total-document').filter({ hasText: 'Total : 0 FCFA' }).waitFor();
+    await page.keyboard.press('Escape');
+    await dialogue.waitFor({ state: 'detached' });
+  });
+
   test('le devis et le bon de commande imprimés', async () => {
     const { page, contexte } = k;
     const stockes = JSON.parse(await k.lireCle('kobel-durim-documents-v1'));

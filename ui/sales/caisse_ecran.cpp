@@ -82,6 +82,14 @@ class EcranCaisse : public EcranModule {
     if (std::none_of(magasins.begin(), magasins.end(), [&](const Magasin& m) { return m.id == magasin_; }))
       magasin_ = magasins.empty() ? std::string(ID_MAGASIN_PRINCIPAL) : magasins.front().id;
     const CalculCaisse calcul = calculer(saisie_);
+    // A message of the checks follows what is typed after it: it goes once
+    // its cause is gone (a customer chosen, an amount corrected), or becomes
+    // the check that now fails, without waiting for the next validation.
+    if (!erreur_.empty() && erreur_ == erreurVerifiee_) {
+      auto clients = lireClients(ctx.env);
+      erreurVerifiee_ = verifierVente(saisie_, calcul, client(*clients), du(clientId_));
+      erreur_ = erreurVerifiee_;
+    }
 
     Noeud caisse = el("div", "caisse").attr("data-portee").testid("caisse");
     caisse << saisies(magasins);
@@ -258,7 +266,13 @@ class EcranCaisse : public EcranModule {
 
   Noeud panier(Contexte& ctx, const CalculCaisse& calcul) const {
     Noeud zone = el("section", "carte caisse-panier").aria("labelledby", "titre-panier").testid("panier");
-    zone << (el("h2").id("titre-panier") << "Vente en cours"_fr);
+    Noeud titre = el("div", "titre-panier");
+    titre << (el("h2").id("titre-panier") << "Vente en cours"_fr);
+    // How many lines: a long cart scrolls inside, this says so at a glance.
+    if (saisie_.panier.size() > 1)
+      titre << (el("span", "nombre-lignes").testid("nombre-lignes")
+                << traduire("{1} lignes"_fr, {{"1", formatNombre(static_cast<double>(saisie_.panier.size()))}}));
+    zone << std::move(titre);
 
     if (saisie_.panier.empty()) {
       zone << (el("p", "panier-vide") << "Le panier est vide."_fr);
@@ -613,7 +627,8 @@ class EcranCaisse : public EcranModule {
       dus_[c->id] = d;
       if (d == 0) dus_.erase(c->id);
     }
-    return verifierVente(saisie_, calcul, c, d);
+    erreurVerifiee_ = verifierVente(saisie_, calcul, c, d);
+    return erreurVerifiee_;
   }
 
   void valider(Contexte& ctx, const Evenement& e) {
@@ -773,6 +788,7 @@ class EcranCaisse : public EcranModule {
   std::string magasin_, recherche_, libelleLibre_, montantLibre_;
   std::string clientId_, rechercheClient_;
   std::string erreur_;
+  std::string erreurVerifiee_;  // the last message of the checks (the one that may go by itself)
   std::optional<Vente> derniere_;
   std::string imprime_;  // the document last opened, and when
   int64_t imprimeLe_ = 0;

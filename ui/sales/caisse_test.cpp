@@ -292,6 +292,27 @@ TEST(CaisseEcran, PlafondReluAuMomentDeConfirmer) {
   EXPECT_EQ(essai::compter(h, "class=\"ligne-panier\""), 1u);  // the cart stays
 }
 
+TEST(CaisseEcran, LeMessageDesVerificationsPartAvecSaCause) {
+  const std::string manque = "choisissez le client qui doit cette somme.";
+  // Cause gone by choosing the customer, or by correcting the amount received.
+  for (bool parClient : {true, false}) {
+    Caisse b;
+    Client awa = enregistrerClient(b.env, Json{{"nom", "Awa"}, {"plafond", 0}});
+    b.scan("6001234567890");
+    std::string h = essai::Banc::html(b.envoyer("caisse.valider", {{"montant", "1000"}}));
+    ASSERT_NE(h.find(manque), std::string::npos);
+    h = parClient ? essai::Banc::html(b.envoyer("caisse.client", {{"montant", "1000"}}, "", awa.id))
+                  : essai::Banc::html(b.envoyer("caisse.saisie", {{"montant", "3200"}}));
+    EXPECT_EQ(h.find(manque), std::string::npos) << parClient;
+    EXPECT_EQ(h.find("dialogue-confirmation"), std::string::npos);
+  }
+  // A message whose cause stays, stays.
+  Caisse b;
+  b.scan("6001234567890");
+  b.envoyer("caisse.valider", {{"montant", "1000"}});
+  EXPECT_NE(essai::Banc::html(b.envoyer("caisse.saisie", {{"montant", "2000"}})).find(manque), std::string::npos);
+}
+
 TEST(CaisseEcran, EcritureRefuseeNeLaisseRien) {
   Caisse b;
   b.scan("6001234567890");

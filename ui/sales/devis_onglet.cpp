@@ -290,7 +290,8 @@ std::string texteTotal(const BrouillonDocument& b) {
 }
 
 bool estChiffre(const std::string& champ) {
-  return champ == "remise" || champ == "validite" || champ.rfind("quantite-", 0) == 0 || champ.rfind("prix-", 0) == 0;
+  return champ == "remise" || champ == "validite" || champ.rfind("quantite-", 0) == 0 || champ.rfind("prix-", 0) == 0 ||
+         champ.rfind("libelle-", 0) == 0;  // a free line's label: an emptied one leaves the total
 }
 
 // A field's own event brings that field only: the other fields of the event

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/codes.hpp"
 #include "ui/core/composants.hpp"
 #include "ui/core/formats.hpp"
@@ -41,8 +42,11 @@ std::vector<size_t> EditeurLignes::lire(const Evenement& e, const std::vector<Ar
   std::vector<size_t> changees;
   for (size_t i = 0; i < lignes_.size(); ++i) {
     LigneSaisie& l = lignes_[i];
-    const std::string q = nomChamp("quantite", i), p = nomChamp("prix", i), a = nomChamp("article", i);
+    const std::string q = nomChamp("quantite", i), p = nomChamp("prix", i), a = nomChamp("article", i),
+                      t = nomChamp("libelle", i);
     if (e.valeurs.contains(q)) l.quantite = e.champ(q);
+    // The label of a line without article (shown and edited as text).
+    if (e.valeurs.contains(t) && l.articleId.empty()) l.libelle = e.champ(t);
     if (e.valeurs.contains(p)) {
       std::string prix = e.champ(p);
       // The page had not yet received the article's price: keep it.
@@ -91,8 +95,9 @@ bool EditeurLignes::aUnArticle() const {
 int64_t EditeurLignes::montant(const LigneSaisie& l) const {
   LectureNombre q = lireQuantite(l.quantite), p = lireMontant(l.prix);
   if (!q || !p) return 0;
-  const double prix = prix_ == PrixLignes::Achat ? static_cast<double>(arrondiMontant(p.valeur)) : p.valeur;
-  return montantLigne(q.valeur, prix);
+  // Prices are saved in whole units (purchases and sales documents alike):
+  // the amount shown is the one saved and totalled.
+  return montantLigne(q.valeur, static_cast<double>(arrondiMontant(p.valeur)));
 }
 
 std::vector<LigneLue> EditeurLignes::lignesChoisies(std::map<std::string, std::string>& erreurs) const {
@@ -175,7 +180,16 @@ Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions&
       choix << (Noeud("option").attr("value", "").attr("disabled")
                 << traduire("… {1} autres articles : précisez la recherche"_fr,
                             {{"1", formatNombre(static_cast<double>(nombreTrouves - trouves.size()))}}));
-    tr_ << cellule(std::move(choix), "Article"_fr, "").classe("cellule-article");
+    Noeud celluleArticle = cellule(std::move(choix), "Article"_fr, "");
+    // A sales line set back to "— choisir —" keeps its label, which is
+    // printed: it is shown, as a text the user may change.
+    if (prix_ == PrixLignes::Vente && l.articleId.empty() && !l.libelle.empty()) {
+      Noeud texte = saisie("text", nomChamp("libelle", i), l.libelle);
+      texte.aria("label", "Libellé"_fr).attr("maxlength", std::to_string(LONGUEUR_NOM)).classe("libelle-ligne");
+      celluleArticle << std::move(texte);
+    }
+    celluleArticle.classe("cellule-article");
+    tr_ << std::move(celluleArticle);
     tr_ << cellule(saisieNombre(nomChamp("quantite", i), l.quantite), "Quantité"_fr,
                    lireQuantite(l.quantite) ? aucune : erreurDe(erreurs, nomChamp("quantite", i)))
                .classe("cellule-nombre");

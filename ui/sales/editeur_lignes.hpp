@@ -50,7 +50,8 @@ class EditeurLignes {
  public:
   explicit EditeurLignes(PrixLignes prix = PrixLignes::Achat) : prix_(prix) { ajouter(); }
 
-  // The fields of a form event (article-N, quantite-N, prix-N, and the search
+  // The fields of a form event (article-N, quantite-N, prix-N, libelle-N of a
+  // sales line without article, and the search
   // of the articles): a line whose article changed takes the article's name
   // and price; "— choisir —" keeps the label and the price. A price brought
   // by an article is not undone by a later event that still carries the
@@ -66,7 +67,7 @@ class EditeurLignes {
   std::vector<LigneSaisie>& lignes() { return lignes_; }
 
   // The amount of a line as typed (quantity × price rounded, 0 when
-  // unreadable). Purchase prices count in whole units, as they are saved.
+  // unreadable). Prices count in whole units, as they are saved.
   int64_t montant(const LigneSaisie& ligne) const;
   // The lines that have an article, their numbers read; a field that cannot
   // be read gets its message in `erreurs` (by field name: quantite-N, prix-N).

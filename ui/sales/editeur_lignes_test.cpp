@@ -87,6 +87,44 @@ TEST(EditeurLignes, LignesAjouteesRetireesEtLues) {
   EXPECT_NE(h.find("ART-0001 · Riz 25 kg"), std::string::npos);
 }
 
+TEST(EditeurLignes, LeMontantAfficheEstCeluiEnregistre) {
+  // Prices are saved in whole units: the line shows quantity × the rounded
+  // price, for sales documents as for purchases.
+  for (auto prix : {PrixLignes::Achat, PrixLignes::Vente})
+    for (auto [quantite, pu, attendu] : {std::tuple{"2", "12499,6", int64_t{25000}}, std::tuple{"3", "333,335", int64_t{999}},
+                                         std::tuple{"1,5", "99,5", int64_t{150}}}) {
+      EditeurLignes e(prix);
+      Evenement ev;
+      ev.valeurs = Json{{"quantite-0", quantite}, {"prix-0", pu}};
+      e.lire(ev, ARTICLES);
+      EXPECT_EQ(e.montant(e.lignes()[0]), attendu) << quantite << " x " << pu;
+    }
+}
+
+TEST(EditeurLignes, UneLigneLibreMontreEtModifieSonLibelle) {
+  EditeurLignes e(PrixLignes::Vente);
+  e.lire(champ("article-0", "riz"), ARTICLES);
+  std::string h = e.rendre(ARTICLES, {"x.ajouter", "x.retirer"}).html();
+  EXPECT_EQ(h.find("name=\"libelle-0\""), std::string::npos);  // the article's name is in its selector
+  e.lire(champ("article-0", ""), ARTICLES);
+  h = e.rendre(ARTICLES, {"x.ajouter", "x.retirer"}).html();
+  EXPECT_NE(h.find("name=\"libelle-0\""), std::string::npos);
+  EXPECT_NE(h.find("value=\"Riz 25 kg\""), std::string::npos);
+  e.lire(champ("libelle-0", "Riz en vrac"), ARTICLES);
+  EXPECT_EQ(e.lignes()[0].libelle, "Riz en vrac");
+  // Choosing an article again brings its name.
+  Evenement ev;
+  ev.cible = "article-0";
+  ev.valeurs = Json{{"article-0", "riz"}, {"libelle-0", "Riz en vrac"}};
+  e.lire(ev, ARTICLES);
+  EXPECT_EQ(e.lignes()[0].libelle, "Riz 25 kg");
+  // Purchases keep only lines with an article: no label field.
+  EditeurLignes achat(PrixLignes::Achat);
+  achat.lire(champ("article-0", "riz"), ARTICLES);
+  achat.lire(champ("article-0", ""), ARTICLES);
+  EXPECT_EQ(achat.rendre(ARTICLES, {"x.ajouter", "x.retirer"}).html().find("libelle-0"), std::string::npos);
+}
+
 TEST(EditeurLignes, UnPrixApporteNEstPasDefaitParUnEvenementPerime) {
   // Choosing in a list sends input then change, both before the first reply
   // sets the price in the page: the second still carries the old price. So
