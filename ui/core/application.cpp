@@ -75,7 +75,7 @@ std::string Application::traiter(const std::string& evenementJson) {
   if (!e) {
     std::string message = erreur == ErreurJson::tropProfond
                               ? tr("Événement refusé : ses données sont imbriquées trop profondément."_fr)
-                              : std::string("Événement illisible.");
+                              : tr("Événement illisible."_fr);
     Json r = {{"seq", j ? nombreDe(*j, "seq") : 0},
               {"effets", Json::array({{{"type", "alerte"}, {"message", message}}})}};
     return versJson(r);
