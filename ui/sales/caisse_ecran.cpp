@@ -711,23 +711,22 @@ class EcranCaisse : public EcranModule {
                    {"codeBarres", rogner(b["codeBarres"])}, {"type", "article"},
                    {"actif", true}};
     Article a;
-    try {
-      a = enregistrerArticle(ctx.env, champs);
-    } catch (const ErreurChamp& err) {
-      if (err.champ() == "nom" || err.champ() == "prixVente" || err.champ() == "codeBarres") b.erreurs[err.champ()] = err.what();
-      else b.erreur = err.what();
-      erreur_ = err.what();
-      return;
-    } catch (const ErreurMetier& err) {
-      b.erreur = err.what();
-      erreur_ = err.what();
-      return;
-    }
+    if (!ecrireDialogue([&] { a = enregistrerArticle(ctx.env, champs); }, {"nom", "prixVente", "codeBarres"})) return;
     dialogue_ = Dialogue::Aucun;
     erreur_.clear();
     ajouterArticle(saisie_.panier, a);
     panierChange();
     reprendreScans(ctx);
+  }
+
+  // A dialog's write (its messages cleared first): a refusal shows at its
+  // field, or as the dialog's message, and on the till's error line.
+  template <class Ecrire>
+  bool ecrireDialogue(Ecrire&& ecrire, std::initializer_list<std::string_view> champs) {
+    Brouillon& b = brouillon_;
+    if (ecrireDepuisDialogue(ecrire, champs, b.erreurs, b.erreur)) return true;
+    erreur_ = !b.erreur.empty() ? b.erreur : b.erreurs.begin()->second;
+    return false;
   }
 
   void nouveauClient(Contexte&, const Evenement& e) {
@@ -744,18 +743,8 @@ class EcranCaisse : public EcranModule {
     b.erreurs.clear();
     b.erreur.clear();
     Client c;
-    try {
-      c = creerClientCaisse(ctx.env, b["nom"], b["telephone"]);
-    } catch (const ErreurChamp& err) {
-      if (err.champ() == "nom" || err.champ() == "telephone") b.erreurs[err.champ()] = err.what();
-      else b.erreur = err.what();
-      erreur_ = err.what();
+    if (!ecrireDialogue([&] { c = creerClientCaisse(ctx.env, b["nom"], b["telephone"]); }, {"nom", "telephone"}))
       return;
-    } catch (const ErreurMetier& err) {
-      b.erreur = err.what();
-      erreur_ = err.what();
-      return;
-    }
     dialogue_ = Dialogue::Aucun;
     erreur_.clear();
     clientId_ = c.id;
