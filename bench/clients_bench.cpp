@@ -41,7 +41,7 @@ struct Boutique {
         clientLePlusEndette = p.clientId;
       }
     Stockage::Requete q(banc.stockage,
-                        "SELECT client FROM \"index_kobel_durim_ventes_v1\" WHERE client<>'' GROUP BY client "
+                        "SELECT client FROM \"donnees_kobel_durim_ventes_v1\" WHERE client<>'' GROUP BY client "
                         "ORDER BY COUNT(*) DESC LIMIT 1");
     if (q.ligne()) clientAuxPlusDeVentes = q.texte(0);
   }

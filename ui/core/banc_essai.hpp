@@ -124,6 +124,9 @@ struct Banc {
         stockage.ajouterEnFin("kobel-durim-essai-v1", Json{{"id", std::to_string(i)}, {"x", std::string(taille, 'x')}});
     } catch (const ErreurStockage&) {
     }
+    // A write that finds room in pages already there would never be refused:
+    // the n-th writing statement from now is refused as well.
+    stockage.refuserApres(n);
   }
 
  private:

@@ -1,4 +1,6 @@
 #include "ui/core/codes.hpp"
+#include "ui/core/cles.hpp"
+#include "ui/core/stockage.hpp"
 
 #include <cmath>
 #include <limits>
@@ -65,6 +67,13 @@ int64_t arrondiMontant(double v) {
 }
 
 int64_t arrondiMontant(const Json& v) { return v.is_number() ? arrondiMontant(v.get<double>()) : 0; }
+
+namespace {
+// The audit trail in a table of its own: each event is appended at its end and
+// the oldest one dropped, without an index (it is read newest first, by pages).
+const bool journalDeclare =
+    inscrireCollection(DeclarationCollection{std::string(cle::journal), {}, "", false});
+}  // namespace
 
 void noterEvenement(Environnement& env, std::string_view action, std::string_view detail) {
   Json e = Json::object();

@@ -349,13 +349,10 @@ void parcourirCarte(const Stockage& s, const std::vector<CleStockee>& cles,
       int64_t n = 0;
       bool valide = true;
       tampon += '[';
-      Stockage::Requete l(s, "SELECT texte FROM lignes WHERE cle=? ORDER BY position");
-      l.lier(1, c.cle);
       bool premier = true;
-      while (l.ligne()) {
+      s.pourChaqueTexte(c.cle, [&](std::string_view t) {
         if (!premier) tampon += ',';
         premier = false;
-        std::string_view t = l.vue(0);
         echapper(t);
         if (valide) {
           unSeul.assign(1, '[');
@@ -365,7 +362,7 @@ void parcourirCarte(const Stockage& s, const std::vector<CleStockee>& cles,
           if (k <= 0) valide = false;
           else n += k;
         }
-      }
+      });
       tampon += ']';
       if (valide) enregistrements += n;
     }

@@ -34,11 +34,15 @@ std::string entreApostrophes(std::string_view t) {
   }
   return r + "'";
 }
-std::string nomTable(std::string_view cle) {
-  std::string r = "index_";
+std::string nomSql(std::string_view prefixe, std::string_view cle) {
+  std::string r(prefixe);
   for (char c : cle) r += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
   return r;
 }
+// A declared collection's own table.
+std::string nomTable(std::string_view cle) { return nomSql("donnees_", cle); }
+// The column table of the former layout (records in `lignes`, columns beside).
+std::string nomTableAncienne(std::string_view cle) { return nomSql("index_", cle); }
 // The SQL expression of a column over the JSON text `x`.
 std::string expression(const ColonneIndexee& c, std::string_view x) {
   std::string chemin = entreApostrophes("$.\"" + c.champ + "\"");
@@ -116,6 +120,8 @@ bool inscrireCollection(DeclarationCollection d) {
 
 const std::vector<DeclarationCollection>& collectionsDeclarees() { return registre(); }
 
+std::string tableCollection(std::string_view cle) { return "\"" + nomTable(cle) + "\""; }
+
 // ---- statements ---------------------------------------------------------------
 
 sqlite3_stmt* Stockage::preparer(std::string_view sql) const {
@@ -171,7 +177,7 @@ bool Stockage::Requete::ligne() {
   throw ErreurStockage();
 }
 void Stockage::Requete::executer() {
-  if (s_.echec_) throw ErreurStockage();
+  if (s_.echec_ || (s_.profondeur_ > 0 && const_cast<Stockage&>(s_).refuser())) throw ErreurStockage();
   while (ligne()) {
   }
 }
@@ -200,7 +206,7 @@ void Stockage::ouvrir(bool lectureSeule) {
   }
   sqlite3_busy_timeout(db_, 5000);
   if (lectureSeule) {
-    for (const auto& d : registre()) tablesColonnes_[d.cle] = nomTable(d.cle);
+    preparerPropres();
     return;
   }
   executer("PRAGMA journal_mode=WAL");
@@ -254,59 +260,120 @@ void Stockage::ouvrir(bool lectureSeule) {
   }
 }
 
+// Each declared collection in its own rowid table: the record's rank (the
+// newest has the highest, so a new record is appended at the table's end),
+// its id, its text and the declared columns. A file of the former layout
+// (records in `lignes`, columns in a companion table) is converted here once,
+// in the opening's transaction; a change of the declared columns rebuilds the
+// table, keeping every rank.
 void Stockage::appliquerDeclarations() {
   for (const auto& d : registre()) {
-    std::string table = nomTable(d.cle);
-    std::string definition;
+    const std::string table = nomTable(d.cle);
+    const std::string t = "\"" + table + "\"";
+    std::string definition = std::string("2;") + (d.indexId ? "id" : "-id") + ";";
     for (const auto& c : d.colonnes)
-      definition += c.nom + ":" + c.champ + ":" + std::to_string(static_cast<int>(c.genre)) + (c.indexee ? "" : ":-") + ";";
-    bool aJour = false;
+      definition += c.nom + ":" + c.champ + ":" + std::to_string(static_cast<int>(c.genre)) + (c.indexee ? "" : ":-") +
+                    (c.siRenseignee ? ":r" : "") + ";";
+    std::optional<std::string> tableau, ancienne;
     {
-      Requete q(*this, "SELECT definition FROM colonnes_declarees WHERE cle=?");
+      Requete q(*this, "SELECT tableau, definition FROM colonnes_declarees WHERE cle=?");
       q.lier(1, d.cle);
-      aJour = q.ligne() && q.texte(0) == definition;
+      if (q.ligne()) {
+        tableau = q.texte(0);
+        ancienne = q.texte(1);
+      }
     }
-    if (!aJour) {
-      std::string t = "\"" + table + "\"";
+    if (tableau == table && ancienne == definition) continue;
+    // The former companion table and its triggers go (the rows they index are moved below).
+    for (const std::string& vieille : {nomTableAncienne(d.cle), tableau.value_or(nomTableAncienne(d.cle))}) {
+      if (vieille == table) continue;
       for (const char* genre : {"ins", "maj", "sup"})
-        executer(("DROP TRIGGER IF EXISTS \"" + table + "_" + genre + "\"").c_str());
-      executer(("DROP TABLE IF EXISTS " + t).c_str());
-      std::string colonnes, noms, anciennes;
-      for (const auto& c : d.colonnes) {
-        colonnes += ", " + c.nom + " " + typeSql(c.genre);
-        noms += ", " + c.nom;
-        anciennes += ", " + expression(c, "texte");
-      }
-      executer(("CREATE TABLE " + t + "(position REAL PRIMARY KEY" + colonnes + ") WITHOUT ROWID").c_str());
-      for (const auto& c : d.colonnes)
-        if (c.indexee)
-          executer(("CREATE INDEX \"" + table + "_" + c.nom + "\" ON " + t + "(" + c.nom + ", position)").c_str());
-      std::string quand = " WHEN new.cle=" + entreApostrophes(d.cle) + " BEGIN ";
-      // Inserts and updates are indexed by the store as it writes the row
-      // (indexer); a deletion, by SQLite.
-      executer(("CREATE TRIGGER \"" + table + "_sup\" AFTER DELETE ON lignes WHEN old.cle=" + entreApostrophes(d.cle) +
-                " BEGIN DELETE FROM " + t + " WHERE position=old.position; END")
-                   .c_str());
-      {
-        Requete q(*this, "INSERT INTO " + t + "(position" + noms + ") SELECT position" + anciennes +
-                             " FROM lignes WHERE cle=?");
-        q.lier(1, d.cle);
-        q.executer();
-      }
-      Requete q(*this, "INSERT OR REPLACE INTO colonnes_declarees(cle, tableau, definition) VALUES(?,?,?)");
-      q.lier(1, d.cle).lier(2, table).lier(3, definition);
-      q.executer();
+        executer(("DROP TRIGGER IF EXISTS \"" + vieille + "_" + genre + "\"").c_str());
+      executer(("DROP TABLE IF EXISTS \"" + vieille + "\"").c_str());
     }
-    if (!d.schema.empty()) executer(d.schema.c_str());
-    tablesColonnes_[d.cle] = table;
-    std::string sql = "INSERT OR REPLACE INTO \"" + table + "\"(position";
-    std::string valeurs = "?";
+    bool existe = false;
+    {
+      Requete q(*this, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+      q.lier(1, table);
+      existe = q.ligne();
+    }
+    std::string colonnes, noms, expressions;
     for (const auto& c : d.colonnes) {
-      sql += ", " + c.nom;
-      valeurs += c.genre == ColonneIndexee::Genre::Instant ? ", CAST(round((julianday(?) - 2440587.5) * 86400000.0) AS INTEGER)" : ", ?";
+      colonnes += ", " + c.nom + " " + typeSql(c.genre);
+      noms += ", " + c.nom;
+      expressions += ", " + expression(c, "texte");
     }
-    indexations_[d.cle] = sql + ") VALUES(" + valeurs + ")";
+    const std::string cible = existe ? "\"" + table + "_nouvelle\"" : t;
+    executer(("DROP TABLE IF EXISTS \"" + table + "_nouvelle\"").c_str());
+    executer(("CREATE TABLE " + cible + "(rang INTEGER PRIMARY KEY, id TEXT NOT NULL, texte TEXT NOT NULL" + colonnes +
+              ")")
+                 .c_str());
+    if (existe) {
+      executer(("INSERT INTO " + cible + "(rang, id, texte" + noms + ") SELECT rang, id, texte" + expressions + " FROM " +
+                t + " ORDER BY rang")
+                   .c_str());
+      executer(("DROP TABLE " + t).c_str());
+      executer(("ALTER TABLE " + cible + " RENAME TO " + t).c_str());
+    } else {
+      // Stored order is the rank downwards: the head gets -1, the tail -n,
+      // inserted from the tail so that each row goes at the end.
+      Requete q(*this, "INSERT INTO " + t + "(rang, id, texte" + noms +
+                           ") SELECT -(ROW_NUMBER() OVER (ORDER BY position)), id, texte" + expressions +
+                           " FROM lignes WHERE cle=? ORDER BY position DESC");
+      q.lier(1, d.cle);
+      q.executer();
+      Requete sup(*this, "DELETE FROM lignes WHERE cle=?");
+      sup.lier(1, d.cle);
+      sup.executer();
+    }
+    if (d.indexId) executer(("CREATE INDEX \"" + table + "_id\" ON " + t + "(id)").c_str());
+    for (const auto& c : d.colonnes)
+      if (c.indexee)
+        executer(("CREATE INDEX \"" + table + "_" + c.nom + "\" ON " + t + "(" + c.nom + ")" +
+                  (c.siRenseignee ? " WHERE " + c.nom + "<>''" : std::string()))
+                     .c_str());
+    Requete q(*this, "INSERT OR REPLACE INTO colonnes_declarees(cle, tableau, definition) VALUES(?,?,?)");
+    q.lier(1, d.cle).lier(2, table).lier(3, definition);
+    q.executer();
   }
+  // The modules' own tables, indexes and triggers, once every collection has its table.
+  for (const auto& d : registre())
+    if (!d.schema.empty()) executer(d.schema.c_str());
+  preparerPropres();
+}
+
+void Stockage::preparerPropres() {
+  propres_.clear();
+  for (const auto& d : registre()) {
+    Propre p;
+    p.table = "\"" + nomTable(d.cle) + "\"";
+    p.declaration = &d;
+    // ?1 rank, ?2 text, ?3 id, then the columns.
+    std::string noms, valeurs, affectations;
+    int i = 4;
+    for (const auto& c : d.colonnes) {
+      std::string v = "?" + std::to_string(i++);
+      if (c.genre == ColonneIndexee::Genre::Instant)
+        v = "CAST(round((julianday(" + v + ") - 2440587.5) * 86400000.0) AS INTEGER)";
+      noms += ", " + c.nom;
+      valeurs += ", " + v;
+      affectations += ", " + c.nom + "=" + v;
+    }
+    p.inserer = "INSERT INTO " + p.table + "(rang, texte, id" + noms + ") VALUES(?1, ?2, ?3" + valeurs + ")";
+    p.mettreAJour = "UPDATE " + p.table + " SET texte=?2" + affectations + " WHERE rang=?1";
+    p.tete = "SELECT collection, -(SELECT MAX(rang) FROM " + p.table + ") FROM cles WHERE cle=?1";
+    propres_.emplace(d.cle, std::move(p));
+  }
+}
+
+const Stockage::Propre* Stockage::propre(std::string_view cle) const {
+  auto it = propres_.find(cle);
+  return it == propres_.end() ? nullptr : &it->second;
+}
+
+bool Stockage::viderLignes(const std::string& cle) {
+  if (const Propre* p = propre(cle)) return etape("DELETE FROM " + p->table, [](sqlite3_stmt*) {});
+  return etape("DELETE FROM lignes WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); });
 }
 
 std::unique_ptr<Stockage> Stockage::lecteur() const {
@@ -338,8 +405,16 @@ bool Stockage::commande(const char* sql) {
   return rc == SQLITE_DONE;
 }
 
+bool Stockage::refuser() {
+  if (ecrituresPermises_ < 0) return false;
+  if (ecrituresPermises_ == 0) return echec_ = true;
+  --ecrituresPermises_;
+  return false;
+}
+
 bool Stockage::etape(std::string_view sql, const std::function<void(sqlite3_stmt*)>& lier) {
   if (echec_) return false;  // after a refusal, nothing more reaches the file
+  if (refuser()) return false;
   sqlite3_stmt* st = preparer(sql);
   if (!st) {
     echec_ = true;
@@ -619,8 +694,7 @@ bool Stockage::ecrireTexte(std::string_view cleVue, std::string_view texte) {
       ok = ecrireLignesCompletes(cle, std::move(*lignes));
       return;
     }
-    ok = etape("DELETE FROM lignes WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }) &&
-         marquer(cle, false, texte);
+    ok = viderLignes(cle) && marquer(cle, false, texte);
   });
   return ok;
 }
@@ -629,7 +703,7 @@ bool Stockage::supprimer(std::string_view cleVue) {
   std::string cle(cleVue);
   bool ok = true;
   transaction([&] {
-    ok = etape("DELETE FROM lignes WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }) &&
+    ok = viderLignes(cle) &&
          etape("INSERT OR REPLACE INTO versions(cle, version) VALUES(?1,(" VERSION_ACTUELLE ")+1)",
                [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }) &&
          etape("DELETE FROM cles WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); });
@@ -655,12 +729,10 @@ void Stockage::parcourir(const std::function<void(const std::string&, std::strin
         continue;
       }
       std::string t = "[";
-      Requete l(*this, "SELECT texte FROM lignes WHERE cle=? ORDER BY position");
-      l.lier(1, cle);
-      while (l.ligne()) {
+      pourChaqueTexte(cle, [&](std::string_view texte) {
         if (t.size() > 1) t += ',';
-        t += l.vue(0);
-      }
+        t += texte;
+      });
       t += ']';
       f(cle, std::move(t));
     }
@@ -680,15 +752,20 @@ void Stockage::remplacerTout(const std::map<std::string, std::string>& nouvelles
     for (const auto& [cle, texte] : nouvelles) {
       std::vector<Json> objets;
       std::vector<std::string> champs;
-      if (const DeclarationCollection* d = indexations_.count(cle) ? declaration(cle) : nullptr)
-        for (const auto& c : d->colonnes) champs.push_back(c.champ);
-      if (auto lignes = commeCollection(texte, indexations_.count(cle) ? &objets : nullptr, &champs)) {
+      const Propre* p = propre(cle);
+      if (p)
+        for (const auto& c : p->declaration->colonnes) champs.push_back(c.champ);
+      if (auto lignes = commeCollection(texte, p && !p->declaration->colonnes.empty() ? &objets : nullptr, &champs)) {
         // Written afresh: no comparison with what was there.
-        exigerSucces(etape("DELETE FROM lignes WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }));
+        exigerSucces(viderLignes(cle));
         exigerSucces(marquer(cle, true, std::string_view()));
-        for (size_t i = 0; i < lignes->size(); ++i)
+        const size_t n = lignes->size();
+        // A table of its own is filled from the tail (each row at its end).
+        for (size_t k = 0; k < n; ++k) {
+          const size_t i = p ? n - 1 - k : k;
           exigerSucces(insererLigne(cle, static_cast<double>(i), (*lignes)[i].id, (*lignes)[i].texte,
                                     objets.empty() ? nullptr : &objets[i]));
+        }
         exigerSucces(etape("UPDATE cles SET nombre=? WHERE cle=?", [&](sqlite3_stmt* st) {
           sqlite3_bind_int64(st, 1, static_cast<int64_t>(lignes->size()));
           lierTexte(st, 2, cle);
@@ -724,6 +801,12 @@ std::vector<Enregistrement> Stockage::enregistrements(std::string_view cle) cons
 void Stockage::pourChaque(std::string_view cle, const std::function<bool(Enregistrement&&)>& f,
                           bool plusAnciensDabord) const {
   if (estCollection(cle)) {
+    if (const Propre* p = propre(cle)) {
+      Requete q(*this, "SELECT id, texte FROM " + p->table + (plusAnciensDabord ? " ORDER BY rang" : " ORDER BY rang DESC"));
+      while (q.ligne())
+        if (!f({q.texte(0), q.texte(1)})) return;
+      return;
+    }
     Requete q(*this, plusAnciensDabord ? "SELECT id, texte FROM lignes WHERE cle=? ORDER BY position DESC"
                                        : "SELECT id, texte FROM lignes WHERE cle=? ORDER BY position");
     q.lier(1, cle);
@@ -760,31 +843,46 @@ void Stockage::pourChaque(std::string_view cle, const std::function<bool(Enregis
   }
 }
 
+void Stockage::pourChaqueTexte(std::string_view cle, const std::function<void(std::string_view)>& f) const {
+  if (!estCollection(cle)) return;
+  if (const Propre* p = propre(cle)) {
+    Requete q(*this, "SELECT texte FROM " + p->table + " ORDER BY rang DESC");
+    while (q.ligne()) f(q.vue(0));
+    return;
+  }
+  Requete q(*this, "SELECT texte FROM lignes WHERE cle=? ORDER BY position");
+  q.lier(1, cle);
+  while (q.ligne()) f(q.vue(0));
+}
+
 const DeclarationCollection* Stockage::declaration(std::string_view cle) const {
   for (const auto& d : registre())
     if (d.cle == cle) return &d;
   return nullptr;
 }
 
-std::string Stockage::conditions(std::string_view cle, const std::vector<Filtre>& filtres, std::string& jointure) const {
-  auto t = tablesColonnes_.find(cle);
-  const DeclarationCollection* d = declaration(cle);
+// The filters as SQL terms (" AND col=?"...), on a collection's own table or
+// on `lignes` (where only "id" can be asked for).
+std::string Stockage::conditions(std::string_view cle, const std::vector<Filtre>& filtres) const {
+  const Propre* p = propre(cle);
   std::string r;
-  bool table = false;
   for (const auto& f : filtres) {
-    std::string nom;
-    if (f.colonne == "id") {
-      nom = "l.id";
-    } else {
-      bool connu = d && std::any_of(d->colonnes.begin(), d->colonnes.end(), [&](const auto& c) { return c.nom == f.colonne; });
-      if (!connu || t == tablesColonnes_.end()) throw std::logic_error("colonne non déclarée : " + f.colonne);
-      nom = "c." + f.colonne;
-      table = true;
-    }
     const char* op = f.comparaison == Filtre::Comparaison::Egal ? "=" : f.comparaison == Filtre::Comparaison::AuMoins ? ">=" : "<";
-    r += " AND " + nom + op + "?";
+    if (f.colonne == "id") {
+      r += std::string(" AND id") + op + "?";
+      continue;
+    }
+    const ColonneIndexee* c = nullptr;
+    if (p)
+      for (const auto& x : p->declaration->colonnes)
+        if (x.nom == f.colonne) c = &x;
+    if (!c) throw std::logic_error("colonne non déclarée : " + f.colonne);
+    r += " AND " + c->nom + op + "?";
+    // Lets SQLite use an index that holds only the filled-in texts.
+    const auto* texte = std::get_if<std::string>(&f.valeur);
+    if (c->siRenseignee && f.comparaison == Filtre::Comparaison::Egal && texte && !texte->empty())
+      r += " AND " + c->nom + "<>''";
   }
-  jointure = table ? " JOIN \"" + t->second + "\" c ON c.position=l.position" : "";
   return r;
 }
 
@@ -859,9 +957,13 @@ size_t Stockage::compter(std::string_view cle, const std::vector<Filtre>& filtre
     sqlite3_reset(st);
     return n;
   }
-  std::string jointure;
-  std::string c = conditions(cle, filtres, jointure);
-  Requete q(*this, "SELECT COUNT(*) FROM lignes l" + jointure + " WHERE l.cle=?" + c);
+  std::string c = conditions(cle, filtres);
+  if (const Propre* p = propre(cle)) {
+    Requete q(*this, "SELECT COUNT(*) FROM " + p->table + " WHERE 1" + c);
+    lierFiltres(q, 1, filtres);
+    return q.ligne() ? static_cast<size_t>(q.entier(0)) : 0;
+  }
+  Requete q(*this, "SELECT COUNT(*) FROM lignes WHERE cle=?" + c);
   q.lier(1, cle);
   lierFiltres(q, 2, filtres);
   return q.ligne() ? static_cast<size_t>(q.entier(0)) : 0;
@@ -881,16 +983,16 @@ std::vector<Enregistrement> Stockage::page(std::string_view cle, size_t debut, s
     });
     return r;
   }
-  std::string jointure;
-  std::string c = conditions(cle, filtres, jointure);
-  // Ordered by the column table's position when it is joined (the same
-  // value): SQLite then walks the filtered column's index (column, position)
-  // in order instead of every row of the collection.
-  Requete q(*this, "SELECT l.id, l.texte FROM lignes l" + jointure + " WHERE l.cle=?" + c + " ORDER BY " +
-                       (jointure.empty() ? "l" : "c") + ".position LIMIT ? OFFSET ?");
-  q.lier(1, cle);
-  int k = 2 + static_cast<int>(filtres.size());
-  lierFiltres(q, 2, filtres);
+  std::string c = conditions(cle, filtres);
+  // A filtered column's index holds (value, rank): SQLite walks it backwards,
+  // reading only the matching rows, newest first.
+  const Propre* p = propre(cle);
+  Requete q(*this, p ? "SELECT id, texte FROM " + p->table + " WHERE 1" + c + " ORDER BY rang DESC LIMIT ? OFFSET ?"
+                     : "SELECT id, texte FROM lignes WHERE cle=?" + c + " ORDER BY position LIMIT ? OFFSET ?");
+  int premier = 1;
+  if (!p) q.lier(premier++, cle);
+  lierFiltres(q, premier, filtres);
+  int k = premier + static_cast<int>(filtres.size());
   q.lier(k++, static_cast<int64_t>(nombre));
   q.lier(k, static_cast<int64_t>(debut));
   while (q.ligne()) r.push_back({q.texte(0), q.texte(1)});
@@ -921,57 +1023,73 @@ std::optional<Enregistrement> Stockage::queue(std::string_view cle) const {
   return r;
 }
 
+namespace {
+// A position of a collection's own table is the opposite of the row's rank (whole).
+int64_t rangDe(double position) { return -static_cast<int64_t>(std::llround(position)); }
+bool positionEntiere(double p) { return std::isfinite(p) && p == std::floor(p) && std::fabs(p) < 9.0e15; }
+}  // namespace
+
 bool Stockage::insererLigne(const std::string& cle, double position, std::string_view id, std::string_view texte,
                             const Json* objet) {
-  return etape("INSERT INTO lignes(cle, position, id, texte) VALUES(?,?,?,?)",
-               [&](sqlite3_stmt* st) {
-                 lierTexte(st, 1, cle);
-                 sqlite3_bind_double(st, 2, position);
-                 lierTexte(st, 3, id);
-                 lierTexte(st, 4, texte);
-               }) &&
-         indexer(cle, position, texte, objet);
+  if (const Propre* p = propre(cle))
+    return etape(p->inserer, [&](sqlite3_stmt* st) { lierLigne(st, *p, rangDe(position), id, texte, objet); });
+  return etape("INSERT INTO lignes(cle, position, id, texte) VALUES(?,?,?,?)", [&](sqlite3_stmt* st) {
+    lierTexte(st, 1, cle);
+    sqlite3_bind_double(st, 2, position);
+    lierTexte(st, 3, id);
+    lierTexte(st, 4, texte);
+  });
 }
 
-// The indexed columns of a declared collection, from the record just written
-// (the same rules as the SQL of a first indexing).
-bool Stockage::indexer(const std::string& cle, double position, std::string_view texte, const Json* objet) {
-  auto sql = indexations_.find(cle);
-  if (sql == indexations_.end()) return true;
-  const DeclarationCollection* d = declaration(cle);
-  if (!d) return true;
+bool Stockage::mettreAJourLigne(const std::string& cle, double position, std::string_view texte, const Json* objet) {
+  if (const Propre* p = propre(cle)) {
+    return etape(p->mettreAJour, [&](sqlite3_stmt* st) { lierLigne(st, *p, rangDe(position), {}, texte, objet); });
+  }
+  return etape("UPDATE lignes SET texte=? WHERE cle=? AND position=?", [&](sqlite3_stmt* st) {
+    lierTexte(st, 1, texte);
+    lierTexte(st, 2, cle);
+    sqlite3_bind_double(st, 3, position);
+  });
+}
+
+// Binds a row of a collection's own table: ?1 rank, ?2 text, ?3 id, then the
+// declared columns from the record (the same rules as the SQL of a
+// conversion: expression()).
+bool Stockage::lierLigne(sqlite3_stmt* st, const Propre& p, int64_t rang, std::string_view id, std::string_view texte,
+                         const Json* objet) {
   std::optional<Json> lu;
-  if (!objet) {
+  if (!objet && !p.declaration->colonnes.empty()) {
     lu = lireJson(texte);
     objet = lu ? &*lu : nullptr;
   }
-  return etape(sql->second, [&](sqlite3_stmt* st) {
-    sqlite3_bind_double(st, 1, position);
-    int i = 2;
-    for (const auto& c : d->colonnes) {
-      const Json* v = nullptr;
-      if (objet && objet->is_object()) {
-        auto it = objet->find(c.champ);
-        if (it != objet->end()) v = &*it;
-      }
-      switch (c.genre) {
-        case ColonneIndexee::Genre::Texte:
-          lierTexte(st, i, v && v->is_string() ? std::string_view(v->get_ref<const std::string&>()) : std::string_view());
-          break;
-        case ColonneIndexee::Genre::Instant:
-          if (v && v->is_string()) lierTexte(st, i, v->get_ref<const std::string&>());
-          else sqlite3_bind_null(st, i);
-          break;
-        case ColonneIndexee::Genre::Nombre:
-          sqlite3_bind_double(st, i, v && v->is_number() ? v->get<double>() : 0.0);
-          break;
-        case ColonneIndexee::Genre::Booleen:
-          sqlite3_bind_int64(st, i, v && v->is_boolean() && v->get<bool>() ? 1 : 0);
-          break;
-      }
-      ++i;
+  sqlite3_bind_int64(st, 1, rang);
+  lierTexte(st, 2, texte);
+  if (id.data()) lierTexte(st, 3, id);
+  int i = 4;
+  for (const auto& c : p.declaration->colonnes) {
+    const Json* v = nullptr;
+    if (objet && objet->is_object()) {
+      auto it = objet->find(c.champ);
+      if (it != objet->end()) v = &*it;
     }
-  });
+    switch (c.genre) {
+      case ColonneIndexee::Genre::Texte:
+        lierTexte(st, i, v && v->is_string() ? std::string_view(v->get_ref<const std::string&>()) : std::string_view());
+        break;
+      case ColonneIndexee::Genre::Instant:
+        if (v && v->is_string()) lierTexte(st, i, v->get_ref<const std::string&>());
+        else sqlite3_bind_null(st, i);
+        break;
+      case ColonneIndexee::Genre::Nombre:
+        sqlite3_bind_double(st, i, v && v->is_number() ? v->get<double>() : 0.0);
+        break;
+      case ColonneIndexee::Genre::Booleen:
+        sqlite3_bind_int64(st, i, v && v->is_boolean() && v->get<bool>() ? 1 : 0);
+        break;
+    }
+    ++i;
+  }
+  return true;
 }
 
 bool Stockage::passerEnCollection(const std::string& cle) {
@@ -995,7 +1113,11 @@ bool Stockage::ecrireLignesCompletes(const std::string& cle, std::vector<Enregis
     };
     std::vector<Ancienne> ancienne;
     bool etaitCollection = estCollection(cle);
-    if (etaitCollection) {
+    const Propre* propreT = propre(cle);
+    if (etaitCollection && propreT) {
+      Requete q(*this, "SELECT rang, id, texte FROM " + propreT->table + " ORDER BY rang DESC");
+      while (q.ligne()) ancienne.push_back({-static_cast<double>(q.entier(0)), q.texte(1), q.texte(2)});
+    } else if (etaitCollection) {
       Requete q(*this, "SELECT position, id, texte FROM lignes WHERE cle=? ORDER BY position");
       q.lier(1, cle);
       while (q.ligne()) ancienne.push_back({q.reel(0), q.texte(1), q.texte(2)});
@@ -1044,6 +1166,7 @@ bool Stockage::ecrireLignesCompletes(const std::string& cle, std::vector<Enregis
               if (a == -inf && b == inf) p = static_cast<double>(i);
               else if (a == -inf) p = b - static_cast<double>(n - i);
               else if (b == inf) p = a + static_cast<double>(i + 1);
+              else if (propreT && b - a > static_cast<double>(n)) p = a + static_cast<double>(i + 1);  // whole ranks
               else p = a + (b - a) * static_cast<double>(i + 1) / static_cast<double>(n + 1);
               positions[debut + i] = p;
             }
@@ -1051,13 +1174,21 @@ bool Stockage::ecrireLignesCompletes(const std::string& cle, std::vector<Enregis
           }
           for (size_t i = 1; i < positions.size(); ++i)
             if (!(positions[i] > positions[i - 1])) complet = true;
+          // A table of its own holds whole ranks only.
+          if (propreT)
+            for (double p : positions)
+              if (!positionEntiere(p)) complet = true;
         }
       }
     }
     if (complet) {
       for (size_t i = 0; i < lignes.size(); ++i) positions[i] = static_cast<double>(i);
-      ok = etape("DELETE FROM lignes WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); });
-      for (size_t i = 0; ok && i < lignes.size(); ++i) ok = insererLigne(cle, positions[i], lignes[i].id, lignes[i].texte);
+      ok = viderLignes(cle);
+      // A table of its own is filled from the tail (each row at its end).
+      for (size_t k = 0; ok && k < lignes.size(); ++k) {
+        const size_t i = propreT ? lignes.size() - 1 - k : k;
+        ok = insererLigne(cle, positions[i], lignes[i].id, lignes[i].texte);
+      }
     } else {
       std::vector<bool> garde(ancienne.size(), false);
       std::vector<bool> nouveau(lignes.size(), true);
@@ -1065,18 +1196,16 @@ bool Stockage::ecrireLignesCompletes(const std::string& cle, std::vector<Enregis
         garde[ia] = true;
         nouveau[in] = false;
         if (ancienne[ia].texte != lignes[in].texte && ok)
-          ok = etape("UPDATE lignes SET texte=? WHERE cle=? AND position=?", [&](sqlite3_stmt* st) {
-            lierTexte(st, 1, lignes[in].texte);
-            lierTexte(st, 2, cle);
-            sqlite3_bind_double(st, 3, positions[in]);
-          }) && indexer(cle, positions[in], lignes[in].texte, nullptr);
+          ok = mettreAJourLigne(cle, positions[in], lignes[in].texte, nullptr);
       }
       for (size_t i = 0; ok && i < garde.size(); ++i)
         if (!garde[i])
-          ok = etape("DELETE FROM lignes WHERE cle=? AND position=?", [&](sqlite3_stmt* st) {
-            lierTexte(st, 1, cle);
-            sqlite3_bind_double(st, 2, ancienne[i].position);
-          });
+          ok = propreT ? etape("DELETE FROM " + propreT->table + " WHERE rang=?",
+                               [&](sqlite3_stmt* st) { sqlite3_bind_int64(st, 1, rangDe(ancienne[i].position)); })
+                       : etape("DELETE FROM lignes WHERE cle=? AND position=?", [&](sqlite3_stmt* st) {
+                           lierTexte(st, 1, cle);
+                           sqlite3_bind_double(st, 2, ancienne[i].position);
+                         });
       for (size_t i = 0; ok && i < lignes.size(); ++i)
         if (nouveau[i]) ok = insererLigne(cle, positions[i], lignes[i].id, lignes[i].texte);
     }
@@ -1111,10 +1240,12 @@ void Stockage::ajouterEnTete(std::string_view cleVue, const Json& e) {
   transaction([&] {
     double p = 0;
     bool collection = false;
+    const Propre* pr = propre(cle);
     {
       // Whether the key is already a collection, and its head, in one step.
-      sqlite3_stmt* st =
-          preparer("SELECT collection, (SELECT MIN(position) FROM lignes WHERE cle=?1) FROM cles WHERE cle=?1");
+      sqlite3_stmt* st = preparer(pr ? std::string_view(pr->tete)
+                                     : "SELECT collection, (SELECT MIN(position) FROM lignes WHERE cle=?1) FROM cles "
+                                       "WHERE cle=?1");
       exigerSucces(st != nullptr);
       lierTexte(st, 1, cle);
       if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 1) {
@@ -1125,10 +1256,10 @@ void Stockage::ajouterEnTete(std::string_view cleVue, const Json& e) {
     }
     if (!collection) {
       exigerSucces(passerEnCollection(cle));
-      sqlite3_stmt* st = preparer("SELECT MIN(position) FROM lignes WHERE cle=?");
+      sqlite3_stmt* st = preparer(pr ? std::string_view(pr->tete) : "SELECT 1, MIN(position) FROM lignes WHERE cle=?");
       exigerSucces(st != nullptr);
       lierTexte(st, 1, cle);
-      if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) p = sqlite3_column_double(st, 0) - 1;
+      if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 1) != SQLITE_NULL) p = sqlite3_column_double(st, 1) - 1;
       sqlite3_reset(st);
     }
     exigerSucces(insererLigne(cle, p, texteDe(e, "id"), versJson(e), &e));
@@ -1144,7 +1275,9 @@ void Stockage::ajouterEnFin(std::string_view cleVue, const Json& e) {
     exigerSucces(passerEnCollection(cle));
     double p = 0;
     {
-      sqlite3_stmt* st = preparer("SELECT MAX(position) FROM lignes WHERE cle=?");
+      const Propre* pr = propre(cle);
+      sqlite3_stmt* st = preparer(pr ? "SELECT -MIN(rang) FROM " + pr->table + " WHERE ?1 IS NOT NULL"
+                                     : std::string("SELECT MAX(position) FROM lignes WHERE cle=?"));
       exigerSucces(st != nullptr);
       lierTexte(st, 1, cle);
       if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) p = sqlite3_column_double(st, 0) + 1;
@@ -1168,7 +1301,9 @@ bool Stockage::remplacerTexte(std::string_view cleVue, std::string_view id, std:
     exigerSucces(passerEnCollection(cle));
     double position = 0;
     {
-      sqlite3_stmt* st = preparer("SELECT position FROM lignes WHERE cle=? AND id=? ORDER BY position LIMIT 1");
+      const Propre* pr = propre(cle);
+      sqlite3_stmt* st = preparer(pr ? "SELECT -rang FROM " + pr->table + " WHERE ?1 IS NOT NULL AND id=?2 ORDER BY rang DESC LIMIT 1"
+                                     : std::string("SELECT position FROM lignes WHERE cle=? AND id=? ORDER BY position LIMIT 1"));
       exigerSucces(st != nullptr);
       lierTexte(st, 1, cle);
       lierTexte(st, 2, id);
@@ -1179,12 +1314,7 @@ bool Stockage::remplacerTexte(std::string_view cleVue, std::string_view id, std:
       sqlite3_reset(st);
     }
     if (!trouve) return;
-    exigerSucces(etape("UPDATE lignes SET texte=? WHERE cle=? AND position=?", [&](sqlite3_stmt* st) {
-      lierTexte(st, 1, texte);
-      lierTexte(st, 2, cle);
-      sqlite3_bind_double(st, 3, position);
-    }));
-    exigerSucces(indexer(cle, position, texte, &champs));
+    exigerSucces(mettreAJourLigne(cle, position, texte, &champs));
     exigerSucces(etape(VERSION_SUIVANTE, [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }));
     toucher(cle);
   });
@@ -1210,17 +1340,25 @@ void Stockage::tronquer(std::string_view cleVue, size_t garder) {
     if (garder > 0) {
       // The last record kept, found from the end: a log kept at its length
       // drops one record per write, so this reads a few rows, not `garder`.
-      sqlite3_stmt* st = preparer("SELECT position FROM lignes WHERE cle=? ORDER BY position DESC LIMIT 1 OFFSET ?");
+      const Propre* pr = propre(cle);
+      sqlite3_stmt* st = preparer(pr ? "SELECT -rang FROM " + pr->table + " WHERE ?1 IS NOT NULL ORDER BY rang LIMIT 1 OFFSET ?2"
+                                     : std::string("SELECT position FROM lignes WHERE cle=? ORDER BY position DESC LIMIT 1 OFFSET ?"));
       exigerSucces(st != nullptr);
       lierTexte(st, 1, cle);
       sqlite3_bind_int64(st, 2, static_cast<int64_t>(n - garder));
       if (sqlite3_step(st) == SQLITE_ROW) limite = sqlite3_column_double(st, 0);
       sqlite3_reset(st);
     }
-    exigerSucces(etape("DELETE FROM lignes WHERE cle=? AND position>?", [&](sqlite3_stmt* st) {
-      lierTexte(st, 1, cle);
-      sqlite3_bind_double(st, 2, limite);
-    }));
+    const Propre* pr = propre(cle);
+    exigerSucces(etape(pr ? "DELETE FROM " + pr->table + " WHERE ?1 IS NOT NULL AND rang<?2"
+                          : std::string("DELETE FROM lignes WHERE cle=? AND position>?"),
+                       [&](sqlite3_stmt* st) {
+                         lierTexte(st, 1, cle);
+                         if (pr) sqlite3_bind_int64(st, 2, limite == -std::numeric_limits<double>::infinity()
+                                                              ? std::numeric_limits<int64_t>::max()
+                                                              : rangDe(limite));
+                         else sqlite3_bind_double(st, 2, limite);
+                       }));
     exigerSucces(etape("UPDATE cles SET nombre=?, version=version+1 WHERE cle=?", [&](sqlite3_stmt* st) {
       sqlite3_bind_int64(st, 1, static_cast<int64_t>(garder));
       lierTexte(st, 2, cle);

@@ -55,18 +55,29 @@ struct ColonneIndexee {
   std::string nom;     // SQL column name: lower-case letters, digits and '_'
   std::string champ;   // the record's field ("articleId")
   Genre genre = Genre::Texte;
-  // With an index (column, position): filters on it read only the matching
-  // rows, newest first. Without, the column is only read beside the row.
+  // With an index: filters on it read only the matching rows, newest first.
+  // Without, the column is only read beside the row.
   bool indexee = true;
+  // The index holds only the records where the text is not empty (a cash
+  // sale names no customer: it adds nothing to the customer index).
+  bool siRenseignee = false;
 };
 
 // What a module declares for one of its large collections: the columns and,
-// when it maintains derived tables, the SQL that creates them (run at opening).
+// when it maintains derived tables, the SQL that creates them (run at opening,
+// once every declared collection has its table). A declared collection is
+// kept in a table of its own, "donnees_<key>" (see docs/stockage.md).
 struct DeclarationCollection {
   std::string cle;
   std::vector<ColonneIndexee> colonnes;
   std::string schema;  // "CREATE TABLE IF NOT EXISTS ..." statements, or empty
+  // An index on the record's id (chercher, remplacer). A log nobody looks up
+  // by id (stock movements, the audit trail) goes without: one page less per
+  // record, and a lookup by id reads the whole table.
+  bool indexId = true;
 };
+// The SQL name of a declared collection's table, in double quotes.
+std::string tableCollection(std::string_view cle);
 // Registers a declaration for every store opened afterwards (from a static
 // initialiser of the module's file).
 bool inscrireCollection(DeclarationCollection declaration);
@@ -113,6 +124,9 @@ class Stockage {
   std::vector<Json> lireCollection(std::string_view cle) const;
   // The stored records themselves (id and text), without parsing.
   std::vector<Enregistrement> enregistrements(std::string_view cle) const;
+  // Each record's text of a collection in stored order, without a copy (the
+  // view lasts until f returns). Nothing for a key that is a plain text.
+  void pourChaqueTexte(std::string_view cle, const std::function<void(std::string_view)>& f) const;
   // Each record in stored order (or the reverse), one at a time; f returns
   // false to stop.
   void pourChaque(std::string_view cle, const std::function<bool(Enregistrement&&)>& f,
@@ -210,6 +224,10 @@ class Stockage {
 
   // Tests: caps the file size in pages, so writes beyond are refused.
   void limiterPages(int64_t pages);
+  // Tests: after this many more writing statements, each one is refused as a
+  // full disk would refuse it (negative: never). A page cap only bites where
+  // a write needs a new page; this reaches every statement of an operation.
+  void refuserApres(int64_t ecritures) { ecrituresPermises_ = ecritures; }
 
  private:
   Stockage(const std::string& chemin, bool lectureSeule);
@@ -223,13 +241,24 @@ class Stockage {
   bool marquer(const std::string& cle, bool collection, std::optional<std::string_view> texte);
   bool ecrireLignesCompletes(const std::string& cle, std::vector<Enregistrement> lignes);
   bool passerEnCollection(const std::string& cle);
+  // A declared collection's own table and its statements.
+  struct Propre {
+    std::string table;  // quoted
+    const DeclarationCollection* declaration = nullptr;
+    std::string inserer, mettreAJour, tete;
+  };
+  const Propre* propre(std::string_view cle) const;
+  void preparerPropres();
+  bool viderLignes(const std::string& cle);
   bool insererLigne(const std::string& cle, double position, std::string_view id, std::string_view texte,
                     const Json* objet = nullptr);
-  bool indexer(const std::string& cle, double position, std::string_view texte, const Json* objet);
+  bool mettreAJourLigne(const std::string& cle, double position, std::string_view texte, const Json* objet);
+  bool lierLigne(::sqlite3_stmt* st, const Propre& p, int64_t rang, std::string_view id, std::string_view texte,
+                 const Json* objet);
   void exigerSucces(bool ok);
   void verifierDonnees() const;
   void appliquerDeclarations();
-  std::string conditions(std::string_view cle, const std::vector<Filtre>& filtres, std::string& jointure) const;
+  std::string conditions(std::string_view cle, const std::vector<Filtre>& filtres) const;
   const DeclarationCollection* declaration(std::string_view cle) const;
   void lierFiltres(Requete& q, int premier, const std::vector<Filtre>& filtres) const;
   static std::optional<std::vector<Enregistrement>> commeCollection(std::string_view texte,
@@ -250,11 +279,12 @@ class Stockage {
   mutable int64_t versionFichier_ = -1;  // PRAGMA data_version last seen
   mutable std::map<std::string, std::any, std::less<>> memoire_;
   mutable std::map<std::string, std::pair<uint64_t, std::vector<Enregistrement>>, std::less<>> textesLus_;
-  std::map<std::string, std::string, std::less<>> tablesColonnes_;  // key -> companion table
-  std::map<std::string, std::string, std::less<>> indexations_;     // key -> its INSERT
+  std::map<std::string, Propre, std::less<>> propres_;  // declared key -> its table
   int profondeur_ = 0;
   mutable int lectures_ = 0;
   bool echec_ = false;
+  int64_t ecrituresPermises_ = -1;
+  bool refuser();
   std::unordered_set<std::string> touchees_;
 };
 

@@ -329,6 +329,7 @@ TEST(CaisseEcran, EcritureRefuseeNeLaisseRien) {
       b.stockage.ajouterEnFin("kobel-durim-essai-v1", Json{{"id", std::to_string(i)}, {"x", std::string(900, 'x')}});
   } catch (const ErreurStockage&) {
   }
+  b.stockage.refuserApres(3);  // the sale's own rows may still find room: a later write is refused
   const auto avant = b.stockage.instantane();
   Json r = b.envoyer("caisse.confirmer");
   b.stockage.limiterPages(1000000);

@@ -225,41 +225,37 @@ int64_t montantLu(Stockage::Requete& q, int i) {
 // table always follows the collection, whatever writes it (a sale, a
 // cancellation, an import, a restore). It holds the few texts the positions
 // need; the first opening of a store made before it fills it once.
-#define KOBEL_VENTE "'kobel-durim-ventes-v1'"
+#define KOBEL_TABLE "\"donnees_kobel_durim_ventes_v1\""
 #define KOBEL_TEXTE(t, champ) "(CASE json_type(" t ",'$." champ "') WHEN 'text' THEN json_extract(" t ",'$." champ "') ELSE '' END)"
-#define KOBEL_NOMBRE(t, champ) \
-  "(CASE WHEN json_type(" t ",'$." champ "') IN ('integer','real') THEN json_extract(" t ",'$." champ "') ELSE 0 END)"
-#define KOBEL_COLONNES_CREDIT(t, p, i)                                                                     \
-  p ", " KOBEL_TEXTE(t, "clientId") ", " i ", " KOBEL_TEXTE(t, "date") ", " KOBEL_TEXTE(t, "echeance") ", " \
-      KOBEL_NOMBRE(t, "total") ", " KOBEL_NOMBRE(t, "paye")
-#define KOBEL_CONDITION_CREDIT(t)                                                            \
-  KOBEL_TEXTE(t, "clientId") "<>'' AND coalesce(json_type(" t ",'$.annulee'),'')<>'true' AND " \
-      KOBEL_NOMBRE(t, "total") ">" KOBEL_NOMBRE(t, "paye")
+// What the sale's own columns already say (the customer "" unless a text, the
+// amounts 0 unless numbers, cancelled when true), so only an open credit
+// sale has its text read.
+#define KOBEL_COLONNES_CREDIT(x) \
+  x ".rang, " x ".client, " x ".id, " KOBEL_TEXTE(x ".texte", "date") ", " KOBEL_TEXTE(x ".texte", "echeance") ", " x ".total, " x ".paye"
+#define KOBEL_CONDITION_CREDIT(x) x ".client<>'' AND " x ".annulee=0 AND " x ".total>" x ".paye"
 
 const bool declare = inscrireCollection(DeclarationCollection{
     std::string(cle::clients),
     {{"code", "code", ColonneIndexee::Genre::Texte, false}},
-    "CREATE TABLE IF NOT EXISTS credit_ventes(position REAL PRIMARY KEY, client TEXT NOT NULL, id TEXT NOT NULL, "
-    "date TEXT NOT NULL, echeance TEXT NOT NULL, total REAL NOT NULL, paye REAL NOT NULL) WITHOUT ROWID;"
-    "CREATE TABLE IF NOT EXISTS credit_ventes_etat(rempli INTEGER);"
-    "CREATE TRIGGER IF NOT EXISTS credit_ventes_ins AFTER INSERT ON lignes WHEN new.cle=" KOBEL_VENTE
-    " BEGIN INSERT OR REPLACE INTO credit_ventes SELECT "
-    KOBEL_COLONNES_CREDIT("new.texte", "new.position", "new.id") " WHERE " KOBEL_CONDITION_CREDIT("new.texte") "; END;"
-    "CREATE TRIGGER IF NOT EXISTS credit_ventes_maj AFTER UPDATE ON lignes WHEN old.cle=" KOBEL_VENTE
-    " OR new.cle=" KOBEL_VENTE " BEGIN DELETE FROM credit_ventes WHERE old.cle=" KOBEL_VENTE
-    " AND position=old.position; INSERT OR REPLACE INTO credit_ventes SELECT "
-    KOBEL_COLONNES_CREDIT("new.texte", "new.position", "new.id") " WHERE new.cle=" KOBEL_VENTE
-    " AND " KOBEL_CONDITION_CREDIT("new.texte") "; END;"
-    "CREATE TRIGGER IF NOT EXISTS credit_ventes_sup AFTER DELETE ON lignes WHEN old.cle=" KOBEL_VENTE
-    " BEGIN DELETE FROM credit_ventes WHERE position=old.position; END;"
-    "INSERT OR REPLACE INTO credit_ventes SELECT " KOBEL_COLONNES_CREDIT("l.texte", "l.position", "l.id")
-    " FROM lignes l WHERE l.cle=" KOBEL_VENTE " AND NOT EXISTS (SELECT 1 FROM credit_ventes_etat) AND "
-    KOBEL_CONDITION_CREDIT("l.texte") ";"
-    "INSERT INTO credit_ventes_etat SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM credit_ventes_etat);"});
+    // The former table, kept beside the rows of the shared table of records.
+    "DROP TRIGGER IF EXISTS credit_ventes_ins; DROP TRIGGER IF EXISTS credit_ventes_maj;"
+    "DROP TRIGGER IF EXISTS credit_ventes_sup; DROP TABLE IF EXISTS credit_ventes; DROP TABLE IF EXISTS credit_ventes_etat;"
+    "CREATE TABLE IF NOT EXISTS ventes_credit(rang INTEGER PRIMARY KEY, client TEXT NOT NULL, id TEXT NOT NULL, "
+    "date TEXT NOT NULL, echeance TEXT NOT NULL, total REAL NOT NULL, paye REAL NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS ventes_credit_etat(rempli INTEGER);"
+    "CREATE TRIGGER IF NOT EXISTS ventes_credit_ins AFTER INSERT ON " KOBEL_TABLE " WHEN " KOBEL_CONDITION_CREDIT("new")
+    " BEGIN INSERT OR REPLACE INTO ventes_credit SELECT " KOBEL_COLONNES_CREDIT("new") "; END;"
+    "CREATE TRIGGER IF NOT EXISTS ventes_credit_maj AFTER UPDATE ON " KOBEL_TABLE
+    " BEGIN DELETE FROM ventes_credit WHERE rang=old.rang; INSERT OR REPLACE INTO ventes_credit SELECT "
+    KOBEL_COLONNES_CREDIT("new") " WHERE " KOBEL_CONDITION_CREDIT("new") "; END;"
+    "CREATE TRIGGER IF NOT EXISTS ventes_credit_sup AFTER DELETE ON " KOBEL_TABLE
+    " BEGIN DELETE FROM ventes_credit WHERE rang=old.rang; END;"
+    "INSERT OR REPLACE INTO ventes_credit SELECT " KOBEL_COLONNES_CREDIT("l") " FROM " KOBEL_TABLE
+    " l WHERE NOT EXISTS (SELECT 1 FROM ventes_credit_etat) AND " KOBEL_CONDITION_CREDIT("l") ";"
+    "INSERT INTO ventes_credit_etat SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM ventes_credit_etat);"});
 
-#undef KOBEL_VENTE
+#undef KOBEL_TABLE
 #undef KOBEL_TEXTE
-#undef KOBEL_NOMBRE
 #undef KOBEL_COLONNES_CREDIT
 #undef KOBEL_CONDITION_CREDIT
 
@@ -267,7 +263,7 @@ const bool declare = inscrireCollection(DeclarationCollection{
 std::vector<Vente> ventesACredit(Environnement& env) {
   std::vector<Vente> ventes;
   Stockage::Requete q(env.stockage,
-                      "SELECT id, client, date, echeance, total, paye FROM credit_ventes ORDER BY position");
+                      "SELECT id, client, date, echeance, total, paye FROM ventes_credit ORDER BY rang DESC");
   while (q.ligne()) {
     Vente v;
     v.total = montantLu(q, 4);
@@ -298,9 +294,9 @@ std::vector<Encaissement> pots(Environnement& env) {
     }
     liste[it->second].montant += montant;
   };
-  for (const char* sql : {"SELECT client, montant FROM \"index_kobel_durim_encaissements_v1\" WHERE annule=0 "
-                          "ORDER BY position",
-                          "SELECT client, montant FROM \"index_kobel_durim_creances_perdues_v1\" ORDER BY position"}) {
+  for (const char* sql : {"SELECT client, montant FROM \"donnees_kobel_durim_encaissements_v1\" WHERE annule=0 "
+                          "ORDER BY rang DESC",
+                          "SELECT client, montant FROM \"donnees_kobel_durim_creances_perdues_v1\" ORDER BY rang DESC"}) {
     Stockage::Requete q(env.stockage, sql);
     while (q.ligne()) ajouter(q.texte(0), montantLu(q, 1));
   }

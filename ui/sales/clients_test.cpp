@@ -219,7 +219,7 @@ TEST(PositionsCredit, LuesDansLeMagasinEgalesAuCalculComplet) {
     PositionsCredit completes = positionsCompletes(b.env);
     // The kept table holds exactly the open credit sales of the rows.
     if (b.stockage.estCollection(cle::ventes)) {
-      Stockage::Requete q(b.stockage, "SELECT COUNT(*) FROM credit_ventes");
+      Stockage::Requete q(b.stockage, "SELECT COUNT(*) FROM ventes_credit");
       size_t ouvertes = 0;
       for (const auto& j : b.stockage.lireCollection(cle::ventes)) {
         Vente v = Vente::lire(j);
@@ -247,8 +247,8 @@ TEST(PositionsCredit, MagasinAncienCompleteALOuverture) {
     essai::Banc b(1774944900000, false, chemin);
     poserVente(b, vente("v1", "a", "2026-03-01T09:00:00.000Z", 1000));
     poserVente(b, vente("v2", "b", "2026-03-02T09:00:00.000Z", 500, 500));
-    Stockage::Requete(b.stockage, "DELETE FROM credit_ventes").executer();
-    Stockage::Requete(b.stockage, "DELETE FROM credit_ventes_etat").executer();
+    Stockage::Requete(b.stockage, "DELETE FROM ventes_credit").executer();
+    Stockage::Requete(b.stockage, "DELETE FROM ventes_credit_etat").executer();
   }
   essai::Banc b(1774944900000, false, chemin);
   EXPECT_EQ(positionsClients(b.env)->du("a"), 1000);

@@ -41,7 +41,7 @@ Json squeletteDocument() {
   return j;
 }
 
-constexpr std::string_view TABLE_DOCUMENTS = "\"index_kobel_durim_documents_v1\"";
+constexpr std::string_view TABLE_DOCUMENTS = "\"donnees_kobel_durim_documents_v1\"";
 
 // A number is its prefix and year ("DEV-2026-", 9 characters; "BC-2026-", 8)
 // followed by its counter, read as a whole number of at most 18 digits (0
@@ -59,7 +59,7 @@ const bool documentsDeclares = inscrireCollection(DeclarationCollection{
     std::string(cle::documents),
     {{"numero", "numero", ColonneIndexee::Genre::Texte, false},
      {"statut", "statut", ColonneIndexee::Genre::Texte, false}},
-    "CREATE INDEX IF NOT EXISTS documents_compteurs ON \"index_kobel_durim_documents_v1\"(" KOBEL_DEBUT_NUMERO
+    "CREATE INDEX IF NOT EXISTS documents_compteurs ON \"donnees_kobel_durim_documents_v1\"(" KOBEL_DEBUT_NUMERO
     ", " KOBEL_COMPTEUR_DOCUMENT ");"});
 
 // The next number of a prefix ("DEV" or "BC") for a year among the stored documents.

@@ -24,8 +24,8 @@ namespace {
 constexpr std::string_view CLE_FOURNISSEURS = cle::fournisseurs;
 constexpr std::string_view CLE_ACHATS = cle::achats;
 constexpr std::string_view CLE_PAIEMENTS = cle::paiementsFournisseurs;
-const char* const TABLE_ACHATS = "\"index_kobel_durim_achats_v1\"";
-const char* const TABLE_PAIEMENTS = "\"index_kobel_durim_paiements_fournisseurs_v1\"";
+const char* const TABLE_ACHATS = "\"donnees_kobel_durim_achats_v1\"";
+const char* const TABLE_PAIEMENTS = "\"donnees_kobel_durim_paiements_fournisseurs_v1\"";
 
 // The columns the debts, the month's figure and the numbering read: the
 // supplier (his purchases and payments), the instant (the month), the number
@@ -322,7 +322,7 @@ std::unordered_map<std::string, PositionFournisseur> calculerDettes(Environnemen
   std::map<std::string, std::vector<Ligne>> ouverts;
   {
     Stockage::Requete q(s, std::string("SELECT fournisseur, date, total, paye, echeance FROM ") + TABLE_ACHATS +
-                               " WHERE total > paye AND annule = 0 ORDER BY position");
+                               " WHERE total > paye AND annule = 0 ORDER BY rang DESC");
     while (q.ligne()) {
       int64_t total = montantColonne(q.reel(2)), paye = montantColonne(q.reel(3));
       if (total <= paye) continue;

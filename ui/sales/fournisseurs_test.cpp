@@ -641,6 +641,7 @@ void remplir(Stockage& s, int n) {
       s.ajouterEnFin("kobel-durim-essai-v1", Json{{"id", std::to_string(i)}, {"x", std::string(500, 'x')}});
   } catch (const ErreurStockage&) {
   }
+  s.refuserApres(n);  // and the n-th writing statement from now, wherever it writes
 }
 }  // namespace
 

@@ -290,7 +290,7 @@ std::vector<Json> numerosStockes(Environnement& env) {
   std::vector<Json> r;
   Stockage& s = env.stockage;
   if (s.estCollection(CLE)) {
-    Stockage::Requete q(s, "SELECT numero FROM \"index_kobel_durim_inventaires_v1\"");
+    Stockage::Requete q(s, "SELECT numero FROM \"donnees_kobel_durim_inventaires_v1\"");
     while (q.ligne()) r.push_back(Json{{"numero", q.texte(0)}});
   } else {
     for (const auto& j : s.lireCollection(CLE)) r.push_back(Json{{"numero", texteDe(j, "numero")}});

@@ -557,7 +557,8 @@ const bool colonnesDeclarees = inscrireCollection(DeclarationCollection{
      {"reference", "reference", ColonneIndexee::Genre::Texte, false}},
     "CREATE TABLE IF NOT EXISTS stock_articles(article TEXT PRIMARY KEY, niveau REAL NOT NULL, "
     "quantite REAL NOT NULL, moyenne REAL NOT NULL, derniere_date TEXT NOT NULL, "
-    "magasins TEXT NOT NULL DEFAULT '') WITHOUT ROWID;"});
+    "magasins TEXT NOT NULL DEFAULT '') WITHOUT ROWID;",
+    false});  // no lookup by id: one index less per movement
 
 // The levels per store of one article, kept in its row: for each store
 // "<length of its id>:<id><level in hexadecimal floating point>;" (exact: the
@@ -663,9 +664,8 @@ std::optional<SyntheseStock::Agregat> lireAgregat(Stockage& s, std::string_view 
 SyntheseStock::Agregat calculerArticle(Stockage& s, const std::string& article) {
   std::vector<Mouvement> chrono;
   {
-    Stockage::Requete q(s, "SELECT l.texte FROM \"index_kobel_durim_mouvements_v1\" c JOIN lignes l ON l.cle=? AND "
-                           "l.position=c.position WHERE c.article=? ORDER BY c.position DESC");
-    q.lier(1, CLE_LOG).lier(2, article);
+    Stockage::Requete q(s, "SELECT texte FROM \"donnees_kobel_durim_mouvements_v1\" WHERE article=? ORDER BY rang");
+    q.lier(1, article);
     while (q.ligne())
       if (auto m = lireLigneMouvement(q.vue(0))) chrono.push_back(std::move(*m));
   }
@@ -701,7 +701,7 @@ void reconstruire(Stockage& s) {
     // article's movements is held at a time.
     std::vector<std::string> articles;
     {
-      Stockage::Requete q(s, "SELECT DISTINCT article FROM \"index_kobel_durim_mouvements_v1\"");
+      Stockage::Requete q(s, "SELECT DISTINCT article FROM \"donnees_kobel_durim_mouvements_v1\"");
       while (q.ligne()) articles.push_back(q.texte(0));
     }
     for (const auto& a : articles) ecrireAgregat(s, calculerArticle(s, a));

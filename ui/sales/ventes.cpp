@@ -273,8 +273,8 @@ std::vector<MeilleurArticle> meilleursArticles(const std::vector<Vente>& ventes,
 
 namespace {
 
-constexpr std::string_view TABLE_VENTES = "\"index_kobel_durim_ventes_v1\"";
-constexpr std::string_view TABLE_ENCAISSEMENTS = "\"index_kobel_durim_encaissements_v1\"";
+constexpr std::string_view TABLE_VENTES = "\"donnees_kobel_durim_ventes_v1\"";
+constexpr std::string_view TABLE_ENCAISSEMENTS = "\"donnees_kobel_durim_encaissements_v1\"";
 
 // The counter of a number "XXX-YYYY-nnnnnn" (9 characters, then digits), 0
 // when the rest is not a plain decimal number of at most 18 digits. An index
@@ -292,15 +292,15 @@ constexpr std::string_view TABLE_ENCAISSEMENTS = "\"index_kobel_durim_encaisseme
 // neither reads a record to count or sum.
 const bool ventesDeclarees = inscrireCollection(DeclarationCollection{
     std::string(cle::ventes),
-    {{"client", "clientId", ColonneIndexee::Genre::Texte},
+    {{"client", "clientId", ColonneIndexee::Genre::Texte, true, true},
      {"instant", "date", ColonneIndexee::Genre::Instant, false},
      {"numero", "numero", ColonneIndexee::Genre::Texte, false},
      {"total", "total", ColonneIndexee::Genre::Nombre, false},
      {"paye", "paye", ColonneIndexee::Genre::Nombre, false},
      {"annulee", "annulee", ColonneIndexee::Genre::Booleen, false}},
-    "CREATE INDEX IF NOT EXISTS ventes_compteurs ON \"index_kobel_durim_ventes_v1\"(substr(numero,1,9), "
+    "CREATE INDEX IF NOT EXISTS ventes_compteurs ON \"donnees_kobel_durim_ventes_v1\"(substr(numero,1,9), "
     KOBEL_COMPTEUR_NUMERO ");"
-    "CREATE INDEX IF NOT EXISTS ventes_periodes ON \"index_kobel_durim_ventes_v1\"(instant, annulee, total, paye);"});
+    "CREATE INDEX IF NOT EXISTS ventes_periodes ON \"donnees_kobel_durim_ventes_v1\"(instant, annulee, total, paye);"});
 
 const bool encaissementsDeclares = inscrireCollection(DeclarationCollection{
     std::string(cle::encaissements),
@@ -309,9 +309,9 @@ const bool encaissementsDeclares = inscrireCollection(DeclarationCollection{
      {"numero", "numero", ColonneIndexee::Genre::Texte, false},
      {"montant", "montant", ColonneIndexee::Genre::Nombre, false},
      {"annule", "annule", ColonneIndexee::Genre::Booleen, false}},
-    "CREATE INDEX IF NOT EXISTS encaissements_compteurs ON \"index_kobel_durim_encaissements_v1\"(substr(numero,1,9), "
+    "CREATE INDEX IF NOT EXISTS encaissements_compteurs ON \"donnees_kobel_durim_encaissements_v1\"(substr(numero,1,9), "
     KOBEL_COMPTEUR_NUMERO ");"
-    "CREATE INDEX IF NOT EXISTS encaissements_periodes ON \"index_kobel_durim_encaissements_v1\"(instant, annule, montant);"});
+    "CREATE INDEX IF NOT EXISTS encaissements_periodes ON \"donnees_kobel_durim_encaissements_v1\"(instant, annule, montant);"});
 
 // The next number of a prefix and year among the stored records.
 std::string numeroSuivant(Stockage& s, std::string_view cle, std::string_view table, std::string_view prefixe,
@@ -732,14 +732,12 @@ void parcourirTextes(Environnement& env, const Periode& periode, std::string_vie
     return;
   }
   // The period through the instant index (CROSS JOIN keeps that table first).
-  std::string sql = d || fi ? "SELECT l.texte FROM " + std::string(TABLE_VENTES) +
-                                  " c INDEXED BY ventes_periodes CROSS JOIN lignes l ON l.cle=? AND l.position=c.position WHERE 1" +
-                                  conditionsPeriode(d, fi) + " ORDER BY c.position"
-                            : std::string("SELECT texte FROM lignes WHERE cle=? ORDER BY position");
+  std::string sql = "SELECT texte FROM " + std::string(TABLE_VENTES) +
+                    (d || fi ? " INDEXED BY ventes_periodes WHERE 1" + conditionsPeriode(d, fi) : std::string()) +
+                    " ORDER BY rang DESC";
   s.lecture([&] {
     Stockage::Requete q(s, sql);
-    q.lier(1, cle::ventes);
-    lierPeriode(q, 2, d, fi);
+    lierPeriode(q, 1, d, fi);
     while (q.ligne())
       if (!examiner(q.vue(0))) break;
   });
@@ -780,12 +778,10 @@ PageVentes registreVentes(Environnement& env, const Periode& periode, std::strin
       lierPeriode(q, 1, d, fi);
       r.total = q.ligne() ? static_cast<size_t>(q.entier(0)) : 0;
     }
-    Stockage::Requete q(s, "SELECT l.texte FROM " + std::string(TABLE_VENTES) +
-                               " c INDEXED BY ventes_periodes CROSS JOIN lignes l ON l.cle=? AND l.position=c.position WHERE 1" +
-                               conditionsPeriode(d, fi) + " ORDER BY c.position LIMIT ? OFFSET ?");
-    q.lier(1, cle::ventes);
-    lierPeriode(q, 2, d, fi);
-    const int k = 2 + (d ? 1 : 0) + (fi ? 1 : 0);
+    Stockage::Requete q(s, "SELECT texte FROM " + std::string(TABLE_VENTES) + " INDEXED BY ventes_periodes WHERE 1" +
+                               conditionsPeriode(d, fi) + " ORDER BY rang DESC LIMIT ? OFFSET ?");
+    lierPeriode(q, 1, d, fi);
+    const int k = 1 + (d ? 1 : 0) + (fi ? 1 : 0);
     q.lier(k, static_cast<int64_t>(nombre)).lier(k + 1, static_cast<int64_t>(debut));
     while (q.ligne())
       if (auto v = venteDuTexte(q.vue(0))) r.ventes.push_back(std::move(*v));

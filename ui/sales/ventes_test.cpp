@@ -155,7 +155,7 @@ TEST(Ventes, CompteurLuParUnIndex) {
   Stockage::Requete q(b.stockage,
                       "EXPLAIN QUERY PLAN SELECT MAX((CASE WHEN length(numero) BETWEEN 10 AND 27 AND substr(numero,10) "
                       "NOT GLOB '*[^0-9]*' THEN CAST(substr(numero,10) AS INTEGER) ELSE 0 END)) FROM "
-                      "\"index_kobel_durim_ventes_v1\" WHERE substr(numero,1,9)=?");
+                      "\"donnees_kobel_durim_ventes_v1\" WHERE substr(numero,1,9)=?");
   q.lier(1, std::string_view("REC-2026-"));
   std::string plan;
   while (q.ligne()) plan += q.texte(3) + "\n";
