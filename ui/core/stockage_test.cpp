@@ -396,3 +396,103 @@ TEST(Stockage, FichierAvecVersionsAPartRepris) {
 
 }  // namespace
 }  // namespace kobel
+
+namespace kobel {
+namespace {
+
+// A file of the former layout: a declared collection's records in `lignes`
+// (fractional positions from an earlier whole-list write), its columns in a
+// companion table with its deletion trigger. Opening it moves the records
+// into the collection's own table once: the same text byte for byte, the
+// same count and version, the columns filled, the former tables gone; writes
+// then go on from there, and a second opening changes nothing.
+TEST(Stockage, FichierAncienneDispositionConverti) {
+  const std::string chemin = fichierTemporaire();
+  const std::vector<Json> ventes = {vente("v3", "c1", "2026-03-03T10:00:00.000Z", 300),
+                                    vente("v2", "c2", "2026-03-02T10:00:00.000Z", 200),
+                                    vente("v1", "c1", "2026-03-01T10:00:00.000Z", 100)};
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(chemin.c_str(), &db), SQLITE_OK);
+    std::string sql =
+        "CREATE TABLE cles(cle TEXT PRIMARY KEY, collection INTEGER NOT NULL, texte TEXT, nombre INTEGER NOT NULL "
+        "DEFAULT 0, version INTEGER NOT NULL DEFAULT 0, suivie INTEGER);"
+        "CREATE TABLE lignes(cle TEXT NOT NULL, position REAL NOT NULL, id TEXT NOT NULL, texte TEXT NOT NULL, "
+        "PRIMARY KEY(cle, position)) WITHOUT ROWID;"
+        "CREATE TABLE colonnes_declarees(cle TEXT PRIMARY KEY, tableau TEXT NOT NULL, definition TEXT NOT NULL);"
+        "CREATE TABLE index_kobel_durim_essai_colonnes_v1(position REAL PRIMARY KEY, client TEXT) WITHOUT ROWID;"
+        "CREATE TRIGGER index_kobel_durim_essai_colonnes_v1_sup AFTER DELETE ON lignes WHEN "
+        "old.cle='kobel-durim-essai-colonnes-v1' BEGIN DELETE FROM index_kobel_durim_essai_colonnes_v1 WHERE "
+        "position=old.position; END;"
+        "INSERT INTO colonnes_declarees VALUES('kobel-durim-essai-colonnes-v1', 'index_kobel_durim_essai_colonnes_v1', "
+        "'client:clientId:0;');"
+        "INSERT INTO cles VALUES('kobel-durim-essai-colonnes-v1', 1, NULL, 3, 41, 41);";
+    const double positions[] = {-1.5, 0.25, 7};
+    for (size_t i = 0; i < ventes.size(); ++i)
+      sql += "INSERT INTO lignes VALUES('kobel-durim-essai-colonnes-v1', " + std::to_string(positions[i]) + ", '" +
+             ventes[i]["id"].get<std::string>() + "', '" + versJson(ventes[i]) + "');";
+    sql += "INSERT INTO lignes VALUES('kobel-durim-autre-v1', 0, 'x', '{\"id\":\"x\"}');"
+           "INSERT INTO cles VALUES('kobel-durim-autre-v1', 1, NULL, 1, 2, NULL);";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  std::string attendu = "[";
+  for (size_t i = 0; i < ventes.size(); ++i) attendu += (i ? "," : "") + versJson(ventes[i]);
+  attendu += "]";
+  for (int ouverture = 0; ouverture < 2; ++ouverture) {
+    Stockage s(chemin);
+    EXPECT_EQ(s.lireTexte(CLE_ESSAI), attendu);
+    EXPECT_EQ(s.lireTexte("kobel-durim-autre-v1"), "[{\"id\":\"x\"}]");
+    EXPECT_EQ(s.compter(CLE_ESSAI), 3u);
+    EXPECT_EQ(s.version(CLE_ESSAI), 41);
+    EXPECT_EQ(s.versionSuivie(CLE_ESSAI), 41);  // derived tables still follow it
+    EXPECT_EQ(ids(s.page(CLE_ESSAI, 0, 10, {{"client", std::string("c1")}})), (std::vector<std::string>{"v3", "v1"}));
+    EXPECT_EQ(s.compter(CLE_ESSAI, {{"instant", int64_t{1772409600000}, Filtre::Comparaison::AuMoins}}), 2u);
+    for (const char* ancienne : {"index_kobel_durim_essai_colonnes_v1", "index_kobel_durim_essai_colonnes_v1_sup"}) {
+      Stockage::Requete q(s, "SELECT 1 FROM sqlite_master WHERE name=?");
+      q.lier(1, std::string_view(ancienne));
+      EXPECT_FALSE(q.ligne()) << ancienne;
+    }
+    Stockage::Requete q(s, "SELECT COUNT(*) FROM lignes WHERE cle=?");
+    q.lier(1, CLE_ESSAI);
+    ASSERT_TRUE(q.ligne());
+    EXPECT_EQ(q.entier(0), 0);
+  }
+  Stockage s(chemin);
+  s.ajouterEnTete(CLE_ESSAI, vente("v4", "c1", "2026-03-04T10:00:00.000Z", 400));
+  s.ajouterEnFin(CLE_ESSAI, vente("v0", "c2", "2026-02-28T10:00:00.000Z", 50));
+  EXPECT_EQ(ids(s.page(CLE_ESSAI, 0, 10)), (std::vector<std::string>{"v4", "v3", "v2", "v1", "v0"}));
+  EXPECT_EQ(ids(s.page(CLE_ESSAI, 0, 10, {{"client", std::string("c1")}})), (std::vector<std::string>{"v4", "v3", "v1"}));
+  EXPECT_EQ(s.version(CLE_ESSAI), 43);
+}
+
+// Whole lists written again into a table of whole ranks: new records between
+// kept neighbours take free ranks when there are, else the list is written
+// afresh; either way the order and the columns are those of the list.
+TEST(Stockage, ListeEcriteDansUneTablePropre) {
+  Stockage s(":memory:");
+  auto v = [](const std::string& id, const std::string& client) {
+    return vente(id, client, "2026-03-01T10:00:00.000Z", 1);
+  };
+  const std::vector<std::vector<Json>> suites = {
+      {v("a", "c1"), v("b", "c2"), v("c", "c1")},
+      {v("a", "c1"), v("x", "c1"), v("b", "c2"), v("c", "c1")},                // no free rank between a and b
+      {v("a", "c2"), v("x", "c1"), v("y", "c1"), v("c", "c1"), v("z", "c2")},  // b dropped, others changed
+      {v("z", "c2"), v("a", "c1")},                                            // order changed
+      {},
+  };
+  for (const auto& liste : suites) {
+    ASSERT_TRUE(s.ecrireCollection(CLE_ESSAI, liste));
+    std::vector<std::string> attendus, duClient;
+    for (const auto& e : liste) {
+      attendus.push_back(e["id"]);
+      if (e["clientId"] == "c1") duClient.push_back(e["id"]);
+    }
+    EXPECT_EQ(ids(s.page(CLE_ESSAI, 0, 10)), attendus);
+    EXPECT_EQ(ids(s.page(CLE_ESSAI, 0, 10, {{"client", std::string("c1")}})), duClient);
+    EXPECT_EQ(s.compter(CLE_ESSAI), liste.size());
+  }
+}
+
+}  // namespace
+}  // namespace kobel
