@@ -177,6 +177,7 @@ bool Stockage::Requete::ligne() {
   throw ErreurStockage();
 }
 void Stockage::Requete::executer() {
+
   if (s_.echec_ || (s_.profondeur_ > 0 && const_cast<Stockage&>(s_).refuser())) throw ErreurStockage();
   while (ligne()) {
   }
@@ -267,6 +268,7 @@ void Stockage::ouvrir(bool lectureSeule) {
 // in the opening's transaction; a change of the declared columns rebuilds the
 // table, keeping every rank.
 void Stockage::appliquerDeclarations() {
+  bool deplacees = false;
   for (const auto& d : registre()) {
     const std::string table = nomTable(d.cle);
     const std::string t = "\"" + table + "\"";
@@ -284,12 +286,25 @@ void Stockage::appliquerDeclarations() {
       }
     }
     if (tableau == table && ancienne == definition) continue;
-    // The former companion table and its triggers go (the rows they index are moved below).
+    // The former companion table's triggers go first (the rows they index are
+    // moved below), the table itself once its columns are copied.
+    std::vector<std::string> vieilles;
     for (const std::string& vieille : {nomTableAncienne(d.cle), tableau.value_or(nomTableAncienne(d.cle))}) {
-      if (vieille == table) continue;
+      if (vieille == table || std::find(vieilles.begin(), vieilles.end(), vieille) != vieilles.end()) continue;
+      vieilles.push_back(vieille);
       for (const char* genre : {"ins", "maj", "sup"})
         executer(("DROP TRIGGER IF EXISTS \"" + vieille + "_" + genre + "\"").c_str());
-      executer(("DROP TABLE IF EXISTS \"" + vieille + "\"").c_str());
+    }
+    // Its columns are copied as they are when it holds every declared one
+    // (same field, same kind): SQLite then reads no JSON.
+    bool copiable = tableau && *tableau != table && ancienne;
+    for (const auto& c : d.colonnes)
+      copiable = copiable && (";" + *ancienne).find(";" + c.nom + ":" + c.champ + ":" + std::to_string(static_cast<int>(c.genre)) +
+                                                   (c.indexee ? ";" : ":")) != std::string::npos;
+    if (copiable) {
+      Requete q(*this, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+      q.lier(1, *tableau);
+      copiable = q.ligne();
     }
     bool existe = false;
     {
@@ -297,11 +312,12 @@ void Stockage::appliquerDeclarations() {
       q.lier(1, table);
       existe = q.ligne();
     }
-    std::string colonnes, noms, expressions;
+    std::string colonnes, noms, expressions, copiees;
     for (const auto& c : d.colonnes) {
       colonnes += ", " + c.nom + " " + typeSql(c.genre);
       noms += ", " + c.nom;
       expressions += ", " + expression(c, "texte");
+      copiees += ", c." + c.nom;
     }
     const std::string cible = existe ? "\"" + table + "_nouvelle\"" : t;
     executer(("DROP TABLE IF EXISTS \"" + table + "_nouvelle\"").c_str());
@@ -317,15 +333,18 @@ void Stockage::appliquerDeclarations() {
     } else {
       // Stored order is the rank downwards: the head gets -1, the tail -n,
       // inserted from the tail so that each row goes at the end.
-      Requete q(*this, "INSERT INTO " + t + "(rang, id, texte" + noms +
-                           ") SELECT -(ROW_NUMBER() OVER (ORDER BY position)), id, texte" + expressions +
-                           " FROM lignes WHERE cle=? ORDER BY position DESC");
+      Requete q(*this, copiable ? "INSERT INTO " + t + "(rang, id, texte" + noms +
+                                      ") SELECT -(ROW_NUMBER() OVER (ORDER BY l.position)), l.id, l.texte" + copiees +
+                                      " FROM lignes l LEFT JOIN \"" + *tableau +
+                                      "\" c ON c.position=l.position WHERE l.cle=? ORDER BY l.position DESC"
+                                : "INSERT INTO " + t + "(rang, id, texte" + noms +
+                                      ") SELECT -(ROW_NUMBER() OVER (ORDER BY position)), id, texte" + expressions +
+                                      " FROM lignes WHERE cle=? ORDER BY position DESC");
       q.lier(1, d.cle);
       q.executer();
-      Requete sup(*this, "DELETE FROM lignes WHERE cle=?");
-      sup.lier(1, d.cle);
-      sup.executer();
+      deplacees = true;  // their rows leave `lignes` below
     }
+    for (const auto& vieille : vieilles) executer(("DROP TABLE IF EXISTS \"" + vieille + "\"").c_str());
     if (d.indexId) executer(("CREATE INDEX \"" + table + "_id\" ON " + t + "(id)").c_str());
     for (const auto& c : d.colonnes)
       if (c.indexee)
@@ -335,6 +354,22 @@ void Stockage::appliquerDeclarations() {
     Requete q(*this, "INSERT OR REPLACE INTO colonnes_declarees(cle, tableau, definition) VALUES(?,?,?)");
     q.lier(1, d.cle).lier(2, table).lier(3, definition);
     q.executer();
+  }
+  if (deplacees) {
+    // The rows that stay in `lignes` are copied into a fresh table: much
+    // faster than deleting the moved ones one by one (with their index
+    // entries) when they are most of it. Triggers the former layout kept on
+    // it go with it.
+    executer("DROP TABLE IF EXISTS lignes_gardees");
+    executer(
+        "CREATE TABLE lignes_gardees(cle TEXT NOT NULL, position REAL NOT NULL, id TEXT NOT NULL, "
+        "texte TEXT NOT NULL, PRIMARY KEY(cle, position)) WITHOUT ROWID");
+    executer(
+        "INSERT INTO lignes_gardees SELECT cle, position, id, texte FROM lignes "
+        "WHERE cle NOT IN (SELECT cle FROM colonnes_declarees) ORDER BY cle, position");
+    executer("DROP TABLE lignes");
+    executer("ALTER TABLE lignes_gardees RENAME TO lignes");
+    executer("CREATE INDEX IF NOT EXISTS lignes_id ON lignes(cle, id)");
   }
   // The modules' own tables, indexes and triggers, once every collection has its table.
   for (const auto& d : registre())
