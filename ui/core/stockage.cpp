@@ -795,12 +795,26 @@ void Stockage::remplacerTout(const std::map<std::string, std::string>& nouvelles
         exigerSucces(viderLignes(cle));
         exigerSucces(marquer(cle, true, std::string_view()));
         const size_t n = lignes->size();
+        // A long collection's indexes are built once its rows are in (a
+        // sort), not entry by entry: dropped here, made again below.
+        std::vector<std::pair<std::string, std::string>> index;  // name, SQL
+        if (p && n >= 1000) {
+          {
+            Requete q(*this, "SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=? AND sql IS NOT NULL");
+            q.lier(1, std::string_view(p->table).substr(1, p->table.size() - 2));
+            while (q.ligne()) index.emplace_back(q.texte(0), q.texte(1));
+          }
+          for (const auto& [nom, sql] : index)
+            exigerSucces(sqlite3_exec(db_, ("DROP INDEX \"" + nom + "\"").c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
+        }
         // A table of its own is filled from the tail (each row at its end).
         for (size_t k = 0; k < n; ++k) {
           const size_t i = p ? n - 1 - k : k;
           exigerSucces(insererLigne(cle, static_cast<double>(i), (*lignes)[i].id, (*lignes)[i].texte,
                                     objets.empty() ? nullptr : &objets[i]));
         }
+        for (const auto& [nom, sql] : index)
+          exigerSucces(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK);
         exigerSucces(etape("UPDATE cles SET nombre=? WHERE cle=?", [&](sqlite3_stmt* st) {
           sqlite3_bind_int64(st, 1, static_cast<int64_t>(lignes->size()));
           lierTexte(st, 2, cle);

@@ -494,5 +494,37 @@ TEST(Stockage, ListeEcriteDansUneTablePropre) {
   }
 }
 
+// A long collection written whole (a restore) gets its indexes back, built
+// once its rows are in; a refusal on the way leaves the former rows and
+// indexes as they were.
+TEST(Stockage, RestaurationLongueGardeSesIndex) {
+  auto index = [](Stockage& s) {
+    std::vector<std::string> r;
+    Stockage::Requete q(s, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=? ORDER BY name");
+    q.lier(1, std::string_view(tableCollection(CLE_ESSAI)).substr(1, tableCollection(CLE_ESSAI).size() - 2));
+    while (q.ligne()) r.push_back(q.texte(0));
+    return r;
+  };
+  std::string texte = "[";
+  for (int i = 0; i < 1500; ++i)
+    texte += (i ? "," : "") + versJson(vente("v" + std::to_string(i), i % 3 ? "c1" : "c2", "2026-03-01T10:00:00.000Z", i));
+  texte += "]";
+  Stockage s(":memory:");
+  ASSERT_TRUE(s.ecrireCollection(CLE_ESSAI, {vente("ancienne", "c2", "2026-01-01T10:00:00.000Z", 1)}));
+  const auto avant = index(s);
+  ASSERT_FALSE(avant.empty());
+  s.refuserApres(700);
+  EXPECT_THROW(s.remplacerTout({{CLE_ESSAI, texte}}), ErreurStockage);
+  s.refuserApres(-1);
+  EXPECT_EQ(index(s), avant);
+  EXPECT_EQ(ids(s.page(CLE_ESSAI, 0, 10)), (std::vector<std::string>{"ancienne"}));
+  s.remplacerTout({{CLE_ESSAI, texte}});
+  EXPECT_EQ(index(s), avant);
+  EXPECT_EQ(s.compter(CLE_ESSAI, {{"client", std::string("c2")}}), 500u);
+  EXPECT_EQ(ids(s.page(CLE_ESSAI, 0, 2, {{"client", std::string("c2")}})), (std::vector<std::string>{"v0", "v3"}));
+  EXPECT_EQ(s.chercher(CLE_ESSAI, "v1499")->id, "v1499");
+  EXPECT_EQ(s.lireTexte(CLE_ESSAI), texte);
+}
+
 }  // namespace
 }  // namespace kobel
