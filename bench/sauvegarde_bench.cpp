@@ -19,6 +19,7 @@
 #include "host/commandes.hpp"
 #include "host/plateforme.hpp"
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/crypto.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/sauvegarde.hpp"
 #include "ui/core/stockage.hpp"
@@ -177,6 +178,64 @@ void BM_LectureChiffree(benchmark::State& etat) {
   compteurs(etat, fichiers().chiffre.size());
 }
 BENCHMARK(BM_LectureChiffree)->Unit(benchmark::kMillisecond);
+
+// Where the time of reading an encrypted backup goes, one stage at a time
+// over the same file (each stage from public pieces, as the reader chains
+// them): 0 the outer document parsed, 1 its Base64 decoded, 2 the key derived
+// (PBKDF2), 3 AES-GCM, 4 the clear map parsed, 5 the nesting check of each
+// text, 6 the digest (the map written again, SHA-256), 7 the record count;
+// 8 the clear file's document parsed (the clear read's first stage).
+struct Etapes {
+  std::string base64, sel, iv, chiffre, cle, clair;
+  Json carte;
+};
+const Etapes& etapes() {
+  static const Etapes e = [] {
+    Etapes r;
+    Json doc = *lireJson(fichiers().chiffre);
+    r.base64 = doc["donneesChiffrees"].get<std::string>();
+    r.sel = *depuisBase64(doc["chiffrement"]["sel"].get<std::string>());
+    r.iv = *depuisBase64(doc["chiffrement"]["iv"].get<std::string>());
+    r.chiffre = *depuisBase64(r.base64);
+    r.cle = deriverCle("mot de passe sûr", r.sel, ITERATIONS_SAUVEGARDE);
+    r.clair = *dechiffrerAesGcm(r.cle, r.iv, r.chiffre);
+    r.carte = *lireJson(r.clair);
+    return r;
+  }();
+  return e;
+}
+
+void BM_LectureChiffreeEtapes(benchmark::State& etat) {
+  static const char* noms[] = {"document",  "base64",   "pbkdf2",  "aes-gcm",        "carte",
+                               "imbrication", "controle", "comptes", "document-clair"};
+  const Etapes& e = etapes();
+  const int etape = static_cast<int>(etat.range(0));
+  for (auto _ : etat) {
+    switch (etape) {
+      case 0: benchmark::DoNotOptimize(lireJson(fichiers().chiffre)); break;
+      case 1: benchmark::DoNotOptimize(depuisBase64(e.base64)); break;
+      case 2: benchmark::DoNotOptimize(deriverCle("mot de passe sûr", e.sel, ITERATIONS_SAUVEGARDE)); break;
+      case 3: benchmark::DoNotOptimize(dechiffrerAesGcm(e.cle, e.iv, e.chiffre)); break;
+      case 4: benchmark::DoNotOptimize(lireJson(e.clair)); break;
+      case 5: {
+        bool profond = false;
+        for (const auto& [cle, v] : e.carte.items()) profond |= depasseProfondeur(v.get_ref<const std::string&>());
+        benchmark::DoNotOptimize(profond);
+        break;
+      }
+      case 6: benchmark::DoNotOptimize(sha256Hex(versJson(e.carte))); break;
+      case 7: {
+        int64_t n = 0;
+        for (const auto& [cle, v] : e.carte.items()) n += enregistrementsDe(v.get_ref<const std::string&>());
+        benchmark::DoNotOptimize(n);
+        break;
+      }
+      case 8: benchmark::DoNotOptimize(lireJson(fichiers().clair)); break;
+    }
+  }
+  etat.SetLabel(noms[etape]);
+}
+BENCHMARK(BM_LectureChiffreeEtapes)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 // The backup document of the large shop (KOBEL_BANC_GRANDE=FILE, made by
 // `kobel_bench --generer-grande=FILE`; skipped without it): its size against
