@@ -347,7 +347,7 @@ class LecteurRapide {
   const char* fin_;
   bool document_;
   bool exact_ = true;    // what was read since the last reset is written as versJson writes it
-  std::string tampon_;   // a text being decoded
+  std::unique_ptr<char[]> tampon_;  // a text being decoded
 
   void blancs() {
     while (p_ < fin_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) {
@@ -492,9 +492,14 @@ class LecteurRapide {
       p_ = q + 1;
       return true;
     }
+    // A text never grows when decoded (an escape is longer than what it
+    // stands for): a buffer as long as the rest of the document holds every
+    // text still to come, with room for the 16 bytes stored at a time. Only
+    // the pages written are taken (at most the longest text).
+    if (!tampon_) tampon_.reset(new char[static_cast<size_t>(fin_ - p_) + 32]);
+    char* o = tampon_.get();
     size_t n = static_cast<size_t>(q - p_);
-    reserver(n + 32);
-    std::memcpy(tampon_.data(), p_, n);
+    std::memcpy(o, p_, n);
     p_ = q;
     for (;;) {
       // p_ is on a byte to look at (or at the end).
@@ -502,53 +507,46 @@ class LecteurRapide {
       unsigned char c = static_cast<unsigned char>(*p_);
       if (c == '"') break;
       if (c == '\\') {
-        if (!echappement(tampon_.data(), n)) return false;
+        if (!echappement(o, n)) return false;
       } else if (c < 0x20) {
         return false;
       } else {
         size_t k = longueurUtf8(p_);
         if (!k) return false;
-        for (size_t i = 0; i < k; ++i) tampon_[n + i] = p_[i];
+        for (size_t i = 0; i < k; ++i) o[n + i] = p_[i];
         n += k;
         p_ += k;
       }
       // The plain bytes up to the next one to look at.
 #if defined(__SSE2__)
       const __m128i guillemet = _mm_set1_epi8('"'), barre = _mm_set1_epi8('\\'), espace = _mm_set1_epi8(0x20);
+      bool trouve = false;
       while (fin_ - p_ >= 16) {
-        if (tampon_.size() < n + 32) reserver(n + 32);
-        // Copied whole, then only the plain ones are counted.
+        // Stored whole, then only the plain ones are kept.
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tampon_.data() + n), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n), v);
         __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, guillemet), _mm_cmpeq_epi8(v, barre)),
                                  _mm_cmplt_epi8(v, espace));
         if (int bits = _mm_movemask_epi8(m)) {
           int k = std::countr_zero(static_cast<unsigned>(bits));
           p_ += k;
           n += static_cast<size_t>(k);
-          goto suivant;
+          trouve = true;
+          break;
         }
         p_ += 16;
         n += 16;
       }
+      if (trouve) continue;
 #endif
       q = premierSpecial(p_, fin_);
-      reserver(n + static_cast<size_t>(q - p_) + 32);
-      std::memcpy(tampon_.data() + n, p_, static_cast<size_t>(q - p_));
+      std::memcpy(o + n, p_, static_cast<size_t>(q - p_));
       n += static_cast<size_t>(q - p_);
       p_ = q;
-#if defined(__SSE2__)
-    suivant:;
-#endif
     }
     ++p_;
-    out.assign(tampon_.data(), n);
+    out.assign(o, n);
     return true;
-  }
-
-  // Room for `n` bytes in tampon_ (which only grows, by doubling).
-  void reserver(size_t n) {
-    if (tampon_.size() < n) tampon_.resize(std::max(2 * tampon_.size(), n));
   }
 
   // Length of the UTF-8 sequence at p as the general reader accepts it (no
