@@ -19,6 +19,7 @@
 #include "host/commandes.hpp"
 #include "host/plateforme.hpp"
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/crypto.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/sauvegarde.hpp"
 #include "ui/core/stockage.hpp"
@@ -166,17 +167,99 @@ void BM_SauvegarderParLaSection(benchmark::State& etat) {
 }
 BENCHMARK(BM_SauvegarderParLaSection)->Unit(benchmark::kMillisecond);
 
+// The files are made before the clock runs.
 void BM_LectureClaire(benchmark::State& etat) {
-  for (auto _ : etat) benchmark::DoNotOptimize(lireSauvegarde(fichiers().clair).enregistrements);
-  compteurs(etat, fichiers().clair.size());
+  const std::string& texte = fichiers().clair;
+  for (auto _ : etat) benchmark::DoNotOptimize(lireSauvegarde(texte).enregistrements);
+  compteurs(etat, texte.size());
 }
-BENCHMARK(BM_LectureClaire)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LectureClaire)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LectureChiffree(benchmark::State& etat) {
-  for (auto _ : etat) benchmark::DoNotOptimize(lireSauvegarde(fichiers().chiffre, "mot de passe sûr").enregistrements);
-  compteurs(etat, fichiers().chiffre.size());
+  const std::string& texte = fichiers().chiffre;
+  for (auto _ : etat) benchmark::DoNotOptimize(lireSauvegarde(texte, "mot de passe sûr").enregistrements);
+  compteurs(etat, texte.size());
 }
-BENCHMARK(BM_LectureChiffree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LectureChiffree)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same files through the general JSON reader only (0 clear, 1 encrypted):
+// what the fast reader saves.
+void BM_LectureGenerale(benchmark::State& etat) {
+  const bool chiffree = etat.range(0) == 1;
+  const std::string& texte = chiffree ? fichiers().chiffre : fichiers().clair;
+  for (auto _ : etat)
+    benchmark::DoNotOptimize(
+        (chiffree ? lireSauvegardeGenerale(texte, "mot de passe sûr") : lireSauvegardeGenerale(texte)).enregistrements);
+  compteurs(etat, texte.size());
+}
+BENCHMARK(BM_LectureGenerale)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Where the time of reading an encrypted backup goes, one stage at a time
+// over the same file (each stage from public pieces): 0 the outer document
+// parsed by the general JSON reader, 1 its Base64 decoded, 2 the key derived
+// (PBKDF2), 3 AES-GCM (in place), 4 the clear map parsed by the general
+// reader, 5 the nesting check of each text, 6 the digest of the map written
+// again, 7 the record count; 8 the clear file's document parsed by the
+// general reader; 9 the digest of the map's own bytes (what the reader does
+// when the map is written as versJson writes it).
+struct Etapes {
+  std::string base64, sel, iv, chiffre, cle, clair;
+  Json carte;
+};
+const Etapes& etapes() {
+  static const Etapes e = [] {
+    Etapes r;
+    Json doc = *lireJson(fichiers().chiffre);
+    r.base64 = doc["donneesChiffrees"].get<std::string>();
+    r.sel = *depuisBase64(doc["chiffrement"]["sel"].get<std::string>());
+    r.iv = *depuisBase64(doc["chiffrement"]["iv"].get<std::string>());
+    r.chiffre = *depuisBase64(r.base64);
+    r.cle = deriverCle("mot de passe sûr", r.sel, ITERATIONS_SAUVEGARDE);
+    r.clair = *dechiffrerAesGcm(r.cle, r.iv, r.chiffre);
+    r.carte = *lireJson(r.clair);
+    return r;
+  }();
+  return e;
+}
+
+void BM_LectureChiffreeEtapes(benchmark::State& etat) {
+  static const char* noms[] = {"document", "base64",  "pbkdf2",         "aes-gcm",         "carte",
+                               "imbrication", "controle", "comptes", "document-clair", "controle-direct"};
+  const Etapes& e = etapes();
+  const int etape = static_cast<int>(etat.range(0));
+  for (auto _ : etat) {
+    switch (etape) {
+      case 0: benchmark::DoNotOptimize(lireJson(fichiers().chiffre)); break;
+      case 1: benchmark::DoNotOptimize(depuisBase64(e.base64)); break;
+      case 2: benchmark::DoNotOptimize(deriverCle("mot de passe sûr", e.sel, ITERATIONS_SAUVEGARDE)); break;
+      case 3: {
+        etat.PauseTiming();
+        std::string tampon = e.chiffre;
+        etat.ResumeTiming();
+        benchmark::DoNotOptimize(dechiffrerAesGcmSurPlace(e.cle, e.iv, tampon));
+        break;
+      }
+      case 4: benchmark::DoNotOptimize(lireJson(e.clair)); break;
+      case 5: {
+        bool profond = false;
+        for (const auto& [cle, v] : e.carte.items()) profond |= depasseProfondeur(v.get_ref<const std::string&>());
+        benchmark::DoNotOptimize(profond);
+        break;
+      }
+      case 6: benchmark::DoNotOptimize(sha256Hex(versJson(e.carte))); break;
+      case 7: {
+        int64_t n = 0;
+        for (const auto& [cle, v] : e.carte.items()) n += enregistrementsDe(v.get_ref<const std::string&>());
+        benchmark::DoNotOptimize(n);
+        break;
+      }
+      case 8: benchmark::DoNotOptimize(lireJson(fichiers().clair)); break;
+      case 9: benchmark::DoNotOptimize(sha256Hex(e.clair)); break;
+    }
+  }
+  etat.SetLabel(noms[etape]);
+}
+BENCHMARK(BM_LectureChiffreeEtapes)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 // The backup document of the large shop (KOBEL_BANC_GRANDE=FILE, made by
 // `kobel_bench --generer-grande=FILE`; skipped without it): its size against
@@ -286,6 +369,7 @@ BENCHMARK(BM_CompteEnregistrements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 // memory (VmHWM) before and after. OP: ecrire, ecrire-chiffree (the manual
 // backup through the real host into a temporary Documents folder, the file
 // then moved to BACKUP), auto (the automatic backup, background thread),
+// lire, lire-chiffree (BACKUP read and checked only; STORE unused),
 // restaurer, restaurer-chiffree (BACKUP read, checked and restored into a new
 // store file). Only public operations are used, so that the same code
 // measures an older version of the program.
@@ -340,6 +424,21 @@ int mesurerSauvegarde(const std::string& arguments) {
     std::printf("%s ms=%.0f Mo=%.1f pic_avant_Mo=%.0f pic_Mo=%.0f\n", op.c_str(), duree, taille / 1e6, base,
                 memoireMo("VmHWM"));
     return taille ? 0 : 1;
+  }
+  if (op.rfind("lire", 0) == 0) {
+    // The file read and checked only (what the section does before its panel).
+    std::string texte;
+    {
+      std::ifstream in(sauvegarde, std::ios::binary);
+      texte.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    double base = memoireMo("VmHWM");
+    auto t0 = maintenant();
+    LectureSauvegarde lecture = motDePasse.empty() ? lireSauvegarde(texte) : lireSauvegarde(texte, motDePasse);
+    double duree = ms(t0, maintenant());
+    std::printf("%s controle_ms=%.0f Mo=%.1f enregistrements=%lld pic_avant_Mo=%.0f pic_Mo=%.0f\n", op.c_str(), duree,
+                texte.size() / 1e6, static_cast<long long>(lecture.enregistrements), base, memoireMo("VmHWM"));
+    return 0;
   }
   if (op.rfind("restaurer", 0) == 0) {
     fs::path cible = fichierStockage("restauree.sqlite3");

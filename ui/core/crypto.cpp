@@ -1,11 +1,23 @@
 #include "ui/core/crypto.hpp"
 
+// The hash's own functions (SHA256_Init...) are marked deprecated in OpenSSL
+// 3; they are used only where they are still built (see deriverCle).
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+
+#if !defined(OPENSSL_NO_DEPRECATED_3_0) && (!defined(OPENSSL_VERSION_MAJOR) || OPENSSL_VERSION_MAJOR < 4)
+#define KOBEL_PBKDF2_DIRECT 1
+#endif
 
 namespace kobel {
 
@@ -69,12 +81,31 @@ std::optional<std::string> depuisBase64(std::string_view texte) {
     for (char c : {' ', '\t', '\n', '\r', '\f'}) t[static_cast<unsigned char>(c)] = -2;
     return t;
   }();
+  auto signe = [&](size_t i) { return static_cast<int>(table[static_cast<unsigned char>(texte[i])]); };
   std::string r(texte.size() / 4 * 3 + 3, '\0');
   size_t n = 0;
   unsigned accu = 0;
   int bits = 0;
   size_t signes = 0, remplissage = 0;
-  for (char c : texte) {
+  for (size_t i = 0; i < texte.size();) {
+    // Whole groups of four signs between two bytes boundaries: three bytes at
+    // once (the common case: a long text without white space).
+    if (bits == 0 && !remplissage) {
+      while (i + 4 <= texte.size()) {
+        int a = signe(i), b = signe(i + 1), c = signe(i + 2), d = signe(i + 3);
+        if ((a | b | c | d) < 0) break;
+        unsigned v = static_cast<unsigned>(a) << 18 | static_cast<unsigned>(b) << 12 | static_cast<unsigned>(c) << 6 |
+                     static_cast<unsigned>(d);
+        r[n] = static_cast<char>(v >> 16);
+        r[n + 1] = static_cast<char>(v >> 8 & 0xFF);
+        r[n + 2] = static_cast<char>(v & 0xFF);
+        n += 3;
+        signes += 4;
+        i += 4;
+      }
+      if (i == texte.size()) break;
+    }
+    char c = texte[i++];
     int v = table[static_cast<unsigned char>(c)];
     if (v >= 0) {
       if (remplissage) return std::nullopt;  // a sign after the padding
@@ -98,7 +129,68 @@ std::optional<std::string> depuisBase64(std::string_view texte) {
   return r;
 }
 
+#ifdef KOBEL_PBKDF2_DIRECT
+namespace {
+// PBKDF2-HMAC-SHA-256 (RFC 8018) on the hash's state: the two pads are hashed
+// once, each iteration is then two compressions from copies of those states.
+// PKCS5_PBKDF2_HMAC gives the same bytes about four times slower (it makes
+// and frees digest contexts at every iteration), and the backup's 310 000
+// iterations are most of the time it takes to open an encrypted backup.
+std::string pbkdf2Sha256(std::string_view motDePasse, std::string_view sel, int iterations, size_t longueur) {
+  unsigned char cle[SHA256_CBLOCK] = {};
+  if (motDePasse.size() > sizeof cle) SHA256(octets(motDePasse), motDePasse.size(), cle);  // HMAC: a long key is hashed
+  else std::memcpy(cle, motDePasse.data(), motDePasse.size());
+  unsigned char pad[SHA256_CBLOCK];
+  SHA256_CTX interne, externe, c;
+  for (size_t i = 0; i < sizeof pad; ++i) pad[i] = cle[i] ^ 0x36;
+  SHA256_Init(&interne);
+  SHA256_Update(&interne, pad, sizeof pad);
+  for (size_t i = 0; i < sizeof pad; ++i) pad[i] = cle[i] ^ 0x5c;
+  SHA256_Init(&externe);
+  SHA256_Update(&externe, pad, sizeof pad);
+  std::string r(longueur, '\0');
+  unsigned char u[SHA256_DIGEST_LENGTH], t[SHA256_DIGEST_LENGTH];
+  size_t fait = 0;
+  for (uint32_t bloc = 1; fait < longueur; ++bloc) {
+    const unsigned char numero[4] = {static_cast<unsigned char>(bloc >> 24), static_cast<unsigned char>(bloc >> 16),
+                                     static_cast<unsigned char>(bloc >> 8), static_cast<unsigned char>(bloc)};
+    c = interne;
+    SHA256_Update(&c, sel.data(), sel.size());
+    SHA256_Update(&c, numero, sizeof numero);
+    SHA256_Final(u, &c);
+    c = externe;
+    SHA256_Update(&c, u, sizeof u);
+    SHA256_Final(u, &c);
+    std::memcpy(t, u, sizeof t);
+    for (int j = 1; j < iterations; ++j) {
+      c = interne;
+      SHA256_Update(&c, u, sizeof u);
+      SHA256_Final(u, &c);
+      c = externe;
+      SHA256_Update(&c, u, sizeof u);
+      SHA256_Final(u, &c);
+      for (size_t i = 0; i < sizeof t; ++i) t[i] ^= u[i];
+    }
+    size_t k = std::min(sizeof t, longueur - fait);
+    std::memcpy(r.data() + fait, t, k);
+    fait += k;
+  }
+  OPENSSL_cleanse(cle, sizeof cle);
+  OPENSSL_cleanse(pad, sizeof pad);
+  OPENSSL_cleanse(u, sizeof u);
+  OPENSSL_cleanse(t, sizeof t);
+  OPENSSL_cleanse(&interne, sizeof interne);
+  OPENSSL_cleanse(&externe, sizeof externe);
+  OPENSSL_cleanse(&c, sizeof c);
+  return r;
+}
+}  // namespace
+#endif
+
 std::string deriverCle(std::string_view motDePasse, std::string_view sel, int iterations, size_t longueur) {
+#ifdef KOBEL_PBKDF2_DIRECT
+  if (iterations >= 1 && longueur >= 1) return pbkdf2Sha256(motDePasse, sel, iterations, longueur);
+#endif
   std::string cle(longueur, '\0');
   if (PKCS5_PBKDF2_HMAC(motDePasse.data(), static_cast<int>(motDePasse.size()), octets(sel), static_cast<int>(sel.size()),
                         iterations, EVP_sha256(), static_cast<int>(longueur),
@@ -131,27 +223,40 @@ std::string chiffrerAesGcm(std::string_view cle, std::string_view iv, std::strin
 }
 
 std::optional<std::string> dechiffrerAesGcm(std::string_view cle, std::string_view iv, std::string_view chiffre) {
-  if (cle.size() != 32 || iv.empty() || chiffre.size() < TAILLE_TAG) return std::nullopt;
-  std::string_view corps = chiffre.substr(0, chiffre.size() - TAILLE_TAG);
-  std::string tag(chiffre.substr(corps.size()));
+  std::string texte(chiffre);
+  if (!dechiffrerAesGcmSurPlace(cle, iv, texte)) return std::nullopt;
+  return texte;
+}
+
+bool dechiffrerAesGcmSurPlace(std::string_view cle, std::string_view iv, std::string& donnees) {
+  auto refuser = [&] {
+    donnees.clear();
+    donnees.shrink_to_fit();
+    return false;
+  };
+  if (cle.size() != 32 || iv.empty() || donnees.size() < TAILLE_TAG) return refuser();
+  const size_t corps = donnees.size() - TAILLE_TAG;
+  std::array<unsigned char, TAILLE_TAG> tag;
+  std::copy_n(reinterpret_cast<const unsigned char*>(donnees.data()) + corps, TAILLE_TAG, tag.begin());
   Contexte x;
-  std::string clair(corps.size() + 16, '\0');
-  auto* out = reinterpret_cast<unsigned char*>(clair.data());
+  // GCM is a stream mode: OpenSSL decrypts with the output on the input.
+  auto* tampon = reinterpret_cast<unsigned char*>(donnees.data());
   int n = 0, fin = 0;
   bool ok = x.c && EVP_DecryptInit_ex(x.c, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
             EVP_CIPHER_CTX_ctrl(x.c, EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(iv.size()), nullptr) == 1 &&
             EVP_DecryptInit_ex(x.c, nullptr, nullptr, octets(cle), octets(iv)) == 1;
   size_t fait = 0;
-  while (ok && fait < corps.size()) {
-    size_t part = std::min<size_t>(corps.size() - fait, 1 << 30);
-    ok = EVP_DecryptUpdate(x.c, out + fait, &n, octets(corps) + fait, static_cast<int>(part)) == 1;
-    fait += static_cast<size_t>(n);
+  while (ok && fait < corps) {
+    size_t part = std::min<size_t>(corps - fait, 1 << 30);
+    ok = EVP_DecryptUpdate(x.c, tampon + fait, &n, tampon + fait, static_cast<int>(part)) == 1 &&
+         static_cast<size_t>(n) == part;
+    fait += part;
   }
   ok = ok && EVP_CIPHER_CTX_ctrl(x.c, EVP_CTRL_GCM_SET_TAG, static_cast<int>(TAILLE_TAG), tag.data()) == 1 &&
-       EVP_DecryptFinal_ex(x.c, out + fait, &fin) == 1;
-  if (!ok) return std::nullopt;
-  clair.resize(fait + static_cast<size_t>(fin));
-  return clair;
+       EVP_DecryptFinal_ex(x.c, tampon + fait, &fin) == 1 && fin == 0;
+  if (!ok) return refuser();
+  donnees.resize(corps);
+  return true;
 }
 
 // ---- in pieces ----------------------------------------------------------------

@@ -24,6 +24,11 @@ std::string chiffrerAesGcm(std::string_view cle, std::string_view iv, std::strin
 // The clear text, or nullopt when the key, the vector or the data do not match
 // (wrong password, damaged text, tag refused).
 std::optional<std::string> dechiffrerAesGcm(std::string_view cle, std::string_view iv, std::string_view chiffre);
+// The same in place: `donnees` (ciphertext then tag) becomes the clear text
+// and true is returned; false (and `donnees` emptied) when refused. A large
+// backup is decoded from Base64 into one buffer and decrypted there, never
+// held twice.
+bool dechiffrerAesGcmSurPlace(std::string_view cle, std::string_view iv, std::string& donnees);
 
 // The same, for a text given in pieces (a backup written as it is read).
 class Sha256EnFlux {

@@ -2,15 +2,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ui/core/crypto.hpp"
 #include "ui/core/pont.hpp"
@@ -61,18 +68,39 @@ std::u16string enUtf16(std::string_view s) {
   return r;
 }
 
+// The first quote, backslash or byte below 0x20 of [p, fin), 16 bytes at a time.
+const char* finDUnePlage(const char* p, const char* fin) {
+#if defined(__SSE2__)
+  const __m128i guillemet = _mm_set1_epi8('"'), barre = _mm_set1_epi8('\\'), controle = _mm_set1_epi8(0x1F);
+  for (; fin - p >= 16; p += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, guillemet), _mm_cmpeq_epi8(v, barre)),
+                             _mm_cmpeq_epi8(_mm_min_epu8(v, controle), v));  // v <= 0x1F
+    if (int bits = _mm_movemask_epi8(m)) return p + std::countr_zero(static_cast<unsigned>(bits));
+  }
+#endif
+  for (; p < fin; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\' || c < 0x20) return p;
+  }
+  return fin;
+}
+
 // Counts the elements of a top-level JSON array while checking the whole text
 // is JSON as a browser's JSON.parse reads it; -1 when it is not, or not an array.
 // One pass, no allocation: the count runs over every collection of the store.
+// `profondeur`, when given, gets the deepest nesting of arrays and objects of
+// an accepted text (as depasseProfondeur counts it).
 class CompteurTableau {
  public:
   explicit CompteurTableau(std::string_view t) : p_(t.data()), fin_(t.data() + t.size()) {}
 
-  int64_t compter() {
+  int64_t compter(size_t* profondeur = nullptr) {
     blancs();
     if (p_ == fin_ || *p_ != '[') return -1;
     // Containers still open: true for an array.
     std::vector<bool> pile;
+    size_t plusProfond = 1;
     int64_t n = 0;
     ++p_;
     pile.push_back(true);
@@ -88,6 +116,7 @@ class CompteurTableau {
         if (p_ == fin_) return -1;
         char c = *p_;
         if (c == '[' || c == '{') {
+          plusProfond = std::max(plusProfond, pile.size() + 1);
           ++p_;
           blancs();
           if (p_ < fin_ && *p_ == (c == '[' ? ']' : '}')) {
@@ -118,7 +147,9 @@ class CompteurTableau {
       }
     }
     blancs();
-    return p_ == fin_ ? n : -1;
+    if (p_ != fin_) return -1;
+    if (profondeur) *profondeur = plusProfond;
+    return n;
   }
 
  private:
@@ -138,6 +169,8 @@ class CompteurTableau {
     if (p_ == fin_ || *p_ != '"') return false;
     ++p_;
     while (p_ < fin_) {
+      p_ = finDUnePlage(p_, fin_);
+      if (p_ == fin_) return false;
       unsigned char c = static_cast<unsigned char>(*p_++);
       if (c == '"') return true;
       if (c < 0x20) return false;
@@ -244,8 +277,425 @@ std::string controleCarte(const Json& carte) {
   return sha.hex();
 }
 
-Json dechiffrerSauvegarde(Json doc, const std::string& motDePasse) {
-  if (!doc.contains("chiffrement") || !doc.contains("donneesChiffrees")) return doc;
+// ---- reading quickly -------------------------------------------------------------
+// A backup of a shop with years of history carries tens of megabytes of texts,
+// escaped inside the document; the general JSON reader builds them byte by
+// byte. This reader gives exactly what lireJson gives on every text it
+// accepts, taking the runs of plain bytes 16 at a time. On anything it is not
+// sure of (a text that is not JSON, a byte order mark, nesting beyond
+// PROFONDEUR_MAX_JSON) it answers nullopt and the caller reads the text with
+// lireJson, which decides and gives its message: a damaged file is refused
+// exactly as before. On the way it tells whether the map of texts is written
+// exactly as versJson writes it (its digest is then that of its own bytes,
+// without writing it again), and it keeps the Base64 text of an encrypted
+// backup out of the tree (the caller decodes it from the file's text).
+
+// The first byte of [p, fin) that is a quote, a backslash, below 0x20 or above 0x7F.
+const char* premierSpecial(const char* p, const char* fin) {
+#if defined(__SSE2__)
+  const __m128i guillemet = _mm_set1_epi8('"'), barre = _mm_set1_epi8('\\'), espace = _mm_set1_epi8(0x20);
+  for (; fin - p >= 16; p += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // A signed comparison: the bytes above 0x7F are negative, so "below 0x20" too.
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, guillemet), _mm_cmpeq_epi8(v, barre)),
+                             _mm_cmplt_epi8(v, espace));
+    if (int bits = _mm_movemask_epi8(m)) return p + std::countr_zero(static_cast<unsigned>(bits));
+  }
+#endif
+  for (; p < fin; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\' || c < 0x20 || c > 0x7F) return p;
+  }
+  return fin;
+}
+
+int chiffreHexa(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+class LecteurRapide {
+ public:
+  // `document`: the text is a backup document, whose top-level "donnees" and
+  // "donneesChiffrees" are followed; otherwise the whole value is (a map).
+  LecteurRapide(std::string_view texte, bool document)
+      : p_(texte.data()), fin_(texte.data() + texte.size()), document_(document) {}
+
+  std::optional<Json> lire() {
+    Json v;
+    blancs();
+    const char* debut = p_;
+    exact_ = true;
+    if (!valeur(v, 0)) return std::nullopt;
+    if (!document_ && exact_) carteExacte = std::string_view(debut, static_cast<size_t>(p_ - debut));
+    blancs();
+    if (p_ != fin_) return std::nullopt;
+    return v;
+  }
+
+  // The map's text (a document's "donnees", or the whole value), when it is
+  // exactly versJson of what was read.
+  std::optional<std::string_view> carteExacte;
+  // The text of a document's "donneesChiffrees" when it has nothing to decode
+  // (plain ASCII, no escape); the tree then holds "" in its place.
+  std::optional<std::string_view> chiffreBrut;
+
+ private:
+  const char* p_;
+  const char* fin_;
+  bool document_;
+  bool exact_ = true;    // what was read since the last reset is written as versJson writes it
+  std::unique_ptr<char[]> tampon_;  // a text being decoded
+
+  void blancs() {
+    while (p_ < fin_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) {
+      ++p_;
+      exact_ = false;
+    }
+  }
+
+  bool valeur(Json& v, int profondeur) {
+    if (p_ == fin_) return false;
+    switch (*p_) {
+      case '{': return objet(v, profondeur + 1);
+      case '[': return tableau(v, profondeur + 1);
+      case '"':
+        v = Json::string_t();
+        return texte(v.get_ref<std::string&>());
+      case 't': return mot("true", v, Json(true));
+      case 'f': return mot("false", v, Json(false));
+      case 'n': return mot("null", v, Json(nullptr));
+      default: return nombre(v);
+    }
+  }
+
+  bool mot(std::string_view m, Json& v, Json valeur) {
+    if (static_cast<size_t>(fin_ - p_) < m.size() || std::string_view(p_, m.size()) != m) return false;
+    p_ += m.size();
+    v = std::move(valeur);
+    return true;
+  }
+
+  bool chiffres() {
+    const char* d = p_;
+    while (p_ < fin_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    return p_ > d;
+  }
+  // The grammar's extent here; the value as the general reader makes it.
+  bool nombre(Json& v) {
+    const char* d = p_;
+    if (*p_ == '-') ++p_;
+    if (p_ < fin_ && *p_ == '0') ++p_;
+    else if (!chiffres()) return false;
+    if (p_ < fin_ && *p_ == '.') {
+      ++p_;
+      if (!chiffres()) return false;
+    }
+    if (p_ < fin_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ < fin_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!chiffres()) return false;
+    }
+    Json j = Json::parse(d, p_, nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded()) return false;
+    v = std::move(j);
+    exact_ = false;  // not proven (never needed: the map holds texts only)
+    return true;
+  }
+
+  bool tableau(Json& v, int profondeur) {
+    if (profondeur > PROFONDEUR_MAX_JSON) return false;
+    ++p_;
+    v = Json::array();
+    auto& a = v.get_ref<Json::array_t&>();
+    blancs();
+    if (p_ < fin_ && *p_ == ']') {
+      ++p_;
+      return true;
+    }
+    for (;;) {
+      blancs();
+      a.emplace_back();
+      if (!valeur(a.back(), profondeur)) return false;
+      blancs();
+      if (p_ == fin_) return false;
+      char c = *p_++;
+      if (c == ']') return true;
+      if (c != ',') return false;
+    }
+  }
+
+  bool objet(Json& v, int profondeur) {
+    if (profondeur > PROFONDEUR_MAX_JSON) return false;
+    ++p_;
+    v = Json::object();
+    auto& o = v.get_ref<Json::object_t&>();
+    blancs();
+    if (p_ < fin_ && *p_ == '}') {
+      ++p_;
+      return true;
+    }
+    std::string cle;
+    for (;;) {
+      blancs();
+      if (p_ == fin_ || *p_ != '"' || !texte(cle)) return false;
+      blancs();
+      if (p_ == fin_ || *p_ != ':') return false;
+      ++p_;
+      blancs();
+      Json lu;
+      const bool racine = document_ && profondeur == 1;
+      if (racine && cle == "donneesChiffrees") {
+        chiffreBrut.reset();
+        const char* q = p_ < fin_ && *p_ == '"' ? premierSpecial(p_ + 1, fin_) : nullptr;
+        if (q && q < fin_ && *q == '"') {
+          chiffreBrut = std::string_view(p_ + 1, static_cast<size_t>(q - p_ - 1));
+          lu = Json::string_t();
+          p_ = q + 1;
+        } else if (!valeur(lu, profondeur)) {
+          return false;
+        }
+      } else if (racine && cle == "donnees") {
+        bool avant = exact_;
+        exact_ = true;
+        const char* debut = p_;
+        if (!valeur(lu, profondeur)) return false;
+        carteExacte.reset();
+        if (exact_) carteExacte = std::string_view(debut, static_cast<size_t>(p_ - debut));
+        exact_ = avant && exact_;
+      } else if (!valeur(lu, profondeur)) {
+        return false;
+      }
+      // A repeated name keeps its first place and takes the last value, as
+      // the general reader does (and as versJson would not write it).
+      auto [it, neuve] = o.emplace(std::move(cle), std::move(lu));
+      if (!neuve) {
+        it->second = std::move(lu);
+        exact_ = false;
+      }
+      blancs();
+      if (p_ == fin_) return false;
+      char c = *p_++;
+      if (c == '}') return true;
+      if (c != ',') return false;
+    }
+  }
+
+  // A text from its opening quote; `out` gets its bytes.
+  bool texte(std::string& out) {
+    ++p_;
+    const char* q = premierSpecial(p_, fin_);
+    if (q < fin_ && *q == '"') {  // nothing to decode
+      out.assign(p_, q);
+      p_ = q + 1;
+      return true;
+    }
+    // A text never grows when decoded (an escape is longer than what it
+    // stands for): a buffer as long as the rest of the document holds every
+    // text still to come, with room for the 16 bytes stored at a time. Only
+    // the pages written are taken (at most the longest text).
+    if (!tampon_) tampon_.reset(new char[static_cast<size_t>(fin_ - p_) + 32]);
+    char* o = tampon_.get();
+    size_t n = static_cast<size_t>(q - p_);
+    std::memcpy(o, p_, n);
+    p_ = q;
+    for (;;) {
+      // p_ is on a byte to look at (or at the end).
+      if (p_ == fin_) return false;
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"') break;
+      if (c == '\\') {
+        if (!echappement(o, n)) return false;
+      } else if (c < 0x20) {
+        return false;
+      } else {
+        size_t k = longueurUtf8(p_);
+        if (!k) return false;
+        for (size_t i = 0; i < k; ++i) o[n + i] = p_[i];
+        n += k;
+        p_ += k;
+      }
+      // The plain bytes up to the next one to look at.
+#if defined(__SSE2__)
+      const __m128i guillemet = _mm_set1_epi8('"'), barre = _mm_set1_epi8('\\'), espace = _mm_set1_epi8(0x20);
+      bool trouve = false;
+      while (fin_ - p_ >= 16) {
+        // Stored whole, then only the plain ones are kept.
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n), v);
+        __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, guillemet), _mm_cmpeq_epi8(v, barre)),
+                                 _mm_cmplt_epi8(v, espace));
+        if (int bits = _mm_movemask_epi8(m)) {
+          int k = std::countr_zero(static_cast<unsigned>(bits));
+          p_ += k;
+          n += static_cast<size_t>(k);
+          trouve = true;
+          break;
+        }
+        p_ += 16;
+        n += 16;
+      }
+      if (trouve) continue;
+#endif
+      q = premierSpecial(p_, fin_);
+      std::memcpy(o + n, p_, static_cast<size_t>(q - p_));
+      n += static_cast<size_t>(q - p_);
+      p_ = q;
+    }
+    ++p_;
+    out.assign(o, n);
+    return true;
+  }
+
+  // Length of the UTF-8 sequence at p as the general reader accepts it (no
+  // overlong forms, no surrogates, nothing above U+10FFFF); 0 when invalid.
+  // The rules of sequenceUtf8, here where the texts are read.
+  size_t longueurUtf8(const char* p) const {
+    auto o = [&](ptrdiff_t k) { return k < fin_ - p ? static_cast<unsigned char>(p[k]) : 0; };
+    auto suite = [](unsigned char b) { return b >= 0x80 && b <= 0xBF; };
+    unsigned char a = o(0);
+    if (a >= 0xC2 && a <= 0xDF) return suite(o(1)) ? 2 : 0;
+    if (a >= 0xE0 && a <= 0xEF) {
+      unsigned char b = o(1);
+      bool ok = a == 0xE0 ? (b >= 0xA0 && b <= 0xBF) : a == 0xED ? (b >= 0x80 && b <= 0x9F) : suite(b);
+      return ok && suite(o(2)) ? 3 : 0;
+    }
+    if (a >= 0xF0 && a <= 0xF4) {
+      unsigned char b = o(1);
+      bool ok = a == 0xF0 ? (b >= 0x90 && b <= 0xBF) : a == 0xF4 ? (b >= 0x80 && b <= 0x8F) : suite(b);
+      return ok && suite(o(2)) && suite(o(3)) ? 4 : 0;
+    }
+    return 0;
+  }
+
+  int hexa4(const char* h) {
+    int v = 0;
+    for (int k = 0; k < 4; ++k) {
+      int c = chiffreHexa(h[k]);
+      if (c < 0) return -1;
+      v = v << 4 | c;
+    }
+    return v;
+  }
+
+  // One escape at p_ (a backslash), its bytes written at o + n (at most 4).
+  bool echappement(char* o, size_t& n) {
+    if (fin_ - p_ < 2) return false;
+    char e = p_[1];
+    char simple = 0;
+    switch (e) {
+      case '"': simple = '"'; break;
+      case '\\': simple = '\\'; break;
+      case '/': simple = '/', exact_ = false; break;  // versJson writes it as it is
+      case 'b': simple = '\b'; break;
+      case 'f': simple = '\f'; break;
+      case 'n': simple = '\n'; break;
+      case 'r': simple = '\r'; break;
+      case 't': simple = '\t'; break;
+      case 'u': break;
+      default: return false;
+    }
+    if (e != 'u') {
+      o[n++] = simple;
+      p_ += 2;
+      return true;
+    }
+    if (fin_ - p_ < 6) return false;
+    int cp = hexa4(p_ + 2);
+    if (cp < 0) return false;
+    // versJson writes \u00xx (lowercase) for the control characters without a short form only.
+    bool forme = p_[2] == '0' && p_[3] == '0' && (p_[4] == '0' || p_[4] == '1') &&
+                 ((p_[5] >= '0' && p_[5] <= '9') || (p_[5] >= 'a' && p_[5] <= 'f'));
+    if (!forme || cp == '\b' || cp == '\t' || cp == '\n' || cp == '\f' || cp == '\r') exact_ = false;
+    p_ += 6;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {  // a pair, or nothing
+      if (fin_ - p_ < 6 || p_[0] != '\\' || p_[1] != 'u') return false;
+      int bas = hexa4(p_ + 2);
+      if (bas < 0xDC00 || bas > 0xDFFF) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (bas - 0xDC00);
+      p_ += 6;
+    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+      return false;
+    }
+    auto u = static_cast<unsigned>(cp);
+    if (u < 0x80) {
+      o[n++] = static_cast<char>(u);
+    } else if (u < 0x800) {
+      o[n++] = static_cast<char>(0xC0 | u >> 6);
+      o[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+      o[n++] = static_cast<char>(0xE0 | u >> 12);
+      o[n++] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+      o[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      o[n++] = static_cast<char>(0xF0 | u >> 18);
+      o[n++] = static_cast<char>(0x80 | (u >> 12 & 0x3F));
+      o[n++] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+      o[n++] = static_cast<char>(0x80 | (u & 0x3F));
+    }
+    return true;
+  }
+};
+
+// Below this size the work beside is too small to pay for a thread.
+constexpr size_t TAILLE_PARALLELE = 1 << 20;
+
+// Runs `f` on a second thread when `utile` (otherwise, or if no thread can be
+// started, on this one when its result is asked for).
+template <class F>
+auto enParallele(F f, bool utile) {
+  if (utile) {
+    try {
+      return std::async(std::launch::async, f);
+    } catch (const std::system_error&) {
+    }
+  }
+  return std::async(std::launch::deferred, std::move(f));
+}
+
+std::string_view sansBlancs(std::string_view t) {
+  const char* blancs = " \t\n\r";
+  size_t d = t.find_first_not_of(blancs);
+  if (d == std::string_view::npos) return {};
+  return t.substr(d, t.find_last_not_of(blancs) + 1 - d);
+}
+
+// The backup document read, before its checks.
+struct DocumentLu {
+  Json doc;
+  std::optional<std::string_view> chiffreBrut;  // donneesChiffrees, left in the file's text
+  std::optional<std::string_view> carteExacte;  // donnees, written exactly as versJson writes it
+  std::optional<std::string> controle;          // the digest of donnees, when already known
+};
+
+DocumentLu lireDocument(std::string_view texte, bool rapide) {
+  DocumentLu d;
+  if (rapide) {
+    LecteurRapide l(texte, true);
+    if (auto j = l.lire()) {
+      d.doc = std::move(*j);
+      d.chiffreBrut = l.chiffreBrut;
+      d.carteExacte = l.carteExacte;
+      return d;
+    }
+  }
+  ErreurJson erreur = ErreurJson::aucune;
+  auto lu = lireJson(texte, &erreur);
+  if (erreur == ErreurJson::tropProfond) throw ErreurMetier(IMBRICATION_EXCESSIVE);
+  if (!lu) throw ErreurMetier("Ce fichier n'est pas une sauvegarde KOBEL ou FELORA (format illisible)."_fr);
+  d.doc = std::move(*lu);
+  return d;
+}
+
+// Replaces the encrypted data by the clear map. The key is derived on a
+// second thread while the Base64 text is decoded; the data are decrypted in
+// that same buffer; the clear map's digest is computed on the second thread
+// while the map is read.
+void dechiffrerSauvegarde(DocumentLu& d, const std::string& motDePasse, bool rapide) {
+  Json& doc = d.doc;
+  if (!doc.contains("chiffrement") || !doc.contains("donneesChiffrees")) return;
   const Json& ch = doc["chiffrement"];
   auto sel = depuisBase64(texteDe(ch, "sel"));
   auto iv = depuisBase64(texteDe(ch, "iv"));
@@ -253,28 +703,42 @@ Json dechiffrerSauvegarde(Json doc, const std::string& motDePasse) {
   if (!sel || !iv || iv->empty() || !(iterations >= 1 && iterations <= ITERATIONS_MAX) ||
       iterations != static_cast<double>(static_cast<int>(iterations)))
     throw MotDePasseRefuse();
-  // Each form of the data is let go as soon as the next one is made: a large
-  // backup is never held three times over.
+  // One buffer: the Base64 text is decoded into it, then decrypted in place.
+  Json& texte = doc["donneesChiffrees"];
+  size_t taille = d.chiffreBrut ? d.chiffreBrut->size() : texte.is_string() ? texte.get_ref<const std::string&>().size() : 0;
+  auto cle = enParallele([motDePasse, sel = std::move(*sel), n = static_cast<int>(iterations)] {
+    return deriverCle(motDePasse, sel, n);
+  }, taille >= TAILLE_PARALLELE);
   std::optional<std::string> donnees;
-  {
-    Json& texte = doc["donneesChiffrees"];
-    if (texte.is_string()) donnees = depuisBase64(texte.get_ref<const std::string&>());
-    texte = nullptr;
-  }
-  if (!donnees) throw MotDePasseRefuse();
-  std::string cle = deriverCle(motDePasse, *sel, static_cast<int>(iterations));
-  auto clair = dechiffrerAesGcm(cle, *iv, *donnees);
+  if (d.chiffreBrut) donnees = depuisBase64(*d.chiffreBrut);
+  else if (texte.is_string()) donnees = depuisBase64(texte.get_ref<const std::string&>());
+  texte = nullptr;
+  d.chiffreBrut.reset();
+  if (!donnees || !dechiffrerAesGcmSurPlace(cle.get(), *iv, *donnees)) throw MotDePasseRefuse();
+  std::string clair = std::move(*donnees);
   donnees.reset();
-  if (!clair) throw MotDePasseRefuse();
-  ErreurJson erreur = ErreurJson::aucune;
-  auto carte = lireJson(*clair, &erreur);
-  clair.reset();
-  if (erreur == ErreurJson::tropProfond) throw ErreurMetier(IMBRICATION_EXCESSIVE);
-  if (!carte) throw MotDePasseRefuse();
+  std::optional<Json> carte;
+  {
+    std::string_view tranche = sansBlancs(clair);
+    if (rapide) {
+      auto controle = enParallele([tranche] { return sha256Hex(tranche); }, tranche.size() >= TAILLE_PARALLELE);
+      LecteurRapide l(clair, false);
+      carte = l.lire();
+      if (carte && l.carteExacte && l.carteExacte->data() == tranche.data() && l.carteExacte->size() == tranche.size())
+        d.controle = controle.get();
+    }
+  }
+  if (!carte) {
+    ErreurJson erreur = ErreurJson::aucune;
+    carte = lireJson(clair, &erreur);
+    if (erreur == ErreurJson::tropProfond) throw ErreurMetier(IMBRICATION_EXCESSIVE);
+    if (!carte) throw MotDePasseRefuse();
+  }
+  clair = std::string();
   doc["donnees"] = std::move(*carte);
+  d.carteExacte.reset();
   doc.erase("chiffrement");
   doc.erase("donneesChiffrees");
-  return doc;
 }
 
 // ---- the document written in pieces -------------------------------------------
@@ -732,17 +1196,21 @@ void attendreSauvegardeAutomatique(Environnement&) {
   finTaches.wait(g, [] { return tachesEnCours == 0; });
 }
 
-LectureSauvegarde lireSauvegarde(std::string_view texte, const std::optional<std::string>& motDePasse) {
+namespace {
+LectureSauvegarde lireSauvegardeAvec(std::string_view texte, const std::optional<std::string>& motDePasse,
+                                     bool rapide) {
   if (texte.size() > TAILLE_MAX_SAUVEGARDE) throw ErreurMetier("Fichier trop volumineux."_fr);
-  ErreurJson erreur = ErreurJson::aucune;
-  auto lu = lireJson(texte, &erreur);
-  if (erreur == ErreurJson::tropProfond) throw ErreurMetier(IMBRICATION_EXCESSIVE);
-  if (!lu) throw ErreurMetier("Ce fichier n'est pas une sauvegarde KOBEL ou FELORA (format illisible)."_fr);
-  Json doc = std::move(*lu);
+  DocumentLu d = lireDocument(texte, rapide);
+  Json& doc = d.doc;
   if (doc.is_object() && doc.contains("chiffrement") && !doc["chiffrement"].is_null()) {
     if (!motDePasse) throw SauvegardeProtegee();
-    doc = dechiffrerSauvegarde(std::move(doc), *motDePasse);
+    dechiffrerSauvegarde(d, *motDePasse, rapide);
   }
+  if (d.chiffreBrut) doc["donneesChiffrees"] = std::string(*d.chiffreBrut);  // not decrypted: kept as read
+  // The map's digest over its own bytes, on a second thread during the checks.
+  std::future<std::string> controle;
+  if (!d.controle && d.carteExacte)
+    controle = enParallele([t = *d.carteExacte] { return sha256Hex(t); }, d.carteExacte->size() >= TAILLE_PARALLELE);
   if (!doc.is_object() || texteDe(doc, "format") != FORMAT_SAUVEGARDE || !doc.contains("donnees") ||
       !doc["donnees"].is_object())
     throw ErreurMetier("Ce fichier n'est pas une sauvegarde KOBEL ou FELORA."_fr);
@@ -757,17 +1225,36 @@ LectureSauvegarde lireSauvegarde(std::string_view texte, const std::optional<std
   for (const auto& [cle, valeur] : donnees.items())
     if (!valeur.is_string()) throw ErreurMetier("Sauvegarde endommagée : contenu inattendu."_fr);
   // A text the program could not read back safely is refused here, before
-  // anything is restored (its check value may well be right).
-  for (const auto& [cle, valeur] : donnees.items())
-    if (depasseProfondeur(valeur.get_ref<const std::string&>())) throw ErreurMetier(IMBRICATION_EXCESSIVE);
-  if (controleCarte(donnees) != texteDe(doc, "controle"))
+  // anything is restored (its check value may well be right). A collection
+  // is counted in the same pass (its depth is that of the counted text).
+  std::vector<int64_t> comptes;
+  comptes.reserve(donnees.size());
+  for (const auto& [cle, valeur] : donnees.items()) {
+    const std::string& t = valeur.get_ref<const std::string&>();
+    size_t debut = t.find_first_not_of(" \t\n\r"), profondeur = 0;
+    int64_t n = debut != std::string::npos && t[debut] == '[' ? CompteurTableau(t).compter(&profondeur) : -1;
+    if (n < 0 ? depasseProfondeur(t) : profondeur > static_cast<size_t>(PROFONDEUR_MAX_JSON))
+      throw ErreurMetier(IMBRICATION_EXCESSIVE);
+    comptes.push_back(std::max<int64_t>(n, 0));
+  }
+  std::string calcule = d.controle ? *d.controle : controle.valid() ? controle.get() : controleCarte(donnees);
+  if (calcule != texteDe(doc, "controle"))
     throw ErreurMetier(
         "Sauvegarde endommagée ou modifiée : le contrôle d'intégrité a échoué. Rien n'a été restauré."_fr);
   LectureSauvegarde r;
   r.tables = static_cast<int64_t>(donnees.size());
-  for (const auto& [cle, valeur] : donnees.items()) r.enregistrements += enregistrementsDe(valeur.get_ref<const std::string&>());
+  for (int64_t n : comptes) r.enregistrements += n;
   r.sauvegarde = std::move(doc);
   return r;
+}
+}  // namespace
+
+LectureSauvegarde lireSauvegarde(std::string_view texte, const std::optional<std::string>& motDePasse) {
+  return lireSauvegardeAvec(texte, motDePasse, true);
+}
+
+LectureSauvegarde lireSauvegardeGenerale(std::string_view texte, const std::optional<std::string>& motDePasse) {
+  return lireSauvegardeAvec(texte, motDePasse, false);
 }
 
 namespace {

@@ -96,6 +96,10 @@ struct LectureSauvegarde {
 };
 // Checks a backup file's text (nullopt: no password given).
 LectureSauvegarde lireSauvegarde(std::string_view texte, const std::optional<std::string>& motDePasse = std::nullopt);
+// The same, reading the document with the general JSON reader only (the map's
+// digest computed by writing the map again): the tests hold the reader to it.
+LectureSauvegarde lireSauvegardeGenerale(std::string_view texte,
+                                         const std::optional<std::string>& motDePasse = std::nullopt);
 // Replaces every carried key by the backup's, after a safety copy of the
 // current data ("avant-restauration"); all or nothing.
 void restaurerSauvegarde(Contexte& ctx, const LectureSauvegarde& lecture);

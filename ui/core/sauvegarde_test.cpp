@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <unistd.h>
@@ -132,6 +133,13 @@ TEST(FormatSauvegarde, EnregistrementsCompteesSurLesTableauxJson) {
       {"[[],[],{}]", 3},
       {"[true,false,null,-0.5e+3,\"\\u00e9\\n\\\"\",{\"k\":{\"j\":[]}}]", 6},
       {"\n[\r\t1 ,\t2 ]\n", 2},
+      // Texts longer than the 16 bytes scanned at a time.
+      {"[\"une longue chaîne « accentuée » sans souci\",\"seize octets pile\"]", 2},
+      {"[\"plus de seize octets avant \\\" puis la suite\",\"0123456789abcdef\"]", 2},
+      {"[\"plus de seize octets puis \x7f, permis\"]", 1},
+      {"[\"plus de seize octets puis\ttabulation\"]", 0},
+      {"[\"plus de seize octets puis \x1f contrôle\"]", 0},
+      {"[\"plus de seize octets puis \\q faux\"]", 0},
       // Not JSON as a browser reads it, or no array: nothing counted.
       {"[1,", 0},
       {"[1,]", 0},
@@ -395,6 +403,231 @@ TEST(LireSauvegarde, IterationsDeraisonnablesRefuseesSansCalcul) {
   Json d = {{"format", "felora-sauvegarde"}, {"donnees", Json::object()}, {"chiffrement", ch},
             {"donneesChiffrees", versBase64(std::string(40, 'c'))}};
   EXPECT_THROW(lireSauvegarde(versJson(d), "12345678"), MotDePasseRefuse);
+}
+
+// ---- reading quickly ---------------------------------------------------------------
+
+TEST(CryptoSauvegarde, DerivationCommeLaReference) {
+  // Expected keys from Python's hashlib.pbkdf2_hmac (RFC 7914 §11 for the
+  // first two): a key on two blocks, a cut last block, a password longer than
+  // the hash's block (hashed first, as HMAC does), an empty salt, and the
+  // backups' own 310 000 iterations.
+  struct Cas {
+    std::string motDePasse, sel;
+    int iterations;
+    size_t longueur;
+    const char* cle;
+  } cas[] = {
+      {"passwd", "salt", 1, 64,
+       "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
+      {"Password", "NaCl", 80000, 64,
+       "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"},
+      {std::string(65, 'x'), "sel", 3, 40, "e110f8cc16e8994022200333c3931aa465a7cca8bebeca507f1fc7132ad94c55e52d2710eacdc393"},
+      {std::string(64, 'y'), "", 2, 32, "745785fa75501511200f6ef624dd207fc40c950555c425b123b472e83ca2203e"},
+      {"mot de passe sûr", std::string("\x00\x01\x00\x01\x00\x01\x00\x01\x00\x01\x00\x01\x00\x01\x00\x01", 16),
+       ITERATIONS_SAUVEGARDE, 32, "5c2562a6e28d9f73ed65a341b75c18e641d37ce0485a645fd04b1ff8a7859f63"},
+  };
+  for (const auto& c : cas) {
+    std::string cle = deriverCle(c.motDePasse, c.sel, c.iterations, c.longueur), h;
+    for (unsigned char o : cle) h += {"0123456789abcdef"[o >> 4], "0123456789abcdef"[o & 15]};
+    EXPECT_EQ(h, c.cle) << c.motDePasse.substr(0, 10) << " " << c.iterations;
+  }
+}
+
+TEST(CryptoSauvegarde, DechiffrementSurPlaceEtBase64LongsCommeLeTout) {
+  const std::string cle(32, 'k'), iv(12, 'v');
+  std::string clair;
+  for (size_t i = 0; i < (1u << 20) + 5; ++i) clair += static_cast<char>((i * 131 + i / 7) & 0xFF);
+  for (size_t taille : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), clair.size()}) {
+    const std::string chiffre = chiffrerAesGcm(cle, iv, clair.substr(0, taille));
+    std::string tampon = chiffre;
+    ASSERT_TRUE(dechiffrerAesGcmSurPlace(cle, iv, tampon)) << taille;
+    EXPECT_TRUE(tampon == clair.substr(0, taille)) << taille;
+    // A changed bit in the data or the tag, another key, a cut text: refused, nothing left.
+    for (size_t i : {size_t(0), chiffre.size() / 2, chiffre.size() - 1}) {
+      tampon = chiffre;
+      tampon[i] ^= 4;
+      EXPECT_FALSE(dechiffrerAesGcmSurPlace(cle, iv, tampon)) << taille << " " << i;
+      EXPECT_TRUE(tampon.empty());
+    }
+    tampon = chiffre;
+    EXPECT_FALSE(dechiffrerAesGcmSurPlace(std::string(32, 'K'), iv, tampon));
+    tampon = chiffre.substr(0, chiffre.size() - 1);
+    EXPECT_FALSE(dechiffrerAesGcmSurPlace(cle, iv, tampon));
+  }
+  // Base64 of a long text, whole groups then white space every 76 signs or
+  // inside a group: the same bytes; a wrong sign or padding far in, refused.
+  const std::string source = clair.substr(0, 100000) + "x";  // one padding sign
+  std::string b64 = versBase64(source);
+  ASSERT_EQ(b64.back(), '=');
+  EXPECT_TRUE(depuisBase64(b64) == source);
+  std::string ligne, coupe = b64;
+  for (size_t i = 0; i < b64.size(); i += 76) ligne += b64.substr(i, 76) + "\r\n";
+  coupe.insert(50001, " ");
+  coupe.insert(3, "\t");
+  EXPECT_TRUE(depuisBase64(ligne) == source);
+  EXPECT_TRUE(depuisBase64(coupe) == source);
+  EXPECT_TRUE(depuisBase64(b64.substr(0, b64.size() - 1)));  // padding is optional
+  for (std::string faux : {b64.substr(0, 4000) + "!" + b64.substr(4000), b64.substr(0, 4000) + "=" + b64.substr(4000),
+                           b64 + "AAAA", b64.substr(0, b64.size() - 3)})
+    EXPECT_FALSE(depuisBase64(faux)) << faux.size();
+}
+
+namespace {
+// What reading a file gives: the refusal (its kind and message), or what was read.
+std::string issue(const std::function<LectureSauvegarde()>& lire) {
+  try {
+    LectureSauvegarde l = lire();
+    return "lue " + std::to_string(l.tables) + " " + std::to_string(l.enregistrements) + " " + versJson(l.sauvegarde);
+  } catch (const SauvegardeProtegee& e) {
+    return std::string("protégée ") + e.what();
+  } catch (const MotDePasseRefuse& e) {
+    return std::string("mot de passe ") + e.what();
+  } catch (const std::exception& e) {
+    return std::string("refus ") + e.what();
+  }
+}
+std::string issueRapide(const std::string& texte, const std::optional<std::string>& mdp) {
+  return issue([&] { return lireSauvegarde(texte, mdp); });
+}
+std::string issueGenerale(const std::string& texte, const std::optional<std::string>& mdp) {
+  return issue([&] { return lireSauvegardeGenerale(texte, mdp); });
+}
+
+const std::string MOT_DE_PASSE = "12345678";
+// A document encrypted as a backup is, `carte` being the clear map's text as
+// it is (any text); one iteration, so that thousands of them read quickly.
+std::string documentChiffre(const std::string& carte) {
+  const std::string sel(16, 's'), iv(12, 'v');
+  auto lue = lireJson(carte);
+  Json ch = {{"algorithme", "AES-256-GCM"}, {"derivation", "PBKDF2-SHA256"}, {"iterations", 1},
+             {"sel", versBase64(sel)}, {"iv", versBase64(iv)}};
+  Json d = {{"format", "felora-sauvegarde"}, {"versionFormat", 1},
+            {"produit", {{"id", "durim"}, {"nom", "ZAMBU KOLI"}, {"version", "1.1.0"}}},
+            {"creeLe", "2026-03-01T10:00:00.000Z"}, {"enregistrements", 0},
+            {"controle", sha256Hex(lue ? versJson(*lue) : carte)}, {"donnees", Json::object()}, {"chiffrement", ch},
+            {"donneesChiffrees", versBase64(chiffrerAesGcm(deriverCle(MOT_DE_PASSE, sel, 1), iv, carte))}};
+  return versJson(d);
+}
+}  // namespace
+
+// The fast reader must give what the general JSON reader gives: the same
+// document, or the same refusal with the same message, on written files and
+// on files changed by hand or damaged.
+TEST(LireSauvegarde, LecteurRapideDonneCeQueDonneLeLecteurGeneral) {
+  const std::string carte = versJson(Json(DIFFICILES));
+  const std::string clair = documentClair(Json(DIFFICILES));
+  const std::string chiffre = documentChiffre(carte);
+  auto controle = [](const std::string& t) { return sha256Hex(versJson(*lireJson(t))); };
+  auto avecControle = [&](const std::string& carteEcrite) {  // a clear document around a map written by hand
+    std::string d = clair;
+    size_t debut = d.find("\"donnees\":") + 10;
+    d.replace(debut, d.size() - 1 - debut, carteEcrite);
+    if (auto lue = lireJson(carteEcrite)) d.replace(d.find("\"controle\":\"") + 12, 64, controle(carteEcrite));
+    return d;
+  };
+  // Maps written otherwise than versJson writes them (read alike, digest of
+  // the map written again), and texts that are not JSON.
+  const std::vector<std::string> cartes = {
+      R"({"k":"a\/b","l":"\u0041\u00e9\u00E9\u001F\u001f\b\u0008","m":"\ud83d\ude00"})",
+      "{ \"k\" : \"v\" ,\n\"l\":\"[1]\"}",
+      R"({"k":"1","k":"[1,2]","l":"x"})",
+      "\xEF\xBB\xBF{\"k\":\"v\"}",
+      R"({"k":"\ud83d"})", R"({"k":"\udc00x"})", R"({"k":"\ud83d\u0041"})", R"({"k":"\x"})", R"({"k":"\u12g4"})",
+      "{\"k\":\"a\x01\"}", "{\"k\":\"\xC0\x80\"}", "{\"k\":\"\xED\xA0\x80\"}", "{\"k\":\"\xF4\x90\x80\x80\"}",
+      "{\"k\":\"\xE2\x82\"}", R"({"k":"v",})", R"({"k":"v"} x)", R"({"k":01})", R"({"k":1.})", R"({"k":-})",
+      R"({"k":1e400})", R"({"k":-0,"l":1.5e3,"m":12345678901234567890123})", R"({"k":[true,false,null]})",
+      std::string(64, '[') + std::string(64, ']'), std::string(65, '[') + std::string(65, ']'),
+      "{\"k\":" + std::string(63, '[') + std::string(63, ']') + "}", R"({"k":"v")", "{\"k\":\"v\"}\n\t ",
+      "  {\"k\":\"v\"}", "",
+  };
+  std::vector<std::pair<std::string, std::optional<std::string>>> fichiers = {
+      {clair, std::nullopt}, {chiffre, std::nullopt}, {chiffre, MOT_DE_PASSE}, {chiffre, "mauvais mot"}};
+  for (const auto& c : cartes) {
+    fichiers.emplace_back(avecControle(c), std::nullopt);
+    fichiers.emplace_back(documentChiffre(c), MOT_DE_PASSE);
+  }
+  // The encrypted text escaped ("\/"), repeated, or not a text; the document
+  // pretty-printed; "donnees" twice.
+  std::string echappe = chiffre;
+  for (size_t i = echappe.find("donneesChiffrees"); (i = echappe.find('/', i)) != std::string::npos; i += 2) echappe.insert(i, "\\");
+  fichiers.emplace_back(echappe, MOT_DE_PASSE);
+  fichiers.emplace_back(chiffre.substr(0, chiffre.size() - 1) + R"(,"donneesChiffrees":"AAAA"})", MOT_DE_PASSE);
+  fichiers.emplace_back(chiffre.substr(0, chiffre.size() - 1) + R"(,"donneesChiffrees":12})", MOT_DE_PASSE);
+  fichiers.emplace_back(lireJson(chiffre)->dump(2), MOT_DE_PASSE);
+  fichiers.emplace_back(lireJson(clair)->dump(1, '\t'), std::nullopt);
+  fichiers.emplace_back(R"({"donnees":{"k":"1"},)" + clair.substr(1), std::nullopt);
+  fichiers.emplace_back(clair.substr(0, clair.size() - 1) + R"(,"donnees":{"k":"1"}})", std::nullopt);
+  for (const auto& [texte, mdp] : fichiers)
+    EXPECT_EQ(issueRapide(texte, mdp), issueGenerale(texte, mdp)) << texte.substr(0, 120);
+  EXPECT_EQ(issueRapide(chiffre, MOT_DE_PASSE), issueRapide(clair, std::nullopt));
+  EXPECT_EQ(issueRapide(echappe, MOT_DE_PASSE), issueRapide(clair, std::nullopt));
+
+  // Every byte of a clear document, of an encrypted one and of the map it
+  // carries, replaced or taken out.
+  const std::string remplacements("\"\\ x\x01\xC3}0\x7f", 9);
+  // (Inside the Base64 text every change is the same refused tag: one byte in 16.)
+  const size_t debutBase64 = chiffre.find("donneesChiffrees") + 19, finBase64 = chiffre.size() - 2;
+  auto modifies = [&](const std::string& t, const std::function<void(const std::string&)>& f) {
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (&t == &chiffre && i > debutBase64 && i < finBase64 && i % 16) continue;
+      f(t.substr(0, i) + t.substr(i + 1));
+      for (char r : remplacements)
+        if (t[i] != r) f(t.substr(0, i) + r + t.substr(i + 1));
+    }
+  };
+  int differents = 0;
+  modifies(clair, [&](const std::string& t) {
+    differents += issueRapide(t, std::nullopt) != issueGenerale(t, std::nullopt);
+  });
+  modifies(chiffre, [&](const std::string& t) {
+    differents += issueRapide(t, MOT_DE_PASSE) != issueGenerale(t, MOT_DE_PASSE);
+    differents += issueRapide(t, std::nullopt) != issueGenerale(t, std::nullopt);
+  });
+  modifies(carte, [&](const std::string& c) {
+    std::string t = documentChiffre(c);
+    differents += issueRapide(t, MOT_DE_PASSE) != issueGenerale(t, MOT_DE_PASSE);
+  });
+  EXPECT_EQ(differents, 0);
+}
+
+// The nesting check and the record count made in one pass: the depth of a
+// collection is that of its counted text, empty containers included; a text
+// that is not an array is measured as before.
+TEST(LireSauvegarde, ImbricationEtComptesEnUnPassage) {
+  auto n = [](int k, const char* o, const char* f, const char* milieu = "") {
+    std::string t;
+    for (int i = 0; i < k; ++i) t += o;
+    t += milieu;
+    for (int i = 0; i < k; ++i) t += f;
+    return t;
+  };
+  const std::string refus = "refus Sauvegarde endommagée : des données y sont imbriquées trop profondément.";
+  struct Cas {
+    std::string valeur;
+    std::string attendu;  // records counted, or the refusal
+  } cas[] = {
+      {n(64, "[", "]"), "1"},
+      {n(65, "[", "]"), refus},
+      {"[" + n(63, "[", "]") + ",[]]", "2"},
+      {"[" + n(31, "[{\"a\":", "}]", "0") + "]", "1"},
+      {"[" + n(32, "[{\"a\":", "}]", "0") + "]", refus},
+      {"[" + n(31, "{\"a\":[", "]}") + "]", "1"},
+      {"[" + n(32, "{\"a\":[", "]}", "[]") + "]", refus},
+      {"[\"" + n(70, "[", "]") + "\",2]", "2"},
+      {std::string(65, '[') + "x", refus},
+      {"[1,]" + std::string(64, '['), "0"},
+      {"\n [1, {\"a\":[2]}]", "2"},
+      {"{\"a\":" + n(64, "[", "]") + "}", refus},
+      {"{\"a\":" + n(63, "[", "]") + "}", "0"},
+  };
+  for (const auto& c : cas) {
+    std::string doc = documentClair(Json{{"k", c.valeur}, {"l", "[1,2,3]"}});
+    std::string r = issueRapide(doc, std::nullopt);
+    EXPECT_EQ(r.rfind("lue ", 0) == 0 ? std::to_string(lireSauvegarde(doc).enregistrements - 3) : r, c.attendu)
+        << c.valeur.substr(0, 40);
+    EXPECT_EQ(r, issueGenerale(doc, std::nullopt));
+  }
 }
 
 // ---- restore --------------------------------------------------------------------
