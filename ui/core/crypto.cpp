@@ -1,12 +1,6 @@
 #include "ui/core/crypto.hpp"
 
-// The hash's own functions (SHA256_Init...) are marked deprecated in OpenSSL
-// 3; they are used only where they are still built (see deriverCle).
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/opensslv.h>
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <array>
@@ -14,10 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
-
-#if !defined(OPENSSL_NO_DEPRECATED_3_0) && (!defined(OPENSSL_VERSION_MAJOR) || OPENSSL_VERSION_MAJOR < 4)
-#define KOBEL_PBKDF2_DIRECT 1
-#endif
 
 namespace kobel {
 
@@ -129,68 +119,7 @@ std::optional<std::string> depuisBase64(std::string_view texte) {
   return r;
 }
 
-#ifdef KOBEL_PBKDF2_DIRECT
-namespace {
-// PBKDF2-HMAC-SHA-256 (RFC 8018) on the hash's state: the two pads are hashed
-// once, each iteration is then two compressions from copies of those states.
-// PKCS5_PBKDF2_HMAC gives the same bytes about four times slower (it makes
-// and frees digest contexts at every iteration), and the backup's 310 000
-// iterations are most of the time it takes to open an encrypted backup.
-std::string pbkdf2Sha256(std::string_view motDePasse, std::string_view sel, int iterations, size_t longueur) {
-  unsigned char cle[SHA256_CBLOCK] = {};
-  if (motDePasse.size() > sizeof cle) SHA256(octets(motDePasse), motDePasse.size(), cle);  // HMAC: a long key is hashed
-  else std::memcpy(cle, motDePasse.data(), motDePasse.size());
-  unsigned char pad[SHA256_CBLOCK];
-  SHA256_CTX interne, externe, c;
-  for (size_t i = 0; i < sizeof pad; ++i) pad[i] = cle[i] ^ 0x36;
-  SHA256_Init(&interne);
-  SHA256_Update(&interne, pad, sizeof pad);
-  for (size_t i = 0; i < sizeof pad; ++i) pad[i] = cle[i] ^ 0x5c;
-  SHA256_Init(&externe);
-  SHA256_Update(&externe, pad, sizeof pad);
-  std::string r(longueur, '\0');
-  unsigned char u[SHA256_DIGEST_LENGTH], t[SHA256_DIGEST_LENGTH];
-  size_t fait = 0;
-  for (uint32_t bloc = 1; fait < longueur; ++bloc) {
-    const unsigned char numero[4] = {static_cast<unsigned char>(bloc >> 24), static_cast<unsigned char>(bloc >> 16),
-                                     static_cast<unsigned char>(bloc >> 8), static_cast<unsigned char>(bloc)};
-    c = interne;
-    SHA256_Update(&c, sel.data(), sel.size());
-    SHA256_Update(&c, numero, sizeof numero);
-    SHA256_Final(u, &c);
-    c = externe;
-    SHA256_Update(&c, u, sizeof u);
-    SHA256_Final(u, &c);
-    std::memcpy(t, u, sizeof t);
-    for (int j = 1; j < iterations; ++j) {
-      c = interne;
-      SHA256_Update(&c, u, sizeof u);
-      SHA256_Final(u, &c);
-      c = externe;
-      SHA256_Update(&c, u, sizeof u);
-      SHA256_Final(u, &c);
-      for (size_t i = 0; i < sizeof t; ++i) t[i] ^= u[i];
-    }
-    size_t k = std::min(sizeof t, longueur - fait);
-    std::memcpy(r.data() + fait, t, k);
-    fait += k;
-  }
-  OPENSSL_cleanse(cle, sizeof cle);
-  OPENSSL_cleanse(pad, sizeof pad);
-  OPENSSL_cleanse(u, sizeof u);
-  OPENSSL_cleanse(t, sizeof t);
-  OPENSSL_cleanse(&interne, sizeof interne);
-  OPENSSL_cleanse(&externe, sizeof externe);
-  OPENSSL_cleanse(&c, sizeof c);
-  return r;
-}
-}  // namespace
-#endif
-
 std::string deriverCle(std::string_view motDePasse, std::string_view sel, int iterations, size_t longueur) {
-#ifdef KOBEL_PBKDF2_DIRECT
-  if (iterations >= 1 && longueur >= 1) return pbkdf2Sha256(motDePasse, sel, iterations, longueur);
-#endif
   std::string cle(longueur, '\0');
   if (PKCS5_PBKDF2_HMAC(motDePasse.data(), static_cast<int>(motDePasse.size()), octets(sel), static_cast<int>(sel.size()),
                         iterations, EVP_sha256(), static_cast<int>(longueur),

@@ -781,6 +781,24 @@ std::map<std::string, std::string> Stockage::instantane() const {
 }
 
 void Stockage::remplacerTout(const std::map<std::string, std::string>& nouvelles) {
+  // A whole store written in one transaction: with SQLite's usual 2 MB of
+  // page cache its pages would go to the log several times before the
+  // commit. 64 MB for that transaction, the usual size again after it (and
+  // the memory given back).
+  int64_t cache = -2000;
+  {
+    Requete q(*this, "PRAGMA cache_size");
+    if (q.ligne()) cache = q.entier(0);
+  }
+  struct Cache {
+    sqlite3* db;
+    int64_t avant;
+    ~Cache() {
+      sqlite3_exec(db, ("PRAGMA cache_size=" + std::to_string(avant)).c_str(), nullptr, nullptr, nullptr);
+      sqlite3_db_release_memory(db);
+    }
+  } remettre{db_, cache};
+  sqlite3_exec(db_, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
   transaction([&] {
     for (const auto& cle : cles())
       if (!nouvelles.count(cle)) exigerSucces(supprimer(cle));
