@@ -1,4 +1,5 @@
 #include "ui/core/sauvegarde.hpp"
+#include "ui/core/texte_exact.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -84,6 +85,29 @@ const char* finDUnePlage(const char* p, const char* fin) {
     if (c == '"' || c == '\\' || c < 0x20) return p;
   }
   return fin;
+}
+
+// The end of the JSON number that starts at p (JSON's grammar), nullptr when
+// none starts there.
+const char* finNombreJson(const char* p, const char* fin) {
+  auto chiffres = [&] {
+    const char* d = p;
+    while (p < fin && *p >= '0' && *p <= '9') ++p;
+    return p > d;
+  };
+  if (p < fin && *p == '-') ++p;
+  if (p < fin && *p == '0') ++p;
+  else if (!chiffres()) return nullptr;
+  if (p < fin && *p == '.') {
+    ++p;
+    if (!chiffres()) return nullptr;
+  }
+  if (p < fin && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < fin && (*p == '+' || *p == '-')) ++p;
+    if (!chiffres()) return nullptr;
+  }
+  return p;
 }
 
 // Counts the elements of a top-level JSON array while checking the whole text
@@ -186,24 +210,10 @@ class CompteurTableau {
     }
     return false;
   }
-  bool chiffres() {
-    const char* d = p_;
-    while (p_ < fin_ && *p_ >= '0' && *p_ <= '9') ++p_;
-    return p_ > d;
-  }
   bool nombre() {
-    if (p_ < fin_ && *p_ == '-') ++p_;
-    if (p_ < fin_ && *p_ == '0') ++p_;
-    else if (!chiffres()) return false;
-    if (p_ < fin_ && *p_ == '.') {
-      ++p_;
-      if (!chiffres()) return false;
-    }
-    if (p_ < fin_ && (*p_ == 'e' || *p_ == 'E')) {
-      ++p_;
-      if (p_ < fin_ && (*p_ == '+' || *p_ == '-')) ++p_;
-      if (!chiffres()) return false;
-    }
+    const char* e = finNombreJson(p_, fin_);
+    if (!e) return false;
+    p_ = e;
     return true;
   }
   bool mot(std::string_view m) {
@@ -378,26 +388,12 @@ class LecteurRapide {
     return true;
   }
 
-  bool chiffres() {
-    const char* d = p_;
-    while (p_ < fin_ && *p_ >= '0' && *p_ <= '9') ++p_;
-    return p_ > d;
-  }
   // The grammar's extent here; the value as the general reader makes it.
   bool nombre(Json& v) {
     const char* d = p_;
-    if (*p_ == '-') ++p_;
-    if (p_ < fin_ && *p_ == '0') ++p_;
-    else if (!chiffres()) return false;
-    if (p_ < fin_ && *p_ == '.') {
-      ++p_;
-      if (!chiffres()) return false;
-    }
-    if (p_ < fin_ && (*p_ == 'e' || *p_ == 'E')) {
-      ++p_;
-      if (p_ < fin_ && (*p_ == '+' || *p_ == '-')) ++p_;
-      if (!chiffres()) return false;
-    }
+    const char* e = finNombreJson(p_, fin_);
+    if (!e) return false;
+    p_ = e;
     Json j = Json::parse(d, p_, nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded()) return false;
     v = std::move(j);
@@ -549,26 +545,8 @@ class LecteurRapide {
     return true;
   }
 
-  // Length of the UTF-8 sequence at p as the general reader accepts it (no
-  // overlong forms, no surrogates, nothing above U+10FFFF); 0 when invalid.
-  // The rules of sequenceUtf8, here where the texts are read.
-  size_t longueurUtf8(const char* p) const {
-    auto o = [&](ptrdiff_t k) { return k < fin_ - p ? static_cast<unsigned char>(p[k]) : 0; };
-    auto suite = [](unsigned char b) { return b >= 0x80 && b <= 0xBF; };
-    unsigned char a = o(0);
-    if (a >= 0xC2 && a <= 0xDF) return suite(o(1)) ? 2 : 0;
-    if (a >= 0xE0 && a <= 0xEF) {
-      unsigned char b = o(1);
-      bool ok = a == 0xE0 ? (b >= 0xA0 && b <= 0xBF) : a == 0xED ? (b >= 0x80 && b <= 0x9F) : suite(b);
-      return ok && suite(o(2)) ? 3 : 0;
-    }
-    if (a >= 0xF0 && a <= 0xF4) {
-      unsigned char b = o(1);
-      bool ok = a == 0xF0 ? (b >= 0x90 && b <= 0xBF) : a == 0xF4 ? (b >= 0x80 && b <= 0x8F) : suite(b);
-      return ok && suite(o(2)) && suite(o(3)) ? 4 : 0;
-    }
-    return 0;
-  }
+  // Length of the UTF-8 sequence at p as the general reader accepts it (0 when invalid).
+  size_t longueurUtf8(const char* p) const { return sequenceUtf8(std::string_view(p, static_cast<size_t>(fin_ - p)), 0); }
 
   int hexa4(const char* h) {
     int v = 0;
