@@ -100,6 +100,9 @@ test('une quantité avec une virgule, une erreur sous le champ, la croix ferme',
   await dialogue.getByRole('button', { name: 'Enregistrer le mouvement' }).click();
   await dialogue.locator('#erreur-quantite').filter({ hasText: 'Indiquez une quantité.' }).waitFor();
   assert.equal(await dialogue.getByLabel('Quantité').getAttribute('aria-invalid'), 'true');
+  // The focus leaves the button for the field that says why.
+  await page.waitForFunction(() => document.activeElement?.id === 'erreur-quantite'
+    || document.activeElement?.getAttribute('aria-describedby') === 'erreur-quantite');
   await dialogue.getByLabel('Quantité').fill('2 x');
   await dialogue.getByRole('button', { name: 'Enregistrer le mouvement' }).click();
   await dialogue.locator('#erreur-quantite').filter({ hasText: 'Nombre illisible' }).waitFor();

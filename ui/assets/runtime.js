@@ -33,7 +33,7 @@ async function transporter(message) {
 // Events are sent one after the other, in order, so their replies come back
 // in that order too.
 let file = Promise.resolve();
-export function envoyer(action, details = {}) {
+export function envoyer(action, details = {}, apres) {
   const seq = ++seqEnvoye;
   const message = { seq, action, ...details };
   file = file.then(async () => {
@@ -45,6 +45,7 @@ export function envoyer(action, details = {}) {
       return;
     }
     appliquer(reponse);
+    if (apres) apres();
   });
   return file;
 }
@@ -487,8 +488,26 @@ document.addEventListener('submit', (ev) => {
   const form = ev.target;
   ev.preventDefault();
   const action = ev.submitter?.dataset.action || form.dataset.envoi;
-  if (action) envoyer(action, { cible: ev.submitter?.dataset.cible || form.dataset.cible || '', valeurs: champs(form) });
+  const avant = focusUtilisateur;
+  if (action) {
+    envoyer(action, { cible: ev.submitter?.dataset.cible || form.dataset.cible || '', valeurs: champs(form) },
+      () => focaliserErreur(form, avant));
+  }
 });
+
+// A save refused at a field: the focus goes to the first field that says why
+// (its message is read with it), unless the user moved it meanwhile, a message
+// box is open, or the reply sent it elsewhere.
+function focaliserErreur(form, avant) {
+  if (boite || focusUtilisateur !== avant) return;
+  const ici = form.isConnected ? form : (form.id && document.getElementById(form.id));
+  if (!ici) return;
+  const actif = document.activeElement;
+  if (actif && actif !== document.body && !ici.contains(actif)) return;
+  if (actif?.getAttribute('aria-invalid') === 'true') return;
+  const champ = ici.querySelector('[aria-invalid="true"]:not([disabled])');
+  if (champ) focaliser(champ);
+}
 
 function saisie(ev) {
   const el = ev.target;
