@@ -397,6 +397,10 @@ void Stockage::preparerPropres() {
     p.inserer = "INSERT INTO " + p.table + "(rang, texte, id" + noms + ") VALUES(?1, ?2, ?3" + valeurs + ")";
     p.mettreAJour = "UPDATE " + p.table + " SET texte=?2" + affectations + " WHERE rang=?1";
     p.tete = "SELECT collection, -(SELECT MAX(rang) FROM " + p.table + ") FROM cles WHERE cle=?1";
+    p.queue = "SELECT -MIN(rang) FROM " + p.table;
+    p.parId = "SELECT -rang FROM " + p.table + " WHERE id=? ORDER BY rang DESC LIMIT 1";
+    p.dernierGarde = "SELECT -rang FROM " + p.table + " ORDER BY rang LIMIT 1 OFFSET ?";
+    p.tronquer = "DELETE FROM " + p.table + " WHERE rang<?";
     propres_.emplace(d.cle, std::move(p));
   }
 }
@@ -1343,10 +1347,9 @@ void Stockage::ajouterEnFin(std::string_view cleVue, const Json& e) {
     double p = 0;
     {
       const Propre* pr = propre(cle);
-      sqlite3_stmt* st = preparer(pr ? "SELECT -MIN(rang) FROM " + pr->table + " WHERE ?1 IS NOT NULL"
-                                     : std::string("SELECT MAX(position) FROM lignes WHERE cle=?"));
+      sqlite3_stmt* st = preparer(pr ? std::string_view(pr->queue) : "SELECT MAX(position) FROM lignes WHERE cle=?");
       exigerSucces(st != nullptr);
-      lierTexte(st, 1, cle);
+      if (!pr) lierTexte(st, 1, cle);
       if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) p = sqlite3_column_double(st, 0) + 1;
       sqlite3_reset(st);
     }
@@ -1369,11 +1372,12 @@ bool Stockage::remplacerTexte(std::string_view cleVue, std::string_view id, std:
     double position = 0;
     {
       const Propre* pr = propre(cle);
-      sqlite3_stmt* st = preparer(pr ? "SELECT -rang FROM " + pr->table + " WHERE ?1 IS NOT NULL AND id=?2 ORDER BY rang DESC LIMIT 1"
-                                     : std::string("SELECT position FROM lignes WHERE cle=? AND id=? ORDER BY position LIMIT 1"));
+      sqlite3_stmt* st = preparer(pr ? std::string_view(pr->parId)
+                                     : "SELECT position FROM lignes WHERE cle=? AND id=? ORDER BY position LIMIT 1");
       exigerSucces(st != nullptr);
-      lierTexte(st, 1, cle);
-      lierTexte(st, 2, id);
+      int k = 1;
+      if (!pr) lierTexte(st, k++, cle);
+      lierTexte(st, k, id);
       if (sqlite3_step(st) == SQLITE_ROW) {
         trouve = true;
         position = sqlite3_column_double(st, 0);
@@ -1408,23 +1412,27 @@ void Stockage::tronquer(std::string_view cleVue, size_t garder) {
       // The last record kept, found from the end: a log kept at its length
       // drops one record per write, so this reads a few rows, not `garder`.
       const Propre* pr = propre(cle);
-      sqlite3_stmt* st = preparer(pr ? "SELECT -rang FROM " + pr->table + " WHERE ?1 IS NOT NULL ORDER BY rang LIMIT 1 OFFSET ?2"
-                                     : std::string("SELECT position FROM lignes WHERE cle=? ORDER BY position DESC LIMIT 1 OFFSET ?"));
+      sqlite3_stmt* st = preparer(pr ? std::string_view(pr->dernierGarde)
+                                     : "SELECT position FROM lignes WHERE cle=? ORDER BY position DESC LIMIT 1 OFFSET ?");
       exigerSucces(st != nullptr);
-      lierTexte(st, 1, cle);
-      sqlite3_bind_int64(st, 2, static_cast<int64_t>(n - garder));
+      int k = 1;
+      if (!pr) lierTexte(st, k++, cle);
+      sqlite3_bind_int64(st, k, static_cast<int64_t>(n - garder));
       if (sqlite3_step(st) == SQLITE_ROW) limite = sqlite3_column_double(st, 0);
       sqlite3_reset(st);
     }
     const Propre* pr = propre(cle);
-    exigerSucces(etape(pr ? "DELETE FROM " + pr->table + " WHERE ?1 IS NOT NULL AND rang<?2"
-                          : std::string("DELETE FROM lignes WHERE cle=? AND position>?"),
+    exigerSucces(etape(pr ? std::string_view(pr->tronquer) : "DELETE FROM lignes WHERE cle=? AND position>?",
                        [&](sqlite3_stmt* st) {
+                         if (pr) {
+                           // Every rank below the oldest one kept (all of them when none is kept).
+                           sqlite3_bind_int64(st, 1, limite == -std::numeric_limits<double>::infinity()
+                                                         ? std::numeric_limits<int64_t>::max()
+                                                         : rangDe(limite));
+                           return;
+                         }
                          lierTexte(st, 1, cle);
-                         if (pr) sqlite3_bind_int64(st, 2, limite == -std::numeric_limits<double>::infinity()
-                                                              ? std::numeric_limits<int64_t>::max()
-                                                              : rangDe(limite));
-                         else sqlite3_bind_double(st, 2, limite);
+                         sqlite3_bind_double(st, 2, limite);
                        }));
     exigerSucces(etape("UPDATE cles SET nombre=?, version=version+1 WHERE cle=?", [&](sqlite3_stmt* st) {
       sqlite3_bind_int64(st, 1, static_cast<int64_t>(garder));

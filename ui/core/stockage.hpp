@@ -245,7 +245,7 @@ class Stockage {
   struct Propre {
     std::string table;  // quoted
     const DeclarationCollection* declaration = nullptr;
-    std::string inserer, mettreAJour, tete;
+    std::string inserer, mettreAJour, tete, queue, parId, dernierGarde, tronquer;
   };
   const Propre* propre(std::string_view cle) const;
   void preparerPropres();
