@@ -610,10 +610,19 @@ void Stockage::transaction(const std::function<void()>& f) {
     for (const auto& cle : touchees_) generations_[cle] = ++compteurGeneration_;
     touchees_.clear();
     textesLus_.clear();
+    remettreCache();
     throw;
   }
   touchees_.clear();
   profondeur_ = 0;
+  remettreCache();
+}
+
+void Stockage::remettreCache() {
+  if (!cacheARemettre_) return;
+  sqlite3_exec(db_, ("PRAGMA cache_size=" + std::to_string(*cacheARemettre_)).c_str(), nullptr, nullptr, nullptr);
+  sqlite3_db_release_memory(db_);
+  cacheARemettre_.reset();
 }
 
 void Stockage::lecture(const std::function<void()>& f) const {
@@ -787,22 +796,19 @@ std::map<std::string, std::string> Stockage::instantane() const {
 void Stockage::remplacerTout(const std::map<std::string, std::string>& nouvelles) {
   // A whole store written in one transaction: with SQLite's usual 2 MB of
   // page cache its pages would go to the log several times before the
-  // commit. 64 MB for that transaction, the usual size again after it (and
-  // the memory given back).
-  int64_t cache = -2000;
-  {
+  // commit. 64 MB until the outermost transaction ends (a restore runs inside
+  // its event's), then the usual size again and the memory given back.
+  if (!cacheARemettre_) {
     Requete q(*this, "PRAGMA cache_size");
-    if (q.ligne()) cache = q.entier(0);
+    cacheARemettre_ = q.ligne() ? q.entier(0) : -2000;
   }
-  struct Cache {
-    sqlite3* db;
-    int64_t avant;
-    ~Cache() {
-      sqlite3_exec(db, ("PRAGMA cache_size=" + std::to_string(avant)).c_str(), nullptr, nullptr, nullptr);
-      sqlite3_db_release_memory(db);
-    }
-  } remettre{db_, cache};
   sqlite3_exec(db_, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+  struct Remettre {
+    Stockage& s;
+    ~Remettre() {
+      if (s.profondeur_ == 0) s.remettreCache();
+    }
+  } remettre{*this};
   transaction([&] {
     for (const auto& cle : cles())
       if (!nouvelles.count(cle)) exigerSucces(supprimer(cle));

@@ -284,6 +284,8 @@ class Stockage {
   mutable int lectures_ = 0;
   bool echec_ = false;
   int64_t ecrituresPermises_ = -1;
+  std::optional<int64_t> cacheARemettre_;  // the page cache's size before a restore, put back at the end
+  void remettreCache();
   bool refuser();
   std::unordered_set<std::string> touchees_;
 };

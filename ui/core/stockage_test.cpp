@@ -524,6 +524,24 @@ TEST(Stockage, RestaurationLongueGardeSesIndex) {
   EXPECT_EQ(ids(s.page(CLE_ESSAI, 0, 2, {{"client", std::string("c2")}})), (std::vector<std::string>{"v0", "v3"}));
   EXPECT_EQ(s.chercher(CLE_ESSAI, "v1499")->id, "v1499");
   EXPECT_EQ(s.lireTexte(CLE_ESSAI), texte);
+  // Inside an event's transaction the larger page cache lasts until its end.
+  auto cache = [&] {
+    Stockage::Requete q(s, "PRAGMA cache_size");
+    return q.ligne() ? q.entier(0) : 0;
+  };
+  const int64_t usuel = cache();
+  s.transaction([&] {
+    s.remplacerTout({{CLE_ESSAI, texte}});
+    EXPECT_EQ(cache(), -65536);
+  });
+  EXPECT_EQ(cache(), usuel);
+  EXPECT_THROW(s.transaction([&] {
+    s.remplacerTout({{CLE_ESSAI, "[]"}});
+    throw ErreurMetier(std::string("échec"));
+  }),
+               ErreurMetier);
+  EXPECT_EQ(cache(), usuel);
+  EXPECT_EQ(s.compter(CLE_ESSAI), 1500u);
 }
 
 }  // namespace
