@@ -301,17 +301,13 @@ void Stockage::appliquerDeclarations() {
     for (const auto& c : d.colonnes)
       copiable = copiable && (";" + *ancienne).find(";" + c.nom + ":" + c.champ + ":" + std::to_string(static_cast<int>(c.genre)) +
                                                    (c.indexee ? ";" : ":")) != std::string::npos;
-    if (copiable) {
+    auto tableExiste = [&](const std::string& nom) {
       Requete q(*this, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
-      q.lier(1, *tableau);
-      copiable = q.ligne();
-    }
-    bool existe = false;
-    {
-      Requete q(*this, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
-      q.lier(1, table);
-      existe = q.ligne();
-    }
+      q.lier(1, nom);
+      return q.ligne();
+    };
+    copiable = copiable && tableExiste(*tableau);
+    const bool existe = tableExiste(table);
     std::string colonnes, noms, expressions, copiees;
     for (const auto& c : d.colonnes) {
       colonnes += ", " + c.nom + " " + typeSql(c.genre);
