@@ -250,8 +250,10 @@ const bool declare = inscrireCollection(DeclarationCollection{
     KOBEL_COLONNES_CREDIT("new") " WHERE " KOBEL_CONDITION_CREDIT("new") "; END;"
     "CREATE TRIGGER IF NOT EXISTS ventes_credit_sup AFTER DELETE ON " KOBEL_TABLE
     " BEGIN DELETE FROM ventes_credit WHERE rang=old.rang; END;"
-    "INSERT OR REPLACE INTO ventes_credit SELECT " KOBEL_COLONNES_CREDIT("l") " FROM " KOBEL_TABLE
-    " l WHERE NOT EXISTS (SELECT 1 FROM ventes_credit_etat) AND " KOBEL_CONDITION_CREDIT("l") ";"
+    // Filled once: the one-row guard comes first (CROSS JOIN keeps it outside),
+    // so that an opening of a filled store reads no sale.
+    "INSERT OR REPLACE INTO ventes_credit SELECT " KOBEL_COLONNES_CREDIT("l") " FROM (SELECT 1 WHERE NOT EXISTS "
+    "(SELECT 1 FROM ventes_credit_etat)) e CROSS JOIN " KOBEL_TABLE " l WHERE " KOBEL_CONDITION_CREDIT("l") ";"
     "INSERT INTO ventes_credit_etat SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM ventes_credit_etat);"});
 
 #undef KOBEL_TABLE
