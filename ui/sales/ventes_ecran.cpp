@@ -202,8 +202,11 @@ class EcranVentes : public EcranModule {
     tr_ << (el("td", "nombre") << formatMontant(static_cast<double>(v.total)));
     tr_ << (el("td", "nombre reste-du") << (v.reste() > 0 ? formatMontant(static_cast<double>(v.reste())) : ""));
     Noeud boutons = el("td", "boutons-ligne");
-    boutons << bouton("Reçu"_fr, "ventes-achats.recu", v.id).classe("bouton-secondaire");
-    boutons << bouton("Facture"_fr, "ventes-achats.facture", v.id).classe("bouton-secondaire");
+    // The two documents stay side by side when a narrow window wraps the row's buttons.
+    Noeud documents = el("span", "paire-documents");
+    documents << bouton("Reçu"_fr, "ventes-achats.recu", v.id).classe("bouton-secondaire");
+    documents << bouton("Facture"_fr, "ventes-achats.facture", v.id).classe("bouton-secondaire");
+    boutons << std::move(documents);
     if (!v.annulee && peutAnnuler)
       boutons << bouton("Annuler"_fr, "ventes-achats.annuler", v.id).classe("bouton-secondaire").classe("bouton-danger");
     tr_ << std::move(boutons);
