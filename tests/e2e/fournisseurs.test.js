@@ -248,3 +248,65 @@ describe('grand catalogue dans l’éditeur de lignes', () => {
     assert.deepEqual(achats[0].lignes.map((l) => [l.articleId, l.quantite, l.prixUnitaire]), [['a57', 2, 156]]);
   });
 });
+
+describe('tableau des achats à 1366 et 1024 pixels', () => {
+  let k;
+  const fournisseur = (id, code, nom) => ({ id, code, nom, telephone: '+227 90 12 34 56', adresse: '', note: '', creeLe: '2026-03-01T08:00:00.000Z' });
+  const achat = (n, lignes, total, paye) => ({
+    id: `achat-${n}`, numero: `ACH-2026-00000${n}`, date: `2026-03-2${n}T09:00:00.000Z`, fournisseurId: 'ets', magasinId: 'principal',
+    lignes, frais: 0, total, paye, mode: paye < total ? 'Crédit' : 'Espèces', echeance: paye < total ? '2026-04-30' : null, note: '', annule: false,
+  });
+  before(async () => {
+    k = await demarrer({
+      cles: {
+        'kobel-durim-articles-v1': ARTICLES,
+        'kobel-durim-fournisseurs-v1': [fournisseur('ets', 'FOU-0002', 'Établissements Moussa Hamani et Frères'), fournisseur('sahel', 'FOU-0001', 'Sahel')],
+        'kobel-durim-achats-v1': [
+          achat(3, [{ articleId: 'riz', libelle: 'Riz 25 kg', quantite: 1250, prixUnitaire: 600 }], 750000, 0),
+          achat(2, [{ articleId: 'huile', libelle: 'Huile 5 L', quantite: 30, prixUnitaire: 900 }], 27000, 27000),
+          achat(1, [{ articleId: 'riz', libelle: 'Riz 25 kg', quantite: 120, prixUnitaire: 11000 },
+            { articleId: 'huile', libelle: 'Huile 5 L', quantite: 48, prixUnitaire: 200 }], 1329600, 500000),
+        ],
+      },
+    });
+  });
+  after(async () => k?.fermer());
+
+  // The lines of text each cell takes, and whether the purchases card scrolls sideways.
+  const mesurer = (page) => page.evaluate(() => {
+    const lignes = (el) => {
+      const r = document.createRange();
+      r.selectNodeContents(el);
+      return new Set([...r.getClientRects()].filter((x) => x.width > 0).map((x) => Math.round(x.bottom))).size;
+    };
+    const carte = document.querySelector('[data-testid="achats"]');
+    const cellules = [...carte.querySelectorAll('tbody td.nombre, tbody td.date-achat'),
+      ...document.querySelectorAll('[data-testid="fournisseurs-liste"] td.telephone')];
+    return {
+      deborde: carte.scrollWidth - carte.clientWidth,
+      coupees: cellules.filter((c) => lignes(c) > 1).map((c) => c.textContent),
+      numeros: [...carte.querySelectorAll('tbody td:first-child strong')].map((s) => [s.textContent, lignes(s)]),
+    };
+  });
+
+  test('montants, dates et téléphones sur une ligne ; à 1024 le tableau tient dans sa carte', async () => {
+    const { page } = k;
+    await ouvrirModule(page, 'fournisseurs');
+    await page.getByTestId('achat-ACH-2026-000001').waitFor();
+    await page.setViewportSize({ width: 1366, height: 768 });
+    let m = await mesurer(page);
+    assert.deepEqual(m.coupees, []);
+    assert.equal(m.deborde, 0);
+    // Wide enough: each number whole on one line.
+    assert.deepEqual(m.numeros.map(([, n]) => n), [1, 1, 1]);
+    await page.setViewportSize({ width: 1024, height: 640 });
+    m = await mesurer(page);
+    assert.deepEqual(m.coupees, []);
+    assert.equal(m.deborde, 0);
+    // Narrow: a number may take two lines, cut after its year only.
+    for (const [numero, n] of m.numeros) assert.ok(n <= 2, `${numero} sur ${n} lignes`);
+    const coupure = await page.evaluate(() => [...document.querySelector('[data-testid="achat-ACH-2026-000001"] strong').children].map((s) => s.textContent));
+    assert.deepEqual(coupure, ['ACH-2026-', '000001']);
+    await page.screenshot({ path: process.env.KOBEL_CAPTURES ? `${process.env.KOBEL_CAPTURES}/achats-1024.png` : undefined });
+  });
+});

@@ -108,6 +108,19 @@ bool estChiffreSaisi(const std::string& champ) {
   return champ == "frais" || champ == "paye" || champ.rfind("quantite-", 0) == 0 || champ.rfind("prix-", 0) == 0;
 }
 
+// "ACH-2026-000001" in bold; on a narrow window it may go on two lines, after
+// its year, never elsewhere (the break after the hyphen between the two parts).
+Noeud numeroSecable(const std::string& numero) {
+  Noeud n = el("strong", "numero-secable").sansTraduction();
+  const size_t coupure = numero.rfind('-');
+  if (coupure == std::string::npos || coupure + 1 >= numero.size()) {
+    n << numero;
+  } else {
+    n << (el("span") << numero.substr(0, coupure + 1)) << (el("span") << numero.substr(coupure + 1));
+  }
+  return n;
+}
+
 Noeud selecteur(std::string nom, TexteFr libelle) {
   Noeud s("select");
   s.attr("name", std::move(nom)).aria("label", libelle);
@@ -194,7 +207,7 @@ class EcranFournisseurs : public EcranModule {
       Noeud ligne = el("tr").testid("fournisseur-" + f.code);
       ligne << (el("td") << (el("strong").sansTraduction() << f.nom)
                          << (el("small", "sous-ligne").sansTraduction() << f.code));
-      ligne << (el("td").sansTraduction() << f.telephone);
+      ligne << (el("td", "telephone").sansTraduction() << f.telephone);
       Noeud cellule = el("td", "nombre").testid("je-dois");
       cellule << (du > 0 ? formatMontant(static_cast<double>(du)) : std::string("—"));
       if (du > 0 && it != dettes.end() && !it->second.echeance.empty())
@@ -209,7 +222,7 @@ class EcranFournisseurs : public EcranModule {
     Noeud tete("tr");
     tete << (el("th") << "Fournisseur"_fr) << (el("th") << "Téléphone"_fr) << (el("th", "nombre") << "Je dois"_fr)
          << el("th").aria("label", "Actions"_fr);
-    carte << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
+    carte << (el("table", "tableau tableau-fournisseurs") << (el("thead") << std::move(tete)) << std::move(corps));
     return carte;
   }
 
@@ -227,8 +240,8 @@ class EcranFournisseurs : public EcranModule {
     Noeud corps("tbody");
     for (const Achat& a : pageAchats(ctx.env, 0, limite_)) {
       Noeud ligne = el("tr").testid("achat-" + a.numero).classeSi(a.annule, "ligne-annulee");
-      ligne << (el("td") << (el("strong").sansTraduction() << a.numero));
-      ligne << (el("td") << formatDate(a.date));
+      ligne << (el("td") << numeroSecable(a.numero));
+      ligne << (el("td", "date-achat") << formatDate(a.date));
       auto f = parId.find(a.fournisseurId);
       ligne << (el("td").sansTraduction() << (f == parId.end() ? a.fournisseurId : f->second->nom));
       std::string articles;
@@ -246,7 +259,7 @@ class EcranFournisseurs : public EcranModule {
     tete << (el("th") << "Numéro"_fr) << (el("th") << "Date"_fr) << (el("th") << "Fournisseur"_fr)
          << (el("th") << "Articles"_fr) << (el("th", "nombre") << "Total"_fr) << (el("th", "nombre") << "Payé à l'achat"_fr)
          << el("th").aria("label", "Actions"_fr);
-    carte << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
+    carte << (el("table", "tableau tableau-achats") << (el("thead") << std::move(tete)) << std::move(corps));
     if (total > limite_) carte << suiteDeLaListe(limite_, total, "fournisseurs.plus");
     return carte;
   }
