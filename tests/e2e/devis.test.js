@@ -166,6 +166,8 @@ describe('devis et bons de commande (propriétaire)', () => {
     await dialogue.waitFor();
     assert.equal(await dialogue.getByTestId('lignes-facture').textContent(),
       '2 × Riz 25 kg (25\u202f000 FCFA), 1 × Pose et livraison (1\u202f500 FCFA)');
+    assert.equal(await dialogue.getByTestId('total-facture').textContent(),
+      'Total : 26\u202f000 FCFA (Remise \u2212 500 FCFA)');
     const paye = dialogue.getByLabel('Montant payé maintenant (FCFA)');
     assert.equal(await paye.getAttribute('placeholder'), '26000');
     await dialogue.getByText('Le stock sort au moment de la facture.', { exact: false }).waitFor();

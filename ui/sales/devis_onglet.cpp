@@ -229,6 +229,10 @@ Noeud dialogueFacturation(const DocumentCommercial& d, const BrouillonFacturatio
   form.surSaisie(action("brouillon-facture")).attr("autocomplete", "off");
   form << champFormulaire(b.formulaire);
   form << (el("p", "resume-lignes").sansTraduction().testid("lignes-facture") << resumeLignes(d.lignes));
+  // What is owed, discount included: the field's placeholder alone goes as soon as one types.
+  std::string aPayer = tr("Total"_fr) + " : " + formatMontant(static_cast<double>(d.total));
+  if (d.remise > 0) aPayer += " (" + tr("Remise"_fr) + " − " + formatMontant(static_cast<double>(d.remise)) + ")";
+  form << (el("p", "resume-achat").sansTraduction().testid("total-facture") << aPayer);
   Noeud grille = el("div", "grille-champs");
   grille << champ("Montant payé maintenant (FCFA)"_fr,
                   saisieNombre("paye", b.paye)
