@@ -143,11 +143,15 @@ describe('finances du propriétaire', () => {
 
   test('export CSV du journal', async () => {
     const { page } = k;
+    // No earlier notice left on screen, none still to be drawn.
+    await page.locator('.toast').waitFor({ state: 'detached' });
     const [telechargement] = await Promise.all([
       page.waitForEvent('download'),
       page.getByRole('button', { name: 'Exporter (CSV)' }).click(),
     ]);
     assert.equal(telechargement.suggestedFilename(), 'tresorerie-mois.csv');
+    // The notice says where the file went.
+    await page.getByText('✓ CSV enregistré : Téléchargements du navigateur / tresorerie-mois.csv').waitFor();
     const texte = await readFile(await telechargement.path(), 'utf8');
     const lignes = texte.replace(/^\uFEFF/, '').split('\r\n');
     assert.equal(lignes[0], '"Date";"Compte";"Nature";"Libellé";"Référence";"Entrée";"Sortie"');
@@ -189,5 +193,50 @@ describe('finances du comptable', () => {
     );
     const ops = JSON.parse(await k.lireCle('kobel-durim-operations-v1'));
     assert.equal(ops[0].annulee, false);
+  });
+});
+
+describe('lignes écrites par les prêts, les impôts et la paie', () => {
+  let k;
+  const jour = new Date().toISOString();
+  const op = (n, type, montant, libelle, extra = {}) => ({
+    id: `op-${n}`, numero: `OPE-2026-00000${n}`, date: jour, type, compteId: 'banque', montant, libelle, annulee: false,
+    ...extra,
+  });
+  before(async () => {
+    k = await demarrer({
+      cles: {
+        'kobel-durim-operations-v1': [
+          op(6, 'ecart-caisse', 300, 'Excédent de caisse', { compteId: 'caisse' }),
+          op(5, 'salaire', 80000, 'Salaire 2026-11 – Awa Diallo', { employeId: 'e1', periode: '2026-11', brut: 100000, chargesPatronales: 16400 }),
+          op(4, 'impot', 36400, 'Cotisations sociales – 2026-11', { categorie: '43', obligationId: 'o1', periode: '2026-11' }),
+          op(3, 'avance', 10000, 'Avance sur salaire – Awa Diallo', { employeId: 'e1' }),
+          op(2, 'echeance-pret', 45000, 'Échéance 1 – PRT-2026-000001 (Banque régionale de solidarité)',
+            { pretId: 'p1', numeroEcheance: 1, capital: 40000, interets: 5000 }),
+          op(1, 'depense', 2000, 'Frais de dossier PRT-2026-000001', { categorie: 'frais-bancaires', pretId: 'p1' }),
+        ],
+      },
+    });
+  });
+  after(async () => k?.fermer());
+
+  test('n’offrent pas « Annuler » ; sur 1024 × 640 chaque montant tient sur une ligne', async () => {
+    const { page } = k;
+    await page.setViewportSize({ width: 1024, height: 640 });
+    await ouvrirModule(page, 'finances');
+    const journal = page.getByTestId('journal-argent');
+    await journal.locator('tbody tr').nth(5).waitFor();
+    assert.equal(await journal.getByRole('button', { name: 'Annuler' }).count(), 1);
+    assert.equal(await page.getByTestId('ligne-op:op-6').getByRole('button', { name: 'Annuler' }).count(), 1);
+    // The salary and its remittance lower the profit by gross plus employer charges, once.
+    await page.getByTestId('benefice').click();
+    assert.match(await page.getByTestId('detail-benefice').textContent(), /Salaires et charges sociales\s*116\u202F400 FCFA/);
+    assert.match(await page.getByTestId('detail-benefice').textContent(), /Intérêts des prêts\s*5\u202F000 FCFA/);
+    const lignesParMontant = await journal.locator('tbody td.nombre').evaluateAll((cellules) => cellules.map((td) => {
+      const r = document.createRange();
+      r.selectNodeContents(td);
+      return new Set([...r.getClientRects()].map((x) => Math.round(x.top))).size;
+    }));
+    assert.deepEqual(lignesParMontant, [1, 1, 1, 1, 1, 1]);
   });
 });

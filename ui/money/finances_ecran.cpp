@@ -376,8 +376,8 @@ class EcranFinances : public EcranModule {
       return;
     }
     const std::string texte = csvJournal(t.lignes(comptes, p.debut, p.fin, compteFiltre_), comptes);
+    // The reply carries the page: the notice saying where the file went is drawn with it.
     enregistrerCsv(ctx, "tresorerie-" + periode_ + ".csv", texte);
-    ctx.sansRendu();
   }
 
   // The line's operation, when the finances list may cancel it; otherwise

@@ -261,6 +261,8 @@ TEST(EcranFinances, ExportRefuseQuandLaPeriodeEstTropLongue) {
   r = b.envoyer("finances.exporter");
   EXPECT_TRUE(Banc::effets(r, "alerte").empty());
   EXPECT_EQ(Banc::effets(r, "telecharger", "nom"), (std::vector<std::string>{"tresorerie-mois.csv"}));
+  // The reply draws the notice saying where the file went.
+  EXPECT_TRUE(contient(r, "✓ CSV enregistré : Téléchargements du navigateur / tresorerie-mois.csv"));
 }
 
 // Labels this program wrote (an expense's category name, the cash count's
