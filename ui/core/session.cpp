@@ -146,7 +146,8 @@ Json Session::traiter(const Evenement& e) {
   }
   Json r = Json::object();
   r["seq"] = e.seq;
-  if (ctx.rendreDemande()) {
+  // A notice set during the event is always drawn, even by an action that needs no new page.
+  if (ctx.rendreDemande() || generationToast != generationAvant) {
     try {
       r["html"] = rendre(ctx).html();
     } catch (const std::exception& err) {

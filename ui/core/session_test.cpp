@@ -20,6 +20,7 @@ class EcranEssai : public EcranModule {
         {"enregistrer", OUVRIR_LE_MODULE, &EcranEssai::enregistrer},
         {"echouer", OUVRIR_LE_MODULE, &EcranEssai::enregistrer},
         {"annuler", DROIT_ANNULER, &EcranEssai::enregistrer},
+        {"discret", OUVRIR_LE_MODULE, &EcranEssai::discret},
     };
     return &table;
   }
@@ -27,6 +28,11 @@ class EcranEssai : public EcranModule {
     ctx.stockage().ajouterEnFin("kobel-durim-essai-v1", Json{{"id", e.cible}});
     if (e.nom() == "echouer") throw ErreurMetier("Le nom du client est obligatoire."_fr);
     ctx.notifier("Enregistré");
+  }
+  // Notifies, then says the page needs nothing new (as a file export does).
+  void discret(Contexte& ctx, const Evenement&) {
+    ctx.notifier("Fichier enregistré");
+    ctx.sansRendu();
   }
 };
 const bool inscrit = inscrireModuleEssai("essai-coquille") &&
@@ -87,6 +93,13 @@ TEST(Coquille, NoticeRemplaceeEtRetardRedemarre) {
   auto fin2 = b.envoyer("coquille.toast-fin", Json::object(), "2");
   EXPECT_EQ(essai::Banc::html(fin2).find("class=\"toast\""), std::string::npos);
   EXPECT_EQ(essai::Banc::effets(r2, "differe", "action")[0], "coquille.toast-fin");
+}
+
+TEST(Coquille, NoticeDessineeMemeSansNouvellePage) {
+  essai::Banc b;
+  b.ouvrir("essai-coquille");
+  auto r = b.envoyer("essai-coquille.discret");
+  EXPECT_NE(essai::Banc::html(r).find("role=\"status\">✓ Fichier enregistré"), std::string::npos);
 }
 
 // The page shows these boxes itself: their buttons come translated with them.
