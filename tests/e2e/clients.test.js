@@ -147,6 +147,15 @@ describe('le propriétaire', () => {
       return new Set([...r.getClientRects()].map((x) => Math.round(x.top))).size;
     });
     assert.equal(lignesDu, 1, 'montant sur une ligne');
+    // The three figures side by side, the toolbar on one line, the table without a sideways scroll.
+    const hauts = await page.getByTestId('clients-chiffres').locator('.chiffre').evaluateAll(
+      (cartes) => cartes.map((c) => Math.round(c.getBoundingClientRect().top)));
+    assert.equal(new Set(hauts).size, 1, `chiffres sur une rangée : ${hauts}`);
+    const recherche = await page.getByRole('searchbox', { name: 'Chercher un client' }).boundingBox();
+    const nouveau = await page.getByRole('button', { name: 'Nouveau client' }).boundingBox();
+    assert.ok(Math.abs(nouveau.y + nouveau.height / 2 - (recherche.y + recherche.height / 2)) < 4, '« Nouveau client » sur la ligne de la recherche');
+    const largeurs = await page.getByTestId('clients-liste').evaluate((c) => [c.scrollWidth, c.clientWidth]);
+    assert.ok(largeurs[0] <= largeurs[1], `tableau sans défilement de côté : ${largeurs}`);
     await page.setViewportSize({ width: 1440, height: 900 });
     await perte.click();
     const boite = page.getByTestId('boite-saisie');
@@ -158,6 +167,9 @@ describe('le propriétaire', () => {
     await page.getByText('Créance perdue enregistrée').waitFor();
     await page.waitForFunction(() => document.querySelector('[data-testid="client-CLI-0002"] [data-testid="du"]')?.textContent === '—');
     assert.equal(await ali.getByRole('button', { name: 'Encaisser' }).count(), 0);
+    // "Perte" left the row with the debt: the focus goes to the row's "Détail", not to the page.
+    await page.waitForFunction(() => document.activeElement?.closest('[data-testid="client-CLI-0002"]')
+      && document.activeElement.textContent === 'Détail');
     const pertes = JSON.parse(await app.lireCle('kobel-durim-creances-perdues-v1'));
     assert.equal(pertes.length, 1);
     assert.equal(pertes[0].numero, `CPE-${AN}-000001`);
@@ -192,5 +204,20 @@ describe('le vendeur', () => {
         ['Action refusée : votre rôle ne permet pas cette opération.']);
     }
     assert.equal(await app.lireCle('kobel-durim-creances-perdues-v1'), null);
+  });
+
+  test('un paiement qui solde tout rend le focus au « Détail » de la ligne', async () => {
+    const { page } = app;
+    const ali = ligne(page, 'CLI-0002');
+    await ali.getByRole('button', { name: 'Encaisser' }).click();
+    const dialogue = page.getByRole('dialog', { name: 'Ali Garba' });
+    await dialogue.waitFor();
+    assert.equal(await dialogue.getByLabel('Montant reçu (FCFA)').inputValue(), '6000');
+    await page.keyboard.press('Enter');
+    await page.getByText(`Paiement ENC-${AN}-000001 enregistré : 6\u202F000 FCFA`).waitFor();
+    await dialogue.waitFor({ state: 'detached' });
+    assert.equal(await ali.getByTestId('du').textContent(), '—');
+    await page.waitForFunction(() => document.activeElement?.closest('[data-testid="client-CLI-0002"]')
+      && document.activeElement.textContent === 'Détail');
   });
 });

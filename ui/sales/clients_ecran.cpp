@@ -2,6 +2,7 @@
 // customers with what they owe, and the dialogs of a customer, a payment and
 // a customer's history; the write-off prompt and the statement of account.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -64,6 +65,30 @@ const ModePaiementClient MODES_ENCAISSEMENT[] = {
     {MODE_ESPECES, "Espèces"_fr}, {MODE_MOBILE_MONEY, "Mobile money"_fr}, {MODE_BANQUE, "Banque"_fr}};
 
 std::string montant(int64_t m) { return formatMontant(static_cast<double>(m)); }
+
+// A text as a quoted CSS string (stored ids are read leniently: any text).
+std::string chaineCss(std::string_view t) {
+  std::string r = "\"";
+  for (unsigned char c : t) {
+    if (c == '"' || c == '\\') {
+      r += '\\';
+      r += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\%x ", c);
+      r += b;
+    } else {
+      r += static_cast<char>(c);
+    }
+  }
+  return r + "\"";
+}
+
+// Once a customer owes nothing, the buttons "Encaisser" and "Perte" leave his
+// row: the focus goes to his "Détail" instead of being lost.
+void focusSurDetail(Contexte& ctx, const std::string& clientId) {
+  ctx.focus("[data-action=\"clients.detail\"][data-cible=" + chaineCss(clientId) + "]");
+}
 
 class EcranClients : public EcranModule {
  public:
@@ -133,7 +158,7 @@ class EcranClients : public EcranModule {
         ++enRetard;
       }
     }
-    Noeud c = el("div", "statistiques").testid("clients-chiffres");
+    Noeud c = el("div", "statistiques statistiques-clients").testid("clients-chiffres");
     c << chiffreCle("Total à recevoir"_fr, montant(total));
     c << chiffreCle("En retard"_fr, montant(retard),
                     traduire("{1} client(s)"_fr, {{"1", formatNombre(static_cast<double>(enRetard))}}), true);
@@ -142,7 +167,7 @@ class EcranClients : public EcranModule {
   }
 
   Noeud barreOutils() const {
-    Noeud barre = el("div", "barre-outils");
+    Noeud barre = el("div", "barre-outils barre-clients");
     Noeud recherche("input");
     recherche.attr("type", "search").attr("name", "recherche").attr("value", recherche_);
     recherche.attr("placeholder", "Chercher un client"_fr).aria("label", "Chercher un client"_fr);
@@ -412,6 +437,7 @@ class EcranClients : public EcranModule {
     }
     paiement_.reset();
     ctx.notifier(traduire("Paiement {1} enregistré : {2}"_fr, {{"1", enregistre.numero}, {"2", montant(somme)}}));
+    if (somme >= du) focusSurDetail(ctx, b.clientId);
   }
 
   // ---- write-off ----------------------------------------------------------------------
@@ -448,6 +474,7 @@ class EcranClients : public EcranModule {
       return;
     }
     ctx.notifier(tr("Créance perdue enregistrée"_fr));
+    focusSurDetail(ctx, c->id);
   }
 
   // ---- history and statement ------------------------------------------------------------
