@@ -1,5 +1,7 @@
 #include "ui/core/html.hpp"
 
+#include <cstdio>
+
 namespace kobel {
 
 namespace {
@@ -110,6 +112,23 @@ std::string echapper(std::string_view t, bool guillemets) {
 
 std::string echapperTexte(std::string_view t) { return echapper(t, false); }
 std::string echapperAttribut(std::string_view t) { return echapper(t, true); }
+
+std::string chaineCss(std::string_view t) {
+  std::string r = "\"";
+  for (unsigned char c : t) {
+    if (c == '"' || c == '\\') {
+      r += '\\';
+      r += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\%x ", c);
+      r += b;
+    } else {
+      r += static_cast<char>(c);
+    }
+  }
+  return r + "\"";
+}
 
 void Noeud::ecrire(std::string& s) const {
   switch (genre_) {

@@ -118,6 +118,9 @@ Noeud bouton(TexteFr libelle, std::string_view action, std::string cible = "");
 
 std::string echapperTexte(std::string_view t);
 std::string echapperAttribut(std::string_view t);
+// A text as a quoted CSS string, for a selector naming a stored id (any text):
+// chaineCss("a\"b") == "\"a\\\"b\"".
+std::string chaineCss(std::string_view t);
 
 }  // namespace kobel
 

@@ -13,6 +13,13 @@ TEST(Html, EchappeTextesEtAttributsParConstruction) {
             "Riz &amp; &lt;b&gt;\"fin\"&lt;/b&gt; l'or</td>");
 }
 
+// A stored id in a selector: quotes, backslashes and control characters escaped.
+TEST(Html, ChaineCss) {
+  EXPECT_EQ(chaineCss("v-12"), "\"v-12\"");
+  EXPECT_EQ(chaineCss("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(chaineCss("x\ny"), "\"x\\a y\"");
+}
+
 TEST(Html, ElementsVidesFragmentsEtActions) {
   Noeud f = Noeud::fragment();
   f << Noeud("input").attr("name", "q").attr("disabled") << "a";

@@ -66,24 +66,6 @@ const ModePaiementClient MODES_ENCAISSEMENT[] = {
 
 std::string montant(int64_t m) { return formatMontant(static_cast<double>(m)); }
 
-// A text as a quoted CSS string (stored ids are read leniently: any text).
-std::string chaineCss(std::string_view t) {
-  std::string r = "\"";
-  for (unsigned char c : t) {
-    if (c == '"' || c == '\\') {
-      r += '\\';
-      r += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\%x ", c);
-      r += b;
-    } else {
-      r += static_cast<char>(c);
-    }
-  }
-  return r + "\"";
-}
-
 // Once a customer owes nothing, the buttons "Encaisser" and "Perte" leave his
 // row: the focus goes to his "Détail" instead of being lost.
 void focusSurDetail(Contexte& ctx, const std::string& clientId) {

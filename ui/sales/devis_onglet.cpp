@@ -252,12 +252,7 @@ Noeud dialogueFacturation(const DocumentCommercial& d, const BrouillonFacturatio
 // ---- actions ----------------------------------------------------------------------------
 
 std::string selecteurImprimer(const std::string& id) {
-  std::string cible;
-  for (char c : id) {
-    if (c == '"' || c == '\\') cible += '\\';
-    cible += c;
-  }
-  return "[data-action=\"" + action("imprimer") + "\"][data-cible=\"" + cible + "\"]";
+  return "[data-action=\"" + action("imprimer") + "\"][data-cible=" + chaineCss(id) + "]";
 }
 
 void fermer(Contexte& ctx, const Evenement&) {

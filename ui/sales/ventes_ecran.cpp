@@ -43,24 +43,6 @@ std::string articlesDe(const Vente& v, bool avecMontants) {
   return r;
 }
 
-// A text as a quoted CSS string (stored ids are read leniently: any text).
-std::string chaineCss(std::string_view t) {
-  std::string r = "\"";
-  for (unsigned char c : t) {
-    if (c == '"' || c == '\\') {
-      r += '\\';
-      r += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\%x ", c);
-      r += b;
-    } else {
-      r += static_cast<char>(c);
-    }
-  }
-  return r + "\"";
-}
-
 struct DialogueAnnulation {
   std::string venteId;
   std::string motif;   // as typed
