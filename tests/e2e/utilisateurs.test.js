@@ -117,6 +117,42 @@ describe('premier code PIN, verrou et connexion', () => {
     await saisirPin(page, '2222');
     await page.getByTestId('utilisateur-courant').waitFor();
   });
+
+  test('des chiffres tapés vite, dès le choix, puis Entrée : rien ne se perd', async () => {
+    const { page } = k;
+    const verrouiller = async () => {
+      await page.getByRole('button', { name: 'Verrouiller' }).click();
+      await page.getByText('Qui êtes-vous ?').waitFor();
+    };
+    // Straight after choosing another user, at a quick typist's pace.
+    await verrouiller();
+    await page.getByTestId('connexion-moussa').click();
+    await page.getByText('Code PIN de Moussa').waitFor();
+    await page.getByTestId('connexion-awa').click();
+    await page.getByText('Code PIN de Awa').waitFor();
+    await page.keyboard.type('2222', { delay: 15 });
+    assert.equal(await page.getByTestId('pin').inputValue(), '2222');
+    await page.keyboard.press('Enter');
+    await page.getByTestId('utilisateur-courant').waitFor();
+
+    // On a slow link: a stray letter dropped late, and Enter pressed before the
+    // count of digits came back.
+    await verrouiller();
+    await page.getByTestId('connexion-awa').click();
+    await page.getByText('Code PIN de Awa').waitFor();
+    await page.waitForFunction(() => document.activeElement?.dataset.testid === 'pin');
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 80, downloadThroughput: -1, uploadThroughput: -1 });
+    try {
+      await page.keyboard.type('22x22', { delay: 30 });
+      await page.keyboard.press('Enter');
+      await page.getByTestId('utilisateur-courant').waitFor();
+    } finally {
+      await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+      await cdp.detach();
+    }
+  });
 });
 
 describe('droits du vendeur', () => {

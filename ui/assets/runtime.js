@@ -287,8 +287,9 @@ function executerEffet(e) {
       break;
     }
     case 'valeur': {
+      // With `si`: only while the field still holds what the event carried.
       const el = document.querySelector(e.selecteur);
-      if (el) el.value = e.valeur;
+      if (el && (e.si === undefined || el.value === e.si)) el.value = e.valeur;
       break;
     }
     case 'recharger':

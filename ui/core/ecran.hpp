@@ -2,6 +2,7 @@
 // What a screen sees: the event the page sent, and the context through which it
 // reaches the records and the shell's services.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,10 @@ class Contexte {
   // Moves the focus after the delay, unless the user moved to another field
   // meanwhile (force: move it anyway).
   void focus(std::string selecteur, int delaiMs = 0, bool force = false);
-  // Sets a field's value (overrides what the user typed there).
-  void fixerValeur(std::string selecteur, std::string valeur);
+  // Sets a field's value (overrides what the user typed there). With `si`:
+  // only while the field still holds that text (what the event carried), so
+  // that what was typed after the event is not taken back.
+  void fixerValeur(std::string selecteur, std::string valeur, std::optional<std::string> si = std::nullopt);
   void recharger(int delaiMs);
   void differer(int delaiMs, std::string action, std::string cible = "");
   // Plain-browser forms of the host bridge.

@@ -17,6 +17,7 @@ namespace {
 struct EtatDialogue {
   bool ouvert = false;
   std::string erreur;  // already translated
+  std::string champ;   // the field it belongs to ("" = the whole dialog)
 };
 
 EtatDialogue& etat(Contexte& ctx) { return ctx.session.etat<EtatDialogue>("entreprise.dialogue"); }
@@ -46,23 +47,34 @@ void fermer(Contexte& ctx) {
   EtatDialogue& d = etat(ctx);
   d.ouvert = false;
   d.erreur.clear();
+  d.champ.clear();
 }
 
-Noeud champTexte(TexteFr libelle, const char* nom, const std::string& valeur, bool requis = false) {
+// A field of the dialog, with its message under it when the save was refused there.
+Noeud champTexte(Contexte& ctx, TexteFr libelle, const char* nom, const std::string& valeur, bool requis = false) {
+  const EtatDialogue& d = etat(ctx);
+  const bool enErreur = !d.erreur.empty() && d.champ == nom;
+  const std::string idErreur = std::string("erreur-entreprise-") + nom;
   Noeud l = el("label");
   l << (el("span") << libelle);
   Noeud i("input");
   i.attr("type", "text").attr("name", nom).attr("value", valeur).attr("autocomplete", "off").sansTraduction();
   if (requis) i.attr("required").attr("autofocus").aria("required", "true");
+  if (enErreur) i.attr("aria-invalid", "true").aria("describedby", idErreur);
   l << std::move(i);
+  if (enErreur) l << (el("span", "erreur-champ").id(idErreur) << d.erreur);
   return l;
+}
+
+bool champDuDialogue(std::string_view nom) {
+  return nom == "nom" || nom == "region" || nom == "commune" || nom == "responsable";
 }
 
 Noeud dialogue(Contexte& ctx) {
   if (!etat(ctx).ouvert || !peutModifierEntreprise(ctx)) return Noeud::fragment();
   const Structure& s = structureCourante(ctx);
   Noeud f = el("form", "grille-formulaire").surEnvoi("entreprise.enregistrer").surSaisie("entreprise.saisie");
-  f << champTexte("Nom de l'entreprise"_fr, "nom", s.nom, true);
+  f << champTexte(ctx, "Nom de l'entreprise"_fr, "nom", s.nom, true);
   Noeud l = el("label");
   l << (el("span") << "Forme / statut"_fr);
   Noeud choix("select");
@@ -80,10 +92,10 @@ Noeud dialogue(Contexte& ctx) {
   if (!trouve) choix << (Noeud("option").attr("value", s.type).attr("selected").sansTraduction() << s.type);
   l << std::move(choix);
   f << std::move(l);
-  f << champTexte("Région"_fr, "region", s.region);
-  f << champTexte("Commune"_fr, "commune", s.commune);
-  f << champTexte("Responsable"_fr, "responsable", s.responsable).classe("pleine-largeur");
-  if (!etat(ctx).erreur.empty())
+  f << champTexte(ctx, "Région"_fr, "region", s.region);
+  f << champTexte(ctx, "Commune"_fr, "commune", s.commune);
+  f << champTexte(ctx, "Responsable"_fr, "responsable", s.responsable).classe("pleine-largeur");
+  if (!etat(ctx).erreur.empty() && !champDuDialogue(etat(ctx).champ))
     f << (el("p", "message-erreur pleine-largeur").role("alert") << etat(ctx).erreur);
   Noeud actions = el("div", "actions pleine-largeur");
   actions << bouton("Annuler"_fr, "entreprise.annuler").classe("bouton-secondaire");
@@ -102,16 +114,20 @@ void enregistrer(Contexte& ctx, const Evenement& e) {
   propre.region = rogner(s.region);
   propre.commune = rogner(s.commune);
   propre.responsable = rogner(s.responsable);
+  // A refusal shows under its field, which takes the focus (in the dialog,
+  // not a field of the same name on the page behind).
   if (propre.nom.empty()) {
     d.erreur = tr("Le nom de l'entreprise est obligatoire."_fr);
-    ctx.focus("[name=\"nom\"]");
+    d.champ = "nom";
+    ctx.focus("[data-testid=\"dialogue-entreprise\"] [name=\"nom\"]");
     return;
   }
   try {
     enregistrerStructure(ctx.stockage(), propre);  // a refused write keeps the dialog open
   } catch (const ErreurChamp& err) {
     d.erreur = err.what();
-    ctx.focus("[name=\"" + err.champ() + "\"]");
+    d.champ = err.champ();
+    ctx.focus("[data-testid=\"dialogue-entreprise\"] [name=\"" + err.champ() + "\"]");
     return;
   }
   s = propre;
@@ -184,6 +200,7 @@ void ouvrirDialogueEntreprise(Contexte& ctx) {
   EtatDialogue& d = etat(ctx);
   d.ouvert = true;
   d.erreur.clear();
+  d.champ.clear();
   ctx.focus("[data-testid=\"dialogue-entreprise\"] [name=\"nom\"]", 30);
 }
 

@@ -90,8 +90,10 @@ void Contexte::focus(std::string selecteur, int delaiMs, bool force) {
   if (force) e["force"] = true;
   effet(std::move(e));
 }
-void Contexte::fixerValeur(std::string selecteur, std::string valeur) {
-  effet({{"type", "valeur"}, {"selecteur", std::move(selecteur)}, {"valeur", std::move(valeur)}});
+void Contexte::fixerValeur(std::string selecteur, std::string valeur, std::optional<std::string> si) {
+  Json e = {{"type", "valeur"}, {"selecteur", std::move(selecteur)}, {"valeur", std::move(valeur)}};
+  if (si) e["si"] = std::move(*si);
+  effet(std::move(e));
 }
 void Contexte::recharger(int delaiMs) { effet({{"type", "recharger"}, {"delai", delaiMs}}); }
 void Contexte::differer(int delaiMs, std::string action, std::string cible) {

@@ -74,7 +74,13 @@ TEST(DialogueEntreprise, EnregistrerEcritEtNotifie) {
   b.envoyer("entreprise.ouvrir");
   // An empty name is refused in the dialog, which stays open.
   auto r = b.envoyer("entreprise.enregistrer", champs("   "));
-  EXPECT_TRUE(contient(r, "Le nom de l'entreprise est obligatoire."));
+  // At the name field, which is tied to it and takes the focus (the dialog's, not
+  // a field named alike on the page behind).
+  EXPECT_TRUE(contient(r, "aria-invalid=\"true\" aria-describedby=\"erreur-entreprise-nom\">"));
+  EXPECT_TRUE(contient(r, "<span class=\"erreur-champ\" id=\"erreur-entreprise-nom\">Le nom de l'entreprise est obligatoire.</span>"));
+  EXPECT_FALSE(contient(r, "role=\"alert\">Le nom"));
+  EXPECT_EQ(Banc::effets(r, "focus", "selecteur"),
+            std::vector<std::string>{"[data-testid=\"dialogue-entreprise\"] [name=\"nom\"]"});
   EXPECT_FALSE(b.stockage.lireTexte(CLE_STRUCTURE));
   // A form that is not in the list is not taken.
   b.envoyer("entreprise.saisie", champs(" Boutique Salama ", "<script>"));
@@ -124,7 +130,7 @@ TEST(DialogueEntreprise, NomTropLongRefuseDansLeDialogue) {
   b.envoyer("entreprise.ouvrir");
   auto r = b.envoyer("entreprise.enregistrer", champs(std::string(LONGUEUR_NOM + 1, 'x')));
   EXPECT_TRUE(Banc::effets(r, "alerte").empty());
-  EXPECT_TRUE(contient(r, "role=\"alert\">Nom de l'entreprise : 120 caractères au plus."));
+  EXPECT_TRUE(contient(r, "id=\"erreur-entreprise-nom\">Nom de l'entreprise : 120 caractères au plus.</span>"));
   EXPECT_EQ(lireStructure(b.stockage).nom, "Ancien nom");
 }
 

@@ -28,6 +28,10 @@ struct EtatVerrou {
   bool modeSecours = false;
   TexteFr message{};           // last message ("" when none)
   size_t chiffres = 0;         // digits typed in the PIN field (never the PIN)
+  // Each PIN or recovery form shown for another user or mode is a new field
+  // (its id carries this number): it takes the focus by itself the moment it
+  // appears, so no delayed focus comes later to select what is being typed.
+  uint64_t formulaire = 0;
 };
 
 struct Essais {
@@ -127,27 +131,32 @@ Noeud ecranVerrouillage(Contexte& ctx) {
   if (!v.modeSecours && u) {
     Noeud f = el("form", "formulaire-verrou").attr("data-envoi", "verrou.entrer");
     f.attr("autocomplete", "off");
-    f << (el("label").attr("for", "pin-verrou") << traduire("Code PIN de {1}"_fr, {{"1", u->prenom}}));
+    const std::string idChamp = "pin-verrou-" + std::to_string(v.formulaire);
+    f << (el("label").attr("for", idChamp) << traduire("Code PIN de {1}"_fr, {{"1", u->prenom}}));
     Noeud ligne = el("div", "ligne-pin");
     Noeud champ("input");
-    champ.id("pin-verrou").attr("type", "password").attr("name", "pin").attr("inputmode", "numeric");
+    champ.id(idChamp).attr("type", "password").attr("name", "pin").attr("inputmode", "numeric");
     champ.attr("autocomplete", "off").attr("maxlength", "8").attr("data-saisie", "verrou.pin").testid("pin");
     champ.attr("data-secret", u->id);  // a PIN typed for one user never stays for another
     champ.attr("autofocus").sansTraduction();
     ligne << champ;
     Noeud entrer = el("button", "bouton-principal");
     entrer.attr("type", "submit") << "Entrer"_fr;
-    entrer.attrSi(pause || v.chiffres < 4, "disabled");
+    // Shown disabled, but never blocking: digits typed faster than the count
+    // comes back are followed by an Enter that must still be sent ("entrer"
+    // ignores fewer than 4 digits and the pause by itself).
+    if (pause || v.chiffres < 4) entrer.aria("disabled", "true");
     ligne << entrer;
     f << ligne;
     carte << f;
   } else if (v.modeSecours) {
     Noeud f = el("form", "formulaire-verrou").attr("data-envoi", "verrou.code");
     f.attr("autocomplete", "off");
-    f << (el("label").attr("for", "code-verrou") << "Code de secours du propriétaire"_fr);
+    const std::string idChamp = "code-verrou-" + std::to_string(v.formulaire);
+    f << (el("label").attr("for", idChamp) << "Code de secours du propriétaire"_fr);
     Noeud ligne = el("div", "ligne-pin");
     Noeud champ("input");
-    champ.id("code-verrou").attr("type", "text").attr("name", "code").attr("placeholder", "XXXX-XXXX-XXXX");
+    champ.id(idChamp).attr("type", "text").attr("name", "code").attr("placeholder", "XXXX-XXXX-XXXX");
     champ.attr("autocomplete", "off").attr("spellcheck", "false").attr("autocapitalize", "characters");
     champ.testid("saisie-code-secours").attr("data-secret", "secours").attr("autofocus").sansTraduction();
     ligne << champ << (el("button", "bouton-principal").attr("type", "submit") << "Entrer"_fr);
@@ -181,18 +190,28 @@ const std::pair<std::string_view, ActionVerrou> ACTIONS_VERROU[] = {
      [](Contexte& ctx, const Evenement& e, Verrou& x) {
        auto it = std::find_if(x.liste.begin(), x.liste.end(), [&](const Utilisateur& c) { return c.id == e.cible; });
        if (it == x.liste.end()) return;
+       // The same user's PIN form again: its field stays and is emptied, and the
+       // focus goes back to it from the button. Another user, or the PIN form
+       // after the recovery one: a new field, focused as it appears.
+       const bool memeChamp = x.u && x.u->id == it->id && !x.v.modeSecours;
        x.v.choisi = it->id;
        x.v.message = {};
        x.v.chiffres = 0;
        x.v.modeSecours = false;
-       ctx.fixerValeur(SELECTEUR_PIN, "");
-       ctx.focus(SELECTEUR_PIN, 30);
+       if (memeChamp) {
+         ctx.fixerValeur(SELECTEUR_PIN, "");
+         ctx.focus(SELECTEUR_PIN);
+       } else {
+         ++x.v.formulaire;
+       }
        planifierFinPause(ctx, it->id);
      }},
     {"pin",
      [](Contexte& ctx, const Evenement& e, Verrou& x) {
        std::string chiffres = chiffresSeuls(e.valeur);
-       if (chiffres != e.valeur) ctx.fixerValeur(SELECTEUR_PIN, chiffres);
+       // Only while the field still holds what this event carried: digits typed
+       // since then are not taken back (a later event brings them).
+       if (chiffres != e.valeur) ctx.fixerValeur(SELECTEUR_PIN, chiffres, e.valeur);
        size_t avant = x.v.chiffres;
        x.v.chiffres = chiffres.size();
        // Only the button's state depends on the count.
@@ -203,7 +222,8 @@ const std::pair<std::string_view, ActionVerrou> ACTIONS_VERROU[] = {
        EtatVerrou& v = x.v;
        const Utilisateur* u = x.u;
        if (!u || v.modeSecours || enPause(ctx, u->id)) return;
-       std::string pin = e.champ("pin");
+       // What the field shows once its non-digits are dropped.
+       std::string pin = chiffresSeuls(e.champ("pin"));
        if (!pinValide(pin)) return;
        if (verifierPin(*u, pin)) {
          connecter(ctx, *u);
@@ -223,11 +243,11 @@ const std::pair<std::string_view, ActionVerrou> ACTIONS_VERROU[] = {
        }
      }},
     {"secours",
-     [](Contexte& ctx, const Evenement&, Verrou& x) {
+     [](Contexte&, const Evenement&, Verrou& x) {
        x.v.modeSecours = !x.v.modeSecours;
        x.v.message = {};
        x.v.chiffres = 0;
-       ctx.focus(x.v.modeSecours ? SELECTEUR_CODE : SELECTEUR_PIN, 30);
+       ++x.v.formulaire;  // the other form's field takes the focus as it appears
      }},
     {"code",
      [](Contexte& ctx, const Evenement& e, Verrou& x) {

@@ -74,11 +74,11 @@ TEST(Verrouillage, DemarrageVerrouilleEtSeulesLesConnexionsPassent) {
 
   r = b.envoyer("verrou.choisir", Json::object(), "moussa");
   EXPECT_TRUE(contient(r, "Code PIN de Moussa"));
-  EXPECT_TRUE(contient(r, "type=\"submit\" disabled"));
+  EXPECT_TRUE(contient(r, "type=\"submit\" aria-disabled=\"true\""));
   r = b.envoyer("verrou.pin", Json::object(), "pin", "111");
   EXPECT_FALSE(r.contains("html"));  // the button's state did not change
   r = b.envoyer("verrou.pin", Json::object(), "pin", "1111");
-  EXPECT_FALSE(contient(r, "type=\"submit\" disabled"));
+  EXPECT_FALSE(contient(r, "aria-disabled"));
   r = entrerPin(b, "1111");
   EXPECT_FALSE(contient(r, "ecran-verrou"));
   EXPECT_EQ(b.magasinSession[std::string(CLE_SESSION)], "moussa");
@@ -96,11 +96,67 @@ TEST(Verrouillage, ChampPinGardeLesChiffres) {
   auto r = b.envoyer("verrou.pin", Json::object(), "pin", "12a3-456789");
   ASSERT_EQ(Banc::effets(r, "valeur", "valeur").size(), 1u);
   EXPECT_EQ(Banc::effets(r, "valeur", "valeur")[0], "12345678");
+  // Only while the field still holds what the event carried: digits typed
+  // since then are not taken back.
+  EXPECT_EQ(Banc::effets(r, "valeur", "si")[0], "12a3-456789");
   EXPECT_FALSE(contient(r, "disabled"));
+  // Digits alone need no correction.
+  EXPECT_TRUE(Banc::effets(b.envoyer("verrou.pin", Json::object(), "pin", "1234"), "valeur", "valeur").empty());
   // A PIN too short is not even an attempt.
   entrerPin(b, "12");
-  r = entrerPin(b, "2222");
+  EXPECT_TRUE(contient(entrerPin(b, "12"), "ecran-verrou"));
+  EXPECT_FALSE(contient(entrerPin(b, "12"), "Code PIN incorrect."));
+  // Sent before the field dropped a stray letter: the digits are the PIN.
+  r = entrerPin(b, "22x22");
   EXPECT_FALSE(contient(r, "ecran-verrou"));
+}
+
+// Typing right after choosing loses nothing: the field of another user (or
+// of the other mode) is a new element that takes the focus as it appears, so
+// no delayed focus selects what is being typed; the same user again keeps
+// his field, emptied, and the focus goes back to it at once.
+TEST(Verrouillage, ChoisirUnUtilisateurNeReprendPasLaSaisie) {
+  Banc b;
+  equipe(b);
+  b.envoyer("demarrer");
+  auto idChamp = [](const Json& r) {
+    const std::string h = Banc::html(r);
+    size_t p = h.find("id=\"pin-verrou");
+    if (p == std::string::npos) p = h.find("id=\"code-verrou");
+    return p == std::string::npos ? std::string() : h.substr(p, h.find('"', p + 4) - p);
+  };
+  auto r = b.envoyer("verrou.choisir", Json::object(), "moussa");
+  const std::string champMoussa = idChamp(r);
+  ASSERT_FALSE(champMoussa.empty());
+  EXPECT_TRUE(contient(r, "for=\"" + champMoussa.substr(4)));  // the label names the new field
+  EXPECT_TRUE(Banc::effets(r, "focus", "selecteur").empty());
+
+  r = b.envoyer("verrou.choisir", Json::object(), "awa");
+  const std::string champAwa = idChamp(r);
+  EXPECT_NE(champAwa, champMoussa);
+  EXPECT_TRUE(Banc::effets(r, "focus", "selecteur").empty());
+
+  r = b.envoyer("verrou.choisir", Json::object(), "awa");
+  EXPECT_EQ(idChamp(r), champAwa);
+  EXPECT_EQ(Banc::effets(r, "valeur", "valeur"), std::vector<std::string>{""});
+  ASSERT_EQ(Banc::effets(r, "focus", "selecteur").size(), 1u);
+  for (const auto& e : r["effets"])
+    if (e.value("type", "") == "focus") {
+      EXPECT_EQ(e.value("delai", -1), 0);
+    }
+
+  // To the recovery code and back: new fields each time, no delayed focus.
+  r = b.envoyer("verrou.secours");
+  const std::string champCode = idChamp(r);
+  EXPECT_EQ(champCode.rfind("id=\"code-verrou", 0), 0u);
+  EXPECT_TRUE(Banc::effets(r, "focus", "selecteur").empty());
+  r = b.envoyer("verrou.secours");
+  EXPECT_NE(idChamp(r), champAwa);
+  EXPECT_TRUE(Banc::effets(r, "focus", "selecteur").empty());
+  r = b.envoyer("verrou.secours");
+  r = b.envoyer("verrou.choisir", Json::object(), "awa");  // from the recovery form: a new PIN field
+  EXPECT_NE(idChamp(r), champAwa);
+  EXPECT_TRUE(Banc::effets(r, "focus", "selecteur").empty());
 }
 
 TEST(Verrouillage, CinqEchecsPausePourLaDureeDuProgramme) {

@@ -117,7 +117,7 @@ class EcranCatalogue : public EcranModule {
   }
 
   Noeud barreOutils() const {
-    Noeud barre = el("div", "barre-outils").attr("data-portee");
+    Noeud barre = el("div", "barre-outils barre-catalogue").attr("data-portee");
     Noeud recherche("input");
     recherche.attr("type", "search").attr("name", "recherche").attr("value", recherche_);
     recherche.attr("placeholder", "Chercher : nom, référence, code-barres"_fr);
@@ -158,7 +158,7 @@ class EcranCatalogue : public EcranModule {
     tete << (el("th") << "Article"_fr) << (el("th") << "Code-barres"_fr) << (el("th", "nombre") << "Prix de vente"_fr)
          << (el("th", "nombre") << "Coût moyen"_fr) << (el("th", "nombre") << "En stock"_fr)
          << (el("th") << "Étiquettes"_fr) << el("th").aria("label", "Actions"_fr);
-    carte << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
+    carte << (el("table", "tableau tableau-catalogue") << (el("thead") << std::move(tete)) << std::move(corps));
     if (n > limite_) carte << suiteDeLaListe(std::min(n, limite_), n, "catalogue.plus");
     return carte;
   }

@@ -197,7 +197,7 @@ class EcranStocks : public EcranModule {
     }
 
     Noeud section = Noeud::fragment();
-    Noeud chiffres = el("div", "statistiques").testid("stocks-chiffres");
+    Noeud chiffres = el("div", "statistiques statistiques-stocks").testid("stocks-chiffres");
     chiffres << chiffreCle("Valeur du stock (coût moyen)"_fr, formatMontant(static_cast<double>(arrondiMontant(valeur))));
     chiffres << chiffreCle("À racheter"_fr, formatNombre(static_cast<double>(aRacheter)),
                            tr("article(s) en rupture ou sous le minimum"_fr), aRacheter > 0);
@@ -212,7 +212,7 @@ class EcranStocks : public EcranModule {
       tete << (el("th") << "Article"_fr) << (el("th", "nombre") << "En stock"_fr) << (el("th") << "État"_fr)
            << (el("th", "nombre") << "À commander"_fr) << (el("th", "nombre") << "Valeur"_fr)
            << el("th").aria("label", "Actions"_fr);
-      carte << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
+      carte << (el("table", "tableau tableau-stocks") << (el("thead") << std::move(tete)) << std::move(corps));
       if (listes.size() > limite_) carte << suiteDeLaListe(limite_, listes.size(), "stocks.plus");
     }
     section << std::move(carte);
@@ -285,7 +285,7 @@ class EcranStocks : public EcranModule {
     Noeud tete("tr");
     tete << (el("th") << "Date"_fr) << (el("th") << "Article"_fr) << (el("th") << "Mouvement"_fr)
          << (el("th", "nombre") << "Quantité"_fr) << (el("th") << "Référence"_fr);
-    carte << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
+    carte << (el("table", "tableau tableau-mouvements") << (el("thead") << std::move(tete)) << std::move(corps));
     return carte;
   }
 
