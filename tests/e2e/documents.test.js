@@ -111,6 +111,11 @@ test('le reçu d\'une vente à crédit montre les chiffres, le reste et l\'éch�
   const pdf = lirePdf(await recu.pdf({ preferCSSPageSize: true, printBackground: true }));
   assert.equal(pdf.pages, 1);
   assert.ok(Math.abs(pdf.boites[0][0] - points(80)) < 1, `largeur ${pdf.boites[0][0]} pt`);
+  // As long as what it prints (the last line, its inner margin and a little to tear it off): no blank roll.
+  const fin = await recu.locator('body > p:last-of-type').evaluate((p) => p.previousElementSibling.getBoundingClientRect().bottom);
+  const longueur = (pdf.boites[0][1] * 25.4) / 72;
+  const contenu = (fin * 25.4) / 96;
+  assert.ok(longueur >= contenu + 4 && longueur <= contenu + 20, `page de ${longueur} mm pour ${contenu} mm écrits`);
   await recu.close();
 });
 

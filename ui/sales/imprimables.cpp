@@ -81,6 +81,18 @@ constexpr std::string_view STYLE_A4 =
 
 constexpr std::string_view STYLE_IMPRESSION = "@media print{button{display:none}}";
 
+// The ticket's page is as long as what it prints, so a receipt printer feeds
+// no blank paper: measured once the page (and its logo) is drawn, and again
+// just before printing. Without scripts the page stays 297 mm long.
+constexpr std::string_view SCRIPT_LONGUEUR_TICKET =
+    "<script>(function(){function ajuster(){var p=document.body&&document.body.lastElementChild,"
+    "d=p&&p.previousElementSibling;if(!d)return;"
+    "var px=d.getBoundingClientRect().bottom+window.scrollY+(parseFloat(getComputedStyle(d).marginBottom)||0),"
+    "mm=Math.max(60,Math.ceil(px*25.4/96)+12),s=document.getElementById('longueur-ticket');"
+    "if(!s){s=document.createElement('style');s.id='longueur-ticket';document.head.appendChild(s);}"
+    "s.textContent='@page{size:80mm '+mm+'mm;margin:0}';}"
+    "addEventListener('load',ajuster);addEventListener('beforeprint',ajuster);})();</script>";
+
 std::string boutonImprimer() {
   return "<button type=\"button\" onclick=\"window.print()\">" + echapperHtml(tr("Imprimer"_fr)) + "</button>";
 }
@@ -118,7 +130,9 @@ std::string pageImprimable(std::string_view titre, std::string_view corps, std::
   page += STYLE_COMMUN;
   page += style == "ticket" ? STYLE_TICKET : STYLE_A4;
   page += STYLE_IMPRESSION;
-  page += "</style></head><body>";
+  page += "</style>";
+  if (style == "ticket") page += SCRIPT_LONGUEUR_TICKET;
+  page += "</head><body>";
   page += corps;
   page += "<p style=\"text-align:center\">" + boutonImprimer() + "</p></body></html>";
   return page;
