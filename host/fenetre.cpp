@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "host/commandes.hpp"
 #include "host/donnees.hpp"
+#include "host/geometrie.hpp"
 #include "host/plateforme.hpp"
 #include "ui/core/application.hpp"
 #include "ui/core/ressources.hpp"
@@ -256,6 +258,19 @@ void poserIcone(GtkWindow* fenetre) {
   g_object_unref(chargeur);
 }
 
+// The work area (the screen less its panels) of the screen the window opens
+// on: the primary one, else the first.
+std::optional<TailleFenetre> zoneDeTravail() {
+  GdkDisplay* affichage = gdk_display_get_default();
+  if (!affichage) return std::nullopt;
+  GdkMonitor* ecran = gdk_display_get_primary_monitor(affichage);
+  if (!ecran && gdk_display_get_n_monitors(affichage) > 0) ecran = gdk_display_get_monitor(affichage, 0);
+  if (!ecran) return std::nullopt;
+  GdkRectangle zone{};
+  gdk_monitor_get_workarea(ecran, &zone);
+  return TailleFenetre{zone.width, zone.height};
+}
+
 void demarrer(const std::string& message) {
   throw std::runtime_error(message);
 }
@@ -383,12 +398,14 @@ void construire(GtkApplication* app, Execution& x) {
 
   GtkWidget* fenetreGtk = gtk_application_window_new(app);
   gtk_window_set_title(GTK_WINDOW(fenetreGtk), "ZAMBU KOLI");
-  gtk_window_set_default_size(GTK_WINDOW(fenetreGtk), 1440, 900);
+  const GeometrieFenetre geometrie = geometrieFenetre(zoneDeTravail());
+  gtk_window_set_default_size(GTK_WINDOW(fenetreGtk), geometrie.initiale.largeur, geometrie.initiale.hauteur);
   GdkGeometry minimum{};
-  minimum.min_width = 1000;
-  minimum.min_height = 700;
+  minimum.min_width = geometrie.minimum.largeur;
+  minimum.min_height = geometrie.minimum.hauteur;
   gtk_window_set_geometry_hints(GTK_WINDOW(fenetreGtk), nullptr, &minimum, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(GTK_WINDOW(fenetreGtk), TRUE);
+  if (geometrie.agrandie) gtk_window_maximize(GTK_WINDOW(fenetreGtk));
   poserIcone(GTK_WINDOW(fenetreGtk));
   gtk_container_add(GTK_CONTAINER(fenetreGtk), GTK_WIDGET(vue));
   x.fenetreGtk = fenetreGtk;

@@ -13,10 +13,11 @@ nettoyer() {
 }
 
 # Xvfb picks a free display itself and writes its number on descriptor 3.
+# The screen is WIDTHxHEIGHT when given (1440x900 by default).
 # Fails (status 1) when no display came up; $tmp/xvfb.log says why.
 demarrer_xvfb() {
   exec 3> "$tmp/affichage"
-  Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1440x900}x24" -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
   xvfb_pid=$!
   exec 3>&-
   for _ in $(seq 1 100); do

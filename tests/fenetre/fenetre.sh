@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Window test: starts the real program under Xvfb with a temporary user, waits
-# for the page to report its first render, takes a screenshot and checks that
-# it is not blank.
+# Window test: starts the real program under Xvfb with a temporary user, on
+# the screen of a small laptop (1366 x 768, smaller than the window's usual
+# 1440 x 900), waits for the page to report its first render, checks that the
+# window fits the screen, takes a screenshot and checks that it is not blank.
 #   tests/fenetre/fenetre.sh [BUILD_DIR]
 # Then a second start hands over to the running window (over a private session
 # bus) and ends; a development server or a window without the bus on the same
@@ -33,7 +34,8 @@ echouer() {
 command -v Xvfb >/dev/null || echouer "Xvfb n'est pas installé"
 command -v import >/dev/null || echouer "import (imagemagick) n'est pas installé"
 
-demarrer_xvfb || echouer "Xvfb n'a pas démarré : $(cat "$tmp/xvfb.log")"
+ecran=1366x768
+demarrer_xvfb "$ecran" || echouer "Xvfb n'a pas démarré : $(cat "$tmp/xvfb.log")"
 
 home="$tmp/home"
 mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/Documents" "$home/Downloads" "$tmp/run" "$tmp/t"
@@ -49,9 +51,11 @@ fi
 utilisateur() {
   env -i PATH="/usr/bin:/bin" LANG=C.UTF-8 TZ=Africa/Niamey DISPLAY="$DISPLAY" HOME="$home" \
     XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-    XDG_RUNTIME_DIR="$tmp/run" TMPDIR="$tmp/t" DBUS_SESSION_BUS_ADDRESS="$adresse_bus" "$@"
+    XDG_RUNTIME_DIR="$tmp/run" TMPDIR="$tmp/t" DBUS_SESSION_BUS_ADDRESS="$adresse_bus" \
+    ${KOBEL_MESURE:+KOBEL_MESURE="$KOBEL_MESURE"} "$@"
 }
-utilisateur "$programme" >"$tmp/sortie" 2>"$tmp/erreurs" &
+echo '`${innerWidth}x${innerHeight}`' > "$tmp/taille.js"
+KOBEL_MESURE="$tmp/taille.js" utilisateur "$programme" >"$tmp/sortie" 2>"$tmp/erreurs" &
 prog_pid=$!
 
 limite=$((SECONDS + delai))
@@ -72,6 +76,15 @@ while :; do
   sleep 0.5
 done
 [ -n "${KOBEL_CAPTURE:-}" ] && cp "$capture" "$KOBEL_CAPTURE"
+# A window larger than the screen would hide its right and bottom edges (a
+# capture is cut at the screen's edges: the page gives its own size).
+limite=$((SECONDS + 20))
+until grep -q "^Mesure : " "$tmp/erreurs"; do
+  [ "$SECONDS" -lt "$limite" ] || echouer "la page n'a pas donné sa taille"
+  sleep 0.2
+done
+taille="$(sed -n 's/^Mesure : //p' "$tmp/erreurs" | head -n 1)"
+[ "$taille" = "$ecran" ] || echouer "la fenêtre mesure $taille sur un écran de $ecran"
 ecart="$(identify -format '%[fx:standard_deviation]' "$capture" 2>/dev/null)"
 [ -n "$ecart" ] || echouer "capture illisible"
 awk -v e="$ecart" -v s="$seuil" 'BEGIN { exit !(e > s) }' || echouer "la fenêtre est vide (écart type $ecart)"
