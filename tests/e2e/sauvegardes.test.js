@@ -157,3 +157,59 @@ test('restauration d’une sauvegarde claire ; un fichier modifié ne restaure r
   await page.getByTestId('nom-entreprise').filter({ hasText: 'Boutique Aïcha' }).waitFor();
   assert.deepEqual(app.erreursPage, []);
 });
+
+test('« Dernière sauvegarde » : l’alerte se voit sur toute la carte après plus de 7 jours entiers', async () => {
+  const il = (ms) => new Date(Date.now() - ms).toISOString();
+  const JOUR = 86400000;
+  const cas = [
+    { depuis: 7 * JOUR + 23 * 3600000, alerte: false },
+    { depuis: 8 * JOUR + 60000, alerte: true },
+    { depuis: null, alerte: true },  // no backup yet
+  ];
+  for (const { depuis, alerte } of cas) {
+    const cles = { 'kobel-durim-sauvegarde-auto-active': 'non' };
+    if (depuis !== null) cles['kobel-durim-sauvegarde-derniere'] = il(depuis);
+    const app = await ouvrirParametres({ cles });
+    const valeur = app.page.getByTestId('derniere-sauvegarde');
+    const carte = valeur.locator('..');
+    const [couleur, fond] = await Promise.all([
+      valeur.evaluate((e) => getComputedStyle(e).color),
+      carte.evaluate((e) => getComputedStyle(e).backgroundColor),
+    ]);
+    const message = `${depuis} ms : ${couleur} sur ${fond}`;
+    if (alerte) {
+      assert.equal(couleur, 'rgb(168, 91, 19)', message);  // #a85b13
+      assert.notEqual(fond, 'rgb(255, 255, 255)', message);
+    } else {
+      assert.notEqual(couleur, 'rgb(168, 91, 19)', message);
+      assert.equal(fond, 'rgb(255, 255, 255)', message);
+    }
+    if (depuis === null) assert.equal(await valeur.textContent(), 'Aucune sauvegarde');
+    await app.fermer();
+  }
+});
+
+test('le clavier garde sa place : après une sauvegarde, après « Annuler » ou Échap sur le panneau', async () => {
+  assert.ok(claire, 'la sauvegarde claire du premier test');
+  const app = await ouvrirParametres({ cles: DONNEES });
+  const { page } = app;
+  const actif = () => page.evaluate(() => document.activeElement?.dataset.testid ?? document.activeElement?.tagName);
+  const attendreActif = (id) => page.waitForFunction((id) => document.activeElement?.dataset.testid === id, id);
+
+  // Enter in the password field: the buttons are disabled while it works.
+  await page.getByTestId('mdp-sauvegarde').fill(MOT_DE_PASSE);
+  await page.getByTestId('mdp-sauvegarde').press('Enter');
+  await page.getByText(/^Sauvegarde terminée : /).waitFor();
+  await attendreActif('bouton-sauvegarder').catch(async () => assert.fail(`focus sur ${await actif()}`));
+
+  const fichier = path.join(app.dossiers.racine, 'claire.json');
+  await writeFile(fichier, claire);
+  for (const fermer of ['Annuler', 'Escape']) {
+    await page.getByTestId('fichier-restauration').setInputFiles(fichier);
+    await attendreActif('annuler-restauration');
+    await page.keyboard.press(fermer === 'Annuler' ? 'Enter' : 'Escape');
+    await page.getByTestId('panneau-restauration').waitFor({ state: 'detached' });
+    await attendreActif('fichier-restauration').catch(async () => assert.fail(`${fermer} : focus sur ${await actif()}`));
+  }
+  assert.deepEqual(app.erreursPage, []);
+});

@@ -78,9 +78,20 @@ Noeud derniereSauvegarde(Contexte& ctx) {
   int64_t ms = 0;
   bool connue = texte && lireInstant(*texte, ms);
   bool ancienne = !connue || (ctx.env.maintenantMs() - ms) / JOUR_MS > 7;
+  // The whole card says it too: the warning colour alone is close to the
+  // accent of the administration space.
+  c.classeSi(ancienne, "indicateur-alerte");
   Noeud v = el("strong", ancienne ? "valeur valeur-alerte" : "valeur valeur-accent").testid("derniere-sauvegarde");
-  if (connue) v.sansTraduction() << dateLongueHeure(*texte);
-  else v << "Aucune sauvegarde"_fr;
+  if (connue) {
+    // "31 mars 2026 à 09:15": on a narrow card the time stays with its "à".
+    std::string date = dateLongueHeure(*texte);
+    size_t heure = date.rfind(' '), avant = heure == std::string::npos ? heure : date.rfind(' ', heure - 1);
+    v.sansTraduction();
+    if (avant == std::string::npos) v << date;
+    else v << date.substr(0, avant + 1) << (el("span", "sans-coupure") << date.substr(avant + 1));
+  } else {
+    v << "Aucune sauvegarde"_fr;
+  }
   c << v;
   return c;
 }
@@ -228,6 +239,11 @@ Noeud rendreSection(Contexte& ctx) {
 const char* const SELECTEUR_MDP_LECTURE = "[data-testid=\"mdp-lecture\"]";
 // The panel opens with its harmless choice under the keyboard (and in view).
 const char* const SELECTEUR_ANNULER = "[data-testid=\"annuler-restauration\"]";
+// Where the keyboard goes back to: a button disabled while it worked, or the
+// panel and the password form closed, leave the page without a focus.
+const char* const SELECTEUR_SAUVEGARDER = "[data-testid=\"bouton-sauvegarder\"]";
+const char* const SELECTEUR_RESTAURER = "[data-testid=\"fichier-restauration\"]";
+const char* const SELECTEUR_REMPLACER = "[data-testid=\"bouton-remplacer\"]";
 
 void lireFichier(Contexte& ctx, EtatSauvegarde& e, const Evenement& ev) {
   e.fichierProtege.reset();
@@ -287,6 +303,7 @@ void executerSauvegarde(Contexte& ctx, EtatSauvegarde& e) {
   } catch (const std::exception& err) {
     e.dire(GenreStatut::erreur, traduire("Sauvegarde impossible : {1}"_fr, {{"1", err.what()}}));
   }
+  ctx.focus(SELECTEUR_SAUVEGARDER, 30);
 }
 
 void executerRestauration(Contexte& ctx, EtatSauvegarde& e) {
@@ -307,6 +324,7 @@ void executerRestauration(Contexte& ctx, EtatSauvegarde& e) {
   } catch (const ErreurMetier& err) {
     oublierSiVidee();
     e.dire(GenreStatut::erreur, err.what());
+    ctx.focus(e.lecture ? SELECTEUR_REMPLACER : SELECTEUR_RESTAURER, 30);
     return;
   } catch (const std::exception& err) {
     oublierSiVidee();
@@ -368,9 +386,10 @@ const ActionSauvegarde ACTIONS[] = {
     {"lire-protegee", false,
      [](Contexte& ctx, EtatSauvegarde& e, const Evenement& ev) { lireFichierProtege(ctx, e, ev); }},
     {"annuler", false,
-     [](Contexte&, EtatSauvegarde& e, const Evenement&) {
+     [](Contexte& ctx, EtatSauvegarde& e, const Evenement&) {
        e.lecture.reset();
        e.taire();
+       ctx.focus(SELECTEUR_RESTAURER, 30);
      }},
     {"restaurer", false, restaurer},
     {"auto", false,
@@ -413,6 +432,7 @@ bool echap(Contexte& ctx) {
   e.lecture.reset();
   e.fichierProtege.reset();
   e.taire();
+  ctx.focus(SELECTEUR_RESTAURER, 30);
   return true;
 }
 

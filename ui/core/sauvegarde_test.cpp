@@ -892,6 +892,7 @@ TEST(SectionSauvegardes, CartesBoutonEtDossier) {
   EXPECT_TRUE(contient(h, "03 · PROTECTION"));
   EXPECT_TRUE(contient(h, "💾 Données et sauvegardes"));
   EXPECT_TRUE(contient(h, "valeur valeur-alerte\" data-testid=\"derniere-sauvegarde\">Aucune sauvegarde"));
+  EXPECT_TRUE(contient(h, "<div class=\"indicateur-sauvegarde indicateur-alerte\"><span class=\"etiquette\">Dernière sauvegarde"));
   EXPECT_TRUE(contient(h, "💾 Sauvegarder maintenant"));
   EXPECT_TRUE(contient(h, "<strong>Documents › KOBEL Sauvegardes › KOBEL DURIM</strong>"));
   EXPECT_TRUE(contient(h, "data-testid=\"sauvegarde-auto\" checked"));
@@ -920,16 +921,23 @@ TEST(SectionSauvegardes, CartesBoutonEtDossier) {
   EXPECT_TRUE(contient(h, "statut-succes"));
   EXPECT_TRUE(contient(h, "Sauvegarde terminée : 1\u202F234 enregistrement(s) dans « " + std::string(DOSSIER) +
                               "/sauvegarde-2026-03-31-091500.json »."));
-  EXPECT_TRUE(contient(h, "valeur valeur-accent\" data-testid=\"derniere-sauvegarde\" data-sans-traduction>31 mars 2026 à 09:15"));
+  EXPECT_TRUE(contient(h, "valeur valeur-accent\" data-testid=\"derniere-sauvegarde\" data-sans-traduction>31 mars 2026 "
+                          "<span class=\"sans-coupure\">à 09:15</span>"));
+  EXPECT_FALSE(contient(h, "indicateur-alerte"));
   EXPECT_TRUE(contient(h, "data-testid=\"dossier-sauvegardes\">" + std::string(DOSSIER) + "</strong>"));
   EXPECT_TRUE(contient(h, "💾 Sauvegarder maintenant"));  // the password is not kept
   EXPECT_EQ(Banc::effets(r, "valeur", "selecteur"), std::vector<std::string>{"[data-testid=\"mdp-sauvegarde\"]"});
 
   // More than 7 whole days later, the warning colour again.
+  // The card itself is marked, not only its value's colour.
   b.horloge.avancer(8 * 86400000LL);
-  EXPECT_TRUE(contient(section(b), "valeur valeur-alerte\" data-testid=\"derniere-sauvegarde\" data-sans-traduction>31 mars 2026"));
-  b.horloge.avancer(-1 * 86400000LL);
-  EXPECT_TRUE(contient(section(b), "valeur valeur-accent\" data-testid=\"derniere-sauvegarde\""));
+  h = section(b);
+  EXPECT_TRUE(contient(h, "valeur valeur-alerte\" data-testid=\"derniere-sauvegarde\" data-sans-traduction>31 mars 2026"));
+  EXPECT_TRUE(contient(h, "<div class=\"indicateur-sauvegarde indicateur-alerte\"><span class=\"etiquette\">Dernière sauvegarde"));
+  b.horloge.avancer(-1);  // 7 days, 23:59:59.999: not yet
+  h = section(b);
+  EXPECT_TRUE(contient(h, "valeur valeur-accent\" data-testid=\"derniere-sauvegarde\""));
+  EXPECT_FALSE(contient(h, "indicateur-alerte"));
 
   b.envoyer("sauvegarde.auto", Json{{"auto", false}});
   EXPECT_EQ(b.stockage.lireTexte(CLE_AUTO_ACTIVE).value_or(""), "non");
