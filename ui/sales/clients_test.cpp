@@ -15,6 +15,7 @@
 #include "ui/money/pertes.hpp"
 #include "ui/sales/banc_ventes.hpp"
 #include "ui/sales/clients.hpp"
+#include "ui/sales/imprimables.hpp"
 #include "ui/sales/releve.hpp"
 
 namespace kobel {
@@ -394,6 +395,25 @@ TEST(Releve, SoldeCourantResteAPayerEtEchappement) {
   EXPECT_EQ(page.find("9\u202f999"), std::string::npos);  // the cancelled sale
   EXPECT_EQ(page.find("77 FCFA"), std::string::npos);     // another customer's
   EXPECT_EQ(page.find("50 FCFA"), std::string::npos);     // the cancelled payment
+}
+
+// Thousands of sales give a statement above what the host opens: the host is
+// not called and the message says why.
+TEST(Releve, TropGrandPourLePosteDitEnMots) {
+  essai::Banc b;
+  Client c;
+  c.id = "a";
+  c.code = "CLI-0001";
+  c.nom = std::string(150, 'n');
+  std::vector<Vente> ventes;
+  for (int i = 0; i < 14000; ++i) ventes.push_back(vente("v" + std::to_string(i), "a", "2026-03-01T09:00:00.000Z", 1000));
+  ASSERT_GT(pageReleve(b.env, c, ventes, {}, 0).size(), TAILLE_MAX_IMPRIMABLE);
+  Contexte ctx(b.env, b.session);
+  EXPECT_NO_THROW(imprimerReleve(ctx, c, ventes, {}, 0));
+  for (const auto& a : b.hote.appels) EXPECT_NE(a.commande, "open_commercial_document");
+  auto messages = essai::Banc::effets(Json{{"effets", ctx.effets()}}, "alerte");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].starts_with("Ce document est trop volumineux pour être ouvert (")) << messages[0];
 }
 
 }  // namespace

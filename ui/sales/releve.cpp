@@ -58,8 +58,8 @@ std::string pageReleve(Environnement& env, const Client& client, const std::vect
 
 void imprimerReleve(Contexte& ctx, const Client& client, const std::vector<Vente>& ventes,
                     const std::vector<Encaissement>& encaissements, int64_t du) {
-  ouvrirDocumentCommercial(ctx, pageReleve(ctx.env, client, ventes, encaissements, du), "REL-" + client.code,
-                           "Facture");
+  // Years of sales can make a page above what the host opens: said in words, never sent.
+  ouvrirImprimable(ctx, pageReleve(ctx.env, client, ventes, encaissements, du), "REL-" + client.code, "Facture");
 }
 
 }  // namespace kobel
