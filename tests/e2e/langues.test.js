@@ -3,7 +3,8 @@
 // reload the page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { demarrer } from './outils.js';
+import { demarrer, ouvrirModule } from './outils.js';
+import { FIXTURE } from './caisse-donnees.js';
 
 async function avec(options, f) {
   const app = await demarrer(options);
@@ -94,4 +95,26 @@ test('au Ghana, les prix du catalogue sont en GH₵ ; en Niger, en FCFA', async 
       assert.ok((await ligne.textContent()).includes(`1\u202F250 ${monnaie}`), await ligne.textContent());
     });
   }
+});
+
+test('en anglais, les deux-points et le mode de paiement s’écrivent à l’anglaise', async () => {
+  await avec({ cles: { ...FIXTURE, 'kobel-durim-langue': 'en' } }, async ({ page, contexte }) => {
+    // The payment dialog: "Balance due: …" and the field "Payment method".
+    await ouvrirModule(page, 'clients');
+    await page.getByRole('button', { name: 'Take payment' }).click();
+    const dialogue = page.getByRole('dialog');
+    assert.equal((await dialogue.getByTestId('paiement-reste').innerText()).split('\n')[0], 'Balance due: 8,000 FCFA');
+    assert.equal(await dialogue.getByLabel('Payment method').inputValue(), 'Espèces');
+    await dialogue.getByRole('button', { name: 'Cancel' }).click();
+    // The receipt of the earlier sale.
+    await ouvrirModule(page, 'ventes-achats');
+    await page.getByRole('button', { name: 'All', exact: true }).click();
+    const onglet = contexte.waitForEvent('page');
+    await page.getByRole('row').filter({ hasText: 'REC-2026-000001' }).getByRole('button', { name: 'Receipt' }).click();
+    const recu = await onglet;
+    await recu.waitForLoadState();
+    const texte = await recu.locator('body').innerText();
+    assert.match(texte, /Customer: Awa Diallo/);
+    assert.doesNotMatch(texte, / :/);
+  });
 });

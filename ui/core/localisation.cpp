@@ -197,6 +197,8 @@ std::string trTexte(std::string_view texte) { return adapterTexte(traduireBrut(t
 
 std::string tr(TexteFr texte) { return trTexte(texte.fr); }
 
+std::string_view deuxPoints() { return etat().langue == "fr" ? " : " : ": "; }
+
 std::string remplacerMarques(std::string_view modele, Valeurs valeurs) {
   std::string r;
   r.reserve(modele.size());

@@ -146,6 +146,15 @@ TEST_F(Langues, DictionnairesEmbarques) {
   EXPECT_EQ(trTexte("Saituna"), "Saituna");
 }
 
+// French sets a space before the colon; English and Hausa do not.
+TEST_F(Langues, DeuxPointsSelonLaLangue) {
+  EXPECT_EQ(tr("Total"_fr) + std::string(deuxPoints()) + "5", "Total : 5");
+  anglais();
+  EXPECT_EQ(tr("Total"_fr) + std::string(deuxPoints()) + "5", "Total: 5");
+  definirLangue("ha", {{"Total", "Jimla"}});
+  EXPECT_EQ(tr("Total"_fr) + std::string(deuxPoints()) + "5", "Jimla: 5");
+}
+
 TEST_F(Langues, LaCoquilleSuitLaLangueAuDemarrage) {
   essai::Banc b;
   b.stockage.ecrireTexte("kobel-durim-langue", "en");

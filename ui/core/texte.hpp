@@ -23,6 +23,9 @@ constexpr TexteFr operator""_fr(const char* s, std::size_t n) { return TexteFr{s
 std::string tr(TexteFr texte);
 // Same for a French text known only at run time (a stored message, a label).
 std::string trTexte(std::string_view texte);
+// The colon between a label and its value, as the interface language writes it:
+// " : " in French, ": " in English and Hausa ("Client : Awa", "Customer: Awa").
+std::string_view deuxPoints();
 
 // Translation with placeholders {1}, {2}, {nom}: replaced in one pass, so that a
 // value holding "{2}" is never substituted again.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/localisation.hpp"
 
 namespace kobel {
 
@@ -383,6 +384,18 @@ TEST(JournalCsv, ColonnesEtMontants) {
             "\xEF\xBB\xBF\"Date\";\"Compte\";\"Nature\";\"Libellé\";\"Référence\";\"Entrée\";\"Sortie\"\r\n"
             "\"10/03/2026\";\"Caisse\";\"Dépense\";\"'=Loyer\";\"OPE-2026-000001\";\"\";\"1500\"\r\n"
             "\"09/03/2026\";\"\";\"Paiement d'un client\";\"Paiement d'un client\";\"ENC-2026-000001\";\"2000\";\"\"");
+}
+
+// The headers in the interface language: "Entrée" and "Sortie" are also the stock
+// screen's buttons, so the one English word must suit money too.
+TEST(JournalCsv, EntetesEnAnglais) {
+  essai::Banc b;
+  b.stockage.ecrireTexte("kobel-durim-langue", "en");
+  chargerLangue(b.stockage);
+  const std::string csv = csvJournal({}, comptesDefaut());
+  b.stockage.ecrireTexte("kobel-durim-langue", "fr");
+  chargerLangue(b.stockage);
+  EXPECT_EQ(csv, "\xEF\xBB\xBF\"Date\";\"Account\";\"Type\";\"Label\";\"Reference\";\"In\";\"Out\"");
 }
 
 }  // namespace kobel

@@ -331,11 +331,11 @@ class EcranCaisse : public EcranModule {
     Noeud reglement = el("div", "reglement").attr("aria-live", "polite").testid("reglement");
     if (calcul.reglement.rendu > 0)
       reglement << (el("p", "a-rendre").testid("a-rendre")
-                    << (el("span") << "À rendre"_fr) << " : "
+                    << (el("span") << "À rendre"_fr) << deuxPoints()
                     << (el("strong") << formatMontant(static_cast<double>(calcul.reglement.rendu))));
     if (calcul.reglement.reste > 0) {
       Noeud p = el("p", "reste-credit").testid("reste-credit");
-      p << (el("span") << "Reste en crédit"_fr) << " : "
+      p << (el("span") << "Reste en crédit"_fr) << deuxPoints()
         << (el("strong") << formatMontant(static_cast<double>(calcul.reglement.reste)));
       auto clients = lireClients(ctx.env);
       if (const Client* c = client(*clients)) p << " (" << (el("span").sansTraduction() << c->nom) << ")";
@@ -410,14 +410,14 @@ class EcranCaisse : public EcranModule {
     Noeud contenu = el("div", "contenu-confirmation");
     Noeud liste = el("ul", "lignes-confirmation");
     for (const auto& l : saisie_.panier)
-      liste << (el("li") << formatNombre(l.quantite) << " × " << (el("span").sansTraduction() << l.libelle) << " : "
+      liste << (el("li") << formatNombre(l.quantite) << " × " << (el("span").sansTraduction() << l.libelle) << deuxPoints()
                          << (el("strong") << formatMontant(static_cast<double>(montantLigne(l)))));
     contenu << std::move(liste);
     Noeud resume = el("p", "resume-confirmation").testid("resume-confirmation");
-    resume << "Total"_fr << " : " << (el("strong") << formatMontant(static_cast<double>(calcul.total))) << " · "
-           << "Payé"_fr << " : " << formatMontant(static_cast<double>(calcul.reglement.paye));
+    resume << "Total"_fr << deuxPoints() << (el("strong") << formatMontant(static_cast<double>(calcul.total))) << " · "
+           << "Payé"_fr << deuxPoints() << formatMontant(static_cast<double>(calcul.reglement.paye));
     if (calcul.reglement.reste > 0) {
-      resume << " · " << "Crédit"_fr << " : " << formatMontant(static_cast<double>(calcul.reglement.reste));
+      resume << " · " << "Crédit"_fr << deuxPoints() << formatMontant(static_cast<double>(calcul.reglement.reste));
       if (c) resume << " (" << (el("span").sansTraduction() << c->nom) << ")";
     }
     contenu << std::move(resume);

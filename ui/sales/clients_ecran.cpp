@@ -347,7 +347,7 @@ class EcranClients : public EcranModule {
     Noeud form = el("form", "formulaire").surEnvoi("clients.payer").surSaisie("clients.brouillon-paiement");
     form.surChangement("clients.brouillon-paiement").attr("autocomplete", "off");
     form << (el("p", "texte-section").testid("paiement-reste")
-             << "Reste dû"_fr << std::string(" : ") << (el("strong") << montant(du)) << Noeud("br")
+             << "Reste dû"_fr << deuxPoints() << (el("strong") << montant(du)) << Noeud("br")
              << (el("small", "indication") << "Le paiement solde d'abord la dette la plus ancienne."_fr));
     Noeud grille = el("div", "grille-champs");
     grille << champ("Montant reçu (FCFA)"_fr,

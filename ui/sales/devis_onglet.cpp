@@ -230,7 +230,7 @@ Noeud dialogueFacturation(const DocumentCommercial& d, const BrouillonFacturatio
   form << champFormulaire(b.formulaire);
   form << (el("p", "resume-lignes").sansTraduction().testid("lignes-facture") << resumeLignes(d.lignes));
   // What is owed, discount included: the field's placeholder alone goes as soon as one types.
-  std::string aPayer = tr("Total"_fr) + " : " + formatMontant(static_cast<double>(d.total));
+  std::string aPayer = tr("Total"_fr) + std::string(deuxPoints()) + formatMontant(static_cast<double>(d.total));
   if (d.remise > 0) aPayer += " (" + tr("Remise"_fr) + " − " + formatMontant(static_cast<double>(d.remise)) + ")";
   form << (el("p", "resume-achat").sansTraduction().testid("total-facture") << aPayer);
   Noeud grille = el("div", "grille-champs");
@@ -285,7 +285,7 @@ void lireEdition(Contexte& ctx, BrouillonDocument& b, const Evenement& e) {
 }
 
 std::string texteTotal(const BrouillonDocument& b) {
-  return tr("Total"_fr) + " : " + formatMontant(static_cast<double>(totalDuBrouillon(b)));
+  return tr("Total"_fr) + std::string(deuxPoints()) + formatMontant(static_cast<double>(totalDuBrouillon(b)));
 }
 
 bool estChiffre(const std::string& champ) {

@@ -62,7 +62,7 @@ std::string pageRecu(Environnement& env, const Vente& vente) {
 
   corps += "<p>" + e(tr("Reçu n°"_fr)) + " <strong>" + e(vente.numero) + "</strong><br>" +
            e(formatDateHeure(vente.date));
-  if (client) corps += "<br>" + e(tr("Client"_fr)) + " : " + e(client->nom);
+  if (client) corps += "<br>" + e(tr("Client"_fr) + std::string(deuxPoints())) + e(client->nom);
   if (vente.annulee) corps += "<br><strong>*** " + e(tr("ANNULÉ"_fr)) + " ***</strong>";
   corps += "</p>";
 
@@ -112,7 +112,7 @@ std::string pageFacture(Environnement& env, const Vente& vente) {
 
   std::string corps = enteteA4(gauche, droite);
 
-  corps += "<p class=\"client\"><strong>" + e(tr("Client"_fr)) + " :</strong> ";
+  corps += "<p class=\"client\"><strong>" + e(tr("Client"_fr) + std::string(deuxPoints().substr(0, deuxPoints().size() - 1))) + "</strong> ";
   if (client) {
     corps += e(client->nom);
     if (!rogner(client->telephone).empty()) corps += " · " + e(rogner(client->telephone));

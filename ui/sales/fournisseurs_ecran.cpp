@@ -89,9 +89,9 @@ Chiffres chiffresAchat(const BrouillonAchat& b, Erreurs* erreurs) {
 }
 
 std::string texteResume(const Chiffres& c) {
-  std::string resume = tr("Total"_fr) + " : " + formatMontant(static_cast<double>(c.total));
+  std::string resume = tr("Total"_fr) + std::string(deuxPoints()) + formatMontant(static_cast<double>(c.total));
   if (c.paye < c.total)
-    resume += " · " + tr("Dette fournisseur"_fr) + " : " + formatMontant(static_cast<double>(c.total - c.paye));
+    resume += " · " + tr("Dette fournisseur"_fr) + std::string(deuxPoints()) + formatMontant(static_cast<double>(c.total - c.paye));
   return resume;
 }
 

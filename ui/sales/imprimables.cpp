@@ -223,7 +223,7 @@ std::string enteteA4(std::string_view gauche, std::string_view droite) {
 
 std::string blocDocumentA4(std::string_view titre, std::string_view numero, std::string_view date) {
   return "<h1>" + echapperHtml(titre) + "</h1><p>" + echapperHtml(tr("N°"_fr)) + " <strong>" + echapperHtml(numero) +
-         "</strong></p><p>" + echapperHtml(tr("Date"_fr)) + " : " + echapperHtml(date) + "</p>";
+         "</strong></p><p>" + echapperHtml(tr("Date"_fr) + std::string(deuxPoints())) + echapperHtml(date) + "</p>";
 }
 
 std::string tableauImprimable(const std::vector<ColonneImprimable>& colonnes,

@@ -323,7 +323,7 @@ class EcranInventaire : public EcranModule {
     Noeud pied = el("div", "pied-comptage");
     Noeud resume = el("p", "resume-ecart").testid("ecart-total");
     if (couts) {
-      resume << (el("strong") << (tr("Écart total en valeur"_fr) + " : " + formatMontant(static_cast<double>(ecartTotal))))
+      resume << (el("strong") << (tr("Écart total en valeur"_fr) + std::string(deuxPoints()) + formatMontant(static_cast<double>(ecartTotal))))
              << ". ";
     }
     resume << "Les articles non comptés ne sont pas modifiés."_fr;

@@ -174,7 +174,7 @@ class EcranVentes : public EcranModule {
     numero << (el("strong").sansTraduction() << v.numero);
     if (v.annulee)
       numero << (el("small", "sous-ligne motif-annulation")
-                 << "Annulée"_fr << " : " << (el("span").sansTraduction() << v.motifAnnulation));
+                 << "Annulée"_fr << deuxPoints() << (el("span").sansTraduction() << v.motifAnnulation));
     tr_ << std::move(numero);
     tr_ << (el("td", "date-vente") << formatJourHeure(v.date));
     const std::string client = nomClient(ctx.env, v.clientId);
