@@ -466,6 +466,10 @@ int lancerFenetre() {
   }
   if (g_application_get_is_remote(G_APPLICATION(app))) {
     g_application_activate(G_APPLICATION(app));
+    // The activation is only queued on the session bus: sent before the
+    // process ends, or the running window may never hear of it.
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app)))
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     std::fputs("ZAMBU KOLI est déjà ouvert : sa fenêtre est ramenée au premier plan.\n", stderr);
     g_object_unref(app);
     return 0;
