@@ -127,33 +127,35 @@ describe('registre des ventes (propriétaire)', () => {
     await page.getByTestId('registre-ventes').waitFor();
   });
 
-  test('sur une fenêtre de 1024 × 768, le registre tient sans défilement et ses boutons restent visibles', async () => {
+  test('sur une fenêtre de 1024 ou 1366 × 768, le registre tient sans défilement et ses boutons restent visibles', async () => {
     const { page } = k;
-    await page.setViewportSize({ width: 1024, height: 768 });
-    try {
-      await choisirPeriode(page, 'Tout');
-      const carte = page.getByTestId('registre-ventes');
-      const [visible, totale] = await carte.evaluate((c) => [c.clientWidth, c.scrollWidth]);
-      assert.ok(totale <= visible, `${totale} > ${visible}`);
-      // Column headings on one line; each row's "Reçu" and "Facture" side by side, not stacked.
-      const disposition = await carte.evaluate((c) => {
-        const lignes = (el) => {
-          const r = document.createRange();
-          r.selectNodeContents(el);
-          return new Set([...r.getClientRects()].map((x) => Math.round(x.top))).size;
-        };
-        return {
-          entetes: [...c.querySelectorAll('thead th')].filter((th) => th.textContent).map((th) => [th.textContent, lignes(th)]),
-          boutons: [...c.querySelectorAll('.boutons-ligne')].map((td) => {
-            const [recu, facture] = td.querySelectorAll('button');
-            return Math.abs(recu.getBoundingClientRect().top - facture.getBoundingClientRect().top) < 2;
-          }),
-        };
-      });
-      for (const [entete, n] of disposition.entetes) assert.equal(n, 1, entete);
-      assert.ok(disposition.boutons.length === 5 && disposition.boutons.every(Boolean), JSON.stringify(disposition.boutons));
-    } finally {
-      await page.setViewportSize({ width: 1440, height: 900 });
+    for (const largeur of [1024, 1366]) {
+      await page.setViewportSize({ width: largeur, height: 768 });
+      try {
+        await choisirPeriode(page, 'Tout');
+        const carte = page.getByTestId('registre-ventes');
+        const [visible, totale] = await carte.evaluate((c) => [c.clientWidth, c.scrollWidth]);
+        assert.ok(totale <= visible, `${largeur} px : ${totale} > ${visible}`);
+        // Column headings on one line; each row's "Reçu" and "Facture" side by side, not stacked.
+        const disposition = await carte.evaluate((c) => {
+          const lignes = (el) => {
+            const r = document.createRange();
+            r.selectNodeContents(el);
+            return new Set([...r.getClientRects()].map((x) => Math.round(x.top))).size;
+          };
+          return {
+            entetes: [...c.querySelectorAll('thead th')].filter((th) => th.textContent).map((th) => [th.textContent, lignes(th)]),
+            boutons: [...c.querySelectorAll('.boutons-ligne')].map((td) => {
+              const [recu, facture] = td.querySelectorAll('button');
+              return Math.abs(recu.getBoundingClientRect().top - facture.getBoundingClientRect().top) < 2;
+            }),
+          };
+        });
+        for (const [entete, n] of disposition.entetes) assert.equal(n, 1, entete);
+        assert.ok(disposition.boutons.length === 5 && disposition.boutons.every(Boolean), JSON.stringify(disposition.boutons));
+      } finally {
+        await page.setViewportSize({ width: 1440, height: 900 });
+      }
     }
   });
 
