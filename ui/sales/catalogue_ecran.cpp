@@ -81,6 +81,7 @@ class EcranCatalogue : public EcranModule {
         {"fermer", OUVRIR_LE_MODULE, &EcranCatalogue::fermer},
         {"brouillon", OUVRIR_LE_MODULE, &EcranCatalogue::brouillon},
         {"effacer-code", OUVRIR_LE_MODULE, &EcranCatalogue::effacerCode},
+        {"code-lu", OUVRIR_LE_MODULE, &EcranCatalogue::codeLu},
         {"enregistrer", OUVRIR_LE_MODULE, &EcranCatalogue::enregistrer},
     };
     return &table;
@@ -109,10 +110,17 @@ class EcranCatalogue : public EcranModule {
     dialogue_->lire(e);
     if (dialogue_->type == typeAvant) ctx.sansRendu();  // nothing to show differently
   }
+  void codeLu(Contexte& ctx, const Evenement& e) {
+    if (dialogue_) dialogue_->lire(e);
+    ctx.sansRendu();
+  }
   void effacerCode(Contexte& ctx, const Evenement& e) {
     if (!dialogue_) return;
     dialogue_->lire(e);
     dialogue_->codeBarres.clear();
+    // Said outright: the field may hold what was typed since the last drawing,
+    // which asked for an empty value too, and the page keeps typed text then.
+    ctx.fixerValeur("#champ-code-barres", "");
     ctx.focus("#champ-code-barres");
   }
 
@@ -174,7 +182,10 @@ class EcranCatalogue : public EcranModule {
     tr_ << (el("td") << (el("strong").sansTraduction() << a.nom) << std::move(details));
 
     Noeud code("td");
-    if (!a.codeBarres.empty()) code << (el("span", "code-barres").sansTraduction() << a.codeBarres);
+    // A long code (GS1 text) may wrap; an EAN-13, a GTIN-14 or an internal code stays whole.
+    if (!a.codeBarres.empty())
+      code << (el("span", longueurTexte(a.codeBarres) > 14 ? "code-barres code-long" : "code-barres").sansTraduction()
+               << a.codeBarres);
     else code << (el("em", "code-barres").sansTraduction() << codeBarresInterne(a.code)) << (" (" + tr("interne"_fr) + ")");
     tr_ << code;
 
@@ -260,6 +271,11 @@ class EcranCatalogue : public EcranModule {
     grille << champ("Prix d'achat habituel (FCFA)"_fr, saisieNombre("prixAchat", b.prixAchat), erreurDe(b, "prixAchat"));
     Noeud code = el("div", "champ-avec-bouton");
     Noeud saisieCode = saisie("text", "codeBarres", b.codeBarres).id("champ-code-barres");
+    // Its own name: the label also holds the clearing button, whose text would join it.
+    saisieCode.aria("label", "Code-barres"_fr);
+    // A scanner ends its code with Enter: that Enter keeps the code and does not
+    // save an article whose price is not typed yet.
+    saisieCode.attr("data-entree", "catalogue.code-lu").attr("spellcheck", "false");
     const std::string& erreurCode = erreurDe(b, "codeBarres");
     if (!erreurCode.empty()) saisieCode.attr("aria-invalid", "true").aria("describedby", "erreur-codeBarres");
     code << std::move(saisieCode);

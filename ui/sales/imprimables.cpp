@@ -159,6 +159,7 @@ std::string pageEtiquettes(const std::vector<DemandeEtiquette>& demandes) {
       ".grille{display:grid;grid-template-columns:repeat(3,1fr);gap:3mm}"
       ".etiquette{border:1px dashed #999;padding:2mm;display:flex;flex-direction:column;align-items:center;gap:1mm;"
       "text-align:center;break-inside:avoid;page-break-inside:avoid}"
+      ".etiquette>div{max-width:100%;overflow-wrap:anywhere}"
       ".nom{font-weight:bold;font-size:11px}"
       ".prix{font-weight:bold}"
       ".etiquette svg{max-width:100%;height:12mm}"
