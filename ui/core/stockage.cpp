@@ -576,6 +576,21 @@ bool Stockage::marquer(const std::string& cle, bool collection, std::optional<st
 
 // ---- transactions ----------------------------------------------------------------
 
+void Stockage::evenement(const std::function<void()>& f) {
+  if (profondeur_ > 0) {
+    transaction(f);
+    return;
+  }
+  versementParEtape_ = true;
+  try {
+    transaction(f);
+  } catch (...) {
+    versementParEtape_ = false;
+    throw;
+  }
+  versementParEtape_ = false;
+}
+
 void Stockage::transaction(const std::function<void()>& f) {
   if (profondeur_ > 0) {
     ++profondeur_;
@@ -586,6 +601,15 @@ void Stockage::transaction(const std::function<void()>& f) {
       throw;
     }
     --profondeur_;
+    // A step of an event ends: its pages go into the log now, so that a full
+    // disk refuses them here, in the operation that wrote, rather than at the
+    // commit after its screen took the write for done. No sync: the commit
+    // still makes the event durable, and a page written again later in the
+    // event overwrites its own frame of the log.
+    if (profondeur_ == 1 && versementParEtape_ && !echec_ && sqlite3_db_cacheflush(db_) != SQLITE_OK) {
+      echec_ = true;
+      throw ErreurStockage();
+    }
     return;
   }
   if (lectures_ > 0) throw std::logic_error("écriture pendant une lecture");
