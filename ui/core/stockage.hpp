@@ -291,6 +291,10 @@ class Stockage {
   std::map<std::string, Propre, std::less<>> propres_;  // declared key -> its table
   int profondeur_ = 0;
   bool versementParEtape_ = false;  // the outermost transaction is an event's (evenement)
+  bool versementRefuse_ = false;    // a step's pages were refused by the log in this transaction
+  // transaction(f) for a write that answers by its result: false when the
+  // log refused the step's pages, as when a statement is refused.
+  bool etapeAuResultat(const std::function<void()>& f);
   mutable int lectures_ = 0;
   bool echec_ = false;
   int64_t ecrituresPermises_ = -1;

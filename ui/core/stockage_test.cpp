@@ -606,6 +606,16 @@ TEST(Stockage, DisquePleinRefuseLEtapeQuiEcritDansUnEvenement) {
     }),
                  ErreurStockage);
     EXPECT_TRUE(refuseDansLEtape);
+    // The forms that answer by their result say false, as for any refusal.
+    int reponses = 0;
+    EXPECT_THROW(s.evenement([&] {
+      EXPECT_FALSE(s.ecrireTexte("kobel-durim-essai-v1", std::string(20000, 'y')));
+      EXPECT_FALSE(s.ecrireCollection("k", {gros, rec("a")}));
+      EXPECT_FALSE(s.supprimer("k"));
+      reponses = 3;
+    }),
+                 ErreurStockage);
+    EXPECT_EQ(reponses, 3);
     // Outside an event the step is the whole transaction: its commit refuses.
     EXPECT_THROW(s.ecrireTexte("kobel-durim-essai-v1", std::string(20000, 'y')), ErreurStockage);
   }
