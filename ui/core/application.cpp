@@ -37,7 +37,7 @@ Application::Application(ConfigurationApplication config) : config_(std::move(co
   etat_->porte->executer = [this](std::function<void(Environnement&)> tache) {
     std::lock_guard<std::mutex> garde(verrou_);
     try {
-      stockage_->transaction([&] { tache(*etat_->env); });
+      stockage_->evenement([&] { tache(*etat_->env); });
     } catch (const std::exception&) {
       // Background results that cannot be stored are dropped.
     }

@@ -62,7 +62,7 @@ struct Banc {
             [this](std::function<void(Environnement&)> t) {
               // As in the program: one at a time with the page's events.
               std::lock_guard<std::recursive_mutex> g(unAUn_);
-              stockage.transaction([&] { t(env); });
+              stockage.evenement([&] { t(env); });
             }},
         session(env) {}
 

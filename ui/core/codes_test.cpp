@@ -75,6 +75,51 @@ TEST(Codes, JournalGardeLesCinqMilleDerniers) {
   EXPECT_EQ(j.back()["id"], "e4998");  // the oldest was dropped
 }
 
+// The audit trail kept in a table of its own still reads a damaged or
+// restored text leniently: the new event goes first, before the valid events
+// of the text, and a restored trail longer than 5000 comes back to 5000,
+// oldest dropped, whether the text was kept row by row or as it stood.
+TEST(Codes, JournalEndommageOuRestaure) {
+  std::string long5003 = "[", espace5003 = "[";
+  for (int i = 0; i < 5003; ++i) {
+    std::string e = R"({"id":"e)" + std::to_string(i) + R"(","date":"x","action":"a","detail":""})";
+    long5003 += (i ? "," : "") + e;
+    espace5003 += (i ? ", " : "") + e;
+  }
+  long5003 += "]";
+  espace5003 += "]";
+  struct Cas {
+    std::string texte;
+    size_t avant, apres;
+    const char* deuxieme;  // id of the event after the new one, "" when none
+  } cas[] = {
+      {"{}", 0, 1, ""},
+      {"pas du json", 0, 1, ""},
+      {R"([null, 3, [1], {"x":1}, {"id":7}, {"id":"a"}, {"id":"b"}])", 2, 3, "a"},
+      {long5003, 5003, 5000, "e0"},
+      {espace5003, 5003, 5000, "e0"},
+  };
+  for (const auto& c : cas) {
+    Stockage s(":memory:");
+    HorlogeFixe h(1774944900000);
+    SourceSuite src;
+    std::map<std::string, std::string> session;
+    std::map<std::string, std::any> memoire;
+    Environnement env{s, h, src, nullptr, session, memoire, nullptr};
+    s.remplacerTout({{std::string(cle::journal), c.texte}});
+    const std::string debut = c.texte.substr(0, 12);
+    EXPECT_EQ(s.lireCollection(cle::journal).size(), c.avant) << debut;
+    EXPECT_EQ(s.compter(cle::journal), c.avant) << debut;
+    noterEvenement(env, "vente", "REC-2026-000001 1500 F");
+    auto j = s.lireCollection(cle::journal);
+    ASSERT_EQ(j.size(), c.apres) << debut;
+    EXPECT_EQ(s.compter(cle::journal), c.apres) << debut;
+    EXPECT_EQ(j[0]["action"], "vente") << debut;
+    if (*c.deuxieme) EXPECT_EQ(j[1]["id"], c.deuxieme) << debut;
+    if (c.apres == 5000) EXPECT_EQ(j.back()["id"], "e4998") << debut;  // e4999..e5002 dropped
+  }
+}
+
 TEST(Temps, InstantsDatesEtUuid) {
   EXPECT_EQ(instantIso(0), "1970-01-01T00:00:00.000Z");
   EXPECT_EQ(instantIso(1774944900123), "2026-03-31T08:15:00.123Z");

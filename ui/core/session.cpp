@@ -140,7 +140,7 @@ Json Session::traiter(const Evenement& e) {
     ctx.alerte(std::move(message));
   };
   try {
-    env_.stockage.transaction([&] { dispatcher(ctx, e); });
+    env_.stockage.evenement([&] { dispatcher(ctx, e); });
   } catch (const ErreurMetier& err) {
     echec(err.what());
   } catch (const std::exception& err) {

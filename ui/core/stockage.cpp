@@ -576,6 +576,33 @@ bool Stockage::marquer(const std::string& cle, bool collection, std::optional<st
 
 // ---- transactions ----------------------------------------------------------------
 
+void Stockage::evenement(const std::function<void()>& f) {
+  if (profondeur_ > 0) {
+    transaction(f);
+    return;
+  }
+  versementParEtape_ = true;
+  try {
+    transaction(f);
+  } catch (...) {
+    versementParEtape_ = false;
+    throw;
+  }
+  versementParEtape_ = false;
+}
+
+bool Stockage::etapeAuResultat(const std::function<void()>& f) {
+  try {
+    transaction(f);
+  } catch (const ErreurStockage&) {
+    // The log refused the step's pages (a full disk inside an event): the
+    // same answer as a refused statement. The event still fails as a whole.
+    if (!versementRefuse_ || profondeur_ == 0) throw;
+    return false;
+  }
+  return true;
+}
+
 void Stockage::transaction(const std::function<void()>& f) {
   if (profondeur_ > 0) {
     ++profondeur_;
@@ -586,13 +613,22 @@ void Stockage::transaction(const std::function<void()>& f) {
       throw;
     }
     --profondeur_;
+    // A step of an event ends: its pages go into the log now, so that a full
+    // disk refuses them here, in the operation that wrote, rather than at the
+    // commit after its screen took the write for done. No sync: the commit
+    // still makes the event durable, and a page written again later in the
+    // event overwrites its own frame of the log.
+    if (profondeur_ == 1 && versementParEtape_ && !echec_ && sqlite3_db_cacheflush(db_) != SQLITE_OK) {
+      echec_ = versementRefuse_ = true;
+      throw ErreurStockage();
+    }
     return;
   }
   if (lectures_ > 0) throw std::logic_error("écriture pendant une lecture");
   if (!commande("BEGIN IMMEDIATE")) throw ErreurStockage();
   verifierDonnees();  // the write lock is held: what is read now stays true until the commit
   profondeur_ = 1;
-  echec_ = false;
+  echec_ = versementRefuse_ = false;
   touchees_.clear();
   try {
     f();
@@ -733,26 +769,28 @@ std::optional<std::string> Stockage::lireTexte(std::string_view cle) const {
 bool Stockage::ecrireTexte(std::string_view cleVue, std::string_view texte) {
   std::string cle(cleVue);
   bool ok = true;
-  transaction([&] {
+  if (!etapeAuResultat([&] {
     if (auto lignes = commeCollection(texte)) {
       ok = ecrireLignesCompletes(cle, std::move(*lignes));
       return;
     }
     ok = viderLignes(cle) && marquer(cle, false, texte);
-  });
+  }))
+    return false;
   return ok;
 }
 
 bool Stockage::supprimer(std::string_view cleVue) {
   std::string cle(cleVue);
   bool ok = true;
-  transaction([&] {
+  if (!etapeAuResultat([&] {
     ok = viderLignes(cle) &&
          etape("INSERT OR REPLACE INTO versions(cle, version) VALUES(?1,(" VERSION_ACTUELLE ")+1)",
                [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); }) &&
          etape("DELETE FROM cles WHERE cle=?", [&](sqlite3_stmt* st) { lierTexte(st, 1, cle); });
     if (ok) toucher(cle);
-  });
+  }))
+    return false;
   return ok;
 }
 
@@ -1179,7 +1217,7 @@ bool Stockage::passerEnCollection(const std::string& cle) {
 
 bool Stockage::ecrireLignesCompletes(const std::string& cle, std::vector<Enregistrement> lignes) {
   bool ok = true;
-  transaction([&] {
+  if (!etapeAuResultat([&] {
     struct Ancienne {
       double position;
       std::string id, texte;
@@ -1287,7 +1325,8 @@ bool Stockage::ecrireLignesCompletes(const std::string& cle, std::vector<Enregis
            sqlite3_bind_int64(st, 1, static_cast<int64_t>(lignes.size()));
            lierTexte(st, 2, cle);
          });
-  });
+  }))
+    return false;
   return ok;
 }
 

@@ -218,6 +218,15 @@ class Stockage {
   // ErreurStockage. Nested calls join the outer one. A transaction that finds
   // the file changed by another connection drops every derived view first.
   void transaction(const std::function<void()>& f);
+  // The transaction of one event of the page (or of a task posted to it).
+  // Each step inside it (a nested transaction: one store write, or an
+  // operation's own transaction) hands the pages it changed to the file when
+  // it ends, so that a full disk refuses that step with ErreurStockage, inside
+  // the operation that wrote, whose screen then keeps what was typed; without
+  // it the refusal would only come at the commit, once the screen had taken
+  // the write for done. Outside an event (tools, tests, benchmarks) the
+  // commit alone writes.
+  void evenement(const std::function<void()>& f);
   bool enTransaction() const { return profondeur_ > 0; }
   // Runs f in one read transaction (one consistent picture); joins a running one.
   void lecture(const std::function<void()>& f) const;
@@ -281,6 +290,11 @@ class Stockage {
   mutable std::map<std::string, std::pair<uint64_t, std::vector<Enregistrement>>, std::less<>> textesLus_;
   std::map<std::string, Propre, std::less<>> propres_;  // declared key -> its table
   int profondeur_ = 0;
+  bool versementParEtape_ = false;  // the outermost transaction is an event's (evenement)
+  bool versementRefuse_ = false;    // a step's pages were refused by the log in this transaction
+  // transaction(f) for a write that answers by its result: false when the
+  // log refused the step's pages, as when a statement is refused.
+  bool etapeAuResultat(const std::function<void()>& f);
   mutable int lectures_ = 0;
   bool echec_ = false;
   int64_t ecrituresPermises_ = -1;

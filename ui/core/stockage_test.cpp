@@ -546,3 +546,109 @@ TEST(Stockage, RestaurationLongueGardeSesIndex) {
 
 }  // namespace
 }  // namespace kobel
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "ui/core/banc_essai.hpp"
+
+namespace kobel {
+namespace {
+
+// A disk that is full: no file of the process may grow past its present
+// size. SQLite writes a transaction's pages into the log file only when it
+// must (at the commit, or when a step hands them over), which is where a real
+// full disk refuses them.
+class DisquePlein {
+ public:
+  explicit DisquePlein(const std::string& journal) {
+    avantSignal_ = ::signal(SIGXFSZ, SIG_IGN);  // a refused write, not the end of the process
+    ::getrlimit(RLIMIT_FSIZE, &avant_);
+    rlimit plein = avant_;
+    plein.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(journal));
+    ::setrlimit(RLIMIT_FSIZE, &plein);
+  }
+  ~DisquePlein() {
+    ::setrlimit(RLIMIT_FSIZE, &avant_);
+    ::signal(SIGXFSZ, avantSignal_);
+  }
+  DisquePlein(const DisquePlein&) = delete;
+  DisquePlein& operator=(const DisquePlein&) = delete;
+
+ private:
+  rlimit avant_{};
+  sighandler_t avantSignal_;
+};
+
+}  // namespace
+
+// Within an event, a full disk refuses the step that wrote (the operation
+// catches it and its screen keeps its input), not only the event's commit;
+// the event still rolls back whole, and once there is room again the same
+// write goes through. Outside an event nothing changes: the commit refuses.
+TEST(Stockage, DisquePleinRefuseLEtapeQuiEcritDansUnEvenement) {
+  const std::string chemin = fichierTemporaire();
+  Stockage s(chemin);
+  s.enregistrerCollection("k", {rec("a")});
+  s.ecrireTexte("kobel-durim-essai-v1", "avant");
+  const auto avant = s.instantane();
+  const Json gros{{"id", "b"}, {"x", std::string(20000, 'x')}};
+  bool refuseDansLEtape = false;
+  {
+    DisquePlein plein(chemin + "-wal");
+    EXPECT_THROW(s.evenement([&] {
+      try {
+        s.ajouterEnTete("k", gros);
+      } catch (const ErreurStockage& e) {
+        refuseDansLEtape = true;
+        EXPECT_STREQ(e.what(), MESSAGE_STOCKAGE);
+      }
+    }),
+                 ErreurStockage);
+    EXPECT_TRUE(refuseDansLEtape);
+    // The forms that answer by their result say false, as for any refusal.
+    int reponses = 0;
+    EXPECT_THROW(s.evenement([&] {
+      EXPECT_FALSE(s.ecrireTexte("kobel-durim-essai-v1", std::string(20000, 'y')));
+      EXPECT_FALSE(s.ecrireCollection("k", {gros, rec("a")}));
+      EXPECT_FALSE(s.supprimer("k"));
+      reponses = 3;
+    }),
+                 ErreurStockage);
+    EXPECT_EQ(reponses, 3);
+    // Outside an event the step is the whole transaction: its commit refuses.
+    EXPECT_THROW(s.ecrireTexte("kobel-durim-essai-v1", std::string(20000, 'y')), ErreurStockage);
+  }
+  EXPECT_EQ(s.instantane(), avant);
+  s.evenement([&] { s.ajouterEnTete("k", gros); });
+  EXPECT_EQ(ids(s.page("k", 0, 5)), (std::vector<std::string>{"b", "a"}));
+  Stockage relu(chemin);
+  EXPECT_EQ(relu.compter("k"), 2u);
+}
+
+// The same through a screen: the users' form, refused by a full disk, stays
+// open with what was typed and the message; nothing is stored.
+TEST(Stockage, DisquePleinLeFormulaireGardeSaSaisie) {
+  const std::string chemin = fichierTemporaire();
+  essai::Banc b(1774944900000, false, chemin);
+  b.ouvrir("utilisateurs");
+  b.envoyer("utilisateurs.nouveau");
+  const Json fiche{{"nom", "Diallo"},    {"prenom", "Moussa"}, {"identifiant", "moussa"}, {"fonction", ""},
+                   {"structure", ""},    {"role", "Vendeur"},  {"pin", ""},               {"pinConfirmation", ""}};
+  Json r;
+  {
+    DisquePlein plein(chemin + "-wal");
+    r = b.envoyer("utilisateurs.enregistrer", fiche);
+  }
+  EXPECT_EQ(essai::Banc::effets(r, "alerte"),
+            std::vector<std::string>{"Sauvegarde locale impossible. Vérifiez l'espace disponible."});
+  const std::string html = essai::Banc::html(r);
+  EXPECT_NE(html.find("formulaire-utilisateur"), std::string::npos);
+  EXPECT_NE(html.find("value=\"moussa\""), std::string::npos);
+  EXPECT_FALSE(b.stockage.existe(cle::utilisateurs));
+  r = b.envoyer("utilisateurs.enregistrer", fiche);
+  EXPECT_NE(essai::Banc::html(r).find("✓ Utilisateur enregistré"), std::string::npos);
+  EXPECT_TRUE(b.stockage.existe(cle::utilisateurs));
+}
+
+}  // namespace kobel
