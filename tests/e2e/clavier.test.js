@@ -47,7 +47,12 @@ const DIALOGUES = [
   { nom: 'caisse : nouveau client', module: 'caisse', action: 'caisse.nouveau-client',
     saisie: { nom: ' ', telephone: '90 11 22 44' }, champ: 'nom', message: 'Le nom du client est obligatoire.' },
   { nom: 'caisse : confirmation', module: 'caisse', action: 'caisse.valider',
-    avant: (page) => page.locator('[data-action="caisse.ajouter"][data-cible="art-3"]').click() },
+    avant: async (page) => {
+      if (await page.locator('[data-action="caisse.valider"]').isDisabled()) {
+        await page.locator('[data-action="caisse.ajouter"][data-cible="art-3"]').click();
+        await page.waitForFunction(() => !document.querySelector('[data-action="caisse.valider"]').disabled);
+      }
+    } },
   { nom: 'ventes : annulation', module: 'ventes-achats', action: 'ventes-achats.annuler', cible: 'vente-2', avant: ventesDuJour,
     saisie: { motif: '   ' }, champ: 'motif', message: "Indiquez le motif de l'annulation." },
   { nom: 'devis : nouveau devis', module: 'ventes-achats', action: 'devis.nouveau', cible: 'devis', avant: devis,
