@@ -213,6 +213,11 @@ test('les trois refus de la validation, chacun sur la ligne d\'erreur', async ()
   await valider.click();
   await erreur.filter({ hasText: 'Il reste' }).waitFor();
   assert.match(await texte(erreur), /^Il reste 2\s200 FCFA à payer : choisissez le client qui doit cette somme\.$/);
+  // The customer list is what is asked for: marked, tied to the message, and under the keyboard.
+  const choixClient = page.locator('#choix-client');
+  assert.equal(await choixClient.getAttribute('aria-invalid'), 'true');
+  assert.equal(await choixClient.getAttribute('aria-describedby'), await erreur.getAttribute('id'));
+  await page.waitForFunction(() => document.activeElement?.id === 'choix-client');
 
   // Awa owes 8 000 and may owe 10 000: 2 200 more is refused, 2 000 passes.
   // Each message follows what is typed after it, without a new validation.

@@ -79,6 +79,16 @@ describe('devis et bons de commande (propriétaire)', () => {
     await dialogue.getByRole('button', { name: 'Enregistrer' }).click();
     await dialogue.getByText('La remise doit être un nombre entier, 0 ou plus.').waitFor();
     await dialogue.getByLabel('Remise (FCFA)').fill('500');
+    // A negative price is refused at its line, the figures typed kept.
+    const prix = dialogue.getByLabel('Prix unitaire').first();
+    await prix.fill('-3');
+    await dialogue.getByRole('button', { name: 'Enregistrer' }).click();
+    await dialogue.locator('#erreur-prix-0').filter({ hasText: 'Le prix unitaire ne peut pas être négatif.' }).waitFor();
+    assert.equal(await prix.getAttribute('aria-invalid'), 'true');
+    assert.equal(await prix.getAttribute('aria-describedby'), 'erreur-prix-0');
+    assert.deepEqual([await prix.inputValue(), await dialogue.getByLabel('Quantité').first().inputValue(),
+      await dialogue.getByLabel('Remise (FCFA)').inputValue()], ['-3', '2', '500']);
+    await prix.fill('12500');
     await capture(page, 'dialogue-devis');
     assert.equal(await k.lireCle('kobel-durim-documents-v1'), null);
 

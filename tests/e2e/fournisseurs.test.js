@@ -96,6 +96,16 @@ describe('fournisseur, achat, paiement, bon et annulation', () => {
     await page.getByText('Paiement au fournisseur enregistré').waitFor();
     assert.match(await texte(page, 'fournisseur-FOU-0001'), /800 FCFA/);
     assert.equal(JSON.parse(await k.lireCle('kobel-durim-paiements-fournisseurs-v1')).length, 1);
+
+    // The rest paid by the keyboard: "Payer" leaves the row, the focus goes to its "Modifier".
+    await page.getByTestId('fournisseur-FOU-0001').getByRole('button', { name: 'Payer' }).focus();
+    await page.keyboard.press('Enter');
+    await dialogue.getByLabel('Montant payé (FCFA)').waitFor();
+    assert.equal(await dialogue.getByLabel('Montant payé (FCFA)').inputValue(), '800');
+    await page.keyboard.press('Enter');
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    await page.waitForFunction(() => document.activeElement?.dataset.action === 'fournisseurs.modifier');
+    assert.equal(await page.getByTestId('fournisseur-FOU-0001').getByRole('button', { name: 'Payer' }).count(), 0);
   });
 
   test('le bon d’achat s’ouvre avec ses frais d’approche', async () => {

@@ -64,7 +64,10 @@ test('entrée, sortie et transfert entre deux magasins changent les niveaux', as
   const dialogue = page.getByRole('dialog');
   await dialogue.getByLabel('Quantité').fill('8');
   await dialogue.getByRole('button', { name: 'Enregistrer le mouvement' }).click();
-  await dialogue.getByRole('alert').filter({ hasText: 'Stock insuffisant dans le magasin de départ.' }).waitFor();
+  // At the quantity, tied to it; what was typed stays.
+  await dialogue.locator('#erreur-quantite').filter({ hasText: 'Stock insuffisant dans le magasin de départ.' }).waitFor();
+  assert.equal(await dialogue.getByLabel('Quantité').getAttribute('aria-describedby'), 'erreur-quantite');
+  assert.equal(await dialogue.getByLabel('Quantité').inputValue(), '8');
   await dialogue.getByLabel('Quantité').fill('4');
   assert.equal(await dialogue.getByLabel('Vers le magasin').inputValue() !== '', true);
   await dialogue.getByRole('button', { name: 'Enregistrer le mouvement' }).click();

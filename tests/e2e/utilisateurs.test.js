@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { demarrer, ouvrirModule, evenementForge, empreintePin as empreinte, AWA, MOUSSA } from './outils.js';
+import { demarrer, ouvrirModule, evenementForge, connecter, empreintePin as empreinte, AWA, MOUSSA } from './outils.js';
 
 
 async function saisirPin(page, pin) {
@@ -99,6 +99,10 @@ describe('premier code PIN, verrou et connexion', () => {
       // Each wrong PIN is wiped from the field.
       await page.waitForFunction(() => document.querySelector('[data-testid="pin"]').value === '');
       await page.getByRole('alert').filter({ hasText: 'Code PIN incorrect.' }).waitFor();
+      // The field says so too: marked, tied to the message under it.
+      assert.equal(await page.getByTestId('pin').getAttribute('aria-invalid'), 'true');
+      assert.equal(await page.getByTestId('pin').getAttribute('aria-describedby'),
+        await page.getByRole('alert').getAttribute('id'));
     }
     await saisirPin(page, '9999');
     await page.getByRole('alert').filter({ hasText: "Trop d'essais : attendez 30 secondes." }).waitFor();
@@ -207,5 +211,71 @@ describe('droits du vendeur', () => {
     const r = await evenementForge(page, { action: 'coquille.ouvrir', cible: 'parametres' });
     assert.match(r.html, /data-testid="ecran-verrou"/);
     assert.doesNotMatch(r.html, /data-module-ouvert/);
+  });
+});
+
+describe('le formulaire des utilisateurs au clavier', () => {
+  let k;
+  before(async () => {
+    k = await demarrer({ cles: { 'kobel-durim-utilisateurs-v1': [AWA, MOUSSA] } });
+    await connecter(k.page, 'awa', '2222', { attendre: true });
+    await ouvrirModule(k.page, 'utilisateurs');
+  });
+  after(async () => k?.fermer());
+
+  const actif = (page) => page.evaluate(() => ({
+    action: document.activeElement?.dataset.action || '', cible: document.activeElement?.dataset.cible || '',
+    nom: document.activeElement?.name || '',
+  }));
+
+  test('un refus se lit au champ, rien de tapé ne se perd, et le focus revient au bouton qui l’a ouvert', async () => {
+    const { page } = k;
+    const form = page.getByTestId('formulaire-utilisateur');
+    const nouveau = page.getByRole('button', { name: '+ Nouvel utilisateur' });
+    await nouveau.focus();
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.activeElement?.name === 'nom');
+    await page.keyboard.press('Escape');
+    await form.waitFor({ state: 'detached' });
+    assert.deepEqual(await actif(page), { action: 'utilisateurs.nouveau', cible: '', nom: '' });
+
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.activeElement?.name === 'nom');
+    const tape = { nom: 'Traoré', prenom: 'Ali', identifiant: 'MOUSSA', fonction: 'Magasinier', pin: '12', pinConfirmation: '12' };
+    for (const [nom, valeur] of Object.entries(tape)) await form.locator(`[name="${nom}"]`).fill(valeur);
+    const valeurs = () => form.evaluate((f) => Object.fromEntries(
+      Array.from(f.querySelectorAll('input[name]:not([type=hidden])')).filter((c) => c.value).map((c) => [c.name, c.value])));
+    // Each refusal under its field, the field focused; nothing typed is lost.
+    for (const [champ, message, correction] of [
+      ['identifiant', 'Cet identifiant existe déjà.', { identifiant: 'ali' }],
+      ['pin', 'Le code PIN doit contenir 4 à 8 chiffres.', { pin: '1234', pinConfirmation: '1235' }],
+      ['pinConfirmation', 'Les deux codes PIN sont différents.', { pinConfirmation: '1234' }],
+    ]) {
+      const avant = await valeurs();
+      await form.locator('[name="fonction"]').press('Enter');
+      const refuse = form.locator(`[name="${champ}"][aria-invalid="true"]`);
+      await refuse.waitFor();
+      assert.equal(await page.locator(`#${await refuse.getAttribute('aria-describedby')}`).textContent(), message);
+      await page.waitForFunction((n) => document.activeElement?.name === n, champ);
+      assert.deepEqual(await valeurs(), avant, champ);
+      assert.equal(await form.getByRole('alert').count(), 0, `${champ} : pas dans la ligne d'erreur`);
+      for (const [nom, valeur] of Object.entries(correction)) await form.locator(`[name="${nom}"]`).fill(valeur);
+    }
+    await form.getByRole('button', { name: 'Enregistrer' }).focus();
+    await page.keyboard.press('Enter');
+    await form.waitFor({ state: 'detached' });
+    await page.waitForFunction(() => document.activeElement?.dataset.action === 'utilisateurs.nouveau');
+
+    // Opened from a row's "Modifier", closed by "Annuler": back to that button.
+    const modifier = page.getByTestId('ligne-ali').getByRole('button', { name: 'Modifier' });
+    await modifier.focus();
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.activeElement?.name === 'nom');
+    await form.getByRole('button', { name: 'Annuler' }).focus();
+    await page.keyboard.press('Enter');
+    await form.waitFor({ state: 'detached' });
+    const id = await modifier.getAttribute('data-cible');
+    await page.waitForFunction((c) => document.activeElement?.dataset.cible === c, id);
+    assert.deepEqual(await actif(page), { action: 'utilisateurs.modifier', cible: id, nom: '' });
   });
 });

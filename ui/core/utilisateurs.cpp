@@ -289,8 +289,10 @@ ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const FicheUti
   if (!roleExiste(f.role)) throw ErreurMetier("Choisissez un rôle dans la liste."_fr);
 
   // 1. Required fields, then their lengths.
+  // Each refusal names the field it belongs to (the first one left empty).
   if (nom.empty() || prenom.empty() || identifiant.empty())
-    throw ErreurMetier("Nom, prénom et identifiant sont obligatoires."_fr);
+    throw ErreurChamp(nom.empty() ? "nom" : prenom.empty() ? "prenom" : "identifiant",
+                      "Nom, prénom et identifiant sont obligatoires."_fr);
   verifierLongueur(nom, LONGUEUR_NOM, "nom", "Nom"_fr);
   verifierLongueur(prenom, LONGUEUR_NOM, "prenom", "Prénom"_fr);
   verifierLongueur(identifiant, LONGUEUR_CODE, "identifiant", "Identifiant"_fr);
@@ -300,20 +302,20 @@ ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const FicheUti
   std::string cle = minuscules(identifiant);
   for (const auto& u : liste)
     if (&u != edite && minuscules(rogner(u.identifiant)) == cle)  // by record: ids may be missing
-      throw ErreurMetier("Cet identifiant existe déjà."_fr);
+      throw ErreurChamp("identifiant", "Cet identifiant existe déjà."_fr);
   // 3. PIN.
   bool connexionAvant = connexionActivee(liste);
   bool avecPin = !f.pin.empty() || !f.pinConfirmation.empty();
   if (avecPin) {
-    if (!pinValide(f.pin)) throw ErreurMetier("Le code PIN doit contenir 4 à 8 chiffres."_fr);
-    if (f.pin != f.pinConfirmation) throw ErreurMetier("Les deux codes PIN sont différents."_fr);
+    if (!pinValide(f.pin)) throw ErreurChamp("pin", "Le code PIN doit contenir 4 à 8 chiffres."_fr);
+    if (f.pin != f.pinConfirmation) throw ErreurChamp("pinConfirmation", "Les deux codes PIN sont différents."_fr);
     if (f.role != PROPRIETAIRE && !connexionAvant)
-      throw ErreurMetier("Donnez d'abord un code PIN au propriétaire : c'est lui qui pourra toujours se connecter."_fr);
+      throw ErreurChamp("pin", "Donnez d'abord un code PIN au propriétaire : c'est lui qui pourra toujours se connecter."_fr);
   }
   // 4. An active owner keeps being one unless another active owner remains.
   if (edite && edite->proprietaire() && edite->actif() && f.role != PROPRIETAIRE &&
       proprietairesActifs(liste, edite->id) == 0)
-    throw ErreurMetier("Il faut toujours au moins un propriétaire actif."_fr);
+    throw ErreurChamp("role", "Il faut toujours au moins un propriétaire actif."_fr);
 
   // 5. A new salt and digest; the PIN itself is never kept.
   std::string sel, empreinte;

@@ -45,8 +45,7 @@ class EcranUtilisateurs : public EcranModule {
     return &table;
   }
   void echap(Contexte& ctx) override {
-    if (codeSecours_.empty()) fermerFormulaire();
-    (void)ctx;
+    if (codeSecours_.empty() && formulaire_.ouvert) fermerEtRevenir(ctx);
   }
   void oublier() {
     fermerFormulaire();
@@ -58,19 +57,29 @@ class EcranUtilisateurs : public EcranModule {
     bool ouvert = false;
     FicheUtilisateur fiche;  // pin fields always empty here
     std::string erreur;      // already translated
+    std::string champErreur; // the field the error belongs to; empty: the error line
     uint64_t ouverture = 0;  // which opening of the form (see ouvrirFormulaire)
+    std::string retour;      // the button that opened it, where the focus goes back
   };
 
   // Every opening (a new user, "Modifier" on one, even the same one again) is
   // a new form: its PIN fields carry its number as data-secret, so the page
   // never carries a PIN typed in one form into another, and a save sent from
   // an earlier form is ignored.
-  void ouvrirFormulaire() {
+  void ouvrirFormulaire(std::string retour) {
     formulaire_ = Formulaire{};
     formulaire_.ouvert = true;
     formulaire_.ouverture = ++ouvertures_;
+    formulaire_.retour = std::move(retour);
   }
   void fermerFormulaire() { formulaire_ = Formulaire{}; }
+  // Closed by "Annuler", Escape or a save: the focus goes back to the button
+  // that opened the form (the form and its fields leave the page).
+  void fermerEtRevenir(Contexte& ctx) {
+    std::string retour = formulaire_.retour;
+    fermerFormulaire();
+    if (!retour.empty()) ctx.focus(std::move(retour));
+  }
   void nouveau(Contexte& ctx, const Evenement& e);
   void modifier(Contexte& ctx, const Evenement& e);
   void saisie(Contexte& ctx, const Evenement& e);
@@ -258,12 +267,29 @@ Noeud EcranUtilisateurs::formulaire() {
   s << (el("h2").id("titre-formulaire-utilisateur") << (edition ? "Modifier l'utilisateur"_fr : "Créer un utilisateur"_fr));
   Noeud form = el("form", "grille-formulaire").surEnvoi("utilisateurs.enregistrer");
   form.surSaisie("utilisateurs.saisie").attr("autocomplete", "off");
-  auto texte = [](TexteFr libelle, const char* nom, const std::string& valeur, bool focus = false) {
+  // A refusal that names a field is shown under it (aria-invalid, tied by
+  // aria-describedby); any other one in the error line.
+  auto erreurAuChamp = [this](Noeud& l, Noeud& controle, const char* nom) {
+    if (formulaire_.erreur.empty() || formulaire_.champErreur != nom) return false;
+    const std::string id = std::string("erreur-") + nom;
+    controle.attr("aria-invalid", "true").aria("describedby", id);
+    l.classe("champ-en-erreur");
+    return true;
+  };
+  auto fermerLabel = [this](Noeud& l, Noeud controle, bool enErreur) {
+    l << std::move(controle);
+    if (enErreur)
+      l << (el("span", "erreur-champ").id("erreur-" + formulaire_.champErreur).testid("erreur-utilisateur")
+            << formulaire_.erreur);
+  };
+  auto texte = [&](TexteFr libelle, const char* nom, const std::string& valeur, bool focus = false) {
     Noeud l = el("label");
     Noeud i("input");
     i.attr("type", "text").attr("name", nom).attr("value", valeur).attr("autocomplete", "off").sansTraduction();
     if (focus) i.attr("autofocus");
-    l << (el("span") << libelle) << std::move(i);
+    l << (el("span") << libelle);
+    const bool enErreur = erreurAuChamp(l, i, nom);
+    fermerLabel(l, std::move(i), enErreur);
     return l;
   };
   form << texte("Nom *"_fr, "nom", f.nom, true);
@@ -281,7 +307,9 @@ Noeud EcranUtilisateurs::formulaire() {
     if (f.role == r.nom.fr) o.attr("selected");
     choix << o;
   }
-  lr << (el("span") << "Rôle administratif"_fr) << std::move(choix);
+  lr << (el("span") << "Rôle administratif"_fr);
+  const bool roleEnErreur = erreurAuChamp(lr, choix, "role");
+  fermerLabel(lr, std::move(choix), roleEnErreur);
   form << std::move(lr);
   form << (el("p", "description-role pleine-largeur").testid("description-role") << roleDe(f.role).description);
 
@@ -289,17 +317,19 @@ Noeud EcranUtilisateurs::formulaire() {
   // saved, and only in this opening of the form.
   std::string ouverture = std::to_string(formulaire_.ouverture);
   form << Noeud("input").attr("type", "hidden").attr("name", "formulaire").attr("value", ouverture);
-  auto pin = [&ouverture](TexteFr libelle, const char* nom) {
+  auto pin = [&](TexteFr libelle, const char* nom) {
     Noeud l = el("label");
     Noeud i("input");
     i.attr("type", "password").attr("name", nom).attr("inputmode", "numeric").attr("maxlength", "8");
     i.attr("autocomplete", "new-password").attr("data-secret", ouverture).sansTraduction();
-    l << (el("span") << libelle) << std::move(i);
+    l << (el("span") << libelle);
+    const bool enErreur = erreurAuChamp(l, i, nom);
+    fermerLabel(l, std::move(i), enErreur);
     return l;
   };
   form << pin(edition ? "Nouveau code PIN (laisser vide pour ne pas changer)"_fr : "Code PIN (4 à 8 chiffres)"_fr, "pin");
   form << pin("Confirmer le code PIN"_fr, "pinConfirmation");
-  if (!formulaire_.erreur.empty())
+  if (!formulaire_.erreur.empty() && formulaire_.champErreur.empty())
     form << (el("p", "message-erreur pleine-largeur").role("alert").testid("erreur-utilisateur") << formulaire_.erreur);
   Noeud actions = el("div", "actions pleine-largeur");
   actions << bouton("Annuler"_fr, "utilisateurs.annuler").classe("bouton-secondaire");
@@ -350,14 +380,14 @@ void EcranUtilisateurs::lireChamps(const Evenement& e) {
 }
 
 void EcranUtilisateurs::nouveau(Contexte& ctx, const Evenement&) {
-  ouvrirFormulaire();
+  ouvrirFormulaire("[data-action=\"utilisateurs.nouveau\"]");
   ctx.focus("[data-testid=\"formulaire-utilisateur\"] [name=\"nom\"]", 30);
 }
 
 void EcranUtilisateurs::modifier(Contexte& ctx, const Evenement& e) {
   for (const auto& u : lireUtilisateurs(ctx.stockage()))
     if (u.id == e.cible) {
-      ouvrirFormulaire();
+      ouvrirFormulaire("[data-action=\"utilisateurs.modifier\"][data-cible=" + chaineCss(u.id) + "]");
       FicheUtilisateur& f = formulaire_.fiche;
       f.id = u.id;
       f.nom = u.nom;
@@ -374,7 +404,7 @@ void EcranUtilisateurs::saisie(Contexte&, const Evenement& e) {
   if (formulaire_.ouvert && deCeFormulaire(e)) lireChamps(e);
 }
 
-void EcranUtilisateurs::annuler(Contexte&, const Evenement&) { fermerFormulaire(); }
+void EcranUtilisateurs::annuler(Contexte& ctx, const Evenement&) { fermerEtRevenir(ctx); }
 
 void EcranUtilisateurs::enregistrer(Contexte& ctx, const Evenement& e) {
   if (!formulaire_.ouvert || !deCeFormulaire(e)) return;
@@ -387,11 +417,23 @@ void EcranUtilisateurs::enregistrer(Contexte& ctx, const Evenement& e) {
     r = enregistrerUtilisateur(ctx.env, fiche);
   } catch (const ErreurStockage&) {
     throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
+  } catch (const ErreurChamp& err) {
+    static const std::string_view CHAMPS[] = {"nom", "prenom", "identifiant", "fonction",
+                                              "structure", "role", "pin", "pinConfirmation"};
+    formulaire_.erreur = err.what();
+    formulaire_.champErreur = std::find(std::begin(CHAMPS), std::end(CHAMPS), err.champ()) != std::end(CHAMPS)
+                                  ? err.champ()
+                                  : std::string();
+    return;
   } catch (const ErreurMetier& err) {
     formulaire_.erreur = err.what();
+    formulaire_.champErreur.clear();
     return;
   }
-  fermerFormulaire();
+  // With the recovery code shown, its dialog takes the focus, and gives it
+  // back to the button that opened the form when it closes.
+  if (r.codeSecours.empty()) fermerEtRevenir(ctx);
+  else fermerFormulaire();
   codeSecours_ = r.codeSecours;
   ctx.notifier(tr("Utilisateur enregistré"_fr));
 }

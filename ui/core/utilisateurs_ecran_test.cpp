@@ -34,7 +34,9 @@ TEST(EcranUtilisateurs, PremierPinDuProprietaireMontreLeCodeUneFois) {
   b.envoyer("utilisateurs.nouveau");
   // A seller with a PIN before the owner has one: refused in the form.
   r = b.envoyer("utilisateurs.enregistrer", fiche("Diallo", "Moussa", "moussa", "Vendeur", "1111", "1111"));
-  EXPECT_TRUE(contient(r, "role=\"alert\" data-testid=\"erreur-utilisateur\">Donnez d'abord un code PIN au propriétaire"));
+  // At the PIN field, tied to it.
+  EXPECT_TRUE(contient(r, "aria-invalid=\"true\" aria-describedby=\"erreur-pin\""));
+  EXPECT_TRUE(contient(r, "id=\"erreur-pin\" data-testid=\"erreur-utilisateur\">Donnez d'abord un code PIN au propriétaire"));
   EXPECT_FALSE(b.stockage.lireTexte(CLE_UTILISATEURS));
   // The form keeps what was typed, never the PIN.
   EXPECT_TRUE(contient(r, "value=\"moussa\""));

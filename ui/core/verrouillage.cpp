@@ -128,6 +128,11 @@ Noeud ecranVerrouillage(Contexte& ctx) {
   carte << choix;
 
   bool pause = u && enPause(ctx, u->id);
+  // A refusal is shown under the field, which is marked and tied to it.
+  const bool refus = (pause && !v.modeSecours) || !v.message.fr.empty();
+  auto marquer = [refus](Noeud& champ) {
+    if (refus) champ.attr("aria-invalid", "true").aria("describedby", "message-verrou");
+  };
   if (!v.modeSecours && u) {
     Noeud f = el("form", "formulaire-verrou").attr("data-envoi", "verrou.entrer");
     f.attr("autocomplete", "off");
@@ -139,6 +144,7 @@ Noeud ecranVerrouillage(Contexte& ctx) {
     champ.attr("autocomplete", "off").attr("maxlength", "8").attr("data-saisie", "verrou.pin").testid("pin");
     champ.attr("data-secret", u->id);  // a PIN typed for one user never stays for another
     champ.attr("autofocus").sansTraduction();
+    marquer(champ);
     ligne << champ;
     Noeud entrer = el("button", "bouton-principal");
     entrer.attr("type", "submit") << "Entrer"_fr;
@@ -159,14 +165,16 @@ Noeud ecranVerrouillage(Contexte& ctx) {
     champ.id(idChamp).attr("type", "text").attr("name", "code").attr("placeholder", "XXXX-XXXX-XXXX");
     champ.attr("autocomplete", "off").attr("spellcheck", "false").attr("autocapitalize", "characters");
     champ.testid("saisie-code-secours").attr("data-secret", "secours").attr("autofocus").sansTraduction();
+    marquer(champ);
     ligne << champ << (el("button", "bouton-principal").attr("type", "submit") << "Entrer"_fr);
     f << ligne;
     carte << f;
   }
 
   Noeud zone = el("div", "messages-verrou");
-  if (pause && !v.modeSecours) zone << (el("p", "message-erreur").role("alert") << "Trop d'essais : attendez 30 secondes."_fr);
-  else if (!v.message.fr.empty()) zone << (el("p", "message-erreur").role("alert") << v.message);
+  if (pause && !v.modeSecours)
+    zone << (el("p", "message-erreur").role("alert").id("message-verrou") << "Trop d'essais : attendez 30 secondes."_fr);
+  else if (!v.message.fr.empty()) zone << (el("p", "message-erreur").role("alert").id("message-verrou") << v.message);
   carte << zone;
 
   Noeud lien = el("button", "lien-verrou").attr("type", "button").action("verrou.secours");

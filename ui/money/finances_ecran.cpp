@@ -335,13 +335,12 @@ class EcranFinances : public EcranModule {
     ctx.demanderRendu();
     BrouillonComptage& b = *comptage_;
     b.erreurs.vider();
-    if (rogner(b.montant).empty()) return;  // nothing while the amount is empty
     LectureNombre lu = lireMontant(b.montant);
     if (!lu) {
       b.erreurs.champs["compte"] = lu.erreur;
       return;
     }
-    if (lu.valeur < 0) {
+    if (lu.vide || lu.valeur < 0) {  // the amount counted is asked for, 0 included
       b.erreurs.champs["compte"] = tr("Indiquez un montant."_fr);
       return;
     }

@@ -162,9 +162,10 @@ TEST(EcranFinances, ComptageDeCaisse) {
   EXPECT_TRUE(contient(l, "La caisse est juste."));
   l = b.envoyer("finances.brouillon", saisie(r, {{"compte", "10500"}}));
   EXPECT_TRUE(contient(l, "Il y a 500 FCFA de trop."));
-  // Empty: nothing happens.
-  b.envoyer("finances.valider-comptage", saisie(r, {{"compte", ""}}));
+  // Empty: the amount is asked for at its field, nothing is written.
+  auto vide = b.envoyer("finances.valider-comptage", saisie(r, {{"compte", "  "}}));
   EXPECT_TRUE(lireOperations(b.env).empty());
+  EXPECT_TRUE(contient(vide, "id=\"erreur-compte\">Indiquez un montant."));
   auto v = b.envoyer("finances.valider-comptage", saisie(r, {{"compte", "9 000"}}));
   b.envoyer("finances.valider-comptage", saisie(r, {{"compte", "9 000"}}));  // a second click
   auto ops = lireOperations(b.env);

@@ -89,6 +89,7 @@ class EcranCaisse : public EcranModule {
       auto clients = lireClients(ctx.env);
       erreurVerifiee_ = verifierVente(saisie_, calcul, client(*clients), du(clientId_));
       erreur_ = erreurVerifiee_;
+      erreurDuClient_ = demandeLeClient(calcul);
     }
 
     Noeud caisse = el("div", "caisse").attr("data-portee").testid("caisse");
@@ -343,7 +344,7 @@ class EcranCaisse : public EcranModule {
     }
     zone << std::move(reglement);
 
-    zone << (el("p", "erreur-caisse").role("alert").testid("erreur-caisse") << erreur_);
+    zone << (el("p", "erreur-caisse").role("alert").id("erreur-caisse").testid("erreur-caisse") << erreur_);
     Noeud valider = el("button", "bouton-principal bouton-valider").attr("type", "button").action("caisse.valider");
     valider.attrSi(saisie_.panier.empty(), "disabled") << "Valider la vente"_fr;
     zone << std::move(valider);
@@ -377,6 +378,10 @@ class EcranCaisse : public EcranModule {
     const std::string cherche = minuscules(rogner(rechercheClient_));
     Noeud choix("select");
     choix.attr("name", "client").id("choix-client").surChangement("caisse.client").aria("label", "Client"_fr);
+    // The customer asked for (a credit without one, or above his ceiling): the
+    // list is marked and tied to the message of the error line.
+    if (erreurDuClient_ && !erreur_.empty() && erreur_ == erreurVerifiee_)
+      choix.attr("aria-invalid", "true").aria("describedby", "erreur-caisse");
     choix << (Noeud("option").attr("value", "").attrSi(clientId_.empty(), "selected") << "Client comptant (sans nom)"_fr);
     size_t montres = 0, autres = 0;
     for (size_t i = 0; i < clients->size(); ++i) {
@@ -617,6 +622,13 @@ class EcranCaisse : public EcranModule {
   // ---- validation and recording -----------------------------------------------------------
 
   // The screen's checks, with what the customer owes read again now.
+  // Once the cart, the discount and the amount read, what a refusal still
+  // asks for is the customer (none chosen, or his ceiling passed).
+  bool demandeLeClient(const CalculCaisse& calcul) const {
+    return !erreurVerifiee_.empty() && !saisie_.panier.empty() && calcul.total > 0 && calcul.erreurRemise.empty() &&
+           calcul.erreurMontant.empty() && calcul.reglement.reste > 0;
+  }
+
   std::string verifier(Contexte& ctx, const CalculCaisse& calcul) {
     auto clients = lireClients(ctx.env);
     const Client* c = client(*clients);
@@ -628,6 +640,7 @@ class EcranCaisse : public EcranModule {
       if (d == 0) dus_.erase(c->id);
     }
     erreurVerifiee_ = verifierVente(saisie_, calcul, c, d);
+    erreurDuClient_ = demandeLeClient(calcul);
     return erreurVerifiee_;
   }
 
@@ -636,6 +649,7 @@ class EcranCaisse : public EcranModule {
     if (dialogue_ != Dialogue::Aucun) return;
     erreur_ = verifier(ctx, calculer(saisie_));
     if (erreur_.empty()) dialogue_ = Dialogue::Confirmation;
+    else if (erreurDuClient_) ctx.focus("#choix-client");  // the customer to choose
   }
 
   void confirmer(Contexte& ctx, const Evenement&) {
@@ -777,6 +791,7 @@ class EcranCaisse : public EcranModule {
   std::string magasin_, recherche_, libelleLibre_, montantLibre_;
   std::string clientId_, rechercheClient_;
   std::string erreur_;
+  bool erreurDuClient_ = false;  // the checked message asks for the customer
   std::string erreurVerifiee_;  // the last message of the checks (the one that may go by itself)
   std::optional<Vente> derniere_;
   std::string imprime_;  // the document last opened, and when

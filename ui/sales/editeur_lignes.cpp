@@ -157,9 +157,14 @@ Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions&
     return Noeud("option").attr("value", id).attrSi(choisi, "selected").sansTraduction() << texte;
   };
 
-  // A number's message is shown while the number does not read: one typed
-  // right since the save that refused it shows none, whoever draws the editor.
+  // A number's message is shown while the number does not read (a price also
+  // while it is below 0): one typed right since the save that refused it shows
+  // none, whoever draws the editor.
   static const std::string aucune;
+  auto prixAccepte = [](const std::string& texte) {
+    LectureNombre p = lireMontant(texte);
+    return p && p.valeur >= 0;
+  };
   Noeud corps("tbody");
   for (size_t i = 0; i < lignes_.size(); ++i) {
     const LigneSaisie& l = lignes_[i];
@@ -194,7 +199,7 @@ Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions&
                    lireQuantite(l.quantite) ? aucune : erreurDe(erreurs, nomChamp("quantite", i)))
                .classe("cellule-nombre");
     tr_ << cellule(saisieNombre(nomChamp("prix", i), l.prix), "Prix unitaire"_fr,
-                   lireMontant(l.prix) ? aucune : erreurDe(erreurs, nomChamp("prix", i)))
+                   prixAccepte(l.prix) ? aucune : erreurDe(erreurs, nomChamp("prix", i)))
                .classe("cellule-nombre");
     tr_ << (el("td", "nombre").testid("montant-ligne")
             << (el("output").id("montant-ligne-" + std::to_string(i)) << formatMontant(static_cast<double>(montant(l)))));

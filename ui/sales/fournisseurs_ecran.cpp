@@ -617,8 +617,15 @@ class EcranFournisseurs : public EcranModule {
             },
             {"montant", "mode"}, b.erreurs, b.erreur))
       return;
+    const std::string fournisseurId = b.fournisseurId;
     paiement_.reset();
     ctx.notifier(tr("Paiement au fournisseur enregistré"_fr));
+    // Once nothing is owed, "Payer" leaves the supplier's row: the focus goes
+    // to his "Modifier" instead of being lost.
+    auto dettes = dettesParFournisseur(ctx.env);
+    auto it = dettes->find(fournisseurId);
+    if (it == dettes->end() || it->second.du <= 0)
+      ctx.focus("[data-action=\"fournisseurs.modifier\"][data-cible=" + chaineCss(fournisseurId) + "]");
   }
 
   void bonAchat(Contexte& ctx, const Evenement& e) {

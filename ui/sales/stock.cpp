@@ -1070,7 +1070,7 @@ std::vector<Mouvement> transfererStock(Environnement& env, const std::string& ar
   {
     auto stock = syntheseStock(env);
     if (quantite > stock->niveau(articleId, source))
-      throw ErreurMetier("Stock insuffisant dans le magasin de départ."_fr);
+      throw ErreurChamp("quantite", "Stock insuffisant dans le magasin de départ."_fr);
     cout = stock->coutMoyen(articleId);
   }
   const std::string reference = "TRF-" + base36Majuscules(env.maintenantMs());

@@ -339,7 +339,7 @@ class EcranStocks : public EcranModule {
       for (const auto& m : magasins)
         if (m.id != b.magasinId)
           vers << (Noeud("option").attr("value", m.id).attrSi(m.id == b.vers, "selected").sansTraduction() << nomMagasin(m));
-      grille << champ("Vers le magasin"_fr, vers);
+      grille << champ("Vers le magasin"_fr, vers, b.erreurDe("vers"));
     }
     grille << champ("Note"_fr, saisie("text", "note", b.note), b.erreurDe("note")).classe("pleine-largeur");
     form << std::move(grille);
@@ -397,7 +397,7 @@ class EcranStocks : public EcranModule {
                 transfererStock(ctx.env, b.articleId, b.magasinId, b.vers, quantite, b.note);
               }
             },
-            {"quantite", "cout", "note"}, b.erreurs, b.erreur))
+            {"quantite", "cout", "vers", "note"}, b.erreurs, b.erreur))
       return;
     mouvement_.reset();
     ctx.notifier(tr("Mouvement enregistré"_fr));

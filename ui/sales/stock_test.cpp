@@ -612,7 +612,7 @@ TEST(EcranStocks, EntreeSortieEtTransfert) {
   h = essai::Banc::html(b.envoyer("stocks.transferer", Json::object(), "riz"));
   EXPECT_NE(h.find("<option value=\"" + depot + "\" selected data-sans-traduction>Dépôt</option>"), std::string::npos);
   h = essai::Banc::html(b.envoyer("stocks.enregistrer", Json{{"quantite", "9"}, {"vers", depot}, {"note", ""}}));
-  EXPECT_NE(h.find("role=\"alert\">Stock insuffisant dans le magasin de départ."), std::string::npos);
+  EXPECT_NE(h.find("id=\"erreur-quantite\">Stock insuffisant dans le magasin de départ."), std::string::npos);
   h = essai::Banc::html(b.envoyer("stocks.enregistrer", Json{{"quantite", "8"}, {"vers", depot}, {"note", ""}}));
   EXPECT_EQ(h.find("dialogue-mouvement"), std::string::npos);
   JournalMouvements j = lireMouvements(b.env);
