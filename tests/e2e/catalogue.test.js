@@ -25,6 +25,17 @@ async function creerArticle(page, { nom, prix, stock }) {
   assert.ok(await page.getByRole('status').filter({ hasText: 'Article enregistré' }).isVisible());
 }
 
+// Fills the label counts of the catalogue (code → count), prints, and gives the sheet's tab.
+async function imprimerPlanche(page, contexte, nombres) {
+  for (const [code, n] of Object.entries(nombres)) await page.getByTestId(`etiquettes-${code}`).fill(n);
+  const [planche] = await Promise.all([
+    contexte.waitForEvent('page'),
+    page.getByRole('button', { name: 'Imprimer les étiquettes' }).click(),
+  ]);
+  await planche.waitForLoadState();
+  return planche;
+}
+
 test('un article créé avec un stock de départ paraît au catalogue et aux stocks', async () => {
   const { page } = app;
   await ouvrirCatalogue(page);
@@ -58,13 +69,7 @@ test('un nom avec & < > " \' se lit tel quel et reste échappé dans la page des
   await page.getByRole('button', { name: 'Imprimer les étiquettes' }).click();
   assert.equal(await lireMessage(page), "Indiquez le nombre d'étiquettes à imprimer pour au moins un article.");
 
-  await page.getByTestId('etiquettes-ART-0002').fill('3');
-  await page.getByTestId('etiquettes-ART-0001').fill('1');
-  const [planche] = await Promise.all([
-    contexte.waitForEvent('page'),
-    page.getByRole('button', { name: 'Imprimer les étiquettes' }).click(),
-  ]);
-  await planche.waitForLoadState();
+  const planche = await imprimerPlanche(page, contexte, { 'ART-0002': '3', 'ART-0001': '1' });
   assert.equal(await planche.title(), 'Étiquettes');
   const source = await planche.evaluate(() => fetch(location.href).then((r) => r.text()));
   assert.ok(source.startsWith('<!doctype html>'));
@@ -147,14 +152,7 @@ test('la planche dessine le code lu par un lecteur et garde chaque texte dans so
   await page.getByRole('dialog').getByLabel('Code-barres', { exact: true }).fill(long);
   await page.getByRole('dialog').getByRole('button', { name: 'Enregistrer' }).click();
   await page.getByRole('dialog').waitFor({ state: 'detached' });
-  await page.getByTestId('etiquettes-ART-0001').fill('');
-  await page.getByTestId('etiquettes-ART-0002').fill('1');
-  await page.getByTestId('etiquettes-ART-0003').fill('1');
-  const [planche] = await Promise.all([
-    contexte.waitForEvent('page'),
-    page.getByRole('button', { name: 'Imprimer les étiquettes' }).click(),
-  ]);
-  await planche.waitForLoadState();
+  const planche = await imprimerPlanche(page, contexte, { 'ART-0001': '', 'ART-0002': '1', 'ART-0003': '1' });
   await planche.setViewportSize({ width: 794, height: 1123 });  // an A4 page's width
   assert.deepEqual(await planche.locator('.etiquette .code').allTextContents(), ['6111234567890', long]);
   const lu = await planche.locator('symbol').first().evaluate((s) => {
