@@ -130,6 +130,10 @@ std::string chaineCss(std::string_view t) {
   return r + "\"";
 }
 
+std::string selecteurAction(std::string_view action, std::string_view cible) {
+  return "[data-action=" + chaineCss(action) + "][data-cible=" + chaineCss(cible) + "]";
+}
+
 void Noeud::ecrire(std::string& s) const {
   switch (genre_) {
     case Genre::Texte: s += echapperTexte(balise_); return;

@@ -121,6 +121,9 @@ std::string echapperAttribut(std::string_view t);
 // A text as a quoted CSS string, for a selector naming a stored id (any text):
 // chaineCss("a\"b") == "\"a\\\"b\"".
 std::string chaineCss(std::string_view t);
+// The selector of the button that sends `action` for `cible` (a row's button):
+// selecteurAction("clients.detail", "c1") == "[data-action=\"clients.detail\"][data-cible=\"c1\"]".
+std::string selecteurAction(std::string_view action, std::string_view cible);
 
 }  // namespace kobel
 

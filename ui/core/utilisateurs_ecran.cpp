@@ -267,30 +267,25 @@ Noeud EcranUtilisateurs::formulaire() {
   s << (el("h2").id("titre-formulaire-utilisateur") << (edition ? "Modifier l'utilisateur"_fr : "Créer un utilisateur"_fr));
   Noeud form = el("form", "grille-formulaire").surEnvoi("utilisateurs.enregistrer");
   form.surSaisie("utilisateurs.saisie").attr("autocomplete", "off");
-  // A refusal that names a field is shown under it (aria-invalid, tied by
-  // aria-describedby); any other one in the error line.
-  auto erreurAuChamp = [this](Noeud& l, Noeud& controle, const char* nom) {
-    if (formulaire_.erreur.empty() || formulaire_.champErreur != nom) return false;
+  // A labelled control; a refusal that names its field is shown under it
+  // (aria-invalid, tied by aria-describedby), any other one in the error line.
+  auto etiquette = [this](TexteFr libelle, const char* nom, Noeud controle) {
+    Noeud l = el("label");
+    const bool enErreur = !formulaire_.erreur.empty() && formulaire_.champErreur == nom;
     const std::string id = std::string("erreur-") + nom;
-    controle.attr("aria-invalid", "true").aria("describedby", id);
-    l.classe("champ-en-erreur");
-    return true;
-  };
-  auto fermerLabel = [this](Noeud& l, Noeud controle, bool enErreur) {
-    l << std::move(controle);
-    if (enErreur)
-      l << (el("span", "erreur-champ").id("erreur-" + formulaire_.champErreur).testid("erreur-utilisateur")
-            << formulaire_.erreur);
+    if (enErreur) {
+      controle.attr("aria-invalid", "true").aria("describedby", id);
+      l.classe("champ-en-erreur");
+    }
+    l << (el("span") << libelle) << std::move(controle);
+    if (enErreur) l << (el("span", "erreur-champ").id(id).testid("erreur-utilisateur") << formulaire_.erreur);
+    return l;
   };
   auto texte = [&](TexteFr libelle, const char* nom, const std::string& valeur, bool focus = false) {
-    Noeud l = el("label");
     Noeud i("input");
     i.attr("type", "text").attr("name", nom).attr("value", valeur).attr("autocomplete", "off").sansTraduction();
     if (focus) i.attr("autofocus");
-    l << (el("span") << libelle);
-    const bool enErreur = erreurAuChamp(l, i, nom);
-    fermerLabel(l, std::move(i), enErreur);
-    return l;
+    return etiquette(libelle, nom, std::move(i));
   };
   form << texte("Nom *"_fr, "nom", f.nom, true);
   form << texte("Prénom *"_fr, "prenom", f.prenom);
@@ -298,7 +293,6 @@ Noeud EcranUtilisateurs::formulaire() {
   form << texte("Fonction"_fr, "fonction", f.fonction);
   form << texte("Structure"_fr, "structure", f.structure);
 
-  Noeud lr = el("label");
   Noeud choix("select");
   choix.attr("name", "role");
   for (const auto& r : ROLES) {
@@ -307,10 +301,7 @@ Noeud EcranUtilisateurs::formulaire() {
     if (f.role == r.nom.fr) o.attr("selected");
     choix << o;
   }
-  lr << (el("span") << "Rôle administratif"_fr);
-  const bool roleEnErreur = erreurAuChamp(lr, choix, "role");
-  fermerLabel(lr, std::move(choix), roleEnErreur);
-  form << std::move(lr);
+  form << etiquette("Rôle administratif"_fr, "role", std::move(choix));
   form << (el("p", "description-role pleine-largeur").testid("description-role") << roleDe(f.role).description);
 
   // The PIN fields carry no value: what is typed stays in the page until
@@ -318,14 +309,10 @@ Noeud EcranUtilisateurs::formulaire() {
   std::string ouverture = std::to_string(formulaire_.ouverture);
   form << Noeud("input").attr("type", "hidden").attr("name", "formulaire").attr("value", ouverture);
   auto pin = [&](TexteFr libelle, const char* nom) {
-    Noeud l = el("label");
     Noeud i("input");
     i.attr("type", "password").attr("name", nom).attr("inputmode", "numeric").attr("maxlength", "8");
     i.attr("autocomplete", "new-password").attr("data-secret", ouverture).sansTraduction();
-    l << (el("span") << libelle);
-    const bool enErreur = erreurAuChamp(l, i, nom);
-    fermerLabel(l, std::move(i), enErreur);
-    return l;
+    return etiquette(libelle, nom, std::move(i));
   };
   form << pin(edition ? "Nouveau code PIN (laisser vide pour ne pas changer)"_fr : "Code PIN (4 à 8 chiffres)"_fr, "pin");
   form << pin("Confirmer le code PIN"_fr, "pinConfirmation");
@@ -387,7 +374,7 @@ void EcranUtilisateurs::nouveau(Contexte& ctx, const Evenement&) {
 void EcranUtilisateurs::modifier(Contexte& ctx, const Evenement& e) {
   for (const auto& u : lireUtilisateurs(ctx.stockage()))
     if (u.id == e.cible) {
-      ouvrirFormulaire("[data-action=\"utilisateurs.modifier\"][data-cible=" + chaineCss(u.id) + "]");
+      ouvrirFormulaire(selecteurAction("utilisateurs.modifier", u.id));
       FicheUtilisateur& f = formulaire_.fiche;
       f.id = u.id;
       f.nom = u.nom;

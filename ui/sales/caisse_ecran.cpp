@@ -89,7 +89,6 @@ class EcranCaisse : public EcranModule {
       auto clients = lireClients(ctx.env);
       erreurVerifiee_ = verifierVente(saisie_, calcul, client(*clients), du(clientId_));
       erreur_ = erreurVerifiee_;
-      erreurDuClient_ = demandeLeClient(calcul);
     }
 
     Noeud caisse = el("div", "caisse").attr("data-portee").testid("caisse");
@@ -309,7 +308,7 @@ class EcranCaisse : public EcranModule {
                << (el("strong", "valeur-total") << formatMontant(static_cast<double>(calcul.total))));
     zone << std::move(totaux);
 
-    zone << choixClient(ctx);
+    zone << choixClient(ctx, calcul);
 
     Noeud modes = el("div", "modes-paiement").role("group").aria("label", "Mode de paiement"_fr);
     for (auto m : MODES_PAIEMENT) {
@@ -364,7 +363,7 @@ class EcranCaisse : public EcranModule {
 
   // The customers shown in the selector: those matching the search, in stored
   // order, at most CLIENTS_LISTES, the chosen one always among them.
-  Noeud choixClient(Contexte& ctx) const {
+  Noeud choixClient(Contexte& ctx, const CalculCaisse& calcul) const {
     auto clients = lireClients(ctx.env);
     Noeud bloc = el("div", "choix-client");
     Noeud ligne = el("div", "ligne-client");
@@ -380,7 +379,7 @@ class EcranCaisse : public EcranModule {
     choix.attr("name", "client").id("choix-client").surChangement("caisse.client").aria("label", "Client"_fr);
     // The customer asked for (a credit without one, or above his ceiling): the
     // list is marked and tied to the message of the error line.
-    if (erreurDuClient_ && !erreur_.empty() && erreur_ == erreurVerifiee_)
+    if (!erreur_.empty() && erreur_ == erreurVerifiee_ && demandeLeClient(calcul))
       choix.attr("aria-invalid", "true").aria("describedby", "erreur-caisse");
     choix << (Noeud("option").attr("value", "").attrSi(clientId_.empty(), "selected") << "Client comptant (sans nom)"_fr);
     size_t montres = 0, autres = 0;
@@ -640,16 +639,16 @@ class EcranCaisse : public EcranModule {
       if (d == 0) dus_.erase(c->id);
     }
     erreurVerifiee_ = verifierVente(saisie_, calcul, c, d);
-    erreurDuClient_ = demandeLeClient(calcul);
     return erreurVerifiee_;
   }
 
   void valider(Contexte& ctx, const Evenement& e) {
     lireChamps(e);
     if (dialogue_ != Dialogue::Aucun) return;
-    erreur_ = verifier(ctx, calculer(saisie_));
+    const CalculCaisse calcul = calculer(saisie_);
+    erreur_ = verifier(ctx, calcul);
     if (erreur_.empty()) dialogue_ = Dialogue::Confirmation;
-    else if (erreurDuClient_) ctx.focus("#choix-client");  // the customer to choose
+    else if (demandeLeClient(calcul)) ctx.focus("#choix-client");  // the customer to choose
   }
 
   void confirmer(Contexte& ctx, const Evenement&) {
@@ -791,7 +790,6 @@ class EcranCaisse : public EcranModule {
   std::string magasin_, recherche_, libelleLibre_, montantLibre_;
   std::string clientId_, rechercheClient_;
   std::string erreur_;
-  bool erreurDuClient_ = false;  // the checked message asks for the customer
   std::string erreurVerifiee_;  // the last message of the checks (the one that may go by itself)
   std::optional<Vente> derniere_;
   std::string imprime_;  // the document last opened, and when

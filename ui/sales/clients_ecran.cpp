@@ -2,7 +2,6 @@
 // customers with what they owe, and the dialogs of a customer, a payment and
 // a customer's history; the write-off prompt and the statement of account.
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <optional>
 
@@ -69,7 +68,7 @@ std::string montant(int64_t m) { return formatMontant(static_cast<double>(m)); }
 // Once a customer owes nothing, the buttons "Encaisser" and "Perte" leave his
 // row: the focus goes to his "Détail" instead of being lost.
 void focusSurDetail(Contexte& ctx, const std::string& clientId) {
-  ctx.focus("[data-action=\"clients.detail\"][data-cible=" + chaineCss(clientId) + "]");
+  ctx.focus(selecteurAction("clients.detail", clientId));
 }
 
 class EcranClients : public EcranModule {

@@ -252,7 +252,7 @@ Noeud dialogueFacturation(const DocumentCommercial& d, const BrouillonFacturatio
 // ---- actions ----------------------------------------------------------------------------
 
 std::string selecteurImprimer(const std::string& id) {
-  return "[data-action=\"" + action("imprimer") + "\"][data-cible=" + chaineCss(id) + "]";
+  return selecteurAction(action("imprimer"), id);
 }
 
 void fermer(Contexte& ctx, const Evenement&) {

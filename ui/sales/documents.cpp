@@ -112,7 +112,9 @@ std::string pageFacture(Environnement& env, const Vente& vente) {
 
   std::string corps = enteteA4(gauche, droite);
 
-  corps += "<p class=\"client\"><strong>" + e(tr("Client"_fr) + std::string(deuxPoints().substr(0, deuxPoints().size() - 1))) + "</strong> ";
+  std::string_view deuxPointsGras = deuxPoints();
+  deuxPointsGras.remove_suffix(1);  // the space after the colon goes after the bold label
+  corps += "<p class=\"client\"><strong>" + e(tr("Client"_fr) + std::string(deuxPointsGras)) + "</strong> ";
   if (client) {
     corps += e(client->nom);
     if (!rogner(client->telephone).empty()) corps += " · " + e(rogner(client->telephone));

@@ -625,7 +625,7 @@ class EcranFournisseurs : public EcranModule {
     auto dettes = dettesParFournisseur(ctx.env);
     auto it = dettes->find(fournisseurId);
     if (it == dettes->end() || it->second.du <= 0)
-      ctx.focus("[data-action=\"fournisseurs.modifier\"][data-cible=" + chaineCss(fournisseurId) + "]");
+      ctx.focus(selecteurAction("fournisseurs.modifier", fournisseurId));
   }
 
   void bonAchat(Contexte& ctx, const Evenement& e) {

@@ -278,7 +278,7 @@ class EcranVentes : public EcranModule {
     ctx.notifier(tr("Vente annulée : elle reste visible, barrée"_fr));
     // The button that opened the dialog is gone with the cancellation: the
     // focus goes to the receipt button of the same row.
-    ctx.focus("[data-action=\"ventes-achats.recu\"][data-cible=" + chaineCss(id) + "]");
+    ctx.focus(selecteurAction("ventes-achats.recu", id));
   }
 
   void exporter(Contexte& ctx, const Evenement&) {
