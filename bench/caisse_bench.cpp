@@ -16,8 +16,8 @@
 
 #include "bench/generateur.hpp"
 #include "ui/core/banc_essai.hpp"
-#include "ui/sales/catalogue.hpp"
-#include "ui/sales/clients.hpp"
+#include "ui/sales/catalogue/catalogue.hpp"
+#include "ui/sales/clients/clients.hpp"
 
 namespace {
 

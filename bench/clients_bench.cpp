@@ -16,7 +16,7 @@
 #include "bench/generateur.hpp"
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/cles.hpp"
-#include "ui/sales/clients.hpp"
+#include "ui/sales/clients/clients.hpp"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/cles.hpp"
-#include "ui/sales/devis.hpp"
-#include "ui/sales/devis_onglet.hpp"
-#include "ui/sales/stock.hpp"
+#include "ui/sales/devis/devis.hpp"
+#include "ui/sales/devis/devis_onglet.hpp"
+#include "ui/sales/stock/stock.hpp"
 
 namespace {
 

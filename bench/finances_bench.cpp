@@ -18,9 +18,9 @@
 #include "bench/generateur.hpp"
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/session.hpp"
-#include "ui/money/comptes.hpp"
-#include "ui/money/journal.hpp"
-#include "ui/money/tresorerie.hpp"
+#include "ui/money/comptes/comptes.hpp"
+#include "ui/money/journal/journal.hpp"
+#include "ui/money/journal/tresorerie.hpp"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "bench/generateur.hpp"
 #include "ui/core/banc_essai.hpp"
-#include "ui/sales/catalogue.hpp"
-#include "ui/sales/fournisseurs.hpp"
-#include "ui/sales/stock.hpp"
+#include "ui/sales/catalogue/catalogue.hpp"
+#include "ui/sales/fournisseurs/fournisseurs.hpp"
+#include "ui/sales/stock/stock.hpp"
 
 namespace {
 

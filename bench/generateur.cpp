@@ -11,12 +11,12 @@
 #include "ui/core/codes.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/temps.hpp"
-#include "ui/sales/catalogue.hpp"
+#include "ui/sales/catalogue/catalogue.hpp"
 #include "ui/core/nombres.hpp"
 
-#include "ui/sales/fournisseurs.hpp"
-#include "ui/sales/stock.hpp"
-#include "ui/sales/ventes.hpp"
+#include "ui/sales/fournisseurs/fournisseurs.hpp"
+#include "ui/sales/stock/stock.hpp"
+#include "ui/sales/ventes/ventes.hpp"
 
 namespace kobel::banc {
 

@@ -15,9 +15,9 @@
 
 #include "bench/generateur.hpp"
 #include "ui/core/banc_essai.hpp"
-#include "ui/sales/catalogue.hpp"
-#include "ui/sales/inventaire.hpp"
-#include "ui/sales/stock.hpp"
+#include "ui/sales/catalogue/catalogue.hpp"
+#include "ui/sales/inventaire/inventaire.hpp"
+#include "ui/sales/stock/stock.hpp"
 
 namespace {
 

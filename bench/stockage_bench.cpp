@@ -20,7 +20,7 @@
 #include "ui/core/codes.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/stockage.hpp"
-#include "ui/sales/stock.hpp"
+#include "ui/sales/stock/stock.hpp"
 
 namespace kobel {
 namespace {

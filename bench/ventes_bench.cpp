@@ -21,8 +21,8 @@
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/cles.hpp"
 #include "ui/core/codes.hpp"
-#include "ui/sales/stock.hpp"
-#include "ui/sales/ventes.hpp"
+#include "ui/sales/stock/stock.hpp"
+#include "ui/sales/ventes/ventes.hpp"
 
 namespace {
 

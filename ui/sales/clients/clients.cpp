@@ -1,0 +1,384 @@
+#include "ui/sales/clients/clients.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "ui/core/champs.hpp"
+#include "ui/core/codes.hpp"
+#include "ui/core/enregistrement.hpp"
+#include "ui/core/nombres.hpp"
+#include "ui/core/outils_texte.hpp"
+#include "ui/core/stockage.hpp"
+#include "ui/core/vues.hpp"
+#include "ui/sales/clients/pertes.hpp"
+
+namespace kobel {
+
+// ---- the record -------------------------------------------------------------------
+
+namespace {
+const ChampsEnregistrement<Client>& champsClient() {
+  static const ChampsEnregistrement<Client> champs = {
+      {"id", &Client::id},         {"code", &Client::code},       {"nom", &Client::nom},
+      {"telephone", &Client::telephone}, {"adresse", &Client::adresse}, {"plafond", &Client::plafond},
+      {"note", &Client::note},     {"creeLe", &Client::creeLe},
+  };
+  return champs;
+}
+}  // namespace
+
+Client Client::lire(const Json& j) {
+  Client c = lireEnregistrement(j, champsClient());
+  c.origine = j.is_object() ? j : Json::object();
+  return c;
+}
+
+Json Client::versJson() const { return ecrireEnregistrement(*this, champsClient(), origine); }
+
+std::shared_ptr<const std::vector<Client>> lireClients(Environnement& env) {
+  return VueCollection<Client>::lire(env, cle::clients);
+}
+
+const Client* trouverClient(const std::vector<Client>& clients, std::string_view id) {
+  if (id.empty()) return nullptr;
+  for (const auto& c : clients)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+// ---- the customer operation -------------------------------------------------------------
+
+Client enregistrerClient(Environnement& env, const Json& champs) {
+  const Json donnees = champs.is_object() ? champs : Json::object();
+  if (auto it = donnees.find("plafond"); it != donnees.end() && it->is_number()) {
+    double v = it->get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > MONTANT_MAXIMUM)
+      throw ErreurChamp("plafond", "Montant trop grand : au plus 1 000 000 000 000."_fr);
+  }
+  auto clients = lireClients(env);
+  const std::string idDonne = texteDe(donnees, "id");
+  const Client* existant = trouverClient(*clients, idDonne);
+  size_t position = 0;
+  if (existant) position = static_cast<size_t>(existant - clients->data());
+
+  Client resultat;
+  if (existant) {
+    Json fusion = existant->versJson();
+    for (auto it = donnees.begin(); it != donnees.end(); ++it) fusion[it.key()] = it.value();
+    fusion["id"] = existant->id;
+    fusion["code"] = existant->code;
+    // The creation date is the stored one (a record without one keeps none).
+    if (existant->origine.contains("creeLe")) fusion["creeLe"] = existant->origine["creeLe"];
+    else fusion.erase("creeLe");
+    resultat = Client::lire(fusion);
+  } else {
+    Json base = Json::object();
+    for (auto it = donnees.begin(); it != donnees.end(); ++it)
+      if (it.key() != "id" && it.key() != "code" && it.key() != "creeLe") base[it.key()] = it.value();
+    resultat = Client::lire(base);
+  }
+  resultat.nom = rogner(resultat.nom);
+  // The phone stays as typed: it is normalised only when a message is prepared.
+  resultat.adresse = rogner(resultat.adresse);
+  resultat.note = rogner(resultat.note);
+  if (resultat.plafond < 0) resultat.plafond = 0;
+
+  if (resultat.nom.empty()) throw ErreurChamp("nom", "Le nom du client est obligatoire."_fr);
+  verifierLongueur(resultat.nom, LONGUEUR_NOM, "nom", "Nom"_fr);
+  verifierLongueur(resultat.telephone, LONGUEUR_LIBELLE, "telephone", "Téléphone"_fr);
+  verifierLongueur(resultat.adresse, LONGUEUR_NOTE, "adresse", "Adresse"_fr);
+  verifierLongueur(resultat.note, LONGUEUR_NOTE, "note", "Note"_fr);
+  const std::string nomCompare = minuscules(resultat.nom);
+  for (const auto& c : *clients)
+    if (c.id != (existant ? existant->id : std::string()) && minuscules(rogner(c.nom)) == nomCompare)
+      throw ErreurChamp("nom", "Un client porte déjà ce nom."_fr);
+
+  if (!existant) {
+    std::vector<Json> codes;
+    codes.reserve(clients->size());
+    for (const auto& c : *clients) codes.push_back(Json{{"code", c.code}});
+    resultat.id = env.nouvelId();
+    resultat.code = prochainCode(codes, "CLI");
+    resultat.creeLe = env.maintenantIso();
+    // A new record in the usual field order: the table's, then anything else given.
+    Json ordre = Json::object();
+    for (const auto& c : champsClient()) ordre[std::string(c.nom)] = nullptr;
+    for (auto it = resultat.origine.begin(); it != resultat.origine.end(); ++it) ordre[it.key()] = *it;
+    resultat.origine = std::move(ordre);
+  }
+  const Json enregistrement = resultat.versJson();
+  resultat = Client::lire(enregistrement);
+
+  const std::string_view cle = cle::clients;
+  uint64_t avant = env.stockage.generation(cle);
+  if (existant) {
+    env.stockage.remplacer(cle, enregistrement);
+    VueCollection<Client>::apresEcriture(env, cle, avant, [&](std::vector<Client>& v) { v[position] = resultat; });
+  } else {
+    env.stockage.ajouterEnTete(cle, enregistrement);
+    VueCollection<Client>::apresEcriture(env, cle, avant,
+                                         [&](std::vector<Client>& v) { v.insert(v.begin(), resultat); });
+  }
+  noterEvenement(env, existant ? "client_modifie" : "client_cree", resultat.code + " " + resultat.nom);
+  return resultat;
+}
+
+Client enregistrerClient(Environnement& env, const Client& client) { return enregistrerClient(env, client.versJson()); }
+
+// ---- positions ------------------------------------------------------------------------
+
+const PositionCredit* PositionsCredit::trouver(std::string_view clientId) const {
+  auto it = index_.find(std::string(clientId));
+  return it == index_.end() ? nullptr : &liste_[it->second];
+}
+
+int64_t PositionsCredit::du(std::string_view clientId) const {
+  const PositionCredit* p = trouver(clientId);
+  return p ? p->du : 0;
+}
+
+void PositionsCredit::ajouter(PositionCredit p) {
+  index_.emplace(p.clientId, liste_.size());
+  liste_.push_back(std::move(p));
+}
+
+PositionsCredit positionsCredit(const std::vector<Vente>& ventes, const std::vector<Encaissement>& encaissements,
+                                std::string_view aujourdhui) {
+  // Customers in the order they are met; each with his open sales (stored order) and his pot.
+  struct Compte {
+    std::vector<const Vente*> ouvertes;
+    int64_t pot = 0;
+  };
+  std::vector<std::string> ordre;
+  std::unordered_map<std::string, Compte> comptes;
+  for (const Vente& v : ventes) {
+    if (v.annulee || v.clientId.empty() || v.total <= v.paye) continue;
+    auto [it, nouveau] = comptes.try_emplace(v.clientId);
+    if (nouveau) ordre.push_back(v.clientId);
+    it->second.ouvertes.push_back(&v);
+  }
+  for (const Encaissement& e : encaissements) {
+    if (e.annule || e.clientId.empty()) continue;
+    auto [it, nouveau] = comptes.try_emplace(e.clientId);
+    if (nouveau) ordre.push_back(e.clientId);
+    it->second.pot += e.montant;
+  }
+
+  const std::string jour(aujourdhui);
+  PositionsCredit positions;
+  for (const std::string& id : ordre) {
+    Compte& c = comptes[id];
+    std::stable_sort(c.ouvertes.begin(), c.ouvertes.end(),
+                     [](const Vente* a, const Vente* b) { return a->date < b->date; });
+    PositionCredit p;
+    p.clientId = id;
+    int64_t pot = c.pot;
+    const Vente* plusAncienne = nullptr;
+    for (const Vente* v : c.ouvertes) {
+      const int64_t ouvert = v->total - v->paye;
+      const int64_t applique = std::min(std::max<int64_t>(pot, 0), ouvert);
+      pot -= applique;
+      if (ouvert - applique > 0) {
+        if (!plusAncienne) plusAncienne = v;
+        p.ventesOuvertes.push_back({v->id, ouvert - applique});
+        p.du += ouvert - applique;
+      }
+    }
+    if (plusAncienne) {
+      p.plusAncienne = plusAncienne->date;
+      p.echeance = !plusAncienne->echeance.empty() ? plusAncienne->echeance : ajouterJours(plusAncienne->date, DELAI_CREDIT);
+      if (p.echeance < jour) p.joursRetard = std::max<int64_t>(0, joursEntre(p.echeance, jour));
+    }
+    positions.ajouter(std::move(p));
+  }
+  return positions;
+}
+
+bool depassePlafond(const Client* client, int64_t detteActuelle, int64_t creditSupplementaire) {
+  return client && client->plafond > 0 && detteActuelle + creditSupplementaire > client->plafond;
+}
+
+bool depassePlafond(Environnement& env, std::string_view clientId, int64_t creditSupplementaire) {
+  auto clients = lireClients(env);
+  const Client* client = trouverClient(*clients, clientId);
+  if (!client || client->plafond <= 0) return false;
+  return depassePlafond(client, positionClient(env, clientId).du, creditSupplementaire);
+}
+
+// ---- positions from the store -------------------------------------------------------------
+
+namespace {
+
+// A stored amount as the record reading gives it: a finite number within the
+// limit, rounded; anything else 0.
+int64_t montantLu(Stockage::Requete& q, int i) {
+  if (q.nul(i)) return 0;
+  double v = q.reel(i);
+  if (!std::isfinite(v) || std::fabs(v) > MONTANT_MAXIMUM) return 0;
+  return arrondiMontant(v);
+}
+
+// The open credit sales (with a customer, not cancelled, total above paid),
+// kept by SQLite itself beside the sales' rows: triggers on the rows write
+// and remove them in the statement that writes or removes a sale, so the
+// table always follows the collection, whatever writes it (a sale, a
+// cancellation, an import, a restore). It holds the few texts the positions
+// need; the first opening of a store made before it fills it once.
+#define KOBEL_TABLE "\"donnees_kobel_durim_ventes_v1\""
+#define KOBEL_TEXTE(t, champ) "(CASE json_type(" t ",'$." champ "') WHEN 'text' THEN json_extract(" t ",'$." champ "') ELSE '' END)"
+// What the sale's own columns already say (the customer "" unless a text, the
+// amounts 0 unless numbers, cancelled when true), so only an open credit
+// sale has its text read.
+#define KOBEL_COLONNES_CREDIT(x) \
+  x ".rang, " x ".client, " x ".id, " KOBEL_TEXTE(x ".texte", "date") ", " KOBEL_TEXTE(x ".texte", "echeance") ", " x ".total, " x ".paye"
+#define KOBEL_CONDITION_CREDIT(x) x ".client<>'' AND " x ".annulee=0 AND " x ".total>" x ".paye"
+
+const bool declare = inscrireCollection(DeclarationCollection{
+    std::string(cle::clients),
+    {{"code", "code", ColonneIndexee::Genre::Texte, false}},
+    // The former table, kept beside the rows of the shared table of records.
+    "DROP TRIGGER IF EXISTS credit_ventes_ins; DROP TRIGGER IF EXISTS credit_ventes_maj;"
+    "DROP TRIGGER IF EXISTS credit_ventes_sup; DROP TABLE IF EXISTS credit_ventes; DROP TABLE IF EXISTS credit_ventes_etat;"
+    "CREATE TABLE IF NOT EXISTS ventes_credit(rang INTEGER PRIMARY KEY, client TEXT NOT NULL, id TEXT NOT NULL, "
+    "date TEXT NOT NULL, echeance TEXT NOT NULL, total REAL NOT NULL, paye REAL NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS ventes_credit_etat(rempli INTEGER);"
+    "CREATE TRIGGER IF NOT EXISTS ventes_credit_ins AFTER INSERT ON " KOBEL_TABLE " WHEN " KOBEL_CONDITION_CREDIT("new")
+    " BEGIN INSERT OR REPLACE INTO ventes_credit SELECT " KOBEL_COLONNES_CREDIT("new") "; END;"
+    "CREATE TRIGGER IF NOT EXISTS ventes_credit_maj AFTER UPDATE ON " KOBEL_TABLE
+    " BEGIN DELETE FROM ventes_credit WHERE rang=old.rang; INSERT OR REPLACE INTO ventes_credit SELECT "
+    KOBEL_COLONNES_CREDIT("new") " WHERE " KOBEL_CONDITION_CREDIT("new") "; END;"
+    "CREATE TRIGGER IF NOT EXISTS ventes_credit_sup AFTER DELETE ON " KOBEL_TABLE
+    " BEGIN DELETE FROM ventes_credit WHERE rang=old.rang; END;"
+    // Filled once: the one-row guard comes first (CROSS JOIN keeps it outside),
+    // so that an opening of a filled store reads no sale.
+    "INSERT OR REPLACE INTO ventes_credit SELECT " KOBEL_COLONNES_CREDIT("l") " FROM (SELECT 1 WHERE NOT EXISTS "
+    "(SELECT 1 FROM ventes_credit_etat)) e CROSS JOIN " KOBEL_TABLE " l WHERE " KOBEL_CONDITION_CREDIT("l") ";"
+    "INSERT INTO ventes_credit_etat SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM ventes_credit_etat);"});
+
+#undef KOBEL_TABLE
+#undef KOBEL_TEXTE
+#undef KOBEL_COLONNES_CREDIT
+#undef KOBEL_CONDITION_CREDIT
+
+// The open credit sales in stored order, with what the positions read of them.
+std::vector<Vente> ventesACredit(Environnement& env) {
+  std::vector<Vente> ventes;
+  Stockage::Requete q(env.stockage,
+                      "SELECT id, client, date, echeance, total, paye FROM ventes_credit ORDER BY rang DESC");
+  while (q.ligne()) {
+    Vente v;
+    v.total = montantLu(q, 4);
+    v.paye = montantLu(q, 5);
+    if (v.total <= v.paye) continue;  // equal once rounded as the record reads them
+    v.id = q.texte(0);
+    v.clientId = q.texte(1);
+    v.date = q.texte(2);
+    v.echeance = q.texte(3);
+    ventes.push_back(std::move(v));
+  }
+  return ventes;
+}
+
+// Each paying customer once, in the order of his first payment (then of his
+// first write-off), with the sum of his payments and write-offs: read from
+// the columns alone.
+std::vector<Encaissement> pots(Environnement& env) {
+  std::vector<Encaissement> liste;
+  std::unordered_map<std::string, size_t> rang;
+  auto ajouter = [&](std::string client, int64_t montant) {
+    if (client.empty()) return;
+    auto [it, nouveau] = rang.try_emplace(client, liste.size());
+    if (nouveau) {
+      Encaissement e;
+      e.clientId = std::move(client);
+      liste.push_back(std::move(e));
+    }
+    liste[it->second].montant += montant;
+  };
+  for (const char* sql : {"SELECT client, montant FROM \"donnees_kobel_durim_encaissements_v1\" WHERE annule=0 "
+                          "ORDER BY rang DESC",
+                          "SELECT client, montant FROM \"donnees_kobel_durim_creances_perdues_v1\" ORDER BY rang DESC"}) {
+    Stockage::Requete q(env.stockage, sql);
+    while (q.ligne()) ajouter(q.texte(0), montantLu(q, 1));
+  }
+  return liste;
+}
+
+// A figure kept in the store object while the keys it comes from keep their generation.
+template <class T>
+struct Memorise {
+  std::vector<uint64_t> generations;
+  std::string jour;
+  std::shared_ptr<const T> valeur;
+};
+template <class T, class F>
+std::shared_ptr<const T> memoriser(Environnement& env, const std::string& nom, std::initializer_list<std::string_view> cles,
+                                   const std::string& jour, F calculer) {
+  std::any& a = env.stockage.memoire(nom);
+  if (!a.has_value()) a = std::make_shared<Memorise<T>>();
+  auto& m = *std::any_cast<std::shared_ptr<Memorise<T>>&>(a);
+  std::vector<uint64_t> g;
+  for (auto k : cles) g.push_back(env.stockage.generation(k));
+  if (!m.valeur || m.generations != g || m.jour != jour) {
+    m.valeur = std::make_shared<const T>(calculer());
+    m.generations = std::move(g);
+    m.jour = jour;
+  }
+  return m.valeur;
+}
+
+}  // namespace
+
+std::shared_ptr<const PositionsCredit> positionsClients(Environnement& env) {
+  const std::string jour = env.aujourdhui();
+  // A collection kept as a plain text (damaged, or written by hand) has no
+  // rows to query: computed from its records then.
+  for (std::string_view k : {cle::ventes, cle::encaissements, cle::creancesPerdues})
+    if (env.stockage.existe(k) && !env.stockage.estCollection(k))
+      return memoriser<PositionsCredit>(env, "clients:positions-texte",
+                                        {cle::ventes, cle::encaissements, cle::creancesPerdues}, jour,
+                                        [&] { return positionsCompletes(env); });
+  // The open sales change with sales only, the pots with payments and
+  // write-offs only: a payment reads the pots again, not the sales.
+  auto ventes = memoriser<std::vector<Vente>>(env, "clients:ventes-a-credit", {cle::ventes}, "",
+                                              [&] { return ventesACredit(env); });
+  auto paiements = memoriser<std::vector<Encaissement>>(env, "clients:pots", {cle::encaissements, cle::creancesPerdues},
+                                                        "", [&] { return pots(env); });
+  // Recomputed when either source or the day changed; the sources are held,
+  // so a new one is never mistaken for the old.
+  struct Positions {
+    std::shared_ptr<const std::vector<Vente>> ventes;
+    std::shared_ptr<const std::vector<Encaissement>> paiements;
+    std::string jour;
+    std::shared_ptr<const PositionsCredit> valeur;
+  };
+  std::any& a = env.stockage.memoire("clients:positions");
+  if (!a.has_value()) a = std::make_shared<Positions>();
+  auto& m = *std::any_cast<std::shared_ptr<Positions>&>(a);
+  if (!m.valeur || m.ventes != ventes || m.paiements != paiements || m.jour != jour) {
+    m.valeur = std::make_shared<const PositionsCredit>(positionsCredit(*ventes, *paiements, jour));
+    m.ventes = std::move(ventes);
+    m.paiements = std::move(paiements);
+    m.jour = jour;
+  }
+  return m.valeur;
+}
+
+PositionCredit positionClient(Environnement& env, std::string_view clientId) {
+  std::vector<Encaissement> paiements =
+      encaissementsAvecPertes(encaissementsDuClient(env, clientId), creancesPerduesDuClient(env, clientId));
+  PositionsCredit p = positionsCredit(ventesDuClient(env, clientId), paiements, env.aujourdhui());
+  if (const PositionCredit* trouve = p.trouver(clientId)) return *trouve;
+  PositionCredit vide;
+  vide.clientId = std::string(clientId);
+  return vide;
+}
+
+PositionsCredit positionsCompletes(Environnement& env) {
+  std::vector<Vente> ventes;
+  for (const Json& j : env.stockage.lireCollection(cle::ventes)) ventes.push_back(Vente::lire(j));
+  return positionsCredit(ventes, encaissementsAvecPertes(env), env.aujourdhui());
+}
+
+}  // namespace kobel

@@ -1,0 +1,278 @@
+#include "ui/sales/devis/devis.hpp"
+
+#include <cmath>
+
+#include "ui/core/champs.hpp"
+#include "ui/core/codes.hpp"
+#include "ui/core/enregistrement.hpp"
+#include "ui/core/nombres.hpp"
+#include "ui/core/outils_texte.hpp"
+#include "ui/core/stockage.hpp"
+#include "ui/core/texte.hpp"
+#include "ui/sales/catalogue/catalogue.hpp"
+
+namespace kobel {
+
+namespace {
+
+const ChampsEnregistrement<DocumentCommercial>& champsDocument() {
+  static const ChampsEnregistrement<DocumentCommercial> champs = {
+      {"id", &DocumentCommercial::id},
+      {"type", &DocumentCommercial::type},
+      {"numero", &DocumentCommercial::numero},
+      {"date", &DocumentCommercial::date},
+      {"remise", &DocumentCommercial::remise},
+      {"total", &DocumentCommercial::total},
+      {"note", &DocumentCommercial::note},
+      {"statut", &DocumentCommercial::statut},
+      {"venteNumero", &DocumentCommercial::venteNumero, true},
+  };
+  return champs;
+}
+
+Json texteOuNul(const std::string& t) { return t.empty() ? Json(nullptr) : Json(t); }
+
+// The fields in the order a new record is written.
+Json squeletteDocument() {
+  Json j = Json::object();
+  for (const char* n : {"id", "type", "numero", "date", "clientId", "lignes", "remise", "total", "validite", "note",
+                        "statut"})
+    j[n] = nullptr;
+  return j;
+}
+
+constexpr std::string_view TABLE_DOCUMENTS = "\"donnees_kobel_durim_documents_v1\"";
+
+// A number is its prefix and year ("DEV-2026-", 9 characters; "BC-2026-", 8)
+// followed by its counter, read as a whole number of at most 18 digits (0
+// otherwise). An index on both expressions gives the highest counter of a
+// prefix and year in one lookup.
+#define KOBEL_LONGUEUR_DEBUT "(CASE WHEN substr(numero,1,3)='BC-' THEN 8 ELSE 9 END)"
+#define KOBEL_DEBUT_NUMERO "substr(numero,1," KOBEL_LONGUEUR_DEBUT ")"
+#define KOBEL_COMPTEUR_DOCUMENT                                                                                \
+  "(CASE WHEN length(numero) BETWEEN " KOBEL_LONGUEUR_DEBUT "+1 AND " KOBEL_LONGUEUR_DEBUT                   \
+  "+18 AND substr(numero," KOBEL_LONGUEUR_DEBUT "+1) NOT GLOB '*[^0-9]*' THEN CAST(substr(numero," \
+  KOBEL_LONGUEUR_DEBUT "+1) AS INTEGER) ELSE 0 END)"
+
+// The number (the counters) and the status, beside each document.
+const bool documentsDeclares = inscrireCollection(DeclarationCollection{
+    std::string(cle::documents),
+    {{"numero", "numero", ColonneIndexee::Genre::Texte, false},
+     {"statut", "statut", ColonneIndexee::Genre::Texte, false}},
+    "CREATE INDEX IF NOT EXISTS documents_compteurs ON \"donnees_kobel_durim_documents_v1\"(" KOBEL_DEBUT_NUMERO
+    ", " KOBEL_COMPTEUR_DOCUMENT ");"});
+
+// The next number of a prefix ("DEV" or "BC") for a year among the stored documents.
+std::string numeroSuivant(Stockage& s, std::string_view prefixe, int annee) {
+  if (!s.estCollection(cle::documents)) return prochainNumero(s.lireCollection(cle::documents), prefixe, annee);
+  char an[8];
+  std::snprintf(an, sizeof an, "%04d", annee);
+  const std::string debut = std::string(prefixe) + "-" + an + "-";
+  Stockage::Requete q(s, "SELECT MAX(" KOBEL_COMPTEUR_DOCUMENT ") FROM " + std::string(TABLE_DOCUMENTS) +
+                             " WHERE " KOBEL_DEBUT_NUMERO "=?");
+  q.lier(1, std::string_view(debut));
+  const int64_t max = q.ligne() && !q.nul(0) ? q.entier(0) : 0;
+  std::string n = std::to_string(max + 1);
+  if (n.size() < 6) n.insert(0, 6 - n.size(), '0');
+  return debut + n;
+}
+
+std::optional<Json> objetStocke(Stockage& s, std::string_view id) {
+  auto e = s.chercher(cle::documents, id);
+  if (!e) return std::nullopt;
+  auto j = lireJson(e->texte);
+  if (!j || !j->is_object()) return std::nullopt;
+  return j;
+}
+
+// A whole number of at least `minimum`, finite and within 10^12.
+bool estEntierAuMoins(double x, double minimum) {
+  return std::isfinite(x) && x >= minimum && x <= MONTANT_MAXIMUM && std::floor(x) == x;
+}
+
+}  // namespace
+
+DocumentCommercial DocumentCommercial::lire(const Json& j) {
+  DocumentCommercial d = lireEnregistrement(j, champsDocument());
+  d.clientId = texteDe(j, "clientId");
+  d.validite = texteDe(j, "validite");
+  if (auto it = j.is_object() ? j.find("lignes") : j.end(); j.is_object() && it != j.end() && it->is_array())
+    for (const auto& l : *it)
+      if (l.is_object()) d.lignes.push_back(LigneVente::lire(l));
+  d.objet = j.is_object() ? j : Json::object();
+  return d;
+}
+
+Json DocumentCommercial::versJson() const {
+  Json j = objet.is_object() && !objet.empty() ? objet : squeletteDocument();
+  j = ecrireEnregistrement(*this, champsDocument(), j);
+  j["clientId"] = texteOuNul(clientId);
+  j["validite"] = texteOuNul(validite);
+  Json lignesJson = Json::array();
+  for (const auto& l : lignes) lignesJson.push_back(l.versJson());
+  j["lignes"] = std::move(lignesJson);
+  return j;
+}
+
+std::string_view prefixeDocument(std::string_view type) { return type == TYPE_DEVIS ? "DEV" : "BC"; }
+
+std::vector<LigneVente> lignesRetenues(const std::vector<LigneVente>& lignes) {
+  std::vector<LigneVente> r;
+  for (const auto& l : lignes) {
+    LigneVente k;
+    k.articleId = rogner(l.articleId);
+    k.libelle = rogner(l.libelle);
+    if (k.libelle.empty() || !std::isfinite(l.quantite) || arrondiQuantite(l.quantite) <= 0) continue;
+    k.quantite = arrondiQuantite(l.quantite);
+    k.prixUnitaire = std::isfinite(l.prixUnitaire) ? static_cast<double>(arrondiMontant(l.prixUnitaire)) : 0;
+    k.remise = 0;
+    r.push_back(std::move(k));
+  }
+  return r;
+}
+
+DocumentCommercial enregistrerDocument(Environnement& env, const NouveauDocument& n) {
+  const std::string type = rogner(n.type);
+  if (type != TYPE_DEVIS && type != TYPE_COMMANDE) throw ErreurChamp("type", "Type de document inconnu."_fr);
+  const std::string clientId = rogner(n.clientId);
+  if (!clientId.empty() && !env.stockage.chercher(cle::clients, clientId))
+    throw ErreurChamp("clientId", "Client introuvable."_fr);
+  auto articles = lireArticles(env);
+  for (const auto& l : n.lignes) {
+    if (rogner(l.libelle).empty() || !std::isfinite(l.quantite) || arrondiQuantite(l.quantite) <= 0) continue;
+    if (l.quantite > QUANTITE_MAXIMUM)
+      throw ErreurChamp("quantite", "Quantité trop grande : au plus 1 000 000 000."_fr);
+    if (!std::isfinite(l.prixUnitaire) || l.prixUnitaire < 0)
+      throw ErreurChamp("prixUnitaire", "Le prix unitaire ne peut pas être négatif."_fr);
+    if (l.prixUnitaire > MONTANT_MAXIMUM)
+      throw ErreurChamp("prixUnitaire", "Montant trop grand : au plus 1 000 000 000 000."_fr);
+    verifierLongueur(rogner(l.libelle), LONGUEUR_NOM, "libelle", "Libellé"_fr);
+    const std::string articleId = rogner(l.articleId);
+    if (!articleId.empty() && !std::any_of(articles->begin(), articles->end(),
+                                           [&](const Article& a) { return a.id == articleId; }))
+      throw ErreurChamp("articleId", "Article introuvable."_fr);
+  }
+  if (!estEntierAuMoins(n.remise, 0))
+    throw ErreurChamp("remise", "La remise doit être un nombre entier, 0 ou plus."_fr);
+  const bool devis = type == TYPE_DEVIS;
+  const double jours = n.validiteJours.value_or(VALIDITE_PAR_DEFAUT);
+  if (devis && (!estEntierAuMoins(jours, 1) || jours > 36500))
+    throw ErreurChamp("validite", "La validité est un nombre entier de jours, au moins 1."_fr);
+  std::vector<LigneVente> lignes = lignesRetenues(n.lignes);
+  const int64_t total = totalVente(lignes, n.remise);
+  if (lignes.empty() || total <= 0) throw ErreurChamp("lignes", "Ajoutez au moins une ligne."_fr);
+  const std::string note = rogner(n.note);
+  verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
+
+  DocumentCommercial d;
+  d.type = type;
+  d.clientId = clientId;
+  d.lignes = std::move(lignes);
+  d.remise = static_cast<int64_t>(n.remise);
+  d.total = total;
+  d.note = note;
+  d.statut = std::string(STATUT_OUVERT);
+  env.stockage.transaction([&] {
+    const std::string maintenant = env.maintenantIso();
+    d.id = env.nouvelId();
+    d.numero = numeroSuivant(env.stockage, prefixeDocument(type), std::stoi(env.aujourdhui().substr(0, 4)));
+    d.date = maintenant;
+    d.validite = devis ? ajouterJours(maintenant, static_cast<int>(jours)) : std::string();
+    Json j = d.versJson();
+    env.stockage.ajouterEnTete(cle::documents, j);
+    d = DocumentCommercial::lire(j);
+  });
+  return d;
+}
+
+DocumentCommercial changerStatutDocument(Environnement& env, std::string_view id, std::string_view statut,
+                                         std::optional<std::string> venteNumero) {
+  DocumentCommercial d;
+  env.stockage.transaction([&] {
+    auto j = objetStocke(env.stockage, id);
+    if (!j) throw ErreurMetier("Document introuvable."_fr);
+    d = DocumentCommercial::lire(*j);
+    if (statut == STATUT_ANNULE && d.statut == STATUT_ANNULE) return;  // a second click: nothing to do
+    if (statut != STATUT_CONVERTI && statut != STATUT_ANNULE) throw ErreurMetier("État de document inconnu."_fr);
+    if (d.statut == STATUT_CONVERTI)
+      throw ErreurMetier(traduire("Ce document est déjà facturé ({1}) : il ne peut plus changer."_fr,
+                                  {{"1", d.venteNumero}}));
+    if (d.statut == STATUT_ANNULE) throw ErreurMetier("Ce document est annulé : il ne peut plus changer."_fr);
+    if (!d.enAttente()) throw ErreurMetier("État de document inconnu."_fr);
+    if (statut == STATUT_CONVERTI && venteNumero.value_or(d.venteNumero).empty())
+      throw ErreurMetier("Indiquez le numéro de la facture."_fr);
+    d.statut = std::string(statut);
+    if (venteNumero) d.venteNumero = *venteNumero;
+    Json nouveau = d.versJson();
+    env.stockage.remplacer(cle::documents, nouveau);
+    d = DocumentCommercial::lire(nouveau);
+  });
+  return d;
+}
+
+DocumentCommercial annulerDocument(Environnement& env, std::string_view id) {
+  DocumentCommercial d;
+  env.stockage.transaction([&] {
+    auto avant = chercherDocument(env, id);
+    d = changerStatutDocument(env, id, STATUT_ANNULE);
+    if (avant && avant->statut != STATUT_ANNULE) noterEvenement(env, "document_annule", d.numero);
+  });
+  return d;
+}
+
+Facturation facturerDocument(Environnement& env, std::string_view id, std::optional<double> montantPaye) {
+  Facturation f;
+  env.stockage.transaction([&] {
+    // Read again here, in the event's transaction: what the page showed may be stale.
+    auto j = objetStocke(env.stockage, id);
+    if (!j) throw ErreurMetier("Document introuvable."_fr);
+    DocumentCommercial d = DocumentCommercial::lire(*j);
+    if (d.statut == STATUT_CONVERTI)
+      throw ErreurMetier(traduire("Ce document est déjà facturé ({1})."_fr, {{"1", d.venteNumero}}));
+    if (d.statut == STATUT_ANNULE) throw ErreurMetier("Ce document est annulé : il ne peut pas être facturé."_fr);
+    if (!d.enAttente()) throw ErreurMetier("État de document inconnu."_fr);
+    if (montantPaye && (!std::isfinite(*montantPaye) || *montantPaye < 0))
+      throw ErreurChamp("paye", "Le montant payé ne peut pas être négatif."_fr);
+    if (montantPaye && *montantPaye > MONTANT_MAXIMUM)
+      throw ErreurChamp("paye", "Montant trop grand : au plus 1 000 000 000 000."_fr);
+    const Reglement r = reglement(d.total, montantPaye.value_or(static_cast<double>(d.total)));
+
+    const std::string maintenant = env.maintenantIso();
+    Vente v;
+    v.date = maintenant;
+    v.clientId = d.clientId;
+    v.lignes = d.lignes;
+    v.remise = d.remise;
+    v.total = d.total;
+    v.paye = r.paye;
+    v.mode = std::string(r.paye == 0 ? MODE_CREDIT : MODE_ESPECES);
+    v.echeance = r.reste > 0 ? ajouterJours(maintenant, DELAI_CREDIT) : std::string();
+    v.vendeur.clear();
+    v.origine = std::string(ORIGINE_FACTURE);
+    v.note = "D'après " + d.numero;  // stored in French, as every record
+    // enregistrerVente runs all its checks before its first write; the
+    // status change after it only writes.
+    f.vente = enregistrerVente(env, v);
+    f.document = changerStatutDocument(env, d.id, STATUT_CONVERTI, f.vente.numero);
+  });
+  return f;
+}
+
+std::optional<DocumentCommercial> chercherDocument(Environnement& env, std::string_view id) {
+  auto j = objetStocke(env.stockage, id);
+  if (!j) return std::nullopt;
+  return DocumentCommercial::lire(*j);
+}
+
+size_t nombreDocuments(Environnement& env) { return env.stockage.compter(cle::documents); }
+
+std::vector<DocumentCommercial> pageDocuments(Environnement& env, size_t debut, size_t nombre) {
+  std::vector<DocumentCommercial> r;
+  for (const auto& l : env.stockage.page(cle::documents, debut, nombre)) {
+    auto j = lireJson(l.texte);
+    if (j && j->is_object() && estTexte(*j, "id")) r.push_back(DocumentCommercial::lire(*j));
+  }
+  return r;
+}
+
+}  // namespace kobel

@@ -1,0 +1,808 @@
+#include "ui/sales/ventes/ventes.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "ui/core/champs.hpp"
+#include "ui/core/codes.hpp"
+#include "ui/core/enregistrement.hpp"
+#include "ui/core/nombres.hpp"
+#include "ui/core/outils_texte.hpp"
+#include "ui/core/stockage.hpp"
+#include "ui/sales/stock/stock.hpp"
+
+namespace kobel {
+
+bool estModePaiement(std::string_view mode) {
+  for (auto m : MODES_PAIEMENT)
+    if (m == mode) return true;
+  return false;
+}
+
+std::string libelleModePaiement(std::string_view mode) {
+  if (mode == MODE_ESPECES) return tr("Espèces"_fr);
+  if (mode == MODE_MOBILE_MONEY) return tr("Mobile money"_fr);
+  if (mode == MODE_BANQUE) return tr("Banque"_fr);
+  if (mode == MODE_CREDIT) return tr("Crédit"_fr);
+  return std::string(mode);
+}
+
+// ---- records ------------------------------------------------------------------
+
+namespace {
+
+const ChampsEnregistrement<LigneVente>& champsLigne() {
+  static const ChampsEnregistrement<LigneVente> champs = {
+      {"libelle", &LigneVente::libelle},
+      {"quantite", &LigneVente::quantite, GenreChamp::Quantite},
+      {"prixUnitaire", &LigneVente::prixUnitaire, GenreChamp::Decimal},
+      {"remise", &LigneVente::remise, GenreChamp::Decimal},
+  };
+  return champs;
+}
+
+// Fields written by hand around the table (nullable texts, the lines).
+const ChampsEnregistrement<Vente>& champsVente() {
+  static const ChampsEnregistrement<Vente> champs = {
+      {"id", &Vente::id},
+      {"numero", &Vente::numero},
+      {"date", &Vente::date},
+      {"remise", &Vente::remise},
+      {"total", &Vente::total},
+      {"paye", &Vente::paye},
+      {"mode", &Vente::mode},
+      {"vendeur", &Vente::vendeur},
+      {"origine", &Vente::origine},
+      {"note", &Vente::note},
+      {"magasinId", &Vente::magasinId, true},
+      {"annulee", &Vente::annulee},
+      {"annuleeLe", &Vente::annuleeLe, true},
+      {"motifAnnulation", &Vente::motifAnnulation, true},
+  };
+  return champs;
+}
+
+const ChampsEnregistrement<Encaissement>& champsEncaissement() {
+  static const ChampsEnregistrement<Encaissement> champs = {
+      {"id", &Encaissement::id},           {"numero", &Encaissement::numero},
+      {"date", &Encaissement::date},       {"clientId", &Encaissement::clientId},
+      {"montant", &Encaissement::montant}, {"mode", &Encaissement::mode},
+      {"note", &Encaissement::note},       {"annule", &Encaissement::annule},
+  };
+  return champs;
+}
+
+Json texteOuNul(const std::string& t) { return t.empty() ? Json(nullptr) : Json(t); }
+
+// The fields in the order a new record is written.
+Json squeletteVente() {
+  Json j = Json::object();
+  for (const char* n : {"id", "numero", "date", "clientId", "lignes", "remise", "total", "paye", "mode", "echeance",
+                        "vendeur", "origine", "note"})
+    j[n] = nullptr;
+  return j;
+}
+
+}  // namespace
+
+LigneVente LigneVente::lire(const Json& j) {
+  LigneVente l = lireEnregistrement(j, champsLigne());
+  l.articleId = texteDe(j, "articleId");
+  Json autres = champsInconnus(j, champsLigne());
+  autres.erase("articleId");
+  if (!autres.empty()) l.autres = std::move(autres);
+  return l;
+}
+
+Json LigneVente::versJson() const {
+  Json j = Json::object();
+  j["articleId"] = texteOuNul(articleId);
+  j.update(ecrireEnregistrement(*this, champsLigne()));
+  if (autres.is_object())
+    for (auto it = autres.begin(); it != autres.end(); ++it) j[it.key()] = *it;
+  return j;
+}
+
+Vente Vente::lire(const Json& j) {
+  Vente v = lireEnregistrement(j, champsVente());
+  v.clientId = texteDe(j, "clientId");
+  v.echeance = texteDe(j, "echeance");
+  if (auto it = j.is_object() ? j.find("lignes") : j.end(); j.is_object() && it != j.end() && it->is_array())
+    for (const auto& l : *it)
+      if (l.is_object()) v.lignes.push_back(LigneVente::lire(l));
+  v.objet = j.is_object() ? j : Json::object();
+  return v;
+}
+
+Json Vente::versJson() const {
+  Json j = objet.is_object() && !objet.empty() ? objet : squeletteVente();
+  j = ecrireEnregistrement(*this, champsVente(), j);
+  j["clientId"] = texteOuNul(clientId);
+  j["echeance"] = texteOuNul(echeance);
+  Json lignesJson = Json::array();
+  for (const auto& l : lignes) lignesJson.push_back(l.versJson());
+  j["lignes"] = std::move(lignesJson);
+  return j;
+}
+
+Encaissement Encaissement::lire(const Json& j) {
+  Encaissement e = lireEnregistrement(j, champsEncaissement());
+  e.objet = j.is_object() ? j : Json::object();
+  return e;
+}
+
+Json Encaissement::versJson() const { return ecrireEnregistrement(*this, champsEncaissement(), objet); }
+
+// ---- arithmetic -----------------------------------------------------------------
+
+int64_t montantLigne(const LigneVente& ligne) {
+  return montantLigne(ligne.quantite, ligne.prixUnitaire, ligne.remise);
+}
+
+}  // namespace kobel
+
+namespace kobel {
+
+int64_t totalVente(const std::vector<LigneVente>& lignes, double remise) {
+  int64_t somme = 0;
+  for (const auto& l : lignes) somme += montantLigne(l);
+  return std::max<int64_t>(0, somme - arrondiMontant(remise));
+}
+
+Reglement reglement(int64_t du, double donne) {
+  const int64_t h = std::max<int64_t>(0, arrondiMontant(donne));
+  Reglement r;
+  r.paye = std::min(du, h);
+  r.rendu = std::max<int64_t>(0, h - du);
+  r.reste = std::max<int64_t>(0, du - h);
+  return r;
+}
+
+namespace {
+
+std::string dateAaaaMmJj(const std::tm& tm) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  return buf;
+}
+
+// Local midnight of the local day of `ms`, moved by `jours` days.
+int64_t minuitLocal(int64_t ms, int jours) {
+  std::time_t s = static_cast<std::time_t>(std::floor(static_cast<double>(ms) / 1000.0));
+  std::tm tm{};
+  localtime_r(&s, &tm);
+  tm.tm_mday += jours;
+  tm.tm_hour = 0;
+  tm.tm_min = 0;
+  tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&tm)) * 1000;
+}
+
+bool estDateSeule(std::string_view t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (t[i] < '0' || t[i] > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string ajouterJours(std::string_view dateIso, int jours) {
+  int64_t ms = 0;
+  std::string t(rognerVue(dateIso));
+  // A calendar date stands for its own local day; an instant for the local day it falls in.
+  if (estDateSeule(t) ? !midiLocal(t, ms) : !lireInstant(t, ms)) return "";
+  std::time_t s = static_cast<std::time_t>(std::floor(static_cast<double>(ms) / 1000.0));
+  std::tm tm{};
+  localtime_r(&s, &tm);
+  tm.tm_mday += jours;
+  tm.tm_hour = 12;
+  tm.tm_min = 0;
+  tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  std::mktime(&tm);
+  return dateAaaaMmJj(tm);
+}
+
+Periode periodeCourante(std::string_view periode, int64_t maintenantMs) {
+  const int64_t demain = minuitLocal(maintenantMs, 1);
+  if (periode == "jour") return {instantIso(minuitLocal(maintenantMs, 0)), instantIso(demain)};
+  if (periode == "semaine") {
+    std::time_t s = static_cast<std::time_t>(std::floor(static_cast<double>(maintenantMs) / 1000.0));
+    std::tm tm{};
+    localtime_r(&s, &tm);
+    const int depuisLundi = (tm.tm_wday + 6) % 7;
+    return {instantIso(minuitLocal(maintenantMs, -depuisLundi)), instantIso(demain)};
+  }
+  if (periode == "mois") {
+    std::time_t s = static_cast<std::time_t>(std::floor(static_cast<double>(maintenantMs) / 1000.0));
+    std::tm tm{};
+    localtime_r(&s, &tm);
+    return {instantIso(minuitLocal(maintenantMs, 1 - tm.tm_mday)), instantIso(demain)};
+  }
+  return {"0000", "9999"};
+}
+
+// ---- figures (pure) ---------------------------------------------------------------
+
+StatistiquesVentes statistiquesVentes(const std::vector<Vente>& ventes, const std::vector<Encaissement>& encaissements,
+                                      std::string_view debut, std::string_view fin) {
+  StatistiquesVentes s;
+  for (const auto& v : ventes) {
+    if (v.annulee || v.date < debut || v.date >= fin) continue;
+    s.ventes += v.total;
+    s.nombre += 1;
+    s.credits += v.total - v.paye;
+    s.encaisse += v.paye;
+  }
+  for (const auto& e : encaissements)
+    if (!e.annule && e.date >= debut && e.date < fin) s.encaisse += e.montant;
+  s.panierMoyen = s.nombre ? arrondiMontant(static_cast<double>(s.ventes) / static_cast<double>(s.nombre)) : 0;
+  return s;
+}
+
+std::vector<MeilleurArticle> meilleursArticles(const std::vector<Vente>& ventes, size_t n) {
+  std::vector<MeilleurArticle> groupes;
+  std::map<std::string, size_t> parArticle, parLibelle;
+  for (const auto& v : ventes) {
+    if (v.annulee) continue;
+    for (const auto& l : v.lignes) {
+      auto& index = l.articleId.empty() ? parLibelle : parArticle;
+      const std::string& cle = l.articleId.empty() ? l.libelle : l.articleId;
+      auto [it, nouveau] = index.try_emplace(cle, groupes.size());
+      if (nouveau) groupes.push_back({l.libelle, 0, 0});
+      auto& g = groupes[it->second];
+      g.montant += montantLigne(l);
+      g.quantite = arrondiQuantite(g.quantite + l.quantite);
+    }
+  }
+  std::stable_sort(groupes.begin(), groupes.end(),
+                   [](const MeilleurArticle& a, const MeilleurArticle& b) { return a.montant > b.montant; });
+  if (groupes.size() > n) groupes.resize(n);
+  return groupes;
+}
+
+// ---- the store ----------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view TABLE_VENTES = "\"donnees_kobel_durim_ventes_v1\"";
+constexpr std::string_view TABLE_ENCAISSEMENTS = "\"donnees_kobel_durim_encaissements_v1\"";
+
+// The counter of a number "XXX-YYYY-nnnnnn" (9 characters, then digits), 0
+// when the rest is not a plain decimal number of at most 18 digits. An index
+// on (its first 9 characters, this expression) gives the highest counter of a
+// prefix and year in one lookup.
+#define KOBEL_COMPTEUR_NUMERO                                                                      \
+  "(CASE WHEN length(numero) BETWEEN 10 AND 27 AND substr(numero,10) NOT GLOB '*[^0-9]*' THEN " \
+  "CAST(substr(numero,10) AS INTEGER) ELSE 0 END)"
+
+// Sales: the customer (a customer's account), the instant, the number, the
+// total, the amount paid and the cancellation. Three indexes, one page each
+// per sale: the customer (the store's own), the counter of a number (prefix
+// and year), and the period's index (instant, cancelled, total, paid) that
+// holds everything the period's figures and the register's pages need, so
+// neither reads a record to count or sum.
+const bool ventesDeclarees = inscrireCollection(DeclarationCollection{
+    std::string(cle::ventes),
+    {{"client", "clientId", ColonneIndexee::Genre::Texte, true, true},
+     {"instant", "date", ColonneIndexee::Genre::Instant, false},
+     {"numero", "numero", ColonneIndexee::Genre::Texte, false},
+     {"total", "total", ColonneIndexee::Genre::Nombre, false},
+     {"paye", "paye", ColonneIndexee::Genre::Nombre, false},
+     {"annulee", "annulee", ColonneIndexee::Genre::Booleen, false}},
+    "CREATE INDEX IF NOT EXISTS ventes_compteurs ON \"donnees_kobel_durim_ventes_v1\"(substr(numero,1,9), "
+    KOBEL_COMPTEUR_NUMERO ");"
+    "CREATE INDEX IF NOT EXISTS ventes_periodes ON \"donnees_kobel_durim_ventes_v1\"(instant, annulee, total, paye);"});
+
+const bool encaissementsDeclares = inscrireCollection(DeclarationCollection{
+    std::string(cle::encaissements),
+    {{"client", "clientId", ColonneIndexee::Genre::Texte},
+     {"instant", "date", ColonneIndexee::Genre::Instant, false},
+     {"numero", "numero", ColonneIndexee::Genre::Texte, false},
+     {"montant", "montant", ColonneIndexee::Genre::Nombre, false},
+     {"annule", "annule", ColonneIndexee::Genre::Booleen, false}},
+    "CREATE INDEX IF NOT EXISTS encaissements_compteurs ON \"donnees_kobel_durim_encaissements_v1\"(substr(numero,1,9), "
+    KOBEL_COMPTEUR_NUMERO ");"
+    "CREATE INDEX IF NOT EXISTS encaissements_periodes ON \"donnees_kobel_durim_encaissements_v1\"(instant, annule, montant);"});
+
+// The next number of a prefix and year among the stored records.
+std::string numeroSuivant(Stockage& s, std::string_view cle, std::string_view table, std::string_view prefixe,
+                          int annee) {
+  char an[8];
+  std::snprintf(an, sizeof an, "%04d", annee);
+  const std::string debut = std::string(prefixe) + "-" + an + "-";
+  if (debut.size() != 9 || !s.estCollection(cle)) return prochainNumero(s.lireCollection(cle), prefixe, annee);
+  Stockage::Requete q(s, "SELECT MAX(" KOBEL_COMPTEUR_NUMERO ") FROM " + std::string(table) +
+                             " WHERE substr(numero,1,9)=?");
+  q.lier(1, std::string_view(debut));
+  int64_t max = q.ligne() && !q.nul(0) ? q.entier(0) : 0;
+  std::string n = std::to_string(max + 1);
+  if (n.size() < 6) n.insert(0, 6 - n.size(), '0');
+  return debut + n;
+}
+
+int anneeLocale(const std::string& instant) {
+  int64_t ms = 0;
+  if (!lireInstant(instant, ms)) return 0;
+  return std::stoi(dateLocale(ms).substr(0, 4));
+}
+
+// An incoming date in the stored instant form; now when empty.
+std::string instantNormalise(Environnement& env, const std::string& date, const char* champ) {
+  std::string t = rogner(date);
+  if (t.empty()) return env.maintenantIso();
+  int64_t ms = 0;
+  if (!lireInstant(t, ms)) throw ErreurChamp(champ, "Date invalide."_fr);
+  return instantIso(ms);
+}
+
+void verifierMontant(double x, const char* champ, TexteFr negatif) {
+  if (!std::isfinite(x) || x < 0) throw ErreurChamp(champ, negatif);
+  if (x > MONTANT_MAXIMUM) throw ErreurChamp(champ, "Montant trop grand : au plus 1 000 000 000 000."_fr);
+}
+
+bool clientExiste(Environnement& env, const std::string& id) {
+  return env.stockage.chercher(cle::clients, id).has_value();
+}
+
+std::optional<Json> objetStocke(Stockage& s, std::string_view cle, std::string_view id) {
+  auto e = s.chercher(cle, id);
+  if (!e) return std::nullopt;
+  auto j = lireJson(e->texte);
+  if (!j || !j->is_object()) return std::nullopt;
+  return j;
+}
+
+}  // namespace
+
+Vente enregistrerVente(Environnement& env, Vente v) {
+  if (v.lignes.empty()) throw ErreurChamp("lignes", "La vente ne contient aucune ligne."_fr);
+  for (auto& l : v.lignes) {
+    l.articleId = rogner(l.articleId);
+    l.libelle = rogner(l.libelle);
+    if (!std::isfinite(l.quantite) || arrondiQuantite(l.quantite) <= 0)
+      throw ErreurChamp("quantite", "La quantité de chaque ligne doit être supérieure à zéro."_fr);
+    if (l.quantite > QUANTITE_MAXIMUM)
+      throw ErreurChamp("quantite", "Quantité trop grande : au plus 1 000 000 000."_fr);
+    l.quantite = arrondiQuantite(l.quantite);
+    verifierMontant(l.prixUnitaire, "prixUnitaire", "Le prix unitaire ne peut pas être négatif."_fr);
+    verifierMontant(l.remise, "remise", "La remise ne peut pas être négative."_fr);
+    verifierLongueur(l.libelle, LONGUEUR_NOM, "libelle", "Libellé"_fr);
+  }
+  verifierMontant(static_cast<double>(v.remise), "remise", "La remise ne peut pas être négative."_fr);
+  if (v.total <= 0) throw ErreurChamp("total", "Le montant de la vente doit être supérieur à zéro."_fr);
+  if (v.total != totalVente(v.lignes, static_cast<double>(v.remise)))
+    throw ErreurChamp("total", "Le total ne correspond pas aux lignes de la vente."_fr);
+  if (v.paye < 0 || v.paye > v.total)
+    throw ErreurChamp("paye", "Le montant payé doit être compris entre zéro et le total de la vente."_fr);
+  v.clientId = rogner(v.clientId);
+  if (v.paye < v.total && v.clientId.empty())
+    throw ErreurChamp("clientId", "Une vente à crédit doit être rattachée à un client."_fr);
+  if (!v.clientId.empty() && !clientExiste(env, v.clientId)) throw ErreurChamp("clientId", "Client introuvable."_fr);
+  if (!estModePaiement(v.mode)) throw ErreurChamp("mode", "Mode de paiement inconnu."_fr);
+  if (v.paye == 0 && v.mode != MODE_CREDIT)
+    throw ErreurChamp("mode", "Une vente sans paiement est enregistrée en « Crédit »."_fr);
+  if (v.paye > 0 && v.mode == MODE_CREDIT)
+    throw ErreurChamp("mode", "Choisissez le mode de paiement de la somme reçue."_fr);
+  v.echeance = rogner(v.echeance);
+  if (v.paye == v.total && !v.echeance.empty())
+    throw ErreurChamp("echeance", "Une vente payée entièrement n'a pas d'échéance."_fr);
+  if (v.paye < v.total && v.echeance.empty())
+    throw ErreurChamp("echeance", "Indiquez la date d'échéance du reste dû."_fr);
+  int64_t midi = 0;
+  if (!v.echeance.empty() && (!estDateSeule(v.echeance) || !midiLocal(v.echeance, midi)))
+    throw ErreurChamp("echeance", "Date d'échéance invalide : écrivez-la AAAA-MM-JJ."_fr);
+  v.date = instantNormalise(env, v.date, "date");
+  if (v.origine.empty()) v.origine = std::string(ORIGINE_CAISSE);
+  if (v.origine != ORIGINE_CAISSE && v.origine != ORIGINE_FACTURE)
+    throw ErreurChamp("origine", "Origine de la vente inconnue."_fr);
+  v.magasinId = rogner(v.magasinId);
+  if (!v.magasinId.empty() && v.magasinId != ID_MAGASIN_PRINCIPAL &&
+      !env.stockage.chercher(cle::magasins, v.magasinId))
+    throw ErreurChamp("magasinId", "Magasin introuvable."_fr);
+  verifierLongueur(v.vendeur, LONGUEUR_NOM, "vendeur", "Vendeur"_fr);
+  verifierLongueur(v.note, LONGUEUR_NOTE, "note", "Note"_fr);
+
+  const std::string_view prefixe = v.origine == ORIGINE_FACTURE ? "FAC" : "REC";
+  Vente stockee;
+  env.stockage.transaction([&] {
+    v.numero = numeroSuivant(env.stockage, cle::ventes, TABLE_VENTES, prefixe, anneeLocale(v.date));
+    v.id = env.nouvelId();
+    v.annulee = false;
+    v.annuleeLe.clear();
+    v.motifAnnulation.clear();
+    Json j = v.versJson();
+    env.stockage.ajouterEnTete(cle::ventes, j);
+    auto mouvements = mouvementsVente(env, VenteAStocker::lire(j), +1);
+    for (auto& m : mouvements) m.date = v.date;
+    ajouterMouvements(env, std::move(mouvements));
+    std::string detail = v.numero + " " + std::to_string(v.total) + " F";
+    if (v.paye < v.total) detail += " (crédit " + std::to_string(v.total - v.paye) + " F)";
+    noterEvenement(env, "vente", detail);
+    stockee = Vente::lire(j);
+  });
+  return stockee;
+}
+
+Vente annulerVente(Environnement& env, std::string_view venteId, std::string_view motif) {
+  Vente resultat;
+  env.stockage.transaction([&] {
+    auto j = objetStocke(env.stockage, cle::ventes, venteId);
+    if (!j) throw ErreurMetier("Vente introuvable."_fr);
+    Vente v = Vente::lire(*j);
+    if (v.annulee) {
+      resultat = std::move(v);
+      return;
+    }
+    const std::string raison = rogner(motif);
+    if (raison.empty()) throw ErreurChamp("motif", "Indiquez le motif de l'annulation."_fr);
+    verifierLongueur(raison, LONGUEUR_NOTE, "motif", "Motif de l'annulation"_fr);
+
+    (*j)["annulee"] = true;
+    (*j)["annuleeLe"] = env.maintenantIso();
+    (*j)["motifAnnulation"] = raison;
+    if (!env.stockage.remplacer(cle::ventes, *j)) throw ErreurMetier("Vente introuvable."_fr);
+
+    // The goods come back exactly as the sale took them out: its own stored
+    // movements, found through the article column, reversed.
+    std::vector<Mouvement> retours;
+    std::vector<std::string> articles;
+    for (const auto& l : v.lignes)
+      if (!l.articleId.empty() && std::find(articles.begin(), articles.end(), l.articleId) == articles.end())
+        articles.push_back(l.articleId);
+    for (const auto& a : articles) {
+      auto lignes = env.stockage.page(cle::mouvements, 0, 1'000'000,
+                                      {Filtre{"article", a}, Filtre{"reference", v.numero}});
+      for (auto it = lignes.rbegin(); it != lignes.rend(); ++it) {
+        auto m = lireLigneMouvement(it->texte);
+        if (!m || m->type != "vente" || m->reference != v.numero || m->articleId != a) continue;
+        Mouvement r;
+        r.articleId = m->articleId;
+        r.magasinId = m->magasinId;
+        r.quantite = arrondiQuantite(-m->quantite);
+        r.type = "annulation-vente";
+        r.coutUnitaire = m->coutUnitaire;
+        r.reference = v.numero;
+        if (r.quantite != 0) retours.push_back(std::move(r));
+      }
+    }
+    ajouterMouvements(env, std::move(retours));
+    noterEvenement(env, "vente_annulee", v.numero + " : " + raison);
+    resultat = Vente::lire(*j);
+  });
+  return resultat;
+}
+
+Encaissement enregistrerEncaissement(Environnement& env, Encaissement e) {
+  if (e.montant <= 0) throw ErreurChamp("montant", "Le montant doit être supérieur à zéro."_fr);
+  if (static_cast<double>(e.montant) > MONTANT_MAXIMUM)
+    throw ErreurChamp("montant", "Montant trop grand : au plus 1 000 000 000 000."_fr);
+  e.clientId = rogner(e.clientId);
+  if (e.clientId.empty()) throw ErreurChamp("clientId", "Choisissez le client."_fr);
+  if (!clientExiste(env, e.clientId)) throw ErreurChamp("clientId", "Client introuvable."_fr);
+  if (!estModePaiement(e.mode) || e.mode == MODE_CREDIT) throw ErreurChamp("mode", "Mode de paiement inconnu."_fr);
+  e.date = instantNormalise(env, e.date, "date");
+  verifierLongueur(e.note, LONGUEUR_NOTE, "note", "Note"_fr);
+  Encaissement stocke;
+  env.stockage.transaction([&] {
+    e.numero = numeroSuivant(env.stockage, cle::encaissements, TABLE_ENCAISSEMENTS, "ENC", anneeLocale(e.date));
+    e.id = env.nouvelId();
+    e.annule = false;
+    Json j = e.versJson();
+    env.stockage.ajouterEnTete(cle::encaissements, j);
+    noterEvenement(env, "encaissement", e.numero + " " + std::to_string(e.montant) + " F");
+    stocke = Encaissement::lire(j);
+  });
+  return stocke;
+}
+
+// ---- reading ------------------------------------------------------------------------
+
+std::optional<Vente> chercherVente(Environnement& env, std::string_view id) {
+  auto j = objetStocke(env.stockage, cle::ventes, id);
+  if (!j || !j->contains("id") || !(*j)["id"].is_string()) return std::nullopt;
+  return Vente::lire(*j);
+}
+
+namespace {
+template <class T>
+std::vector<T> duClient(Environnement& env, std::string_view cle, std::string_view clientId) {
+  std::vector<T> r;
+  if (clientId.empty()) return r;
+  for (auto& e : env.stockage.page(cle, 0, 100'000'000, {Filtre{"client", std::string(clientId)}}))
+    if (auto j = lireJson(e.texte); j && j->is_object()) r.push_back(T::lire(*j));
+  return r;
+}
+}  // namespace
+
+std::vector<Vente> ventesDuClient(Environnement& env, std::string_view clientId) {
+  return duClient<Vente>(env, cle::ventes, clientId);
+}
+
+std::vector<Encaissement> encaissementsDuClient(Environnement& env, std::string_view clientId) {
+  return duClient<Encaissement>(env, cle::encaissements, clientId);
+}
+
+// ---- figures from the store -----------------------------------------------------------
+
+namespace {
+
+// A period bound as an instant; none when it is no readable date ("0000", "9999").
+std::optional<int64_t> borne(std::string_view t) {
+  int64_t ms = 0;
+  if (!lireInstant(std::string(t), ms)) return std::nullopt;
+  return ms;
+}
+
+std::string conditionsPeriode(std::optional<int64_t> debut, std::optional<int64_t> fin) {
+  std::string c;
+  if (debut) c += " AND instant>=?";
+  if (fin) c += " AND instant<?";
+  return c;
+}
+
+void lierPeriode(Stockage::Requete& q, int premier, std::optional<int64_t> debut, std::optional<int64_t> fin) {
+  if (debut) q.lier(premier++, *debut);
+  if (fin) q.lier(premier, *fin);
+}
+
+template <class T>
+std::vector<T> toutLire(Stockage& s, std::string_view cle) {
+  std::vector<T> r;
+  for (const auto& j : s.lireCollection(cle)) r.push_back(T::lire(j));
+  return r;
+}
+
+}  // namespace
+
+StatistiquesVentes statistiquesVentes(Environnement& env, std::string_view debut, std::string_view fin) {
+  Stockage& s = env.stockage;
+  // A collection kept as a plain text (restored as another program wrote it): read as it stands.
+  if ((s.existe(cle::ventes) && !s.estCollection(cle::ventes)) ||
+      (s.existe(cle::encaissements) && !s.estCollection(cle::encaissements)))
+    return statistiquesVentes(toutLire<Vente>(s, cle::ventes), toutLire<Encaissement>(s, cle::encaissements), debut,
+                              fin);
+  auto d = borne(debut), f = borne(fin);
+  StatistiquesVentes r;
+  {
+    // Plain sums of the whole amounts this program writes (a per-row
+    // rounding would double the time of a long period).
+    Stockage::Requete q(s, "SELECT COUNT(*), TOTAL(total), TOTAL(paye) FROM " + std::string(TABLE_VENTES) +
+                               " INDEXED BY ventes_periodes WHERE annulee=0" + conditionsPeriode(d, f));
+    lierPeriode(q, 1, d, f);
+    if (q.ligne()) {
+      r.nombre = q.entier(0);
+      r.ventes = arrondiMontant(q.reel(1));
+      r.encaisse = arrondiMontant(q.reel(2));
+      r.credits = r.ventes - r.encaisse;
+    }
+  }
+  {
+    Stockage::Requete q(s, "SELECT TOTAL(montant) FROM " + std::string(TABLE_ENCAISSEMENTS) +
+                               " INDEXED BY encaissements_periodes WHERE annule=0" + conditionsPeriode(d, f));
+    lierPeriode(q, 1, d, f);
+    if (q.ligne()) r.encaisse += arrondiMontant(q.reel(0));
+  }
+  r.panierMoyen = r.nombre ? arrondiMontant(static_cast<double>(r.ventes) / static_cast<double>(r.nombre)) : 0;
+  return r;
+}
+
+}  // namespace kobel
+
+// ---- the register ---------------------------------------------------------------------
+
+namespace kobel {
+
+namespace {
+
+struct NomsClients {
+  uint64_t generation = 0;
+  std::shared_ptr<const std::unordered_map<std::string, std::string>> noms;
+};
+
+std::shared_ptr<const std::unordered_map<std::string, std::string>> nomsClients(Environnement& env) {
+  Stockage& s = env.stockage;
+  std::any& a = s.memoire("ventes:noms-clients");
+  if (!a.has_value()) a = NomsClients{};
+  auto& n = std::any_cast<NomsClients&>(a);
+  const uint64_t g = s.generation(cle::clients);
+  if (!n.noms || n.generation != g) {
+    auto noms = std::make_shared<std::unordered_map<std::string, std::string>>();
+    s.pourChaque(cle::clients, [&](Enregistrement&& e) {
+      if (auto j = lireJson(e.texte); j && j->is_object()) noms->emplace(e.id, texteDe(*j, "nom"));
+      return true;
+    });
+    n.noms = std::move(noms);
+    n.generation = g;
+  }
+  return n.noms;
+}
+
+// Lower case: plain ASCII by hand, anything else through the Unicode mapping.
+void enMinuscules(std::string& t) {
+  bool ascii = true;
+  for (char& c : t) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (!ascii) t = minuscules(t);
+}
+
+// The value of the first `"champ":"…"` from `depuis`, and where it ends; false
+// when there is none. `echappe` tells a value holding an escape.
+bool valeurTexte(std::string_view t, std::string_view marque, size_t& depuis, std::string_view& valeur, bool& echappe) {
+  size_t p = t.find(marque, depuis);
+  if (p == std::string_view::npos) return false;
+  p += marque.size();
+  size_t f = t.find('"', p);
+  while (f != std::string_view::npos && t[f - 1] == '\\') {
+    echappe = true;
+    f = t.find('"', f + 1);
+  }
+  if (f == std::string_view::npos) return false;
+  valeur = t.substr(p, f - p);
+  if (valeur.find('\\') != std::string_view::npos) echappe = true;
+  depuis = f + 1;
+  return true;
+}
+
+// What a search looks into: the number, the customer's name and the line
+// labels, joined by spaces. Taken straight from the stored text as the
+// program writes it; a text with escapes (or another layout) is read whole.
+void texteDeRecherche(std::string_view t, const std::unordered_map<std::string, std::string>& noms, std::string& h) {
+  h.clear();
+  bool echappe = false;
+  std::string_view v;
+  size_t p = 0;
+  const bool numero = valeurTexte(t, "\"numero\":\"", p, v, echappe);
+  if (numero) h.append(v);
+  p = 0;
+  std::string_view client;
+  if (valeurTexte(t, "\"clientId\":\"", p, client, echappe)) {
+    auto it = noms.find(std::string(client));
+    h += ' ';
+    if (it != noms.end()) h += it->second;
+  } else {
+    h += ' ';
+  }
+  p = 0;
+  while (valeurTexte(t, "\"libelle\":\"", p, v, echappe)) {
+    h += ' ';
+    h.append(v);
+  }
+  if (echappe || !numero) {
+    // The general reading gives the same texts.
+    h.clear();
+    auto j = lireJson(t);
+    if (!j || !j->is_object()) return;
+    Vente x = Vente::lire(*j);
+    auto it = noms.find(x.clientId);
+    h = x.numero + " " + (it == noms.end() ? std::string() : it->second);
+    for (const auto& l : x.lignes) h += " " + l.libelle;
+  }
+  enMinuscules(h);
+}
+
+std::optional<Vente> venteDuTexte(std::string_view texte) {
+  auto j = lireJson(texte);
+  if (!j || !j->is_object() || !estTexte(*j, "id")) return std::nullopt;
+  return Vente::lire(*j);
+}
+
+// Every stored text of a sale of the period that matches the search, in
+// stored order; f returns false to stop.
+void parcourirTextes(Environnement& env, const Periode& periode, std::string_view recherche,
+                     const std::function<bool(std::string_view)>& f) {
+  Stockage& s = env.stockage;
+  std::string cherche = rogner(recherche);
+  enMinuscules(cherche);
+  auto noms = nomsClients(env);
+  std::string h;
+  const auto d = borne(periode.debut), fi = borne(periode.fin);
+
+  auto examiner = [&](std::string_view texte) -> bool {
+    if (!cherche.empty()) {
+      texteDeRecherche(texte, *noms, h);
+      if (h.find(cherche) == std::string::npos) return true;
+    }
+    return f(texte);
+  };
+
+  if (!s.estCollection(cle::ventes)) {
+    // A collection kept as a plain text: its dates are read from each record.
+    s.pourChaque(cle::ventes, [&](Enregistrement&& e) {
+      if (d || fi) {
+        auto v = venteDuTexte(e.texte);
+        int64_t ms = 0;
+        if (!v || !lireInstant(v->date, ms) || (d && ms < *d) || (fi && ms >= *fi)) return true;
+      }
+      return examiner(e.texte);
+    });
+    return;
+  }
+  // The period through the instant index (CROSS JOIN keeps that table first).
+  std::string sql = "SELECT texte FROM " + std::string(TABLE_VENTES) +
+                    (d || fi ? " INDEXED BY ventes_periodes WHERE 1" + conditionsPeriode(d, fi) : std::string()) +
+                    " ORDER BY rang DESC";
+  s.lecture([&] {
+    Stockage::Requete q(s, sql);
+    lierPeriode(q, 1, d, fi);
+    while (q.ligne())
+      if (!examiner(q.vue(0))) break;
+  });
+}
+
+}  // namespace
+
+std::string nomClient(Environnement& env, std::string_view clientId) {
+  if (clientId.empty()) return "";
+  auto noms = nomsClients(env);
+  auto it = noms->find(std::string(clientId));
+  return it == noms->end() ? "" : it->second;
+}
+
+void parcourirRegistre(Environnement& env, const Periode& periode, std::string_view recherche,
+                       const std::function<bool(const Vente&)>& f) {
+  parcourirTextes(env, periode, recherche, [&](std::string_view texte) {
+    auto v = venteDuTexte(texte);
+    return v ? f(*v) : true;
+  });
+}
+
+PageVentes registreVentes(Environnement& env, const Periode& periode, std::string_view recherche, size_t debut,
+                          size_t nombre) {
+  PageVentes r;
+  Stockage& s = env.stockage;
+  const auto d = borne(periode.debut), fi = borne(periode.fin);
+  if (rogner(recherche).empty() && s.estCollection(cle::ventes)) {
+    if (!d && !fi) {
+      r.total = s.compter(cle::ventes);
+      for (auto& e : s.page(cle::ventes, debut, nombre))
+        if (auto v = venteDuTexte(e.texte)) r.ventes.push_back(std::move(*v));
+      return r;
+    }
+    {
+      Stockage::Requete q(s, "SELECT COUNT(*) FROM " + std::string(TABLE_VENTES) + " INDEXED BY ventes_periodes WHERE 1" +
+                                 conditionsPeriode(d, fi));
+      lierPeriode(q, 1, d, fi);
+      r.total = q.ligne() ? static_cast<size_t>(q.entier(0)) : 0;
+    }
+    Stockage::Requete q(s, "SELECT texte FROM " + std::string(TABLE_VENTES) + " INDEXED BY ventes_periodes WHERE 1" +
+                               conditionsPeriode(d, fi) + " ORDER BY rang DESC LIMIT ? OFFSET ?");
+    lierPeriode(q, 1, d, fi);
+    const int k = 1 + (d ? 1 : 0) + (fi ? 1 : 0);
+    q.lier(k, static_cast<int64_t>(nombre)).lier(k + 1, static_cast<int64_t>(debut));
+    while (q.ligne())
+      if (auto v = venteDuTexte(q.vue(0))) r.ventes.push_back(std::move(*v));
+    return r;
+  }
+  // With a search: the rows of the page and one more, to tell whether others follow.
+  r.complet = false;
+  size_t vues = 0;
+  bool fini = true;
+  parcourirTextes(env, periode, recherche, [&](std::string_view texte) {
+    if (vues >= debut + nombre) {
+      fini = false;
+      return false;
+    }
+    if (vues++ >= debut)
+      if (auto v = venteDuTexte(texte)) r.ventes.push_back(std::move(*v));
+    return true;
+  });
+  r.total = vues + (fini ? 0 : 1);
+  r.complet = fini;
+  return r;
+}
+
+}  // namespace kobel
