@@ -110,10 +110,10 @@ void enregistrer(Contexte& ctx, const Evenement& e) {
   appliquerSaisie(ctx, e);
   Structure& s = structureCourante(ctx);
   Structure propre = s;
-  propre.nom = rogner(s.nom);
-  propre.region = rogner(s.region);
-  propre.commune = rogner(s.commune);
-  propre.responsable = rogner(s.responsable);
+  propre.nom = texteLigne(s.nom);
+  propre.region = texteLigne(s.region);
+  propre.commune = texteLigne(s.commune);
+  propre.responsable = texteLigne(s.responsable);
   // A refusal shows under its field, which takes the focus (in the dialog,
   // not a field of the same name on the page behind).
   if (propre.nom.empty()) {

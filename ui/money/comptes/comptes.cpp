@@ -10,6 +10,7 @@
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/vues.hpp"
 #include "ui/money/journal/tresorerie.hpp"
+#include "ui/sales/ventes/ventes.hpp"
 
 namespace kobel {
 
@@ -216,7 +217,7 @@ Compte enregistrerCompte(Environnement& env, const DonneesCompte& d) {
   if (lus.illisible)
     throw ErreurMetier("La liste des comptes enregistrée est illisible : elle n'a pas été modifiée."_fr);
   std::vector<Compte> comptes = std::move(lus.comptes);
-  const std::string nom = rogner(d.nom);
+  const std::string nom = texteLigne(d.nom);
   if (nom.empty()) throw ErreurChamp("nom", "Donnez un nom au compte."_fr);
   verifierLongueur(nom, LONGUEUR_NOM, "nom", "Nom du compte"_fr);
   const std::string cherche = minuscules(nom);
@@ -253,7 +254,8 @@ Compte enregistrerCompte(Environnement& env, const DonneesCompte& d) {
 }
 
 std::string compteDuMode(const std::vector<Compte>& comptes, std::string_view mode) {
-  std::string_view type = mode == "Mobile money" ? "mobile" : mode == "Banque" ? "banque" : "caisse";
+  const ModePaiement* m = modePaiement(mode);
+  std::string_view type = m && !m->typeCompte.empty() ? m->typeCompte : "caisse";
   const Compte* inactif = nullptr;
   for (const auto& c : comptes)
     if (c.type == type) {
@@ -332,7 +334,7 @@ std::optional<Operation> chercherOperation(Environnement& env, std::string_view 
 }
 
 Operation annulerOperation(Environnement& env, std::string_view id, std::string_view motifDonne) {
-  const std::string motif = rogner(motifDonne);
+  const std::string motif = texteLigne(motifDonne);
   if (motif.empty()) throw ErreurChamp("motif", "Indiquez le motif de l'annulation."_fr);
   verifierLongueur(motif, LONGUEUR_NOTE, "motif", "Motif de l'annulation"_fr);
   auto o = chercherOperation(env, id);

@@ -97,7 +97,7 @@ TexteFr libelleCompteSource(std::string_view t) {
 }
 
 std::string montantSigne(int64_t m) {
-  return (m < 0 ? "−" : "+") + formatMontant(static_cast<double>(m < 0 ? -m : m));
+  return (m < 0 ? "−" : "+") + formatMontant(m < 0 ? -m : m);
 }
 
 // A label this program wrote itself (a category's name for an expense typed
@@ -358,7 +358,7 @@ class EcranFinances : public EcranModule {
     if (ecart == 0) ctx.notifier(tr("Caisse juste : aucun écart"_fr));
     else
       ctx.notifier(traduire("Écart de {1} enregistré"_fr,
-                            {{"1", (ecart > 0 ? "+" : "−") + formatMontant(static_cast<double>(std::llabs(ecart)))}}));
+                            {{"1", (ecart > 0 ? "+" : "−") + formatMontant(std::llabs(ecart))}}));
   }
 
   void exporter(Contexte& ctx, const Evenement&) {
@@ -454,14 +454,14 @@ class EcranFinances : public EcranModule {
       }
     const EntreesSorties es = t.entreesSorties(p.debut, p.fin);
     Noeud ligne = el("div", "statistiques").testid("finances-chiffres");
-    ligne << chiffreCle("Argent disponible (tous les comptes)"_fr, formatMontant(static_cast<double>(disponible)), "",
+    ligne << chiffreCle("Argent disponible (tous les comptes)"_fr, formatMontant(disponible), "",
                         disponible < 0)
                  .testid("argent-disponible");
-    ligne << chiffreCle("Argent entré"_fr, "+" + formatMontant(static_cast<double>(es.entrees))).testid("argent-entre");
-    ligne << chiffreCle("Argent sorti"_fr, "−" + formatMontant(static_cast<double>(es.sorties))).testid("argent-sorti");
+    ligne << chiffreCle("Argent entré"_fr, "+" + formatMontant(es.entrees)).testid("argent-entre");
+    ligne << chiffreCle("Argent sorti"_fr, "−" + formatMontant(es.sorties)).testid("argent-sorti");
     Noeud tuile = el("button", "chiffre tuile-benefice").attr("type", "button").action("finances.detail");
     tuile.classeSi(b.benefice < 0, "alerte").attr("aria-expanded", detail_ ? "true" : "false").testid("benefice");
-    tuile << (el("span", "libelle") << "Bénéfice"_fr) << (el("strong") << formatMontant(static_cast<double>(b.benefice)))
+    tuile << (el("span", "libelle") << "Bénéfice"_fr) << (el("strong") << formatMontant(b.benefice))
           << (el("small") << (detail_ ? "masquer le détail"_fr : "voir le détail"_fr));
     ligne << std::move(tuile);
     return ligne;
@@ -476,7 +476,7 @@ class EcranFinances : public EcranModule {
       Noeud l("td");
       if (*signe) l << (el("span", "signe").aria("hidden", "true") << (std::string(signe) + " "));
       l << (el("span") << libelle);
-      tr_ << std::move(l) << (el("td", "nombre") << formatMontant(static_cast<double>(valeur)));
+      tr_ << std::move(l) << (el("td", "nombre") << formatMontant(valeur));
       corps << std::move(tr_);
     };
     rang("", "Ventes"_fr, b.ventes, true);
@@ -507,7 +507,7 @@ class EcranFinances : public EcranModule {
       carte.testid("compte-" + c.code).aria("label", nomCompte(c));
       carte << (el("span", "type-compte") << libelleTypeCompte(c.type));
       carte << (el("strong", "nom-compte").sansTraduction() << nomCompte(c));
-      carte << (el("span", "solde-compte").testid("solde") << formatMontant(static_cast<double>(solde)));
+      carte << (el("span", "solde-compte").testid("solde") << formatMontant(solde));
       if (!c.actif) carte << (el("small", "indication") << "Compte non utilisé"_fr);
       if (solde < 0) carte << (el("small", "alerte-solde") << "Solde négatif : vérifiez votre caisse."_fr);
       Noeud boutons = el("div", "boutons-compte");
@@ -676,7 +676,7 @@ class EcranFinances : public EcranModule {
     form << champCache(formulaire_);
     Noeud phrase = el("p", "phrase-comptage");
     phrase << "Selon le logiciel, il devrait y avoir"_fr << std::string(" ")
-           << (el("strong").testid("solde-attendu") << formatMontant(static_cast<double>(b.solde))) << std::string(".");
+           << (el("strong").testid("solde-attendu") << formatMontant(b.solde)) << std::string(".");
     form << std::move(phrase);
     form << champ("Argent compté dans la caisse (FCFA)"_fr,
                   saisieNombre("compte", b.montant).attr("required").attr("autofocus").attr("data-min", "0"),
@@ -688,9 +688,9 @@ class EcranFinances : public EcranModule {
         const int64_t ecart = arrondiMontant(lu.valeur) - b.solde;
         if (ecart == 0) direct.classe("juste") << "La caisse est juste."_fr;
         else if (ecart < 0)
-          direct.classe("manque") << traduire("Il manque {1}."_fr, {{"1", formatMontant(static_cast<double>(-ecart))}});
+          direct.classe("manque") << traduire("Il manque {1}."_fr, {{"1", formatMontant(-ecart)}});
         else
-          direct.classe("surplus") << traduire("Il y a {1} de trop."_fr, {{"1", formatMontant(static_cast<double>(ecart))}});
+          direct.classe("surplus") << traduire("Il y a {1} de trop."_fr, {{"1", formatMontant(ecart)}});
       }
     }
     form << std::move(direct);

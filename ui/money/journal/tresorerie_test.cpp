@@ -7,6 +7,7 @@
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/cles.hpp"
 #include "ui/core/temps.hpp"
+#include "ui/sales/clients/clients.hpp"
 #include "ui/sales/clients/pertes.hpp"
 #include "ui/sales/fournisseurs/fournisseurs.hpp"
 #include "ui/sales/stock/stock.hpp"
@@ -212,17 +213,16 @@ TEST(Tresorerie, LesEnregistrementsDesAutresModules) {
   v.echeance = "2026-04-07";
   v.vendeur = "Awa";
   v = enregistrerVente(b.env, v);
-  Encaissement e;
-  e.clientId = "c1";
-  e.montant = 6000;
-  e.mode = "Mobile money";
-  e = enregistrerEncaissement(b.env, e);
+  Encaissement e = enregistrerEncaissement(b.env, {"c1", 6000, "Mobile money", "", ""});
   NouveauPaiement np;
   np.fournisseurId = fournisseur;
   np.montant = 1000;
   np.mode = "Espèces";
   PaiementFournisseur p = enregistrerPaiementFournisseur(b.env, np);
-  enregistrerCreancePerdue(b.env, "c1", 500, "parti");  // no money moves
+  // Beyond what he owed, as an import may store it: no money moves.
+  b.stockage.ajouterEnTete(cle::creancesPerdues, Json{{"id", "cpe1"}, {"numero", "CPE-2026-000001"},
+                                                      {"date", b.env.maintenantIso()}, {"clientId", "c1"},
+                                                      {"montant", 500}, {"motif", "parti"}});
 
   const auto comptes = lireComptes(b.env);
   auto soldes = Tresorerie::lire(b.env).soldes(comptes);
@@ -249,10 +249,11 @@ TEST(Tresorerie, LesEnregistrementsDesAutresModules) {
   // What the sales module writes is head insertions only: nothing read again.
   EXPECT_EQ(b.stockage.ajoutsEnTeteDepuis(cle::ventes, gv), std::optional<size_t>(1));
   EXPECT_EQ(b.stockage.ajoutsEnTeteDepuis(cle::mouvements, gm), std::optional<size_t>(1));
-  e.id.clear();
-  e.numero.clear();
+  // He owes nothing: a payment that only an import stores.
+  e.id = "enc2";
+  e.numero = "ENC-2026-000002";
   e.montant = 1500;
-  enregistrerEncaissement(b.env, e);
+  b.stockage.ajouterEnTete(cle::encaissements, e.versJson());
   memesResultats(b, "vente et paiement après la lecture");
   EXPECT_EQ(Tresorerie::lire(b.env).benefice("0000", "9999").coutVentes, 12000);
   annulerVente(b.env, v2.id, "erreur");

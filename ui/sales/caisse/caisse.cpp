@@ -58,7 +58,7 @@ void ajouterArticle(std::vector<LigneVente>& panier, const Article& article) {
 }
 
 bool ajouterLigneLibre(std::vector<LigneVente>& panier, std::string_view libelle, std::string_view montant) {
-  std::string texte = rogner(libelle);
+  std::string texte = texteLigne(libelle);
   LectureNombre m = lireMontant(montant);
   if (texte.empty() || !m || m.vide || m.valeur <= 0) return false;
   const int64_t prix = arrondiMontant(m.valeur);
@@ -121,10 +121,10 @@ std::string verifierVente(const SaisieCaisse& s, const CalculCaisse& c, const Cl
   const int64_t reste = c.reglement.reste;
   if (reste > 0 && !client)
     return traduire("Il reste {1} à payer : choisissez le client qui doit cette somme."_fr,
-                    {{"1", formatMontant(static_cast<double>(reste))}});
+                    {{"1", formatMontant(reste)}});
   if (reste > 0 && depassePlafond(client, duClient, reste))
     return traduire("Ce crédit dépasse le plafond accordé à ce client ({1})."_fr,
-                    {{"1", formatMontant(static_cast<double>(client->plafond))}});
+                    {{"1", formatMontant(client->plafond)}});
   return "";
 }
 

@@ -233,7 +233,7 @@ class EcranCaisse : public EcranModule {
       ++n;
       Noeud tuile = el("button", "tuile").attr("type", "button").action("caisse.ajouter", a.id).testid("tuile-" + a.code);
       tuile << (el("strong", "nom-tuile").sansTraduction() << a.nom);
-      tuile << (el("span", "prix-tuile") << formatMontant(static_cast<double>(a.prixVente)));
+      tuile << (el("span", "prix-tuile") << formatMontant(a.prixVente));
       Noeud petit = el("small", "code-tuile");
       petit << (el("span").sansTraduction() << a.code);
       if (a.estStocke() && !stock->derniereDate(a.id).empty())
@@ -283,7 +283,7 @@ class EcranCaisse : public EcranModule {
         const std::string n = std::to_string(i);
         Noeud li = el("li", "ligne-panier").testid("ligne-" + n);
         li << (el("div", "libelle-ligne") << (el("strong").sansTraduction() << l.libelle)
-                                          << (el("small") << formatMontant(l.prixUnitaire)));
+                                          << (el("small") << formatMontant(arrondiMontant(l.prixUnitaire))));
         Noeud qte = el("div", "quantite-ligne");
         qte << (el("button", "bouton-quantite").attr("type", "button").action("caisse.moins", n).aria("label", "Moins"_fr)
                 << std::string("−"));
@@ -294,7 +294,7 @@ class EcranCaisse : public EcranModule {
         qte << (el("button", "bouton-quantite").attr("type", "button").action("caisse.plus", n).aria("label", "Plus"_fr)
                 << std::string("+"));
         li << std::move(qte);
-        li << (el("span", "montant-ligne").testid("montant-ligne") << formatMontant(static_cast<double>(montantLigne(l))));
+        li << (el("span", "montant-ligne").testid("montant-ligne") << formatMontant(montantLigne(l)));
         liste << std::move(li);
       }
       zone << std::move(liste);
@@ -305,17 +305,17 @@ class EcranCaisse : public EcranModule {
     totaux << champ("Remise (FCFA)"_fr, std::move(remise), calcul.erreurRemise).classe("champ-remise");
     totaux << (el("div", "grand-total").testid("total")
                << (el("span", "libelle-total") << "Total"_fr)
-               << (el("strong", "valeur-total") << formatMontant(static_cast<double>(calcul.total))));
+               << (el("strong", "valeur-total") << formatMontant(calcul.total)));
     zone << std::move(totaux);
 
     zone << choixClient(ctx, calcul);
 
     Noeud modes = el("div", "modes-paiement").role("group").aria("label", "Mode de paiement"_fr);
-    for (auto m : MODES_PAIEMENT) {
-      const bool choisi = saisie_.mode == m;
-      Noeud b = el("button", "bouton-mode").attr("type", "button").action("caisse.mode", std::string(m));
+    for (const auto& m : MODES_PAIEMENT) {
+      const bool choisi = saisie_.mode == m.nom;
+      Noeud b = el("button", "bouton-mode").attr("type", "button").action("caisse.mode", std::string(m.nom));
       b.attr("aria-pressed", choisi ? "true" : "false").classeSi(choisi, "choisi");
-      b << libelleModePaiement(m);
+      b << m.libelle;
       modes << std::move(b);
     }
     zone << std::move(modes);
@@ -332,11 +332,11 @@ class EcranCaisse : public EcranModule {
     if (calcul.reglement.rendu > 0)
       reglement << (el("p", "a-rendre").testid("a-rendre")
                     << (el("span") << "À rendre"_fr) << deuxPoints()
-                    << (el("strong") << formatMontant(static_cast<double>(calcul.reglement.rendu))));
+                    << (el("strong") << formatMontant(calcul.reglement.rendu)));
     if (calcul.reglement.reste > 0) {
       Noeud p = el("p", "reste-credit").testid("reste-credit");
       p << (el("span") << "Reste en crédit"_fr) << deuxPoints()
-        << (el("strong") << formatMontant(static_cast<double>(calcul.reglement.reste)));
+        << (el("strong") << formatMontant(calcul.reglement.reste));
       auto clients = lireClients(ctx.env);
       if (const Client* c = client(*clients)) p << " (" << (el("span").sansTraduction() << c->nom) << ")";
       reglement << std::move(p);
@@ -351,7 +351,7 @@ class EcranCaisse : public EcranModule {
     if (derniere_) {
       Noeud boite = el("div", "derniere-vente").testid("derniere-vente");
       boite << (el("p") << (el("strong").sansTraduction() << ("✓ " + derniere_->numero)) << " · "
-                        << formatMontant(static_cast<double>(derniere_->total)));
+                        << formatMontant(derniere_->total));
       Noeud boutons = el("div", "actions-derniere");
       boutons << bouton("Imprimer le reçu"_fr, "caisse.recu").classe("bouton-secondaire");
       boutons << bouton("Facture A4"_fr, "caisse.facture").classe("bouton-secondaire");
@@ -393,7 +393,7 @@ class EcranCaisse : public EcranModule {
       }
       ++montres;
       std::string texte = c.nom;
-      if (int64_t d = du(c.id); d > 0) texte += " · " + tr("doit"_fr) + " " + formatMontant(static_cast<double>(d));
+      if (int64_t d = du(c.id); d > 0) texte += " · " + tr("doit"_fr) + " " + formatMontant(d);
       choix << (Noeud("option").attr("value", c.id).attrSi(choisi, "selected").sansTraduction() << texte);
     }
     if (autres > 0)
@@ -415,13 +415,13 @@ class EcranCaisse : public EcranModule {
     Noeud liste = el("ul", "lignes-confirmation");
     for (const auto& l : saisie_.panier)
       liste << (el("li") << formatNombre(l.quantite) << " × " << (el("span").sansTraduction() << l.libelle) << deuxPoints()
-                         << (el("strong") << formatMontant(static_cast<double>(montantLigne(l)))));
+                         << (el("strong") << formatMontant(montantLigne(l))));
     contenu << std::move(liste);
     Noeud resume = el("p", "resume-confirmation").testid("resume-confirmation");
-    resume << "Total"_fr << deuxPoints() << (el("strong") << formatMontant(static_cast<double>(calcul.total))) << " · "
-           << "Payé"_fr << deuxPoints() << formatMontant(static_cast<double>(calcul.reglement.paye));
+    resume << "Total"_fr << deuxPoints() << (el("strong") << formatMontant(calcul.total)) << " · "
+           << "Payé"_fr << deuxPoints() << formatMontant(calcul.reglement.paye);
     if (calcul.reglement.reste > 0) {
-      resume << " · " << "Crédit"_fr << deuxPoints() << formatMontant(static_cast<double>(calcul.reglement.reste));
+      resume << " · " << "Crédit"_fr << deuxPoints() << formatMontant(calcul.reglement.reste);
       if (c) resume << " (" << (el("span").sansTraduction() << c->nom) << ")";
     }
     contenu << std::move(resume);

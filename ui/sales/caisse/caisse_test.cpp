@@ -28,7 +28,7 @@ LigneVente ligne(double quantite, double prix) {
   return l;
 }
 
-std::string montant(int64_t m) { return formatMontant(static_cast<double>(m)); }
+std::string montant(int64_t m) { return formatMontant(m); }
 
 }  // namespace
 
@@ -475,12 +475,7 @@ TEST(CaisseClients, DusEgauxAuxPositions) {
   annulerVente(b.env, annulee.id, "erreur");
   vendre(awa, 500, 100, "2026-03-05T09:00:00.000Z");
   vendre(ali, 700, 0, "2026-03-05T09:00:00.000Z");
-  Encaissement e;
-  e.date = "2026-03-06T09:00:00.000Z";
-  e.clientId = awa.id;
-  e.montant = 1200;
-  e.mode = "Espèces";
-  enregistrerEncaissement(b.env, e);
+  enregistrerEncaissement(b.env, {awa.id, 1200, "Espèces", "", "2026-03-06T09:00:00.000Z"});
   EXPECT_EQ(dusClients(b.env), (std::unordered_map<std::string, int64_t>{{awa.id, 200}, {ali.id, 700}}));
 }
 

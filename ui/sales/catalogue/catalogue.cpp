@@ -126,12 +126,12 @@ ArticlePrepare preparerArticle(Environnement& env, const Json& champs) {
       if (it.key() != "id" && it.key() != "code") base[it.key()] = it.value();
     resultat = Article::lire(base);
   }
-  resultat.nom = rogner(resultat.nom);
-  resultat.categorie = rogner(resultat.categorie);
-  resultat.unite = rogner(resultat.unite);
+  resultat.nom = texteLigne(resultat.nom);
+  resultat.categorie = texteLigne(resultat.categorie);
+  resultat.unite = texteLigne(resultat.unite);
   // Spaces around a barcode are typing slips: kept, the scanner could never
   // find the article, and " 6111" would escape the uniqueness rule of "6111".
-  resultat.codeBarres = rogner(resultat.codeBarres);
+  resultat.codeBarres = texteLigne(resultat.codeBarres);
 
   if (resultat.nom.empty()) throw ErreurChamp("nom", "Le nom de l'article est obligatoire."_fr);
   verifierLongueur(resultat.nom, LONGUEUR_NOM, "nom", "Nom de l'article"_fr);

@@ -189,10 +189,10 @@ class EcranCatalogue : public EcranModule {
     else code << (el("em", "code-barres").sansTraduction() << codeBarresInterne(a.code)) << (" (" + tr("interne"_fr) + ")");
     tr_ << code;
 
-    tr_ << (el("td", "nombre") << formatMontant(static_cast<double>(a.prixVente)));
+    tr_ << (el("td", "nombre") << formatMontant(a.prixVente));
     double cout = stock.coutMoyen(a.id);
     Noeud celluleCout = el("td", "nombre");
-    celluleCout << (cout == 0 ? std::string("—") : formatMontant(cout));
+    celluleCout << (cout == 0 ? std::string("—") : formatMontant(arrondiMontant(cout)));
     if (cout > 0 && static_cast<double>(a.prixVente) < cout) celluleCout << (el("small", "en-retard") << "vendu à perte"_fr);
     tr_ << std::move(celluleCout);
 
@@ -385,7 +385,7 @@ class EcranCatalogue : public EcranModule {
       LectureNombre n = lireQuantite(it->second);
       if (!n || n.valeur <= 0) continue;
       std::string code = codeEtiquette(a);
-      demandes.push_back({a.nom, static_cast<double>(a.prixVente), code, svgCodeBarres(code), n.valeur});
+      demandes.push_back({a.nom, a.prixVente, code, svgCodeBarres(code), n.valeur});
     }
     if (demandes.empty()) {
       ctx.alerte(tr("Indiquez le nombre d'étiquettes à imprimer pour au moins un article."_fr));

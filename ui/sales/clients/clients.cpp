@@ -7,6 +7,7 @@
 #include "ui/core/champs.hpp"
 #include "ui/core/codes.hpp"
 #include "ui/core/enregistrement.hpp"
+#include "ui/core/formats.hpp"
 #include "ui/core/nombres.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/stockage.hpp"
@@ -78,10 +79,10 @@ Client enregistrerClient(Environnement& env, const Json& champs) {
       if (it.key() != "id" && it.key() != "code" && it.key() != "creeLe") base[it.key()] = it.value();
     resultat = Client::lire(base);
   }
-  resultat.nom = rogner(resultat.nom);
+  resultat.nom = texteLigne(resultat.nom);
   // The phone stays as typed: it is normalised only when a message is prepared.
-  resultat.adresse = rogner(resultat.adresse);
-  resultat.note = rogner(resultat.note);
+  resultat.adresse = texteNote(resultat.adresse);
+  resultat.note = texteNote(resultat.note);
   if (resultat.plafond < 0) resultat.plafond = 0;
 
   if (resultat.nom.empty()) throw ErreurChamp("nom", "Le nom du client est obligatoire."_fr);
@@ -125,6 +126,38 @@ Client enregistrerClient(Environnement& env, const Json& champs) {
 }
 
 Client enregistrerClient(Environnement& env, const Client& client) { return enregistrerClient(env, client.versJson()); }
+
+// ---- payments ---------------------------------------------------------------------------
+
+Encaissement enregistrerEncaissement(Environnement& env, const SaisieEncaissement& saisie) {
+  Encaissement e;
+  e.clientId = texteLigne(saisie.clientId);
+  if (e.clientId.empty()) throw ErreurChamp("clientId", "Choisissez le client."_fr);
+  if (!env.stockage.chercher(cle::clients, e.clientId)) throw ErreurChamp("clientId", "Client introuvable."_fr);
+  if (saisie.montant < 1) throw ErreurChamp("montant", "Le montant doit être d'au moins 1."_fr);
+  if (!estModeReglement(saisie.mode)) throw ErreurChamp("mode", "Choisissez le mode de paiement."_fr);
+  e.date = instantSaisi(env, saisie.date, "date");
+  e.note = texteNote(saisie.note);
+  verifierLongueur(e.note, LONGUEUR_NOTE, "note", "Note"_fr);
+  const int64_t du = positionClient(env, e.clientId).du;
+  if (du <= 0) throw ErreurMetier("Ce client ne doit plus rien."_fr);
+  if (saisie.montant > du)
+    throw ErreurChamp("montant", traduire("Le montant ne peut pas dépasser le reste dû ({1})."_fr,
+                                          {{"1", formatMontant(du)}}));
+  e.montant = saisie.montant;
+  e.mode = saisie.mode;
+  Encaissement stocke;
+  env.stockage.transaction([&] {
+    e.numero = numeroEncaissement(env, e.date);
+    e.id = env.nouvelId();
+    e.annule = false;
+    Json j = e.versJson();
+    env.stockage.ajouterEnTete(cle::encaissements, j);
+    noterEvenement(env, "encaissement", e.numero + " " + std::to_string(e.montant) + " F");
+    stocke = Encaissement::lire(j);
+  });
+  return stocke;
+}
 
 // ---- positions ------------------------------------------------------------------------
 

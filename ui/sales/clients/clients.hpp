@@ -54,6 +54,25 @@ const Client* trouverClient(const std::vector<Client>& clients, std::string_view
 Client enregistrerClient(Environnement& env, const Json& champs);
 Client enregistrerClient(Environnement& env, const Client& client);
 
+// ---- payments --------------------------------------------------------------------
+
+// A payment a customer hands over.
+struct SaisieEncaissement {
+  std::string clientId;
+  int64_t montant = 0;  // whole units
+  std::string mode;     // one of MODES_REGLEMENT
+  std::string note;
+  std::string date;  // an instant; empty: now
+};
+// Stores a customer payment (newest first) with its audit event. Checks, in
+// this order, before writing anything: "Choisissez le client." / "Client
+// introuvable." (field clientId); "Le montant doit être d'au moins 1."
+// (montant); "Choisissez le mode de paiement." (mode); the date; the note's
+// length; then, against what he owes now (his own records, read inside the
+// event): "Ce client ne doit plus rien." (an ErreurMetier, no field) and "Le
+// montant ne peut pas dépasser le reste dû (…)." (montant).
+Encaissement enregistrerEncaissement(Environnement& env, const SaisieEncaissement& saisie);
+
 // ---- credit positions -----------------------------------------------------------
 
 struct VenteOuverte {

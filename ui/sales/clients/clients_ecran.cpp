@@ -55,15 +55,7 @@ struct BrouillonPaiement {
   }
 };
 
-// The modes a customer pays in (nothing is "on credit" here).
-struct ModePaiementClient {
-  std::string_view mode;
-  TexteFr libelle;
-};
-const ModePaiementClient MODES_ENCAISSEMENT[] = {
-    {MODE_ESPECES, "Espèces"_fr}, {MODE_MOBILE_MONEY, "Mobile money"_fr}, {MODE_BANQUE, "Banque"_fr}};
-
-std::string montant(int64_t m) { return formatMontant(static_cast<double>(m)); }
+std::string montant(int64_t m) { return formatMontant(m); }
 
 // Once a customer owes nothing, the buttons "Encaisser" and "Perte" leave his
 // row: the focus goes to his "Détail" instead of being lost.
@@ -358,8 +350,9 @@ class EcranClients : public EcranModule {
                     erreurDuChamp(b.erreurs, "montant"));
     Noeud mode("select");
     mode.attr("name", "mode");
-    for (const auto& m : MODES_ENCAISSEMENT)
-      mode << (Noeud("option").attr("value", std::string(m.mode)).attrSi(b.mode == m.mode, "selected") << m.libelle);
+    // A customer pays in money: nothing is "on credit" here.
+    for (const auto& m : MODES_REGLEMENT)
+      mode << (Noeud("option").attr("value", std::string(m.nom)).attrSi(b.mode == m.nom, "selected") << m.libelle);
     grille << champ("Mode"_fr, std::move(mode), erreurDuChamp(b.erreurs, "mode"));
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
@@ -382,43 +375,21 @@ class EcranClients : public EcranModule {
       paiement_.reset();
       return;
     }
-    // What he owes now, from his records: a payment, an import or a restore
-    // may have changed it since the dialog opened.
-    const int64_t du = positionClient(ctx.env, b.clientId).du;
     LectureNombre lu = lireMontant(b.montant);
-    if (!lu) {
-      b.erreurs["montant"] = lu.erreur;
+    if (!lu || lu.vide) {
+      b.erreurs["montant"] = lu ? tr("Indiquez le montant reçu."_fr) : lu.erreur;
       return;
     }
     const int64_t somme = arrondiMontant(lu.valeur);
-    if (lu.vide) b.erreurs["montant"] = tr("Indiquez le montant reçu."_fr);
-    else if (du <= 0) b.erreur = tr("Ce client ne doit plus rien."_fr);
-    else if (somme < 1) b.erreurs["montant"] = tr("Le montant doit être d'au moins 1."_fr);
-    else if (somme > du)
-      b.erreurs["montant"] = traduire("Le montant ne peut pas dépasser le reste dû ({1})."_fr, {{"1", montant(du)}});
-    bool modeConnu = false;
-    for (const auto& m : MODES_ENCAISSEMENT) modeConnu = modeConnu || b.mode == m.mode;
-    if (!modeConnu) b.erreurs["mode"] = tr("Choisissez le mode de paiement."_fr);
-    if (!b.erreur.empty() || !b.erreurs.empty()) return;
-
-    Encaissement enc;
-    enc.date = ctx.env.maintenantIso();
-    enc.clientId = b.clientId;
-    enc.montant = somme;
-    enc.mode = b.mode;
     Encaissement enregistre;
-    try {
-      enregistre = enregistrerEncaissement(ctx.env, enc);
-    } catch (const ErreurChamp& err) {
-      b.erreurs["montant"] = err.what();
+    if (!ecrireDepuisDialogue(
+            [&] { enregistre = enregistrerEncaissement(ctx.env, {b.clientId, somme, b.mode, "", ""}); },
+            {"montant", "mode"}, b.erreurs, b.erreur))
       return;
-    } catch (const ErreurMetier& err) {
-      b.erreur = err.what();
-      return;
-    }
+    const std::string clientId = b.clientId;
     paiement_.reset();
     ctx.notifier(traduire("Paiement {1} enregistré : {2}"_fr, {{"1", enregistre.numero}, {"2", montant(somme)}}));
-    if (somme >= du) focusSurDetail(ctx, b.clientId);
+    if (positionClient(ctx.env, clientId).du <= 0) focusSurDetail(ctx, clientId);
   }
 
   // ---- write-off ----------------------------------------------------------------------
@@ -446,10 +417,8 @@ class EcranClients : public EcranModule {
     auto clients = lireClients(ctx.env);
     const Client* c = trouverClient(*clients, e.cible);
     if (!c) return;
-    // The whole amount owed at this moment.
-    const int64_t du = positionClient(ctx.env, c->id).du;
     try {
-      enregistrerCreancePerdue(ctx.env, c->id, static_cast<double>(du), e.valeur);
+      enregistrerCreancePerdue(ctx.env, {c->id, e.valeur});
     } catch (const ErreurMetier& err) {
       ctx.alerte(err.what());
       return;

@@ -149,6 +149,11 @@ TEST(PositionsCredit, DepassePlafond) {
 
 void poserVente(essai::Banc& b, const Vente& v) { b.stockage.ajouterEnTete(cle::ventes, v.versJson()); }
 void poserPaiement(essai::Banc& b, const Encaissement& e) { b.stockage.ajouterEnTete(cle::encaissements, e.versJson()); }
+// A write-off as an import stores it, whatever the customer owes.
+void poserPerte(essai::Banc& b, const std::string& client, int64_t montant, const std::string& id) {
+  b.stockage.ajouterEnTete(cle::creancesPerdues, Json{{"id", id}, {"numero", "CPE-2026-" + id}, {"date", b.env.maintenantIso()},
+                                                      {"clientId", client}, {"montant", montant}, {"motif", "Parti"}});
+}
 
 TEST(PositionsCredit, LuesDansLeMagasinEgalesAuCalculComplet) {
   std::mt19937 alea(12);
@@ -181,7 +186,7 @@ TEST(PositionsCredit, LuesDansLeMagasinEgalesAuCalculComplet) {
           b.stockage.remplacer(cle::ventes, v.versJson());
         }
         break;
-      case 4: enregistrerCreancePerdue(b.env, client, 100 * (1 + tirage(10)), "Parti"); break;
+      case 4: poserPerte(b, client, 100 * (1 + tirage(10)), "p" + std::to_string(pas)); break;
       case 5:
         switch (tirage(4)) {
           case 0: b.horloge.avancer(86400000LL * tirage(3)); break;
@@ -328,40 +333,63 @@ TEST(EnregistrerClient, RefusSansRienEcrire) {
 
 // ---- write-offs ------------------------------------------------------------------------------
 
-TEST(CreancesPerdues, NumerosMessagesEtLectureCommePaiement) {
+TEST(CreancesPerdues, CeQueLeClientDoitEtRefus) {
   essai::Banc b;
-  auto avant = b.stockage.instantane();
-  for (double m : {0.0, -5.0, 0.4}) {
+  b.stockage.enregistrerCollection(cle::clients, {{{"id", "a"}, {"nom", "Awa"}}, {{"id", "b"}, {"nom", "Bala"}},
+                                                  {{"id", "r"}, {"nom", "Rien"}}});
+  poserVente(b, vente("v1", "a", "2026-03-01T10:00:00.000Z", 2000, 500, "2026-03-08"));
+  poserVente(b, vente("v2", "b", "2026-03-02T10:00:00.000Z", 10));
+  poserVente(b, vente("v3", "r", "2026-03-02T10:00:00.000Z", 700));
+  poserPaiement(b, paiement("r", 700));
+  struct Cas {
+    SaisieCreancePerdue saisie;
+    std::string champ, message;  // champ "": a refusal of no field
+  } cas[] = {
+      {{"fantome", "Parti"}, "clientId", "Client introuvable."},
+      {{"", "Parti"}, "clientId", "Client introuvable."},
+      {{"a", "  "}, "motif", "Indiquez le motif."},
+      {{"a", "\x07\x1b\xc2\x85"}, "motif", "Indiquez le motif."},
+      {{"a", std::string(LONGUEUR_NOTE + 1, 'm')}, "motif", ""},
+      {{"r", "Parti"}, "", "Ce client ne doit plus rien."},
+  };
+  const auto avant = b.stockage.instantane();
+  for (const auto& c : cas) {
     try {
-      enregistrerCreancePerdue(b.env, "a", m, "Parti");
-      ADD_FAILURE() << m;
+      enregistrerCreancePerdue(b.env, c.saisie);
+      ADD_FAILURE() << c.saisie.clientId << " " << c.saisie.motif;
     } catch (const ErreurChamp& e) {
-      EXPECT_EQ(std::string(e.what()), "Indiquez un montant.");
+      EXPECT_EQ(e.champ(), c.champ) << c.saisie.motif;
+      if (!c.message.empty()) EXPECT_EQ(std::string(e.what()), c.message);
+    } catch (const ErreurMetier& e) {
+      EXPECT_EQ(c.champ, "") << e.what();
+      EXPECT_EQ(std::string(e.what()), c.message);
     }
+    EXPECT_EQ(b.stockage.instantane(), avant);
   }
-  try {
-    enregistrerCreancePerdue(b.env, "a", 100, "  ");
-    ADD_FAILURE();
-  } catch (const ErreurChamp& e) {
-    EXPECT_EQ(std::string(e.what()), "Indiquez le motif.");
-  }
-  EXPECT_EQ(b.stockage.instantane(), avant);
-  CreancePerdue p1 = enregistrerCreancePerdue(b.env, "a", 1500.5, " Parti au village ");
-  CreancePerdue p2 = enregistrerCreancePerdue(b.env, "b", 10, "Décédé");
+
+  // The amount is what he owes, whatever a screen believed.
+  CreancePerdue p1 = enregistrerCreancePerdue(b.env, {"a", " Parti\x07 au village "});
+  CreancePerdue p2 = enregistrerCreancePerdue(b.env, {"b", "Décédé"});
   EXPECT_EQ(p1.numero, "CPE-2026-000001");
   EXPECT_EQ(p2.numero, "CPE-2026-000002");
-  EXPECT_EQ(p1.montant, 1501);
+  EXPECT_EQ(p1.montant, 1500);
+  EXPECT_EQ(p2.montant, 10);
   EXPECT_EQ(p1.motif, "Parti au village");
+  EXPECT_EQ(positionClient(b.env, "a").du, 0);
+  const auto apres = b.stockage.instantane();
+  EXPECT_THROW(enregistrerCreancePerdue(b.env, {"a", "Encore"}), ErreurMetier);  // he owes nothing now
+  EXPECT_EQ(b.stockage.instantane(), apres);
   EXPECT_TRUE(b.stockage.lireCollection(cle::journal).empty());  // no audit event
+
   ASSERT_EQ(creancesPerduesDuClient(b.env, "a").size(), 1u);
   poserPaiement(b, paiement("a", 300));
   auto liste = encaissementsAvecPertes(b.env);
-  ASSERT_EQ(liste.size(), 3u);
+  ASSERT_EQ(liste.size(), 4u);
   EXPECT_EQ(liste[0].montant, 300);  // the payments first
-  EXPECT_EQ(liste[1].numero, "CPE-2026-000002");
-  EXPECT_EQ(liste[2].mode, "Espèces");
-  EXPECT_EQ(liste[2].note, "Parti au village");
-  EXPECT_FALSE(liste[2].annule);
+  EXPECT_EQ(liste[2].numero, "CPE-2026-000002");
+  EXPECT_EQ(liste[3].mode, "Espèces");
+  EXPECT_EQ(liste[3].note, "Parti au village");
+  EXPECT_FALSE(liste[3].annule);
 }
 
 // ---- the statement ---------------------------------------------------------------------------

@@ -120,8 +120,8 @@ std::vector<LigneVente> lignesRetenues(const std::vector<LigneVente>& lignes) {
   std::vector<LigneVente> r;
   for (const auto& l : lignes) {
     LigneVente k;
-    k.articleId = rogner(l.articleId);
-    k.libelle = rogner(l.libelle);
+    k.articleId = texteLigne(l.articleId);
+    k.libelle = texteLigne(l.libelle);
     if (k.libelle.empty() || !std::isfinite(l.quantite) || arrondiQuantite(l.quantite) <= 0) continue;
     k.quantite = arrondiQuantite(l.quantite);
     k.prixUnitaire = std::isfinite(l.prixUnitaire) ? static_cast<double>(arrondiMontant(l.prixUnitaire)) : 0;
@@ -161,7 +161,7 @@ DocumentCommercial enregistrerDocument(Environnement& env, const NouveauDocument
   std::vector<LigneVente> lignes = lignesRetenues(n.lignes);
   const int64_t total = totalVente(lignes, n.remise);
   if (lignes.empty() || total <= 0) throw ErreurChamp("lignes", "Ajoutez au moins une ligne."_fr);
-  const std::string note = rogner(n.note);
+  const std::string note = texteNote(n.note);
   verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
 
   DocumentCommercial d;

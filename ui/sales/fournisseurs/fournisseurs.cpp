@@ -423,10 +423,10 @@ int64_t achatsDuMois(Environnement& env) {
 // ---- operations -------------------------------------------------------------------
 
 Fournisseur enregistrerFournisseur(Environnement& env, const Fournisseur& donne) {
-  const std::string nom = rogner(donne.nom);
-  const std::string telephone = rogner(donne.telephone);
-  const std::string adresse = rogner(donne.adresse);
-  const std::string note = rogner(donne.note);
+  const std::string nom = texteLigne(donne.nom);
+  const std::string telephone = texteLigne(donne.telephone);
+  const std::string adresse = texteNote(donne.adresse);
+  const std::string note = texteNote(donne.note);
   if (nom.empty()) throw ErreurChamp("nom", "Le nom du fournisseur est obligatoire."_fr);
   verifierLongueur(nom, LONGUEUR_NOM, "nom", "Nom"_fr);
   verifierLongueur(telephone, LONGUEUR_CODE, "telephone", "Téléphone"_fr);
@@ -480,11 +480,6 @@ bool fournisseurExiste(Environnement& env, const std::string& id) {
   auto liste = lireFournisseurs(env);
   return std::any_of(liste->begin(), liste->end(), [&](const Fournisseur& f) { return f.id == id; });
 }
-
-template <size_t N>
-bool dans(const std::array<std::string_view, N>& modes, std::string_view mode) {
-  return std::find(modes.begin(), modes.end(), mode) != modes.end();
-}
 }  // namespace
 
 Achat enregistrerAchat(Environnement& env, const NouvelAchat& donne) {
@@ -503,7 +498,7 @@ Achat enregistrerAchat(Environnement& env, const NouvelAchat& donne) {
       throw ErreurChamp("lignes", "Vérifiez les lignes de l'achat."_fr);
     LigneAchat ligne = l;
     ligne.quantite = q;
-    ligne.libelle = rogner(l.libelle).empty() ? a->nom : rogner(l.libelle);
+    ligne.libelle = texteLigne(l.libelle).empty() ? a->nom : texteLigne(l.libelle);
     verifierLongueur(ligne.libelle, LONGUEUR_NOM, "lignes", "Désignation"_fr);
     lignes.push_back(std::move(ligne));
   }
@@ -512,7 +507,7 @@ Achat enregistrerAchat(Environnement& env, const NouvelAchat& donne) {
   if (!std::isfinite(donne.frais) || donne.frais < 0)
     throw ErreurChamp("frais", "Les frais d'approche ne peuvent pas être négatifs."_fr);
   if (donne.frais > MONTANT_MAXIMUM) throw ErreurChamp("frais", "Montant trop grand : au plus 1 000 000 000 000."_fr);
-  if (!dans(MODES_PAIEMENT, donne.mode)) throw ErreurChamp("mode", "Choisissez le mode de paiement."_fr);
+  if (!estModePaiement(donne.mode)) throw ErreurChamp("mode", "Choisissez le mode de paiement."_fr);
   auto magasins = lireMagasins(env);
   std::string magasin = magasins.front().id;
   if (!donne.magasinId.empty()) {
@@ -523,7 +518,7 @@ Achat enregistrerAchat(Environnement& env, const NouvelAchat& donne) {
   int64_t midi = 0;
   if (!donne.echeance.empty() && (donne.echeance.size() != 10 || !midiLocal(donne.echeance, midi)))
     throw ErreurChamp("echeance", "Date d'échéance illisible."_fr);
-  const std::string note = rogner(donne.note);
+  const std::string note = texteNote(donne.note);
   verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
   if (std::isfinite(donne.paye) && std::fabs(donne.paye) > MONTANT_MAXIMUM)
     throw ErreurChamp("paye", "Montant trop grand : au plus 1 000 000 000 000."_fr);
@@ -568,7 +563,7 @@ Achat enregistrerAchat(Environnement& env, const NouvelAchat& donne) {
 std::optional<Achat> annulerAchat(Environnement& env, std::string_view achatId, std::string_view motifDonne) {
   std::optional<Achat> a = chercherAchat(env, achatId);
   if (!a || a->annule) return std::nullopt;
-  const std::string motif = rogner(motifDonne);
+  const std::string motif = texteLigne(motifDonne);
   if (motif.empty()) throw ErreurChamp("motif", "Indiquez le motif de l'annulation."_fr);
   verifierLongueur(motif, LONGUEUR_NOTE, "motif", "Motif de l'annulation"_fr);
   a->annule = true;
@@ -602,10 +597,10 @@ PaiementFournisseur enregistrerPaiementFournisseur(Environnement& env, const Nou
   // Rounded first: 0.4 is 0, refused; 0.5 is 1.
   const int64_t montant = arrondiMontant(donne.montant);
   if (montant <= 0) throw ErreurChamp("montant", "Le montant doit être supérieur à zéro."_fr);
-  if (!dans(MODES_PAIEMENT_FOURNISSEUR, donne.mode)) throw ErreurChamp("mode", "Choisissez le mode de paiement."_fr);
+  if (!estModeReglement(donne.mode)) throw ErreurChamp("mode", "Choisissez le mode de paiement."_fr);
   int64_t ms = env.maintenantMs();
   if (!donne.date.empty() && !lireInstant(donne.date, ms)) throw ErreurChamp("date", "Date illisible."_fr);
-  const std::string note = rogner(donne.note);
+  const std::string note = texteNote(donne.note);
   verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
   PaiementFournisseur p;
   p.id = env.nouvelId();

@@ -88,8 +88,7 @@ struct PositionFournisseur {
 };
 
 // A purchase is paid in one of the four modes of a sale (MODES_PAIEMENT); a
-// supplier payment in one of the first three.
-inline constexpr std::array<std::string_view, 3> MODES_PAIEMENT_FOURNISSEUR = {MODE_ESPECES, MODE_MOBILE_MONEY, MODE_BANQUE};
+// supplier payment in one of MODES_REGLEMENT.
 
 // Days after the purchase at which the unpaid part falls due, as the screen sets it.
 inline constexpr int DELAI_DETTE_FOURNISSEUR = 30;

@@ -89,9 +89,9 @@ Chiffres chiffresAchat(const BrouillonAchat& b, Erreurs* erreurs) {
 }
 
 std::string texteResume(const Chiffres& c) {
-  std::string resume = tr("Total"_fr) + std::string(deuxPoints()) + formatMontant(static_cast<double>(c.total));
+  std::string resume = tr("Total"_fr) + std::string(deuxPoints()) + formatMontant(c.total);
   if (c.paye < c.total)
-    resume += " · " + tr("Dette fournisseur"_fr) + std::string(deuxPoints()) + formatMontant(static_cast<double>(c.total - c.paye));
+    resume += " · " + tr("Dette fournisseur"_fr) + std::string(deuxPoints()) + formatMontant(c.total - c.paye);
   return resume;
 }
 
@@ -119,6 +119,12 @@ Noeud numeroSecable(const std::string& numero) {
     n << (el("span") << numero.substr(0, coupure + 1)) << (el("span") << numero.substr(coupure + 1));
   }
   return n;
+}
+
+// The options of a mode list, the one chosen selected.
+void optionsModes(Noeud& liste, std::span<const ModePaiement> modes, std::string_view choisi) {
+  for (const auto& m : modes)
+    liste << (Noeud("option").attr("value", std::string(m.nom)).attrSi(m.nom == choisi, "selected") << m.libelle);
 }
 
 Noeud selecteur(std::string nom, TexteFr libelle) {
@@ -177,8 +183,8 @@ class EcranFournisseurs : public EcranModule {
     int64_t du = 0;
     for (const auto& [id, p] : dettes) du += p.du;
     Noeud chiffres = el("div", "statistiques").testid("fournisseurs-chiffres");
-    chiffres << chiffreCle("Je dois aux fournisseurs"_fr, formatMontant(static_cast<double>(du)), "", du > 0);
-    chiffres << chiffreCle("Achats ce mois"_fr, formatMontant(static_cast<double>(achatsDuMois(ctx.env))));
+    chiffres << chiffreCle("Je dois aux fournisseurs"_fr, formatMontant(du), "", du > 0);
+    chiffres << chiffreCle("Achats ce mois"_fr, formatMontant(achatsDuMois(ctx.env)));
     chiffres << chiffreCle("Fournisseurs"_fr, formatNombre(static_cast<double>(fournisseurs.size())));
     return chiffres;
   }
@@ -209,7 +215,7 @@ class EcranFournisseurs : public EcranModule {
                          << (el("small", "sous-ligne").sansTraduction() << f.code));
       ligne << (el("td", "telephone").sansTraduction() << f.telephone);
       Noeud cellule = el("td", "nombre").testid("je-dois");
-      cellule << (du > 0 ? formatMontant(static_cast<double>(du)) : std::string("—"));
+      cellule << (du > 0 ? formatMontant(du) : std::string("—"));
       if (du > 0 && it != dettes.end() && !it->second.echeance.empty())
         cellule << (el("small", "sous-ligne") << traduire("avant le {1}"_fr, {{"1", formatDate(it->second.echeance)}}));
       ligne << std::move(cellule);
@@ -247,8 +253,8 @@ class EcranFournisseurs : public EcranModule {
       std::string articles;
       for (const auto& l : a.lignes) articles += (articles.empty() ? "" : ", ") + formatNombre(l.quantite) + " × " + l.libelle;
       ligne << (el("td", "articles-achat").sansTraduction() << articles);
-      ligne << (el("td", "nombre") << formatMontant(static_cast<double>(a.total)));
-      ligne << (el("td", "nombre") << formatMontant(static_cast<double>(a.paye)));
+      ligne << (el("td", "nombre") << formatMontant(a.total));
+      ligne << (el("td", "nombre") << formatMontant(a.paye));
       Noeud boutons = el("td", "boutons-ligne");
       boutons << bouton("Bon d'achat"_fr, "fournisseurs.bon", a.id).classe("bouton-secondaire");
       if (!a.annule && peutAnnuler) boutons << bouton("Annuler"_fr, "fournisseurs.annuler", a.id).classe("bouton-danger");
@@ -321,8 +327,7 @@ class EcranFournisseurs : public EcranModule {
                        erreurDuChamp(b.erreurs, "frais"))
                      .classe("pleine-largeur");
     Noeud mode = selecteur("mode", "Mode de paiement"_fr);
-    for (auto m : MODES_PAIEMENT)
-      mode << (Noeud("option").attr("value", std::string(m)).attrSi(m == b.mode, "selected") << libelleModePaiement(m));
+    optionsModes(mode, MODES_PAIEMENT, b.mode);
     reglement << champ("Mode de paiement"_fr, std::move(mode), erreurDuChamp(b.erreurs, "mode"));
     reglement << champ("Montant payé maintenant (FCFA)"_fr,
                        saisieNombre("paye", b.paye).attr("placeholder", valeurChamp(static_cast<double>(c.total))),
@@ -347,8 +352,7 @@ class EcranFournisseurs : public EcranModule {
     grille << champ("Montant payé (FCFA)"_fr, saisieNombre("montant", b.montant).attr("required").attr("autofocus"),
                     erreurDuChamp(b.erreurs, "montant"));
     Noeud mode = selecteur("mode", "Mode"_fr);
-    for (auto m : MODES_PAIEMENT_FOURNISSEUR)
-      mode << (Noeud("option").attr("value", std::string(m)).attrSi(m == b.mode, "selected") << libelleModePaiement(m));
+    optionsModes(mode, MODES_REGLEMENT, b.mode);
     grille << champ("Mode"_fr, std::move(mode), erreurDuChamp(b.erreurs, "mode"));
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
@@ -446,7 +450,7 @@ class EcranFournisseurs : public EcranModule {
     prendre(e, "paye", b.paye);
     if (e.valeurs.contains("mode")) {
       std::string mode = e.champ("mode");
-      if (mode != b.mode && std::find(MODES_PAIEMENT.begin(), MODES_PAIEMENT.end(), mode) != MODES_PAIEMENT.end()) {
+      if (mode != b.mode && estModePaiement(mode)) {
         b.mode = mode;
         // Only when the mode itself was just chosen: a save keeps what is typed.
         if (e.cible == "mode") {
@@ -649,7 +653,7 @@ class EcranFournisseurs : public EcranModule {
     }
     d.total = a->total;
     if (a->frais > 0)
-      d.mentions.push_back(traduire("Dont frais d'approche : {1}"_fr, {{"1", formatMontant(static_cast<double>(a->frais))}}));
+      d.mentions.push_back(traduire("Dont frais d'approche : {1}"_fr, {{"1", formatMontant(a->frais)}}));
     if (a->annule) {
       d.etat = tr("ANNULÉ"_fr);
       d.mentions.push_back(traduire("Achat annulé : {1}"_fr, {{"1", a->motifAnnulation}}));

@@ -323,7 +323,7 @@ class EcranInventaire : public EcranModule {
     Noeud pied = el("div", "pied-comptage");
     Noeud resume = el("p", "resume-ecart").testid("ecart-total");
     if (couts) {
-      resume << (el("strong") << (tr("Écart total en valeur"_fr) + std::string(deuxPoints()) + formatMontant(static_cast<double>(ecartTotal))))
+      resume << (el("strong") << (tr("Écart total en valeur"_fr) + std::string(deuxPoints()) + formatMontant(ecartTotal)))
              << ". ";
     }
     resume << "Les articles non comptés ne sont pas modifiés."_fr;
@@ -372,7 +372,7 @@ class EcranInventaire : public EcranModule {
     tr << std::move(cEcart);
     if (couts) {
       Noeud cValeur = el("td", "nombre").testid("valeur-ecart");
-      if (l.compte && ecart != 0) cValeur << formatMontant(static_cast<double>(valeur));
+      if (l.compte && ecart != 0) cValeur << formatMontant(valeur);
       tr << std::move(cValeur);
     }
     return tr;

@@ -367,7 +367,7 @@ std::string nomMagasin(const Magasin& m) {
 }
 
 Magasin creerMagasin(Environnement& env, std::string_view nomDonne) {
-  std::string nom = rogner(nomDonne);
+  std::string nom = texteLigne(nomDonne);
   if (nom.empty()) throw ErreurChamp("nom", "Donnez un nom au magasin."_fr);
   verifierLongueur(nom, LONGUEUR_NOM, "nom", "Nom du magasin"_fr);
   std::vector<Magasin> magasins = lireMagasins(env);

@@ -187,7 +187,7 @@ class EcranStocks : public EcranModule {
       const auto& libelle = libelleEtatStock(etat);
       ligne << (el("td") << badge(tr(libelle.libelle), libelle.couleur));
       ligne << (el("td", "nombre") << (commande > 0 ? formatNombre(commande) + unite : std::string()));
-      ligne << (el("td", "nombre") << formatMontant(static_cast<double>(montantLigne(std::max(0.0, niveau), cout))));
+      ligne << (el("td", "nombre") << formatMontant(montantLigne(std::max(0.0, niveau), cout)));
       Noeud actions = el("td", "boutons-ligne");
       actions << bouton("Entrée"_fr, "stocks.entree", a->id).classe("bouton-secondaire");
       actions << bouton("Sortie"_fr, "stocks.sortie", a->id).classe("bouton-secondaire");
@@ -198,7 +198,7 @@ class EcranStocks : public EcranModule {
 
     Noeud section = Noeud::fragment();
     Noeud chiffres = el("div", "statistiques statistiques-stocks").testid("stocks-chiffres");
-    chiffres << chiffreCle("Valeur du stock (coût moyen)"_fr, formatMontant(static_cast<double>(arrondiMontant(valeur))));
+    chiffres << chiffreCle("Valeur du stock (coût moyen)"_fr, formatMontant(arrondiMontant(valeur)));
     chiffres << chiffreCle("À racheter"_fr, formatNombre(static_cast<double>(aRacheter)),
                            tr("article(s) en rupture ou sous le minimum"_fr), aRacheter > 0);
     chiffres << chiffreCle("Articles stockés"_fr, formatNombre(static_cast<double>(listes.size())));

@@ -19,18 +19,22 @@
 
 namespace kobel {
 
-bool estModePaiement(std::string_view mode) {
-  for (auto m : MODES_PAIEMENT)
-    if (m == mode) return true;
-  return false;
+const ModePaiement* modePaiement(std::string_view nom) {
+  for (const auto& m : MODES_PAIEMENT)
+    if (m.nom == nom) return &m;
+  return nullptr;
+}
+
+bool estModePaiement(std::string_view mode) { return modePaiement(mode) != nullptr; }
+
+bool estModeReglement(std::string_view mode) {
+  const ModePaiement* m = modePaiement(mode);
+  return m && !m->typeCompte.empty();
 }
 
 std::string libelleModePaiement(std::string_view mode) {
-  if (mode == MODE_ESPECES) return tr("Espèces"_fr);
-  if (mode == MODE_MOBILE_MONEY) return tr("Mobile money"_fr);
-  if (mode == MODE_BANQUE) return tr("Banque"_fr);
-  if (mode == MODE_CREDIT) return tr("Crédit"_fr);
-  return std::string(mode);
+  const ModePaiement* m = modePaiement(mode);
+  return m ? tr(m->libelle) : std::string(mode);
 }
 
 // ---- records ------------------------------------------------------------------
@@ -366,8 +370,8 @@ std::optional<Json> objetStocke(Stockage& s, std::string_view cle, std::string_v
 Vente enregistrerVente(Environnement& env, Vente v) {
   if (v.lignes.empty()) throw ErreurChamp("lignes", "La vente ne contient aucune ligne."_fr);
   for (auto& l : v.lignes) {
-    l.articleId = rogner(l.articleId);
-    l.libelle = rogner(l.libelle);
+    l.articleId = texteLigne(l.articleId);
+    l.libelle = texteLigne(l.libelle);
     if (!std::isfinite(l.quantite) || arrondiQuantite(l.quantite) <= 0)
       throw ErreurChamp("quantite", "La quantité de chaque ligne doit être supérieure à zéro."_fr);
     if (l.quantite > QUANTITE_MAXIMUM)
@@ -442,7 +446,7 @@ Vente annulerVente(Environnement& env, std::string_view venteId, std::string_vie
       resultat = std::move(v);
       return;
     }
-    const std::string raison = rogner(motif);
+    const std::string raison = texteLigne(motif);
     if (raison.empty()) throw ErreurChamp("motif", "Indiquez le motif de l'annulation."_fr);
     verifierLongueur(raison, LONGUEUR_NOTE, "motif", "Motif de l'annulation"_fr);
 
@@ -481,27 +485,12 @@ Vente annulerVente(Environnement& env, std::string_view venteId, std::string_vie
   return resultat;
 }
 
-Encaissement enregistrerEncaissement(Environnement& env, Encaissement e) {
-  if (e.montant <= 0) throw ErreurChamp("montant", "Le montant doit être supérieur à zéro."_fr);
-  if (static_cast<double>(e.montant) > MONTANT_MAXIMUM)
-    throw ErreurChamp("montant", "Montant trop grand : au plus 1 000 000 000 000."_fr);
-  e.clientId = rogner(e.clientId);
-  if (e.clientId.empty()) throw ErreurChamp("clientId", "Choisissez le client."_fr);
-  if (!clientExiste(env, e.clientId)) throw ErreurChamp("clientId", "Client introuvable."_fr);
-  if (!estModePaiement(e.mode) || e.mode == MODE_CREDIT) throw ErreurChamp("mode", "Mode de paiement inconnu."_fr);
-  e.date = instantNormalise(env, e.date, "date");
-  verifierLongueur(e.note, LONGUEUR_NOTE, "note", "Note"_fr);
-  Encaissement stocke;
-  env.stockage.transaction([&] {
-    e.numero = numeroSuivant(env.stockage, cle::encaissements, TABLE_ENCAISSEMENTS, "ENC", anneeLocale(e.date));
-    e.id = env.nouvelId();
-    e.annule = false;
-    Json j = e.versJson();
-    env.stockage.ajouterEnTete(cle::encaissements, j);
-    noterEvenement(env, "encaissement", e.numero + " " + std::to_string(e.montant) + " F");
-    stocke = Encaissement::lire(j);
-  });
-  return stocke;
+std::string instantSaisi(Environnement& env, const std::string& date, const char* champ) {
+  return instantNormalise(env, date, champ);
+}
+
+std::string numeroEncaissement(Environnement& env, const std::string& instant) {
+  return numeroSuivant(env.stockage, cle::encaissements, TABLE_ENCAISSEMENTS, "ENC", anneeLocale(instant));
 }
 
 // ---- reading ------------------------------------------------------------------------

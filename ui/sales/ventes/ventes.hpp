@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,16 +18,34 @@
 
 namespace kobel {
 
-// The payment modes, in the order screens offer them. "Crédit": nothing paid
-// at the time of sale.
+// The payment modes, in the order screens offer them: the one list every
+// sale, payment, purchase, supplier payment and the money journal use.
+// "Crédit": nothing paid at the time of sale.
 inline constexpr std::string_view MODE_ESPECES = "Espèces";
 inline constexpr std::string_view MODE_MOBILE_MONEY = "Mobile money";
 inline constexpr std::string_view MODE_BANQUE = "Banque";
 inline constexpr std::string_view MODE_CREDIT = "Crédit";
-inline constexpr std::array<std::string_view, 4> MODES_PAIEMENT = {MODE_ESPECES, MODE_MOBILE_MONEY, MODE_BANQUE,
-                                                                   MODE_CREDIT};
+struct ModePaiement {
+  std::string_view nom;         // as stored (French)
+  TexteFr libelle;              // shown through the translator
+  std::string_view typeCompte;  // the kind of money account it lands on; empty: no money moves
+};
+inline constexpr std::array<ModePaiement, 4> MODES_PAIEMENT = {{
+    {MODE_ESPECES, "Espèces"_fr, "caisse"},
+    {MODE_MOBILE_MONEY, "Mobile money"_fr, "mobile"},
+    {MODE_BANQUE, "Banque"_fr, "banque"},
+    {MODE_CREDIT, "Crédit"_fr, ""},
+}};
+// The modes money is handed over in (all but "Crédit"): a customer's or a
+// supplier's payment, and the classes of the money journal, in this order.
+inline constexpr std::span<const ModePaiement> MODES_REGLEMENT{MODES_PAIEMENT.data(), 3};
+// The mode of that name, nullptr when unknown.
+const ModePaiement* modePaiement(std::string_view nom);
 bool estModePaiement(std::string_view mode);
-// The mode's label in the interface language (the stored text stays French).
+// One of MODES_REGLEMENT.
+bool estModeReglement(std::string_view mode);
+// The mode's label in the interface language (the stored text stays French;
+// an unknown mode is shown as it is).
 std::string libelleModePaiement(std::string_view mode);
 
 // Days after the sale at which an unpaid remainder falls due by default.
@@ -117,8 +136,13 @@ std::string ajouterJours(std::string_view dateIso, int jours);
 Vente enregistrerVente(Environnement& env, Vente vente);
 // Cancels a sale once: returns it unchanged when already cancelled.
 Vente annulerVente(Environnement& env, std::string_view venteId, std::string_view motif);
-// Stores a customer payment (id, numero, annule given here).
-Encaissement enregistrerEncaissement(Environnement& env, Encaissement encaissement);
+// A date given to an operation as the stored instant (now when empty); an
+// ErreurChamp "Date invalide." on `champ` when it reads as no instant.
+std::string instantSaisi(Environnement& env, const std::string& date, const char* champ);
+// The number of the next customer payment dated `instant` (ENC, its local
+// year); the payment itself is recorded by enregistrerEncaissement
+// (ui/sales/clients/clients.hpp), which knows what the customer owes.
+std::string numeroEncaissement(Environnement& env, const std::string& instant);
 
 // ---- reading ----------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "ui/core/champs.hpp"
 #include "ui/core/cles.hpp"
 #include "ui/core/nombres.hpp"
+#include "ui/sales/clients/clients.hpp"
 #include "ui/sales/stock/stock.hpp"
 
 namespace kobel {
@@ -140,11 +141,8 @@ TEST(Ventes, NumerotationParPrefixeEtAnneeLocale) {
   v.date = "2026-03-31T10:00:00+01:00";
   EXPECT_EQ(enregistrerVente(b.env, v).date, "2026-03-31T09:00:00.000Z");
 
-  Encaissement e;
-  e.clientId = "c1";
-  e.montant = 500;
-  e.mode = "Banque";
-  e.date = "2026-12-31T23:30:00.000Z";
+  enregistrerVente(b.env, vente({ligne("pose", 1, 1000)}, 0, "c1"));  // what the payments settle
+  const SaisieEncaissement e{"c1", 500, "Banque", "", "2026-12-31T23:30:00.000Z"};
   EXPECT_EQ(enregistrerEncaissement(b.env, e).numero, "ENC-2027-000001");
   EXPECT_EQ(enregistrerEncaissement(b.env, e).numero, "ENC-2027-000002");
 }
@@ -318,11 +316,7 @@ TEST(Ventes, AnnulationDUneVenteACredit) {
   essai::Banc b;
   preparer(b);
   Vente s = enregistrerVente(b.env, vente({ligne("huile", 2, 1000)}, 500, "c1"));
-  Encaissement e;
-  e.clientId = "c1";
-  e.montant = 1500;
-  e.mode = "Espèces";
-  enregistrerEncaissement(b.env, e);
+  enregistrerEncaissement(b.env, {"c1", 1500, "Espèces", "", ""});
   annulerVente(b.env, s.id, "Article rendu");
   auto st = statistiquesVentes(b.env, "0000", "9999");
   EXPECT_EQ(st.nombre, 0);
@@ -332,45 +326,50 @@ TEST(Ventes, AnnulationDUneVenteACredit) {
 }
 
 TEST(Ventes, EncaissementRefuse) {
-  struct Cas {
-    std::function<void(Encaissement&)> changer;
-    std::string champ, message;
-  } cas[] = {
-      {[](Encaissement& e) { e.montant = 0; }, "montant", "Le montant doit être supérieur à zéro."},
-      {[](Encaissement& e) { e.montant = -100; }, "montant", "Le montant doit être supérieur à zéro."},
-      {[](Encaissement& e) { e.clientId = ""; }, "clientId", "Choisissez le client."},
-      {[](Encaissement& e) { e.clientId = "fantome"; }, "clientId", "Client introuvable."},
-      {[](Encaissement& e) { e.mode = "Crédit"; }, "mode", "Mode de paiement inconnu."},
-      {[](Encaissement& e) { e.date = "31/03/2026"; }, "date", "Date invalide."},
-  };
   essai::Banc b;
   preparer(b);
+  // c1 owes 1 500; c2 owed 700 and paid it.
+  enregistrerVente(b.env, vente({ligne("huile", 2, 1000)}, 500, "c1"));
+  enregistrerVente(b.env, vente({ligne("pose", 1, 700)}, 0, "c2"));
+  enregistrerEncaissement(b.env, {"c2", 700, "Espèces", "", ""});
+  struct Cas {
+    SaisieEncaissement saisie;
+    std::string champ, message;  // champ "": a refusal of no field
+  } cas[] = {
+      {{"", 100, "Espèces", "", ""}, "clientId", "Choisissez le client."},
+      {{" \x07 ", 100, "Espèces", "", ""}, "clientId", "Choisissez le client."},
+      {{"fantome", 100, "Espèces", "", ""}, "clientId", "Client introuvable."},
+      {{"c1", 0, "Espèces", "", ""}, "montant", "Le montant doit être d'au moins 1."},
+      {{"c1", -100, "Espèces", "", ""}, "montant", "Le montant doit être d'au moins 1."},
+      {{"c1", 100, "Crédit", "", ""}, "mode", "Choisissez le mode de paiement."},
+      {{"c1", 100, "Chèque", "", ""}, "mode", "Choisissez le mode de paiement."},
+      {{"c1", 100, "", "", ""}, "mode", "Choisissez le mode de paiement."},
+      {{"c1", 100, "Espèces", "", "31/03/2026"}, "date", "Date invalide."},
+      {{"c1", 100, "Espèces", std::string(LONGUEUR_NOTE + 1, 'n'), ""}, "note", ""},
+      {{"c1", 1501, "Espèces", "", ""}, "montant", "Le montant ne peut pas dépasser le reste dû (1\u202f500 FCFA)."},
+      {{"c1", 2'000'000'000'000, "Espèces", "", ""}, "montant", ""},
+      {{"c2", 100, "Banque", "", ""}, "", "Ce client ne doit plus rien."},
+  };
   const auto avant = b.stockage.instantane();
   for (const auto& c : cas) {
-    Encaissement e;
-    e.clientId = "c1";
-    e.montant = 100;
-    e.mode = "Mobile money";
-    c.changer(e);
     try {
-      enregistrerEncaissement(b.env, e);
+      enregistrerEncaissement(b.env, c.saisie);
       ADD_FAILURE() << c.message;
     } catch (const ErreurChamp& x) {
-      EXPECT_EQ(x.champ(), c.champ);
+      EXPECT_EQ(x.champ(), c.champ) << c.message;
+      if (!c.message.empty()) EXPECT_EQ(std::string(x.what()), c.message);
+    } catch (const ErreurMetier& x) {
+      EXPECT_EQ(c.champ, "") << x.what();
       EXPECT_EQ(std::string(x.what()), c.message);
     }
     EXPECT_EQ(b.stockage.instantane(), avant);
   }
-  Encaissement e;
-  e.clientId = "c2";
-  e.montant = 2500;
-  e.mode = "Mobile money";
-  Encaissement s = enregistrerEncaissement(b.env, e);
-  EXPECT_EQ(s.numero, "ENC-2026-000001");
-  EXPECT_EQ(b.stockage.lireCollection(cle::journal).at(0)["detail"], "ENC-2026-000001 2500 F");
+  Encaissement s = enregistrerEncaissement(b.env, {"c1", 1500, "Mobile money", " payé\x1b au marché ", ""});
+  EXPECT_EQ(s.numero, "ENC-2026-000002");
+  EXPECT_EQ(b.stockage.lireCollection(cle::journal).at(0)["detail"], "ENC-2026-000002 1500 F");
   EXPECT_EQ(b.stockage.lireCollection(cle::encaissements).at(0).dump(),
-            Json::parse(R"({"id":")" + s.id + R"(","numero":"ENC-2026-000001","date":"2026-03-31T08:15:00.000Z",)"
-                        R"("clientId":"c2","montant":2500,"mode":"Mobile money","note":"","annule":false})").dump());
+            Json::parse(R"({"id":")" + s.id + R"(","numero":"ENC-2026-000002","date":"2026-03-31T08:15:00.000Z",)"
+                        R"("clientId":"c1","montant":1500,"mode":"Mobile money","note":"payé au marché","annule":false})").dump());
 }
 
 TEST(Ventes, StatistiquesDUnePeriode) {
@@ -384,12 +383,8 @@ TEST(Ventes, StatistiquesDUnePeriode) {
   Vente hier = vente({ligne("pose", 1, 4000)});
   hier.date = "2026-03-30T22:59:59.000Z";  // 23:59 the day before in Niamey
   enregistrerVente(b.env, hier);
-  Encaissement e;
-  e.clientId = "c1";
-  e.montant = 300;
-  e.mode = "Espèces";
-  enregistrerEncaissement(b.env, e);
-  e.annule = true;  // never set by this program, skipped by every reader
+  enregistrerEncaissement(b.env, {"c1", 300, "Espèces", "", ""});
+  // "annule" is never set by this program, skipped by every reader.
   b.stockage.ajouterEnTete(cle::encaissements, Json{{"id", "z"}, {"date", "2026-03-31T09:00:00.000Z"}, {"montant", 999}, {"annule", true}});
 
   auto s = statistiquesVentes(b.env, jour.debut, jour.fin);
