@@ -65,8 +65,8 @@ struct Boutique {
     banc.stockage.enregistrerCollection(cle::documents, docs);
     banc.ouvrir("ventes-achats");
   }
-  NouveauDocument nouveau() const {
-    NouveauDocument n;
+  SaisieDocument nouveau() const {
+    SaisieDocument n;
     n.type = "devis";
     n.clientId = "c1";
     LigneVente l;
@@ -140,8 +140,8 @@ struct GrandeBoutique {
   ~GrandeBoutique() {
     for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(chemin + s);
   }
-  NouveauDocument nouveau(size_t i) const {
-    NouveauDocument n;
+  SaisieDocument nouveau(size_t i) const {
+    SaisieDocument n;
     n.type = "devis";
     n.clientId = client;
     for (size_t k = 0; k < 3; ++k) {

@@ -276,7 +276,7 @@ size_t proprietairesActifs(const std::vector<Utilisateur>& liste, std::string_vi
 }
 }  // namespace
 
-ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const FicheUtilisateur& f) {
+ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const SaisieUtilisateur& f) {
   std::vector<Utilisateur> liste = lireUtilisateurs(env.stockage);
   std::string nom = texteLigne(f.nom), prenom = texteLigne(f.prenom), identifiant = texteLigne(f.identifiant);
 

@@ -55,7 +55,7 @@ class EcranUtilisateurs : public EcranModule {
  private:
   struct Formulaire {
     bool ouvert = false;
-    FicheUtilisateur fiche;  // pin fields always empty here
+    SaisieUtilisateur fiche;  // pin fields always empty here
     std::string erreur;      // already translated
     std::string champErreur; // the field the error belongs to; empty: the error line
     uint64_t ouverture = 0;  // which opening of the form (see ouvrirFormulaire)
@@ -260,7 +260,7 @@ Noeud EcranUtilisateurs::registre(const std::vector<Utilisateur>& liste) {
 }
 
 Noeud EcranUtilisateurs::formulaire() {
-  const FicheUtilisateur& f = formulaire_.fiche;
+  const SaisieUtilisateur& f = formulaire_.fiche;
   bool edition = !f.id.empty();
   Noeud s = el("section", "carte formulaire-utilisateur").testid("formulaire-utilisateur");
   s.aria("labelledby", std::string("titre-formulaire-utilisateur"));
@@ -351,7 +351,7 @@ Noeud EcranUtilisateurs::rendre(Contexte& ctx) {
 // ---- events ------------------------------------------------------------------------
 
 void EcranUtilisateurs::lireChamps(const Evenement& e) {
-  FicheUtilisateur& f = formulaire_.fiche;
+  SaisieUtilisateur& f = formulaire_.fiche;
   auto lire = [&](const char* champ, std::string& cible) {
     auto it = e.valeurs.find(champ);
     if (it != e.valeurs.end() && it->is_string()) cible = it->get<std::string>();
@@ -375,7 +375,7 @@ void EcranUtilisateurs::modifier(Contexte& ctx, const Evenement& e) {
   for (const auto& u : lireUtilisateurs(ctx.stockage()))
     if (u.id == e.cible) {
       ouvrirFormulaire(selecteurAction("utilisateurs.modifier", u.id));
-      FicheUtilisateur& f = formulaire_.fiche;
+      SaisieUtilisateur& f = formulaire_.fiche;
       f.id = u.id;
       f.nom = u.nom;
       f.prenom = u.prenom;
@@ -396,7 +396,7 @@ void EcranUtilisateurs::annuler(Contexte& ctx, const Evenement&) { fermerEtReven
 void EcranUtilisateurs::enregistrer(Contexte& ctx, const Evenement& e) {
   if (!formulaire_.ouvert || !deCeFormulaire(e)) return;
   lireChamps(e);
-  FicheUtilisateur fiche = formulaire_.fiche;
+  SaisieUtilisateur fiche = formulaire_.fiche;
   fiche.pin = e.champ("pin");
   fiche.pinConfirmation = e.champ("pinConfirmation");
   ResultatEnregistrement r;

@@ -281,29 +281,28 @@ class EcranFinances : public EcranModule {
     ctx.demanderRendu();
     BrouillonOperation& b = *operation_;
     b.erreurs.vider();
-    Json donnees = Json::object();
     LectureNombre montant = lireMontant(b.montant);
     if (!montant) b.erreurs.champs["montant"] = montant.erreur;
     int64_t midi = 0;
     if (!midiLocal(b.date, midi)) b.erreurs.champs["date"] = tr("Choisissez une date valide."_fr);
     if (!b.erreurs.champs.empty()) return;
-    donnees["date"] = instantIso(midi);
-    donnees["type"] = b.type;
-    donnees["compteId"] = b.compte;
-    if (b.type == "transfert") donnees["versCompteId"] = b.vers;
-    if (montant.vide) donnees["montant"] = nullptr;
-    else donnees["montant"] = montant.valeur;
-    std::string libelle = rogner(b.libelle);
+    SaisieOperation s;
+    s.date = instantIso(midi);
+    s.type = b.type;
+    s.compteId = b.compte;
+    if (b.type == "transfert") s.versCompteId = b.vers;
+    s.montant = montant.vide ? 0 : arrondiMontant(montant.valeur);
+    s.libelle = rogner(b.libelle);
     if (b.type == "depense") {
       const CategorieDepense* c = categorieDepense(b.categorie);
       if (!c) c = categorieDepense("autre");
-      donnees["categorie"] = std::string(c->id);
-      if (libelle.empty()) libelle = std::string(c->nom.fr);
+      s.categorie = std::string(c->id);
+      if (s.libelle.empty()) s.libelle = std::string(c->nom.fr);
     }
-    if (libelle.empty()) libelle = std::string(libelleNatureFr(b.type));
-    donnees["libelle"] = libelle;
-    if (!ecrireDepuisDialogue([&] { kobel::enregistrerOperation(ctx.env, donnees); },
-                              {"montant", "compteId", "versCompteId", "libelle"}, b.erreurs.champs, b.erreurs.generale))
+    if (s.libelle.empty()) s.libelle = std::string(libelleNatureFr(b.type));
+    if (!ecrireDepuisDialogue([&] { kobel::enregistrerOperation(ctx.env, s); },
+                              {"montant", "compteId", "versCompteId", "libelle", "date"}, b.erreurs.champs,
+                              b.erreurs.generale))
       return;
     const std::string type = b.type;
     operation_.reset();
@@ -321,7 +320,7 @@ class EcranFinances : public EcranModule {
       b.erreurs.champs["soldeOuverture"] = solde.erreur;
       return;
     }
-    DonneesCompte d{b.id, b.nom, b.type, solde.valeur, b.actif};
+    SaisieCompte d{b.id, b.nom, b.type, arrondiMontant(solde.valeur), b.actif};
     if (!ecrireDepuisDialogue([&] { kobel::enregistrerCompte(ctx.env, d); }, {"nom", "type", "soldeOuverture"},
                               b.erreurs.champs, b.erreurs.generale))
       return;
@@ -340,13 +339,13 @@ class EcranFinances : public EcranModule {
       b.erreurs.champs["compte"] = lu.erreur;
       return;
     }
-    if (lu.vide || lu.valeur < 0) {  // the amount counted is asked for, 0 included
+    if (lu.vide) {  // the amount counted is asked for, 0 included
       b.erreurs.champs["compte"] = tr("Indiquez un montant."_fr);
       return;
     }
     int64_t ecart = 0;
     try {
-      ecart = compterCaisse(ctx.env, b.compteId, lu.valeur);
+      ecart = compterCaisse(ctx.env, b.compteId, arrondiMontant(lu.valeur));
     } catch (const ErreurChamp& err) {
       b.erreurs.champs["compte"] = err.what();
       return;

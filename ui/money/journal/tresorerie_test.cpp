@@ -131,9 +131,9 @@ TEST(Tresorerie, MemesChiffresQueLesFonctionsPures) {
     histoire(b, graine, 300);
     memesResultats(b, "graine " + std::to_string(graine), 500);
     // Writes through the operations, then another module's collection changing.
-    Operation o = enregistrerOperation(b.env, Json{{"date", "2026-03-05T11:00:00.000Z"}, {"type", "transfert"},
-                                                   {"compteId", "caisse"}, {"versCompteId", "banque"},
-                                                   {"montant", 777}, {"libelle", "dépôt"}});
+    Operation o = enregistrerOperation(b.env, {.type = "transfert", .compteId = "caisse", .montant = 777,
+                                               .libelle = "dépôt", .date = "2026-03-05T11:00:00.000Z",
+                                               .versCompteId = "banque"});
     memesResultats(b, "après un transfert");
     annulerOperation(b.env, o.id, "erreur");
     try {
@@ -154,7 +154,7 @@ TEST(Tresorerie, UneEcritureRefuseeNeLaissePasLaVueEnAvance) {
   for (int pages = 8; pages < 40; ++pages) {
     essai::Banc b;
     lireComptes(b.env);
-    enregistrerOperation(b.env, Json{{"type", "apport"}, {"compteId", "caisse"}, {"montant", 100}, {"libelle", "a"}});
+    enregistrerOperation(b.env, {.type = "apport", .compteId = "caisse", .montant = 100, .libelle = "a"});
     const auto avant = b.stockage.instantane();
     (void)Tresorerie::lire(b.env).soldes(lireComptes(b.env));
     b.stockage.limiterPages(pages);
@@ -162,8 +162,8 @@ TEST(Tresorerie, UneEcritureRefuseeNeLaissePasLaVueEnAvance) {
     try {
       b.stockage.transaction([&] {
         for (int i = 0; i < 30; ++i)
-          enregistrerOperation(b.env, Json{{"type", "depense"}, {"compteId", "caisse"}, {"montant", 10},
-                                           {"libelle", std::string(400, 'x')}});
+          enregistrerOperation(b.env, {.type = "depense", .compteId = "caisse", .montant = 10,
+                                       .libelle = std::string(400, 'x')});
       });
     } catch (const ErreurStockage&) {
       refuse = true;
@@ -191,7 +191,7 @@ TEST(Tresorerie, LesEnregistrementsDesAutresModules) {
   Fournisseur f;
   f.nom = "Sahel Distribution";
   const std::string fournisseur = enregistrerFournisseur(b.env, f).id;
-  NouvelAchat na;
+  SaisieAchat na;
   na.fournisseurId = fournisseur;
   na.lignes = {LigneAchat{"riz", "", 10, 6000, nullptr}};
   na.paye = 3000;
@@ -214,7 +214,7 @@ TEST(Tresorerie, LesEnregistrementsDesAutresModules) {
   v.vendeur = "Awa";
   v = enregistrerVente(b.env, v);
   Encaissement e = enregistrerEncaissement(b.env, {"c1", 6000, "Mobile money", "", ""});
-  NouveauPaiement np;
+  SaisiePaiementFournisseur np;
   np.fournisseurId = fournisseur;
   np.montant = 1000;
   np.mode = "Espèces";

@@ -131,7 +131,7 @@ std::vector<LigneVente> lignesRetenues(const std::vector<LigneVente>& lignes) {
   return r;
 }
 
-DocumentCommercial enregistrerDocument(Environnement& env, const NouveauDocument& n) {
+DocumentCommercial enregistrerDocument(Environnement& env, const SaisieDocument& n) {
   const std::string type = rogner(n.type);
   if (type != TYPE_DEVIS && type != TYPE_COMMANDE) throw ErreurChamp("type", "Type de document inconnu."_fr);
   const std::string clientId = rogner(n.clientId);

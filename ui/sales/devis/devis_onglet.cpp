@@ -341,7 +341,7 @@ void enregistrer(Contexte& ctx, const Evenement& e) {
   b.erreur.clear();
   b.erreurs.clear();
 
-  NouveauDocument n;
+  SaisieDocument n;
   n.type = b.type;
   n.clientId = b.client;
   n.lignes = lignesSaisies(b, b.erreurs);

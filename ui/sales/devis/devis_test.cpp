@@ -45,9 +45,9 @@ void boutique(essai::Banc& b) {
   ajouterMouvements(b.env, {m});
 }
 
-NouveauDocument devis(std::string client, std::vector<LigneVente> lignes, double remise = 0,
+SaisieDocument devis(std::string client, std::vector<LigneVente> lignes, double remise = 0,
                       std::optional<double> jours = std::nullopt, std::string type = "devis") {
-  NouveauDocument n;
+  SaisieDocument n;
   n.type = std::move(type);
   n.clientId = std::move(client);
   n.lignes = std::move(lignes);
@@ -120,7 +120,7 @@ TEST(Devis, EntreesRefuseesSansRienEcrire) {
   boutique(b);
   const auto riz = std::vector<LigneVente>{ligne("riz", "Riz 25 kg", 1, 12500)};
   struct Cas {
-    NouveauDocument n;
+    SaisieDocument n;
     const char* champ;
     const char* message;
   } cas[] = {

@@ -482,7 +482,7 @@ bool fournisseurExiste(Environnement& env, const std::string& id) {
 }
 }  // namespace
 
-Achat enregistrerAchat(Environnement& env, const NouvelAchat& donne) {
+Achat enregistrerAchat(Environnement& env, const SaisieAchat& donne) {
   // 1. The supplier.
   if (!fournisseurExiste(env, donne.fournisseurId))
     throw ErreurChamp("fournisseur", "Choisissez le fournisseur."_fr);
@@ -504,8 +504,7 @@ Achat enregistrerAchat(Environnement& env, const NouvelAchat& donne) {
   }
   if (lignes.empty()) throw ErreurChamp("lignes", "Vérifiez les lignes de l'achat."_fr);
   // 3. Landing costs, whole and at least 0; the mode; the store; the due date; the note.
-  if (!std::isfinite(donne.frais) || donne.frais < 0)
-    throw ErreurChamp("frais", "Les frais d'approche ne peuvent pas être négatifs."_fr);
+  if (donne.frais < 0) throw ErreurChamp("frais", "Les frais d'approche ne peuvent pas être négatifs."_fr);
   if (donne.frais > MONTANT_MAXIMUM) throw ErreurChamp("frais", "Montant trop grand : au plus 1 000 000 000 000."_fr);
   if (!estModePaiement(donne.mode)) throw ErreurChamp("mode", "Choisissez le mode de paiement."_fr);
   auto magasins = lireMagasins(env);
@@ -520,14 +519,14 @@ Achat enregistrerAchat(Environnement& env, const NouvelAchat& donne) {
     throw ErreurChamp("echeance", "Date d'échéance illisible."_fr);
   const std::string note = texteNote(donne.note);
   verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
-  if (std::isfinite(donne.paye) && std::fabs(donne.paye) > MONTANT_MAXIMUM)
+  if (std::llabs(donne.paye) > MONTANT_MAXIMUM)
     throw ErreurChamp("paye", "Montant trop grand : au plus 1 000 000 000 000."_fr);
 
   Achat a;
-  a.frais = arrondiMontant(donne.frais);
+  a.frais = donne.frais;
   a.lignes = std::move(lignes);
   a.total = totalAchat(a.lignes, static_cast<double>(a.frais));
-  a.paye = std::min(a.total, std::max<int64_t>(0, arrondiMontant(donne.paye)));
+  a.paye = std::min(a.total, std::max<int64_t>(0, donne.paye));
   a.id = env.nouvelId();
   a.date = env.maintenantIso();
   a.fournisseurId = donne.fournisseurId;
@@ -589,13 +588,12 @@ std::optional<Achat> annulerAchat(Environnement& env, std::string_view achatId, 
   return a;
 }
 
-PaiementFournisseur enregistrerPaiementFournisseur(Environnement& env, const NouveauPaiement& donne) {
+PaiementFournisseur enregistrerPaiementFournisseur(Environnement& env, const SaisiePaiementFournisseur& donne) {
   if (!fournisseurExiste(env, donne.fournisseurId))
     throw ErreurChamp("fournisseur", "Choisissez le fournisseur."_fr);
-  if (std::isfinite(donne.montant) && std::fabs(donne.montant) > MONTANT_MAXIMUM)
+  if (donne.montant > MONTANT_MAXIMUM)
     throw ErreurChamp("montant", "Montant trop grand : au plus 1 000 000 000 000."_fr);
-  // Rounded first: 0.4 is 0, refused; 0.5 is 1.
-  const int64_t montant = arrondiMontant(donne.montant);
+  const int64_t montant = donne.montant;
   if (montant <= 0) throw ErreurChamp("montant", "Le montant doit être supérieur à zéro."_fr);
   if (!estModeReglement(donne.mode)) throw ErreurChamp("mode", "Choisissez le mode de paiement."_fr);
   int64_t ms = env.maintenantMs();

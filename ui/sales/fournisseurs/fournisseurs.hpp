@@ -116,12 +116,12 @@ std::vector<PositionFournisseur> dettesFournisseurs(const std::vector<Achat>& ac
 Fournisseur enregistrerFournisseur(Environnement& env, const Fournisseur& fournisseur);
 
 // What the screen or an import gives for a new purchase.
-struct NouvelAchat {
+struct SaisieAchat {
   std::string fournisseurId;
   std::string magasinId;  // empty: the first store
   std::vector<LigneAchat> lignes;
-  double frais = 0;  // at least 0, rounded to a whole unit
-  double paye = 0;   // rounded, then kept within 0..total
+  int64_t frais = 0;  // whole units, at least 0
+  int64_t paye = 0;   // whole units, kept within 0..total
   std::string mode = "Espèces";
   std::string echeance;  // kept only while something is left to pay
   std::string note;
@@ -131,23 +131,23 @@ struct NouvelAchat {
 // fournisseur."; "Vérifiez les lignes de l'achat." (no line, or a line that
 // names no stocked article, a quantity not above 0, a price below 0);
 // the landing costs; the mode; the store; the due date; the note.
-Achat enregistrerAchat(Environnement& env, const NouvelAchat& achat);
+Achat enregistrerAchat(Environnement& env, const SaisieAchat& achat);
 // Cancels a purchase once, with its "annulation-achat" movements at the
 // purchase prices, in one transaction. Nothing happens (nullopt) when there
 // is no such purchase or it is already cancelled; an empty reason fails with
 // "Indiquez le motif de l'annulation.".
 std::optional<Achat> annulerAchat(Environnement& env, std::string_view achatId, std::string_view motif);
 
-struct NouveauPaiement {
+struct SaisiePaiementFournisseur {
   std::string fournisseurId;
-  double montant = 0;  // rounded to a whole unit before it is checked
+  int64_t montant = 0;  // whole units
   std::string mode = "Espèces";
   std::string date;  // empty: now
   std::string note;
 };
 // Fails with "Choisissez le fournisseur.", "Le montant doit être supérieur à
 // zéro." or a mode that is not one of the three.
-PaiementFournisseur enregistrerPaiementFournisseur(Environnement& env, const NouveauPaiement& paiement);
+PaiementFournisseur enregistrerPaiementFournisseur(Environnement& env, const SaisiePaiementFournisseur& paiement);
 
 // ---- reading ------------------------------------------------------------------------
 

@@ -558,14 +558,14 @@ class EcranFournisseurs : public EcranModule {
     b.erreur.clear();
     const Chiffres c = chiffresAchat(b, &b.erreurs);
     if (!b.erreurs.empty()) return;
-    NouvelAchat n;
+    SaisieAchat n;
     n.fournisseurId = b.fournisseur;
     n.magasinId = b.magasin;
     Erreurs aucune;
     for (const auto& l : b.lignes.lignesChoisies(aucune))
       n.lignes.push_back({l.articleId, l.libelle, l.quantite, static_cast<double>(arrondiMontant(l.prix)), nullptr});
-    n.frais = static_cast<double>(c.frais);
-    n.paye = static_cast<double>(c.paye);
+    n.frais = c.frais;
+    n.paye = c.paye;
     n.mode = b.mode;
     n.echeance = ajouterJours(ctx.env.maintenantIso(), DELAI_DETTE_FOURNISSEUR);
     Achat a;
@@ -617,7 +617,7 @@ class EcranFournisseurs : public EcranModule {
     }
     if (!ecrireDepuisDialogue(
             [&] {
-              enregistrerPaiementFournisseur(ctx.env, {b.fournisseurId, montant.valeur, b.mode, "", ""});
+              enregistrerPaiementFournisseur(ctx.env, {b.fournisseurId, arrondiMontant(montant.valeur), b.mode, "", ""});
             },
             {"montant", "mode"}, b.erreurs, b.erreur))
       return;

@@ -44,9 +44,9 @@ struct Boutique {
 
 LigneAchat ligne(std::string article, double q, double p) { return LigneAchat{article, "", q, p, nullptr}; }
 
-NouvelAchat achat(const std::string& fournisseur, std::vector<LigneAchat> lignes, double frais = 0, double paye = 0,
+SaisieAchat achat(const std::string& fournisseur, std::vector<LigneAchat> lignes, double frais = 0, double paye = 0,
                   std::string mode = "Crédit") {
-  NouvelAchat n;
+  SaisieAchat n;
   n.fournisseurId = fournisseur;
   n.lignes = std::move(lignes);
   n.frais = frais;
@@ -89,7 +89,7 @@ TEST(Achats, FraisDApprocheRepartisSurLaValeurDesLignes) {
 TEST(Achats, EnregistrementEtMouvementsAuCoutDeRevient) {
   Boutique s;
   auto magasins = lireMagasins(s.b.env);
-  NouvelAchat n = achat(s.fournisseur, {ligne("riz", 10, 100), ligne("huile", 5, 200)}, 300, 5000, "Espèces");
+  SaisieAchat n = achat(s.fournisseur, {ligne("riz", 10, 100), ligne("huile", 5, 200)}, 300, 5000, "Espèces");
   n.magasinId = magasins[1].id;
   n.note = "  livré le matin ";
   Achat a = enregistrerAchat(s.b.env, n);
@@ -137,31 +137,32 @@ TEST(Achats, EntreesRefuseesSansRienEcrire) {
   Boutique s;
   const std::string f = s.fournisseur;
   struct Cas {
-    NouvelAchat achat;
+    SaisieAchat achat;
     std::string champ, message;
   };
   auto avec = [&](auto modifier) {
-    NouvelAchat n = achat(f, {ligne("riz", 10, 100)});
+    SaisieAchat n = achat(f, {ligne("riz", 10, 100)});
     modifier(n);
     return n;
   };
   const std::vector<Cas> cas = {
-      {avec([](NouvelAchat& n) { n.fournisseurId = ""; }), "fournisseur", "Choisissez le fournisseur."},
-      {avec([](NouvelAchat& n) { n.fournisseurId = "inconnu"; }), "fournisseur", "Choisissez le fournisseur."},
-      {avec([](NouvelAchat& n) { n.lignes.clear(); }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.lignes[0].quantite = 0; }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.lignes[0].quantite = 0.0004; }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.lignes[0].quantite = -2; }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.lignes[0].prixUnitaire = -1; }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.lignes[0].articleId = "livraison"; }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.lignes[0].articleId = "disparu"; }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.lignes.push_back(ligne("", 1, 100)); }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.frais = -1; }), "frais", "Les frais d'approche ne peuvent pas être négatifs."},
-      {avec([](NouvelAchat& n) { n.frais = std::nan(""); }), "frais", "Les frais d'approche ne peuvent pas être négatifs."},
-      {avec([](NouvelAchat& n) { n.mode = "Chèque"; }), "mode", "Choisissez le mode de paiement."},
-      {avec([](NouvelAchat& n) { n.magasinId = "ailleurs"; }), "magasin", "Choisissez le magasin."},
-      {avec([](NouvelAchat& n) { n.echeance = "30/04/2026"; }), "echeance", "Date d'échéance illisible."},
-      {avec([](NouvelAchat& n) { n.note = std::string(LONGUEUR_NOTE + 1, 'n'); }), "note",
+      {avec([](SaisieAchat& n) { n.fournisseurId = ""; }), "fournisseur", "Choisissez le fournisseur."},
+      {avec([](SaisieAchat& n) { n.fournisseurId = "inconnu"; }), "fournisseur", "Choisissez le fournisseur."},
+      {avec([](SaisieAchat& n) { n.lignes.clear(); }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.lignes[0].quantite = 0; }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.lignes[0].quantite = 0.0004; }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.lignes[0].quantite = -2; }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.lignes[0].prixUnitaire = -1; }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.lignes[0].articleId = "livraison"; }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.lignes[0].articleId = "disparu"; }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.lignes.push_back(ligne("", 1, 100)); }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.frais = -1; }), "frais", "Les frais d'approche ne peuvent pas être négatifs."},
+      {avec([](SaisieAchat& n) { n.frais = 2'000'000'000'000; }), "frais", "Montant trop grand : au plus 1 000 000 000 000."},
+      {avec([](SaisieAchat& n) { n.paye = -2'000'000'000'000; }), "paye", "Montant trop grand : au plus 1 000 000 000 000."},
+      {avec([](SaisieAchat& n) { n.mode = "Chèque"; }), "mode", "Choisissez le mode de paiement."},
+      {avec([](SaisieAchat& n) { n.magasinId = "ailleurs"; }), "magasin", "Choisissez le magasin."},
+      {avec([](SaisieAchat& n) { n.echeance = "30/04/2026"; }), "echeance", "Date d'échéance illisible."},
+      {avec([](SaisieAchat& n) { n.note = std::string(LONGUEUR_NOTE + 1, 'n'); }), "note",
        "Note : 500 caractères au plus."},
   };
   for (size_t i = 0; i < cas.size(); ++i) {
@@ -405,9 +406,9 @@ TEST(Fournisseurs, CreationModificationEtNomsRefuses) {
   EXPECT_EQ(stocke[1]["remise"], 5);
 }
 
-TEST(PaiementsFournisseurs, MontantArrondiAvantSaVerification) {
+TEST(PaiementsFournisseurs, MontantEtEnregistrement) {
   Boutique s;
-  for (double m : {0.0, 0.4, -3.0}) {
+  for (int64_t m : {int64_t{0}, int64_t{-3}}) {
     auto avant = s.b.stockage.instantane();
     try {
       enregistrerPaiementFournisseur(s.b.env, {s.fournisseur, m, "Espèces", "", ""});
@@ -417,7 +418,7 @@ TEST(PaiementsFournisseurs, MontantArrondiAvantSaVerification) {
     }
     EXPECT_EQ(s.b.stockage.instantane(), avant);
   }
-  PaiementFournisseur p = enregistrerPaiementFournisseur(s.b.env, {s.fournisseur, 0.5, "Mobile money", "", ""});
+  PaiementFournisseur p = enregistrerPaiementFournisseur(s.b.env, {s.fournisseur, 1, "Mobile money", "", ""});
   EXPECT_EQ(p.montant, 1);
   EXPECT_EQ(p.numero, "PAF-2026-000001");
   EXPECT_EQ(*s.b.stockage.lireTexte(CLE_PAIEMENTS),
