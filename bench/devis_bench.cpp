@@ -95,7 +95,7 @@ void BM_FacturerDevis(benchmark::State& state) {
     state.PauseTiming();
     auto d = enregistrerDocument(b.banc.env, b.nouveau());
     state.ResumeTiming();
-    benchmark::DoNotOptimize(facturerDocument(b.banc.env, d.id, std::nullopt));
+    benchmark::DoNotOptimize(facturerDocument(b.banc.env, {d.id, std::nullopt}));
   }
 }
 BENCHMARK(BM_FacturerDevis)->Unit(benchmark::kMillisecond);
@@ -168,7 +168,7 @@ void BM_FacturerDevisGrandeBoutique(benchmark::State& state) {
     state.PauseTiming();
     auto d = enregistrerDocument(b.banc.env, b.nouveau(i++));
     state.ResumeTiming();
-    benchmark::DoNotOptimize(facturerDocument(b.banc.env, d.id, 1000.0));
+    benchmark::DoNotOptimize(facturerDocument(b.banc.env, {d.id, 1000}));
   }
 }
 BENCHMARK(BM_FacturerDevisGrandeBoutique)->Unit(benchmark::kMillisecond);

@@ -220,7 +220,9 @@ DocumentCommercial annulerDocument(Environnement& env, std::string_view id) {
   return d;
 }
 
-Facturation facturerDocument(Environnement& env, std::string_view id, std::optional<double> montantPaye) {
+Facturation facturerDocument(Environnement& env, const SaisieFacturation& saisie) {
+  const std::string& id = saisie.documentId;
+  const std::optional<int64_t>& montantPaye = saisie.paye;
   Facturation f;
   env.stockage.transaction([&] {
     // Read again here, in the event's transaction: what the page showed may be stale.
@@ -231,11 +233,11 @@ Facturation facturerDocument(Environnement& env, std::string_view id, std::optio
       throw ErreurMetier(traduire("Ce document est déjà facturé ({1})."_fr, {{"1", d.venteNumero}}));
     if (d.statut == STATUT_ANNULE) throw ErreurMetier("Ce document est annulé : il ne peut pas être facturé."_fr);
     if (!d.enAttente()) throw ErreurMetier("État de document inconnu."_fr);
-    if (montantPaye && (!std::isfinite(*montantPaye) || *montantPaye < 0))
+    if (montantPaye && *montantPaye < 0)
       throw ErreurChamp("paye", "Le montant payé ne peut pas être négatif."_fr);
     if (montantPaye && *montantPaye > MONTANT_MAXIMUM)
       throw ErreurChamp("paye", "Montant trop grand : au plus 1 000 000 000 000."_fr);
-    const Reglement r = reglement(d.total, montantPaye.value_or(static_cast<double>(d.total)));
+    const Reglement r = reglement(d.total, static_cast<double>(montantPaye.value_or(d.total)));
 
     const std::string maintenant = env.maintenantIso();
     Vente v;

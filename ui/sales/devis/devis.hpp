@@ -99,7 +99,11 @@ struct Facturation {
 // document's, the amount's and the sale's) runs before the first write. The
 // customer's credit ceiling is not applied here, and an expired quote can
 // still be invoiced.
-Facturation facturerDocument(Environnement& env, std::string_view id, std::optional<double> montantPaye);
+struct SaisieFacturation {
+  std::string documentId;
+  std::optional<int64_t> paye;  // whole units; none: the total
+};
+Facturation facturerDocument(Environnement& env, const SaisieFacturation& saisie);
 
 // ---- reading ----------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "ui/core/codes.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/composants.hpp"
 #include "ui/core/droits.hpp"
@@ -418,8 +419,8 @@ void creerFacture(Contexte& ctx, const Evenement& e) {
   }
   Facturation f;
   try {
-    f = facturerDocument(ctx.env, b.documentId,
-                         paye.vide ? std::nullopt : std::optional<double>(paye.valeur));
+    f = facturerDocument(ctx.env, {b.documentId, paye.vide ? std::nullopt
+                                                           : std::optional<int64_t>(arrondiMontant(paye.valeur))});
   } catch (const ErreurChamp& err) {
     if (err.champ() == "paye") b.erreurs["paye"] = err.what();
     else b.erreur = err.what();
