@@ -158,7 +158,7 @@ std::unordered_map<std::string, int64_t> dusClients(Environnement& env) {
 }
 
 Client creerClientCaisse(Environnement& env, const std::string& nom, const std::string& telephone) {
-  return enregistrerClient(env, Json{{"nom", nom}, {"telephone", telephone}, {"adresse", ""}, {"note", ""}, {"plafond", 0}});
+  return enregistrerClient(env, SaisieClient{"", nom, telephone, "", 0, ""});
 }
 
 }  // namespace kobel

@@ -219,7 +219,7 @@ TEST(CaisseEcran, ScansEtCodeInconnu) {
 
 TEST(CaisseEcran, VenteEnregistreeEtEtatApres) {
   Caisse b;
-  Client awa = enregistrerClient(b.env, Json{{"nom", "Awa"}, {"plafond", 0}});
+  Client awa = enregistrerClient(b.env, {.nom = "Awa"});
   b.envoyer("coquille.ouvrir", Json::object(), "dashboard");
   b.envoyer("coquille.ouvrir", Json::object(), "caisse");
   b.scan("6001234567890");
@@ -269,7 +269,7 @@ TEST(CaisseEcran, VenteEnregistreeEtEtatApres) {
 
 TEST(CaisseEcran, PlafondReluAuMomentDeConfirmer) {
   Caisse b;
-  Client awa = enregistrerClient(b.env, Json{{"nom", "Awa"}, {"plafond", 10000}});
+  Client awa = enregistrerClient(b.env, {.nom = "Awa", .plafond = 10000});
   b.envoyer("coquille.ouvrir", Json::object(), "dashboard");
   b.envoyer("coquille.ouvrir", Json::object(), "caisse");
   b.scan("6001234567890");
@@ -297,7 +297,7 @@ TEST(CaisseEcran, LeMessageDesVerificationsPartAvecSaCause) {
   // Cause gone by choosing the customer, or by correcting the amount received.
   for (bool parClient : {true, false}) {
     Caisse b;
-    Client awa = enregistrerClient(b.env, Json{{"nom", "Awa"}, {"plafond", 0}});
+    Client awa = enregistrerClient(b.env, {.nom = "Awa"});
     b.scan("6001234567890");
     std::string h = essai::Banc::html(b.envoyer("caisse.valider", {{"montant", "1000"}}));
     ASSERT_NE(h.find(manque), std::string::npos);
@@ -362,7 +362,7 @@ TEST(CaisseEcran, EntreeDansLaRechercheAjouteLaPremiereTuile) {
 // other texts: each screen keeps its own, whichever is drawn first.
 TEST(CaisseEcran, RecherchesDesAutresEcransSansEffetSurLaCaisse) {
   Caisse b;
-  for (int i = 1; i <= 12; ++i) enregistrerClient(b.env, Json{{"nom", "Client " + std::to_string(i)}});
+  for (int i = 1; i <= 12; ++i) enregistrerClient(b.env, {.nom = "Client " + std::to_string(i)});
   b.envoyer("coquille.ouvrir", Json::object(), "catalogue");
   b.envoyer("catalogue.chercher", Json::object(), "", "6001");  // a barcode: the catalogue finds it
   EXPECT_NE(b.dernierHtml().find("Riz 5 kg"), std::string::npos);
@@ -439,7 +439,7 @@ TEST(CaisseEcran, QuitterLaCaissePerdLePanier) {
 TEST(CaisseEcran, ClientsCherchesEtPremierChoisiParEntree) {
   Caisse b;
   for (int i = 1; i <= 30; ++i)
-    enregistrerClient(b.env, Json{{"nom", "Client " + std::to_string(i)}, {"telephone", "90 00 " + std::to_string(100 + i)}});
+    enregistrerClient(b.env, {.nom = "Client " + std::to_string(i), .telephone = "90 00 " + std::to_string(100 + i)});
   b.envoyer("coquille.ouvrir", Json::object(), "dashboard");
   b.envoyer("coquille.ouvrir", Json::object(), "caisse");
   std::string h = essai::Banc::html(b.envoyer("caisse.chercher-client", Json::object(), "", "00 117"));
@@ -457,8 +457,8 @@ namespace kobel {
 // The amounts the selector shows are the customers' positions, exactly.
 TEST(CaisseClients, DusEgauxAuxPositions) {
   essai::Banc b;
-  Client awa = enregistrerClient(b.env, Json{{"nom", "Awa"}});
-  Client ali = enregistrerClient(b.env, Json{{"nom", "Ali"}});
+  Client awa = enregistrerClient(b.env, {.nom = "Awa"});
+  Client ali = enregistrerClient(b.env, {.nom = "Ali"});
   auto vendre = [&](const Client& c, int64_t total, int64_t paye, const std::string& date) {
     Vente v;
     v.date = date;

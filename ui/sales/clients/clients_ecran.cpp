@@ -292,18 +292,13 @@ class EcranClients : public EcranModule {
       b.erreurs["plafond"] = plafond.erreur;
       return;
     }
-    Json champs = {{"nom", b.nom},
-                   {"telephone", b.telephone},
-                   {"adresse", b.adresse},
-                   {"plafond", std::max(0.0, plafond.valeur)},
-                   {"note", b.note}};
+    const SaisieClient champs{b.id, b.nom, b.telephone, b.adresse, arrondiMontant(plafond.valeur), b.note};
     if (!b.id.empty()) {
       auto clients = lireClients(ctx.env);
       if (!trouverClient(*clients, b.id)) {  // gone meanwhile (a restore): nothing to update
         client_.reset();
         return;
       }
-      champs["id"] = b.id;
     }
     if (!ecrireDepuisDialogue([&] { enregistrerClient(ctx.env, champs); },
                               {"nom", "telephone", "adresse", "plafond", "note"}, b.erreurs, b.erreur))

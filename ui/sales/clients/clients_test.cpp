@@ -266,14 +266,14 @@ TEST(PositionsCredit, MagasinAncienCompleteALOuverture) {
 
 TEST(EnregistrerClient, CreationCodesEtPlafond) {
   essai::Banc b;
-  Client c1 = enregistrerClient(b.env, Json{{"nom", "  Awa Maïga "}, {"telephone", " 90 00 00 01 "}, {"plafond", -50}});
+  Client c1 = enregistrerClient(b.env, {.nom = "  Awa\x1b Maïga\xc2\x85 ", .telephone = " 90 00 00 01 ", .plafond = -50});
   EXPECT_EQ(c1.code, "CLI-0001");
   EXPECT_EQ(c1.nom, "Awa Maïga");
   EXPECT_EQ(c1.telephone, " 90 00 00 01 ");  // as typed
   EXPECT_EQ(c1.plafond, 0);
   EXPECT_EQ(c1.creeLe, "2026-03-31T08:15:00.000Z");
   b.stockage.ajouterEnTete(cle::clients, Json{{"id", "x"}, {"code", "CLI-0009"}, {"nom", "Ancien"}});
-  Client c2 = enregistrerClient(b.env, Json{{"nom", "Ali"}, {"plafond", 1500.6}, {"code", "CLI-7777"}});
+  Client c2 = enregistrerClient(b.env, {.nom = "Ali", .plafond = 1501});
   EXPECT_EQ(c2.code, "CLI-0010");
   EXPECT_EQ(c2.plafond, 1501);
   auto stockes = b.stockage.lireCollection(cle::clients);
@@ -291,13 +291,14 @@ TEST(EnregistrerClient, MiseAJourGardeIdCodeDateEtChampsInconnus) {
   essai::Banc b;
   b.stockage.ajouterEnTete(cle::clients, Json{{"id", "k1"}, {"code", "CLI-0042"}, {"nom", "Awa"}, {"telephone", "1"},
                                               {"creeLe", "2025-01-01T00:00:00.000Z"}, {"fidelite", {{"points", 3}}}});
-  Client c = enregistrerClient(b.env, Json{{"id", "k1"}, {"nom", "awa "}, {"code", "CLI-9999"},
-                                           {"creeLe", "2026-01-01T00:00:00.000Z"}, {"plafond", 5000}});
+  Client c = enregistrerClient(b.env, {.id = "k1", .nom = "awa ", .telephone = "1", .plafond = 5000,
+                                       .note = "Ligne 1\nLigne 2\x07"});
   EXPECT_EQ(c.id, "k1");
   auto j = b.stockage.lireCollection(cle::clients).at(0);
   EXPECT_EQ(j["code"], "CLI-0042");
   EXPECT_EQ(j["nom"], "awa");  // its own name, in another case: accepted
   EXPECT_EQ(j["telephone"], "1");
+  EXPECT_EQ(j["note"], "Ligne 1\nLigne 2");  // a note keeps its line breaks
   EXPECT_EQ(j["creeLe"], "2025-01-01T00:00:00.000Z");
   EXPECT_EQ(j["plafond"], 5000);
   EXPECT_EQ(j["fidelite"]["points"], 3);
@@ -306,26 +307,33 @@ TEST(EnregistrerClient, MiseAJourGardeIdCodeDateEtChampsInconnus) {
 
 TEST(EnregistrerClient, RefusSansRienEcrire) {
   essai::Banc b;
-  enregistrerClient(b.env, Json{{"nom", "Awa Maïga"}});
+  enregistrerClient(b.env, {.nom = "Awa Maïga"});
   struct Cas {
-    Json champs;
-    std::string champ, message;
+    SaisieClient saisie;
+    std::string champ, message;  // champ "": a refusal of no field
   } cas[] = {
-      {{{"nom", "   "}}, "nom", "Le nom du client est obligatoire."},
-      {{{"nom", " awa maïga  "}}, "nom", "Un client porte déjà ce nom."},
-      {{{"nom", "AWA MAÏGA"}}, "nom", "Un client porte déjà ce nom."},
-      {{{"nom", std::string(LONGUEUR_NOM + 1, 'x')}}, "nom", ""},
-      {{{"nom", "Ali"}, {"plafond", 2e12}}, "plafond", "Montant trop grand : au plus 1 000 000 000 000."},
-      {{{"nom", "Ali"}, {"note", std::string(LONGUEUR_NOTE + 1, 'n')}}, "note", ""},
+      {{.id = "fantome", .nom = "Ali"}, "", "Client introuvable."},
+      {{.nom = "   "}, "nom", "Le nom du client est obligatoire."},
+      {{.nom = "\x07\x1b\xc2\x9b "}, "nom", "Le nom du client est obligatoire."},
+      {{.nom = " awa maïga  "}, "nom", "Un client porte déjà ce nom."},
+      {{.nom = "AWA\x07 MAÏGA"}, "nom", "Un client porte déjà ce nom."},
+      {{.nom = std::string(LONGUEUR_NOM + 1, 'x')}, "nom", ""},
+      {{.nom = "Ali", .telephone = std::string(LONGUEUR_LIBELLE + 1, '9')}, "telephone", ""},
+      {{.nom = "Ali", .adresse = std::string(LONGUEUR_NOTE + 1, 'a')}, "adresse", ""},
+      {{.nom = "Ali", .plafond = 2'000'000'000'000}, "plafond", "Montant trop grand : au plus 1 000 000 000 000."},
+      {{.nom = "Ali", .note = std::string(LONGUEUR_NOTE + 1, 'n')}, "note", ""},
   };
   for (const auto& c : cas) {
     auto avant = b.stockage.instantane();
     try {
-      enregistrerClient(b.env, c.champs);
-      ADD_FAILURE() << c.champs.dump();
+      enregistrerClient(b.env, c.saisie);
+      ADD_FAILURE() << c.saisie.nom;
     } catch (const ErreurChamp& e) {
-      EXPECT_EQ(e.champ(), c.champ) << c.champs.dump();
+      EXPECT_EQ(e.champ(), c.champ) << c.saisie.nom;
       if (!c.message.empty()) EXPECT_EQ(std::string(e.what()), c.message);
+    } catch (const ErreurMetier& e) {
+      EXPECT_EQ(c.champ, "") << e.what();
+      EXPECT_EQ(std::string(e.what()), c.message);
     }
     EXPECT_EQ(b.stockage.instantane(), avant);
   }
