@@ -109,21 +109,11 @@ void enregistrer(Contexte& ctx, const Evenement& e) {
   EtatDialogue& d = etat(ctx);
   appliquerSaisie(ctx, e);
   Structure& s = structureCourante(ctx);
-  Structure propre = s;
-  propre.nom = texteLigne(s.nom);
-  propre.region = texteLigne(s.region);
-  propre.commune = texteLigne(s.commune);
-  propre.responsable = texteLigne(s.responsable);
   // A refusal shows under its field, which takes the focus (in the dialog,
   // not a field of the same name on the page behind).
-  if (propre.nom.empty()) {
-    d.erreur = tr("Le nom de l'entreprise est obligatoire."_fr);
-    d.champ = "nom";
-    ctx.focus("[data-testid=\"dialogue-entreprise\"] [name=\"nom\"]");
-    return;
-  }
+  Structure propre;
   try {
-    enregistrerStructure(ctx.stockage(), propre);  // a refused write keeps the dialog open
+    propre = enregistrerStructure(ctx.stockage(), s);  // a refused write keeps the dialog open
   } catch (const ErreurChamp& err) {
     d.erreur = err.what();
     d.champ = err.champ();

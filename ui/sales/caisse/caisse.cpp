@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/codes.hpp"
 #include "ui/core/formats.hpp"
 #include "ui/core/nombres.hpp"
@@ -155,6 +156,19 @@ std::unordered_map<std::string, int64_t> dusClients(Environnement& env) {
   for (const auto& p : positionsClients(env)->liste())
     if (p.du > 0) r[p.clientId] = p.du;
   return r;
+}
+
+Article creerArticleCaisse(Environnement& env, const SaisieArticleCaisse& saisie) {
+  const std::string nom = texteLigne(saisie.nom);
+  if (nom.empty()) throw ErreurChamp("nom", "Le nom de l'article est obligatoire."_fr);
+  if (saisie.prixVente < 1) throw ErreurChamp("prixVente", "Indiquez un prix de vente (1 ou plus)."_fr);
+  return enregistrerArticle(env, Json{{"nom", nom},
+                                      {"prixVente", saisie.prixVente},
+                                      {"prixAchat", 0},
+                                      {"unite", "pièce"},
+                                      {"codeBarres", texteLigne(saisie.codeBarres)},
+                                      {"type", "article"},
+                                      {"actif", true}});
 }
 
 Client creerClientCaisse(Environnement& env, const std::string& nom, const std::string& telephone) {

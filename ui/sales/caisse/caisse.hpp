@@ -89,5 +89,16 @@ Vente venteDeCaisse(const SaisieCaisse& saisie, const CalculCaisse& calcul, cons
 std::unordered_map<std::string, int64_t> dusClients(Environnement& env);
 // A customer created from the till: name and phone, empty address and note, no ceiling.
 Client creerClientCaisse(Environnement& env, const std::string& nom, const std::string& telephone);
+// An article created from the till while selling it: a stocked article sold
+// by the piece, no purchase price. Refuses, before writing anything, an empty
+// name ("Le nom de l'article est obligatoire.", field nom), a price below 1
+// ("Indiquez un prix de vente (1 ou plus).", field prixVente), then whatever
+// the catalogue refuses (enregistrerArticle).
+struct SaisieArticleCaisse {
+  std::string nom;
+  int64_t prixVente = 0;  // whole units
+  std::string codeBarres;
+};
+Article creerArticleCaisse(Environnement& env, const SaisieArticleCaisse& saisie);
 
 }  // namespace kobel

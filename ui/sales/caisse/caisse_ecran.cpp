@@ -711,20 +711,14 @@ class EcranCaisse : public EcranModule {
     b.erreurs.clear();
     b.erreur.clear();
     LectureNombre prix = lireMontant(b["prixVente"]);
-    if (!prix) b.erreurs["prixVente"] = prix.erreur;
-    else if (prix.vide || arrondiMontant(prix.valeur) < 1)
-      b.erreurs["prixVente"] = tr("Indiquez un prix de vente (1 ou plus)."_fr);
-    if (rogner(b["nom"]).empty()) b.erreurs["nom"] = tr("Le nom de l'article est obligatoire."_fr);
-    if (!b.erreurs.empty()) {
-      erreur_ = b.erreurs.count("nom") ? b.erreurs["nom"] : b.erreurs["prixVente"];
+    if (!prix) {
+      b.erreurs["prixVente"] = prix.erreur;
+      erreur_ = prix.erreur;
       return;
     }
-    Json champs = {{"nom", rogner(b["nom"])},          {"prixVente", arrondiMontant(prix.valeur)},
-                   {"prixAchat", 0},                    {"unite", "pièce"},
-                   {"codeBarres", rogner(b["codeBarres"])}, {"type", "article"},
-                   {"actif", true}};
+    const SaisieArticleCaisse saisie{b["nom"], prix.vide ? 0 : arrondiMontant(prix.valeur), b["codeBarres"]};
     Article a;
-    if (!ecrireDialogue([&] { a = enregistrerArticle(ctx.env, champs); }, {"nom", "prixVente", "codeBarres"})) return;
+    if (!ecrireDialogue([&] { a = creerArticleCaisse(ctx.env, saisie); }, {"nom", "prixVente", "codeBarres"})) return;
     dialogue_ = Dialogue::Aucun;
     erreur_.clear();
     ajouterArticle(saisie_.panier, a);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/champs.hpp"
 #include "ui/core/cles.hpp"
 #include "ui/core/formats.hpp"
 #include "ui/sales/clients/clients.hpp"
@@ -477,6 +478,38 @@ TEST(CaisseClients, DusEgauxAuxPositions) {
   vendre(ali, 700, 0, "2026-03-05T09:00:00.000Z");
   enregistrerEncaissement(b.env, {awa.id, 1200, "Espèces", "", "2026-03-06T09:00:00.000Z"});
   EXPECT_EQ(dusClients(b.env), (std::unordered_map<std::string, int64_t>{{awa.id, 200}, {ali.id, 700}}));
+}
+
+TEST(CaisseArticles, CreationDepuisLaCaisse) {
+  essai::Banc b;
+  enregistrerArticle(b.env, Json{{"nom", "Huile"}, {"prixVente", 1500}, {"codeBarres", "6001"}});
+  struct Cas {
+    SaisieArticleCaisse saisie;
+    std::string champ, message;
+  } cas[] = {
+      {{"  ", 100, ""}, "nom", "Le nom de l'article est obligatoire."},
+      {{"\x07\x1b", 100, ""}, "nom", "Le nom de l'article est obligatoire."},
+      {{"Riz", 0, ""}, "prixVente", "Indiquez un prix de vente (1 ou plus)."},
+      {{"Riz", -5, ""}, "prixVente", "Indiquez un prix de vente (1 ou plus)."},
+      {{"Riz", 2'000'000'000'000, ""}, "prixVente", ""},
+      {{"Riz", 100, " 6001 "}, "codeBarres", "Ce code-barres est déjà utilisé par un autre article."},
+  };
+  const auto avant = b.stockage.instantane();
+  for (const auto& c : cas) {
+    try {
+      creerArticleCaisse(b.env, c.saisie);
+      ADD_FAILURE() << c.saisie.nom;
+    } catch (const ErreurChamp& e) {
+      EXPECT_EQ(e.champ(), c.champ) << c.saisie.nom;
+      if (!c.message.empty()) EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(b.stockage.instantane(), avant);
+  }
+  Article a = creerArticleCaisse(b.env, {" Riz\x1b 5 kg ", 3200, ""});
+  EXPECT_EQ(a.nom, "Riz 5 kg");
+  EXPECT_EQ(a.prixVente, 3200);
+  EXPECT_EQ(a.unite, "pièce");
+  EXPECT_EQ(a.type, "article");
 }
 
 }  // namespace kobel

@@ -271,7 +271,7 @@ TEST(Achats, DettesParColonnesCommeSurLesEnregistrements) {
     } else if (genre < 7 && !achats.empty()) {
       annulerAchat(s.b.env, achats[alea() % achats.size()], "erreur");
     } else {
-      enregistrerPaiementFournisseur(s.b.env, {f, static_cast<double>(1 + alea() % 2000), "Espèces", "", ""});
+      enregistrerPaiementFournisseur(s.b.env, {f, static_cast<int64_t>(1 + alea() % 2000), "Espèces", "", ""});
     }
     if (k % 10 == 9) {
       auto attendu = dettesFournisseurs(lireAchats(s.b.env), lirePaiementsFournisseurs(s.b.env));
