@@ -162,13 +162,11 @@ Article creerArticleCaisse(Environnement& env, const SaisieArticleCaisse& saisie
   const std::string nom = texteLigne(saisie.nom);
   if (nom.empty()) throw ErreurChamp("nom", "Le nom de l'article est obligatoire."_fr);
   if (saisie.prixVente < 1) throw ErreurChamp("prixVente", "Indiquez un prix de vente (1 ou plus)."_fr);
-  return enregistrerArticle(env, Json{{"nom", nom},
-                                      {"prixVente", saisie.prixVente},
-                                      {"prixAchat", 0},
-                                      {"unite", "pièce"},
-                                      {"codeBarres", texteLigne(saisie.codeBarres)},
-                                      {"type", "article"},
-                                      {"actif", true}});
+  SaisieArticle article;
+  article.nom = nom;
+  article.prixVente = saisie.prixVente;
+  article.codeBarres = saisie.codeBarres;
+  return enregistrerArticle(env, article);
 }
 
 Client creerClientCaisse(Environnement& env, const std::string& nom, const std::string& telephone) {

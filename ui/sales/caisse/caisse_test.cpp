@@ -173,8 +173,8 @@ namespace {
 struct Caisse : essai::Banc {
   Article riz, huile;
   Caisse() {
-    riz = enregistrerArticle(env, Json{{"nom", "Riz 5 kg"}, {"prixVente", 3200}, {"codeBarres", "6001234567890"}});
-    huile = enregistrerArticle(env, Json{{"nom", "Huile"}, {"prixVente", 1500}});
+    riz = enregistrerArticle(env, {.nom = "Riz 5 kg", .prixVente = 3200, .codeBarres = "6001234567890"});
+    huile = enregistrerArticle(env, {.nom = "Huile", .prixVente = 1500});
     ajouterMouvements(env, {Mouvement{"", riz.id, "principal", 20, "initial", 2000, "", "", "", Json()}});
     ouvrir("caisse");
   }
@@ -482,7 +482,7 @@ TEST(CaisseClients, DusEgauxAuxPositions) {
 
 TEST(CaisseArticles, CreationDepuisLaCaisse) {
   essai::Banc b;
-  enregistrerArticle(b.env, Json{{"nom", "Huile"}, {"prixVente", 1500}, {"codeBarres", "6001"}});
+  enregistrerArticle(b.env, {.nom = "Huile", .prixVente = 1500, .codeBarres = "6001"});
   struct Cas {
     SaisieArticleCaisse saisie;
     std::string champ, message;

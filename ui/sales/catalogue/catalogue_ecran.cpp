@@ -338,11 +338,11 @@ class EcranCatalogue : public EcranModule {
     if (prixVente && prixVente.vide) b.erreurs["prixVente"] = tr("Indiquez un prix de vente (0 ou plus)."_fr);
     if (!b.erreurs.empty()) return;
 
-    Article a;
+    SaisieArticle a;
     if (!nouveau) {
       auto articles = lireArticles(ctx.env);
       for (const auto& x : *articles)
-        if (x.id == b.id) a = x;
+        if (x.id == b.id) a = saisieArticle(x);
       if (a.id.empty()) {  // gone meanwhile (restore): nothing to update
         dialogue_.reset();
         return;
@@ -360,14 +360,14 @@ class EcranCatalogue : public EcranModule {
       a.stockMax = stockMax.valeur;
     }
     if (!nouveau) a.actif = !b.archive;
+    if (nouveau) {
+      a.stockDepart = stockDepart.valeur;
+      a.magasinId = b.magasin;
+    }
 
     // A refusal shows under its field; in the dialog's message when the dialog has
     // no such field. A refused write also makes the whole event fail: nothing stays written.
-    if (!ecrireDepuisDialogue(
-            [&] {
-              if (nouveau) creerArticle(ctx.env, a, {stockDepart.valeur, b.magasin});
-              else enregistrerArticle(ctx.env, a);
-            },
+    if (!ecrireDepuisDialogue([&] { enregistrerArticle(ctx.env, a); },
             {"nom", "categorie", "unite", "codeBarres", "prixVente", "prixAchat", "stockMin", "stockMax",
              "stockDepart"},
             b.erreurs, b.erreur))

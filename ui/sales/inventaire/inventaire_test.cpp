@@ -244,7 +244,9 @@ TEST(Inventaire, ScanVideEtArticleArchivePendantLeComptage) {
   for (auto vide : {"", "   "}) EXPECT_FALSE(compterScan(b.env, inv.id, vide).has_value());
   EXPECT_EQ(b.stockage.instantane(), avant);
   // Archived after the opening: it has a line, the scan counts it.
-  enregistrerArticle(b.env, Json{{"id", "riz"}, {"actif", false}});
+  SaisieArticle archive = saisieArticle(lireArticles(b.env)->at(0));
+  archive.actif = false;
+  enregistrerArticle(b.env, archive);
   EXPECT_EQ(*compterScan(b.env, inv.id, "6001abc")->compte, 1);
   // A typed count goes on from there.
   enregistrerComptage(b.env, inv.id, "riz", 4.5);
