@@ -188,7 +188,7 @@ TEST(Tresorerie, LesEnregistrementsDesAutresModules) {
   b.stockage.enregistrerCollection(cle::articles, {{{"id", "riz"}, {"code", "ART-0001"}, {"nom", "Riz 25 kg"},
                                                     {"type", "article"}, {"prixVente", 10000}, {"actif", true}}});
   lireMagasins(b.env);
-  Fournisseur f;
+  SaisieFournisseur f;
   f.nom = "Sahel Distribution";
   const std::string fournisseur = enregistrerFournisseur(b.env, f).id;
   SaisieAchat na;

@@ -422,7 +422,7 @@ int64_t achatsDuMois(Environnement& env) {
 
 // ---- operations -------------------------------------------------------------------
 
-Fournisseur enregistrerFournisseur(Environnement& env, const Fournisseur& donne) {
+Fournisseur enregistrerFournisseur(Environnement& env, const SaisieFournisseur& donne) {
   const std::string nom = texteLigne(donne.nom);
   const std::string telephone = texteLigne(donne.telephone);
   const std::string adresse = texteNote(donne.adresse);

@@ -110,10 +110,15 @@ std::vector<PositionFournisseur> dettesFournisseurs(const std::vector<Achat>& ac
 
 // ---- operations -------------------------------------------------------------------
 
-// Creates a supplier (no id, or an id that matches no supplier) or updates one
-// (only its name, phone, address and note change). Fails with "Le nom du
-// fournisseur est obligatoire." or "Un fournisseur porte déjà ce nom.".
-Fournisseur enregistrerFournisseur(Environnement& env, const Fournisseur& fournisseur);
+// The supplier form.
+struct SaisieFournisseur {
+  std::string id;  // empty, or an id no supplier has: a new supplier
+  std::string nom, telephone, adresse, note;
+};
+// Creates a supplier or updates one (only its name, phone, address and note
+// change). Fails with "Le nom du fournisseur est obligatoire." or "Un
+// fournisseur porte déjà ce nom.".
+Fournisseur enregistrerFournisseur(Environnement& env, const SaisieFournisseur& fournisseur);
 
 // What the screen or an import gives for a new purchase.
 struct SaisieAchat {

@@ -411,12 +411,7 @@ class EcranFournisseurs : public EcranModule {
     b.lire(e);
     b.erreurs.clear();
     b.erreur.clear();
-    Fournisseur f;
-    f.id = b.id;
-    f.nom = b.nom;
-    f.telephone = b.telephone;
-    f.adresse = b.adresse;
-    f.note = b.note;
+    const SaisieFournisseur f{b.id, b.nom, b.telephone, b.adresse, b.note};
     if (!ecrireDepuisDialogue([&] { enregistrerFournisseur(ctx.env, f); }, {"nom", "telephone", "adresse"}, b.erreurs,
                               b.erreur))
       return;

@@ -36,7 +36,7 @@ struct Boutique {
                                       article("livraison", "ART-0003", "Livraison", 0, "service")});
     lireMagasins(b.env);
     creerMagasin(b.env, "Dépôt");
-    Fournisseur f;
+    SaisieFournisseur f;
     f.nom = "Sahel Distribution";
     fournisseur = enregistrerFournisseur(b.env, f).id;
   }
@@ -253,7 +253,7 @@ TEST(Achats, DettesParColonnesCommeSurLesEnregistrements) {
   Boutique s;
   std::vector<std::string> fournisseurs = {s.fournisseur};
   for (const char* nom : {"Bako", "Niger Import", "Dan Kano"}) {
-    Fournisseur f;
+    SaisieFournisseur f;
     f.nom = nom;
     fournisseurs.push_back(enregistrerFournisseur(s.b.env, f).id);
   }
@@ -352,7 +352,7 @@ TEST(Achats, AnnulationApresVenteDesMarchandises) {
 
 TEST(Fournisseurs, CreationModificationEtNomsRefuses) {
   essai::Banc b;
-  Fournisseur f;
+  SaisieFournisseur f;
   f.nom = "  Sahel Distribution ";
   f.telephone = " +227 90 00 00 00 ";
   Fournisseur cree = enregistrerFournisseur(b.env, f);
@@ -360,15 +360,18 @@ TEST(Fournisseurs, CreationModificationEtNomsRefuses) {
   EXPECT_EQ(cree.nom, "Sahel Distribution");
   EXPECT_EQ(cree.telephone, "+227 90 00 00 00");
   EXPECT_EQ(cree.creeLe, "2026-03-31T08:15:00.000Z");
-  Fournisseur autre;
+  SaisieFournisseur autre;
   autre.nom = "Bako";
   EXPECT_EQ(enregistrerFournisseur(b.env, autre).code, "FOU-0002");
   EXPECT_EQ(lireFournisseurs(b.env)->front().nom, "Bako");  // newest first
 
   for (auto [nom, message] : std::vector<std::pair<std::string, std::string>>{
-           {"  ", "Le nom du fournisseur est obligatoire."}, {"sahel DISTRIBUTION", "Un fournisseur porte déjà ce nom."}}) {
+           {"  ", "Le nom du fournisseur est obligatoire."},
+           {"\x07\x1b\xc2\x85", "Le nom du fournisseur est obligatoire."},
+           {"sahel DISTRIBUTION", "Un fournisseur porte déjà ce nom."},
+           {"sahel\x1b DISTRIBUTION", "Un fournisseur porte déjà ce nom."}}) {
     auto avant = b.stockage.instantane();
-    Fournisseur x;
+    SaisieFournisseur x;
     x.nom = nom;
     try {
       enregistrerFournisseur(b.env, x);
@@ -389,10 +392,8 @@ TEST(Fournisseurs, CreationModificationEtNomsRefuses) {
                                       j["remise"] = 5;
                                       return j;
                                     }()});
-  Fournisseur maj;
+  SaisieFournisseur maj;
   maj.id = cree.id;
-  maj.code = "FOU-9999";
-  maj.creeLe = "2020-01-01T00:00:00.000Z";
   maj.nom = "SAHEL distribution";
   maj.adresse = "Marché de Katako";
   maj.note = "livre le lundi";
@@ -580,7 +581,7 @@ TEST(EcranFournisseurs, AnnulerDemandeLeDroitEtUnMotif) {
 
 TEST(BonDAchat, FraisAnnulationEtEchappement) {
   Boutique s;
-  Fournisseur f;
+  SaisieFournisseur f;
   f.nom = "Dan & \"Fils\"";
   std::string id = enregistrerFournisseur(s.b.env, f).id;
   Achat a = enregistrerAchat(s.b.env, achat(id, {ligne("riz", 10, 100), ligne("huile", 5, 200)}, 300, 0));
