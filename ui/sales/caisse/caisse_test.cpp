@@ -392,7 +392,7 @@ TEST(CaisseEcran, MagasinLigneLibreQuantitesEtModes) {
   // One store: no selector.
   EXPECT_EQ(b.dernierHtml().find("name=\"magasin\""), std::string::npos);
   Magasin depot = creerMagasin(b.env, "Dépôt");
-  transfererStock(b.env, b.riz.id, "principal", depot.id, 5, "");
+  transfererStock(b.env, {b.riz.id, "principal", depot.id, 5, ""});
   std::string h = b.dernierHtml();
   ASSERT_NE(h.find("name=\"magasin\""), std::string::npos);
   EXPECT_NE(h.find("ART-0001</span> · stock 15"), std::string::npos);  // the first store
@@ -501,7 +501,9 @@ TEST(CaisseArticles, CreationDepuisLaCaisse) {
       ADD_FAILURE() << c.saisie.nom;
     } catch (const ErreurChamp& e) {
       EXPECT_EQ(e.champ(), c.champ) << c.saisie.nom;
-      if (!c.message.empty()) EXPECT_EQ(std::string(e.what()), c.message);
+      if (!c.message.empty()) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+      }
     }
     EXPECT_EQ(b.stockage.instantane(), avant);
   }

@@ -203,8 +203,8 @@ Article enregistrerArticle(Environnement& env, const SaisieArticle& saisie) {
   }
   Article enregistre = ecrireArticle(env, std::move(p));
   if (quantite > 0)
-    mouvementManuel(env, enregistre.id, magasin, quantite, "initial", static_cast<double>(enregistre.prixAchat),
-                    "Stock de départ");
+    mouvementManuel(env, {enregistre.id, magasin, quantite, "initial", static_cast<double>(enregistre.prixAchat),
+                    "Stock de départ"});
   return enregistre;
 }
 

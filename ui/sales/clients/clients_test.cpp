@@ -330,7 +330,9 @@ TEST(EnregistrerClient, RefusSansRienEcrire) {
       ADD_FAILURE() << c.saisie.nom;
     } catch (const ErreurChamp& e) {
       EXPECT_EQ(e.champ(), c.champ) << c.saisie.nom;
-      if (!c.message.empty()) EXPECT_EQ(std::string(e.what()), c.message);
+      if (!c.message.empty()) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+      }
     } catch (const ErreurMetier& e) {
       EXPECT_EQ(c.champ, "") << e.what();
       EXPECT_EQ(std::string(e.what()), c.message);
@@ -367,7 +369,9 @@ TEST(CreancesPerdues, CeQueLeClientDoitEtRefus) {
       ADD_FAILURE() << c.saisie.clientId << " " << c.saisie.motif;
     } catch (const ErreurChamp& e) {
       EXPECT_EQ(e.champ(), c.champ) << c.saisie.motif;
-      if (!c.message.empty()) EXPECT_EQ(std::string(e.what()), c.message);
+      if (!c.message.empty()) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+      }
     } catch (const ErreurMetier& e) {
       EXPECT_EQ(c.champ, "") << e.what();
       EXPECT_EQ(std::string(e.what()), c.message);

@@ -307,7 +307,7 @@ TEST(Achats, AnnulationApresVenteDesMarchandises) {
   Achat a = enregistrerAchat(s.b.env, achat(s.fournisseur, {ligne("riz", 10, 100)}, 100, 0));
   EXPECT_DOUBLE_EQ(syntheseStock(s.b.env)->coutMoyen("riz"), 110);
   s.b.horloge.avancer(60000);
-  mouvementManuel(s.b.env, "riz", "principal", -8, "perte", 0, "");  // 8 of the 10 are gone
+  mouvementManuel(s.b.env, {"riz", "principal", -8, "perte", 0, ""});  // 8 of the 10 are gone
   s.b.horloge.avancer(60000);
 
   auto motifVide = s.b.stockage.instantane();

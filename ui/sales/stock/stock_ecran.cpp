@@ -386,15 +386,15 @@ class EcranStocks : public EcranModule {
     if (!ecrireDepuisDialogue(
             [&] {
               if (b.genre == Genre::Entree) {
-                mouvementManuel(ctx.env, b.articleId, b.magasinId, quantite, "initial", cout.valeur,
-                                rogner(b.note).empty() ? "Entrée de stock" : b.note);
+                mouvementManuel(ctx.env, {b.articleId, b.magasinId, quantite, "initial", cout.valeur,
+                                rogner(b.note).empty() ? "Entrée de stock" : b.note});
               } else if (b.genre == Genre::Sortie) {
                 std::string motif = "perte";
                 for (auto m : MOTIFS_SORTIE)
                   if (m == b.motif) motif = std::string(m);
-                mouvementManuel(ctx.env, b.articleId, b.magasinId, -quantite, motif, 0, b.note);
+                mouvementManuel(ctx.env, {b.articleId, b.magasinId, -quantite, motif, 0, b.note});
               } else {
-                transfererStock(ctx.env, b.articleId, b.magasinId, b.vers, quantite, b.note);
+                transfererStock(ctx.env, {b.articleId, b.magasinId, b.vers, quantite, b.note});
               }
             },
             {"quantite", "cout", "vers", "note"}, b.erreurs, b.erreur))

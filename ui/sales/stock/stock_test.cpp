@@ -275,17 +275,17 @@ TEST(Stock, MouvementManuel) {
   ajouterMouvements(b.env, {mvt("a", 10, "achat", 120)});
   for (double q : {0.0, std::nan("")}) {
     try {
-      mouvementManuel(b.env, "a", "principal", q, "initial", 10, "");
+      mouvementManuel(b.env, {"a", "principal", q, "initial", 10, ""});
       ADD_FAILURE();
     } catch (const ErreurMetier& e) {
       EXPECT_STREQ(e.what(), "Indiquez une quantité.");
     }
   }
-  Mouvement sortie = mouvementManuel(b.env, "a", "principal", -2, "casse", 999, "tombé");
+  Mouvement sortie = mouvementManuel(b.env, {"a", "principal", -2, "casse", 999, "tombé"});
   EXPECT_EQ(sortie.coutUnitaire, 120);  // an exit is valued at the average cost
   EXPECT_EQ(sortie.reference, "");
   EXPECT_EQ(sortie.note, "tombé");
-  Mouvement entree = mouvementManuel(b.env, "a", "principal", 2, "initial", 150, "");
+  Mouvement entree = mouvementManuel(b.env, {"a", "principal", 2, "initial", 150, ""});
   EXPECT_EQ(entree.coutUnitaire, 150);
   EXPECT_EQ(lireMouvements(b.env).size(), 3u);
 }
@@ -307,7 +307,7 @@ TEST(Stock, Transferts) {
                                         {depot, "principal", 0.1, "Stock insuffisant dans le magasin de départ."}}) {
     auto avant = b.stockage.instantane();
     try {
-      transfererStock(b.env, "a", c.source, c.cible, c.quantite, "");
+      transfererStock(b.env, {"a", c.source, c.cible, c.quantite, ""});
       ADD_FAILURE() << c.quantite;
     } catch (const ErreurMetier& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
@@ -315,7 +315,7 @@ TEST(Stock, Transferts) {
     EXPECT_EQ(b.stockage.instantane(), avant);
   }
   // Exactly the level passes (0.1 + 0.2 is 0.3).
-  auto lot = transfererStock(b.env, "a", "principal", depot, 0.3, "pour le marché");
+  auto lot = transfererStock(b.env, {"a", "principal", depot, 0.3, "pour le marché"});
   ASSERT_EQ(lot.size(), 2u);
   EXPECT_EQ(lot[0].type, "transfert-sortie");
   EXPECT_EQ(lot[0].quantite, -0.3);
@@ -406,7 +406,7 @@ TEST(Stock, SyntheseEgaleAuxCalculsSurLeJournal) {
     if (choix == 0) {
       // A transfer of what is there, when there is some.
       double niveau = syntheseStock(b.env)->niveau("a", magasins[0]);
-      if (niveau > 0) transfererStock(b.env, "a", magasins[0], magasins[1], niveau, "");
+      if (niveau > 0) transfererStock(b.env, {"a", magasins[0], magasins[1], niveau, ""});
     } else if (choix == 1) {
       // An event that writes, then fails: everything is rolled back.
       EXPECT_THROW(b.stockage.transaction([&] {
@@ -675,25 +675,25 @@ TEST(OperationsStock, VerifieesAvantDEcrire) {
   };
   const std::string noteLongue(LONGUEUR_NOTE + 1, 'n');
   const std::vector<Cas> cas = {
-      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", 0, "initial", 100, ""); }, "quantite",
+      {[](Environnement& e) { mouvementManuel(e, {"a1", "principal", 0, "initial", 100, ""}); }, "quantite",
        "Indiquez une quantité."},
-      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", 0.0004, "initial", 100, ""); }, "quantite",
+      {[](Environnement& e) { mouvementManuel(e, {"a1", "principal", 0.0004, "initial", 100, ""}); }, "quantite",
        "Indiquez une quantité."},
-      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", std::nan(""), "initial", 100, ""); }, "quantite",
+      {[](Environnement& e) { mouvementManuel(e, {"a1", "principal", std::nan(""), "initial", 100, ""}); }, "quantite",
        "Indiquez une quantité."},
-      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", -2e9, "perte", 0, ""); }, "quantite",
+      {[](Environnement& e) { mouvementManuel(e, {"a1", "principal", -2e9, "perte", 0, ""}); }, "quantite",
        "Quantité trop grande : au plus 1 000 000 000."},
-      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", 2, "initial", -1, ""); }, "cout",
+      {[](Environnement& e) { mouvementManuel(e, {"a1", "principal", 2, "initial", -1, ""}); }, "cout",
        "Le coût unitaire ne peut pas être négatif."},
-      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", 2, "initial", 1e13, ""); }, "cout",
+      {[](Environnement& e) { mouvementManuel(e, {"a1", "principal", 2, "initial", 1e13, ""}); }, "cout",
        "Montant trop grand : au plus 1 000 000 000 000."},
-      {[&](Environnement& e) { mouvementManuel(e, "a1", "principal", 2, "initial", 5, noteLongue); }, "note",
+      {[&](Environnement& e) { mouvementManuel(e, {"a1", "principal", 2, "initial", 5, noteLongue}); }, "note",
        "Note : 500 caractères au plus."},
-      {[](Environnement& e) { transfererStock(e, "a1", "principal", "principal", 1, ""); }, "vers",
+      {[](Environnement& e) { transfererStock(e, {"a1", "principal", "principal", 1, ""}); }, "vers",
        "Choisissez deux magasins différents."},
-      {[](Environnement& e) { transfererStock(e, "a1", "principal", "m2", -1, ""); }, "quantite",
+      {[](Environnement& e) { transfererStock(e, {"a1", "principal", "m2", -1, ""}); }, "quantite",
        "Indiquez une quantité."},
-      {[](Environnement& e) { transfererStock(e, "a1", "principal", "m2", 2e9, ""); }, "quantite",
+      {[](Environnement& e) { transfererStock(e, {"a1", "principal", "m2", 2e9, ""}); }, "quantite",
        "Quantité trop grande : au plus 1 000 000 000."},
       {[](Environnement& e) { creerMagasin(e, "  "); }, "nom", "Donnez un nom au magasin."},
       {[](Environnement& e) { creerMagasin(e, std::string(LONGUEUR_NOM + 1, 'm')); }, "nom",
@@ -713,8 +713,8 @@ TEST(OperationsStock, VerifieesAvantDEcrire) {
     EXPECT_EQ(b.stockage.instantane(), avant) << c.message;
   }
   essai::Banc b;
-  EXPECT_EQ(mouvementManuel(b.env, "a1", "principal", 1.23456, "initial", 100, "").quantite, 1.235);
-  EXPECT_EQ(mouvementManuel(b.env, "a1", "principal", -0.0006, "perte", 0, "").quantite, -0.001);
+  EXPECT_EQ(mouvementManuel(b.env, {"a1", "principal", 1.23456, "initial", 100, ""}).quantite, 1.235);
+  EXPECT_EQ(mouvementManuel(b.env, {"a1", "principal", -0.0006, "perte", 0, ""}).quantite, -0.001);
 }
 
 }  // namespace kobel

@@ -357,7 +357,9 @@ TEST(Ventes, EncaissementRefuse) {
       ADD_FAILURE() << c.message;
     } catch (const ErreurChamp& x) {
       EXPECT_EQ(x.champ(), c.champ) << c.message;
-      if (!c.message.empty()) EXPECT_EQ(std::string(x.what()), c.message);
+      if (!c.message.empty()) {
+        EXPECT_EQ(std::string(x.what()), c.message);
+      }
     } catch (const ErreurMetier& x) {
       EXPECT_EQ(c.champ, "") << x.what();
       EXPECT_EQ(std::string(x.what()), c.message);
