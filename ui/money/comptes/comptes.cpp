@@ -342,7 +342,9 @@ std::optional<Operation> chercherOperation(Environnement& env, std::string_view 
   return Operation::lire(*j);
 }
 
-Operation annulerOperation(Environnement& env, std::string_view id, std::string_view motifDonne) {
+Operation annulerOperation(Environnement& env, const SaisieAnnulation& saisie) {
+  const std::string& id = saisie.id;
+  const std::string& motifDonne = saisie.motif;
   const std::string motif = texteLigne(motifDonne);
   if (motif.empty()) throw ErreurChamp("motif", "Indiquez le motif de l'annulation."_fr);
   verifierLongueur(motif, LONGUEUR_NOTE, "motif", "Motif de l'annulation"_fr);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/environnement.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/texte.hpp"
@@ -142,7 +143,7 @@ struct SaisieOperation {
 // label's length.
 Operation enregistrerOperation(Environnement& env, const SaisieOperation& saisie);
 // Fails with "Indiquez le motif de l'annulation." or "Opération introuvable ou déjà annulée.".
-Operation annulerOperation(Environnement& env, std::string_view id, std::string_view motif);
+Operation annulerOperation(Environnement& env, const SaisieAnnulation& saisie);
 
 // May the finances list cancel this operation? Not a loan's, a tax payment, a
 // salary or an advance (their own modules cancel them), and never from the

@@ -203,7 +203,7 @@ TEST(Operations, ChampsGardesEtNumerotationParAnneeLocale) {
   // A cancelled operation keeps its number: never reused.
   Operation x = enregistrerOperation(b.env, operation("depense", 10, "caisse", "2026-01-01T10:00:00.000Z"));
   EXPECT_EQ(x.numero, "OPE-2026-000002");
-  annulerOperation(b.env, x.id, "erreur");
+  annulerOperation(b.env, {x.id, "erreur"});
   b.stockage.oublierMemoire();  // the numbers read again from the store
   EXPECT_EQ(enregistrerOperation(b.env, operation("depense", 10)).numero, "OPE-2026-000003");
   // Newest first.
@@ -217,15 +217,15 @@ TEST(Operations, Annulation) {
   essai::Banc b;
   Operation o = enregistrerOperation(b.env, operation("depense", 500));
   const auto avant = b.stockage.instantane();
-  EXPECT_EQ(message([&] { annulerOperation(b.env, o.id, "   "); }), "Indiquez le motif de l'annulation.");
-  EXPECT_EQ(message([&] { annulerOperation(b.env, "inconnue", "motif"); }), "Opération introuvable ou déjà annulée.");
+  EXPECT_EQ(message([&] { annulerOperation(b.env, {o.id, "   "}); }), "Indiquez le motif de l'annulation.");
+  EXPECT_EQ(message([&] { annulerOperation(b.env, {"inconnue", "motif"}); }), "Opération introuvable ou déjà annulée.");
   EXPECT_EQ(b.stockage.instantane(), avant);
-  Operation a = annulerOperation(b.env, o.id, "  saisie en double ");
+  Operation a = annulerOperation(b.env, {o.id, "  saisie en double "});
   EXPECT_TRUE(a.annulee);
   EXPECT_EQ(a.motifAnnulation, "saisie en double");
   EXPECT_EQ(a.numero, o.numero);
   const auto apres = b.stockage.instantane();
-  EXPECT_EQ(message([&] { annulerOperation(b.env, o.id, "autre motif"); }), "Opération introuvable ou déjà annulée.");
+  EXPECT_EQ(message([&] { annulerOperation(b.env, {o.id, "autre motif"}); }), "Opération introuvable ou déjà annulée.");
   EXPECT_EQ(b.stockage.instantane(), apres);  // the first reason stays
   EXPECT_EQ(chercherOperation(b.env, o.id)->motifAnnulation, "saisie en double");
 }

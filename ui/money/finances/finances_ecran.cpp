@@ -419,7 +419,7 @@ class EcranFinances : public EcranModule {
       return;
     }
     try {
-      annulerOperation(ctx.env, o->id, e.valeur);
+      annulerOperation(ctx.env, {o->id, e.valeur});
     } catch (const ErreurMetier& err) {
       ctx.alerte(err.what());
       return;

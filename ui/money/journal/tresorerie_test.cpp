@@ -135,9 +135,9 @@ TEST(Tresorerie, MemesChiffresQueLesFonctionsPures) {
                                                .libelle = "dépôt", .date = "2026-03-05T11:00:00.000Z",
                                                .versCompteId = "banque"});
     memesResultats(b, "après un transfert");
-    annulerOperation(b.env, o.id, "erreur");
+    annulerOperation(b.env, {o.id, "erreur"});
     try {
-      annulerOperation(b.env, "o5", "erreur");
+      annulerOperation(b.env, {"o5", "erreur"});
     } catch (const ErreurMetier&) {
       // already cancelled in this history
     }
@@ -256,8 +256,8 @@ TEST(Tresorerie, LesEnregistrementsDesAutresModules) {
   b.stockage.ajouterEnTete(cle::encaissements, e.versJson());
   memesResultats(b, "vente et paiement après la lecture");
   EXPECT_EQ(Tresorerie::lire(b.env).benefice("0000", "9999").coutVentes, 12000);
-  annulerVente(b.env, v2.id, "erreur");
-  annulerVente(b.env, v.id, "erreur");
+  annulerVente(b.env, {v2.id, "erreur"});
+  annulerVente(b.env, {v.id, "erreur"});
   soldes = Tresorerie::lire(b.env).soldes(comptes);
   EXPECT_EQ(soldes["caisse"], -1000);
   EXPECT_EQ(soldes["mobile"], 6000 + 1500);

@@ -473,7 +473,7 @@ TEST(CaisseClients, DusEgauxAuxPositions) {
   };
   vendre(awa, 1000, 0, "2026-03-01T09:00:00.000Z");
   Vente annulee = vendre(awa, 5000, 0, "2026-03-02T09:00:00.000Z");
-  annulerVente(b.env, annulee.id, "erreur");
+  annulerVente(b.env, {annulee.id, "erreur"});
   vendre(awa, 500, 100, "2026-03-05T09:00:00.000Z");
   vendre(ali, 700, 0, "2026-03-05T09:00:00.000Z");
   enregistrerEncaissement(b.env, {awa.id, 1200, "Espèces", "", "2026-03-06T09:00:00.000Z"});

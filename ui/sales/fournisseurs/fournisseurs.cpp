@@ -559,7 +559,9 @@ Achat enregistrerAchat(Environnement& env, const SaisieAchat& donne) {
   return a;
 }
 
-std::optional<Achat> annulerAchat(Environnement& env, std::string_view achatId, std::string_view motifDonne) {
+std::optional<Achat> annulerAchat(Environnement& env, const SaisieAnnulation& saisie) {
+  const std::string& achatId = saisie.id;
+  const std::string& motifDonne = saisie.motif;
   std::optional<Achat> a = chercherAchat(env, achatId);
   if (!a || a->annule) return std::nullopt;
   const std::string motif = texteLigne(motifDonne);

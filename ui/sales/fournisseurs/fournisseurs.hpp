@@ -141,7 +141,7 @@ Achat enregistrerAchat(Environnement& env, const SaisieAchat& achat);
 // purchase prices, in one transaction. Nothing happens (nullopt) when there
 // is no such purchase or it is already cancelled; an empty reason fails with
 // "Indiquez le motif de l'annulation.".
-std::optional<Achat> annulerAchat(Environnement& env, std::string_view achatId, std::string_view motif);
+std::optional<Achat> annulerAchat(Environnement& env, const SaisieAnnulation& saisie);
 
 struct SaisiePaiementFournisseur {
   std::string fournisseurId;

@@ -670,7 +670,7 @@ class EcranFournisseurs : public EcranModule {
       return;
     }
     try {
-      if (auto a = annulerAchat(ctx.env, e.cible, e.valeur))
+      if (auto a = annulerAchat(ctx.env, {e.cible, e.valeur}))
         ctx.notifier(traduire("Achat {1} annulé"_fr, {{"1", a->numero}}));
     } catch (const ErreurMetier& err) {
       ctx.alerte(err.what());

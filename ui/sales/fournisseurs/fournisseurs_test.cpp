@@ -269,7 +269,7 @@ TEST(Achats, DettesParColonnesCommeSurLesEnregistrements) {
       if (alea() % 3 == 0) n.echeance = "";
       achats.push_back(enregistrerAchat(s.b.env, n).id);
     } else if (genre < 7 && !achats.empty()) {
-      annulerAchat(s.b.env, achats[alea() % achats.size()], "erreur");
+      annulerAchat(s.b.env, {achats[alea() % achats.size()], "erreur"});
     } else {
       enregistrerPaiementFournisseur(s.b.env, {f, static_cast<int64_t>(1 + alea() % 2000), "Espèces", "", ""});
     }
@@ -312,7 +312,7 @@ TEST(Achats, AnnulationApresVenteDesMarchandises) {
 
   auto motifVide = s.b.stockage.instantane();
   try {
-    annulerAchat(s.b.env, a.id, "   ");
+    annulerAchat(s.b.env, {a.id, "   "});
     ADD_FAILURE();
   } catch (const ErreurChamp& e) {
     EXPECT_EQ(e.champ(), "motif");
@@ -320,7 +320,7 @@ TEST(Achats, AnnulationApresVenteDesMarchandises) {
   }
   EXPECT_EQ(s.b.stockage.instantane(), motifVide);
 
-  auto annule = annulerAchat(s.b.env, a.id, " livraison refusée ");
+  auto annule = annulerAchat(s.b.env, {a.id, " livraison refusée "});
   ASSERT_TRUE(annule);
   EXPECT_TRUE(annule->annule);
   EXPECT_EQ(annule->motifAnnulation, "livraison refusée");
@@ -342,8 +342,8 @@ TEST(Achats, AnnulationApresVenteDesMarchandises) {
 
   // A second cancellation, or an unknown purchase, does nothing.
   auto avant = s.b.stockage.instantane();
-  EXPECT_FALSE(annulerAchat(s.b.env, a.id, "encore"));
-  EXPECT_FALSE(annulerAchat(s.b.env, "inconnu", "encore"));
+  EXPECT_FALSE(annulerAchat(s.b.env, {a.id, "encore"}));
+  EXPECT_FALSE(annulerAchat(s.b.env, {"inconnu", "encore"}));
   EXPECT_EQ(s.b.stockage.instantane(), avant);
   // Cancelled: out of the debts and of the month's purchases.
   EXPECT_EQ(dettesParFournisseur(s.b.env)->at(s.fournisseur).du, 3000);
@@ -603,7 +603,7 @@ TEST(BonDAchat, FraisAnnulationEtEchappement) {
   EXPECT_NE(page.find(piedA4()), std::string::npos);
   EXPECT_EQ(page.find("<style>", page.find("<body>")), std::string::npos);
   EXPECT_EQ(page.find("ANNULÉ"), std::string::npos);
-  annulerAchat(s.b.env, a.id, "erreur");
+  annulerAchat(s.b.env, {a.id, "erreur"});
   r = s.b.envoyer("fournisseurs.bon", Json::object(), a.id);
   EXPECT_NE(essai::Banc::effets(r, "ouvrirOnglet", "html").at(0).find("ANNULÉ"), std::string::npos);
 
@@ -685,7 +685,7 @@ TEST(EcranFournisseurs, AchatEtMouvementsEnsembleOuPasDuTout) {
     remplir(s.b.stockage, remplissage);
     bool refuse = false;
     try {
-      annulerAchat(s.b.env, a.id, "retour");
+      annulerAchat(s.b.env, {a.id, "retour"});
     } catch (const ErreurStockage&) {
       refuse = true;
     }

@@ -436,7 +436,9 @@ Vente enregistrerVente(Environnement& env, Vente v) {
   return stockee;
 }
 
-Vente annulerVente(Environnement& env, std::string_view venteId, std::string_view motif) {
+Vente annulerVente(Environnement& env, const SaisieAnnulation& saisie) {
+  const std::string& venteId = saisie.id;
+  const std::string& motif = saisie.motif;
   Vente resultat;
   env.stockage.transaction([&] {
     auto j = objetStocke(env.stockage, cle::ventes, venteId);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/environnement.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/texte.hpp"
@@ -135,7 +136,7 @@ std::string ajouterJours(std::string_view dateIso, int jours);
 // first (see ventes.cpp). Fails with ErreurMetier / ErreurChamp in French.
 Vente enregistrerVente(Environnement& env, Vente vente);
 // Cancels a sale once: returns it unchanged when already cancelled.
-Vente annulerVente(Environnement& env, std::string_view venteId, std::string_view motif);
+Vente annulerVente(Environnement& env, const SaisieAnnulation& saisie);
 // A date given to an operation as the stored instant (now when empty); an
 // ErreurChamp "Date invalide." on `champ` when it reads as no instant.
 std::string instantSaisi(Environnement& env, const std::string& date, const char* champ);

@@ -260,7 +260,7 @@ class EcranVentes : public EcranModule {
     if (e.valeurs.contains("motif")) dialogue_->motif = e.champ("motif");
     dialogue_->erreur.clear();
     try {
-      annulerVente(ctx.env, dialogue_->venteId, dialogue_->motif);
+      annulerVente(ctx.env, {dialogue_->venteId, dialogue_->motif});
     } catch (const ErreurChamp& err) {
       if (err.champ() == "motif") {
         dialogue_->erreur = err.what();

@@ -279,13 +279,13 @@ TEST(Ventes, AnnulationRendLesMouvementsStockes) {
 
   const std::string avant = b.stockage.lireCollection(cle::ventes).at(0).dump();
   try {
-    annulerVente(b.env, s.id, "   ");
+    annulerVente(b.env, {s.id, "   "});
     ADD_FAILURE();
   } catch (const ErreurChamp& e) {
     EXPECT_EQ(std::string(e.what()), "Indiquez le motif de l'annulation.");
   }
-  EXPECT_THROW(annulerVente(b.env, "inconnue", "x"), ErreurMetier);
-  Vente a = annulerVente(b.env, s.id, "  erreur de saisie ");
+  EXPECT_THROW(annulerVente(b.env, {"inconnue", "x"}), ErreurMetier);
+  Vente a = annulerVente(b.env, {s.id, "  erreur de saisie "});
   EXPECT_TRUE(a.annulee);
   EXPECT_EQ(a.motifAnnulation, "erreur de saisie");
   EXPECT_EQ(a.annuleeLe, "2026-03-31T08:16:00.000Z");
@@ -307,7 +307,7 @@ TEST(Ventes, AnnulationRendLesMouvementsStockes) {
 
   // A second cancellation (a double click) changes nothing.
   const auto instantane = b.stockage.instantane();
-  Vente encore = annulerVente(b.env, s.id, "autre motif");
+  Vente encore = annulerVente(b.env, {s.id, "autre motif"});
   EXPECT_EQ(encore.motifAnnulation, "erreur de saisie");
   EXPECT_EQ(b.stockage.instantane(), instantane);
 }
@@ -317,7 +317,7 @@ TEST(Ventes, AnnulationDUneVenteACredit) {
   preparer(b);
   Vente s = enregistrerVente(b.env, vente({ligne("huile", 2, 1000)}, 500, "c1"));
   enregistrerEncaissement(b.env, {"c1", 1500, "Espèces", "", ""});
-  annulerVente(b.env, s.id, "Article rendu");
+  annulerVente(b.env, {s.id, "Article rendu"});
   auto st = statistiquesVentes(b.env, "0000", "9999");
   EXPECT_EQ(st.nombre, 0);
   EXPECT_EQ(st.credits, 0);
@@ -381,7 +381,7 @@ TEST(Ventes, StatistiquesDUnePeriode) {
   enregistrerVente(b.env, vente({ligne("pose", 1, 1000)}));
   enregistrerVente(b.env, vente({ligne("pose", 2, 1000)}, 500, "c1"));
   Vente annulee = enregistrerVente(b.env, vente({ligne("pose", 1, 7000)}, 0, "c2"));
-  annulerVente(b.env, annulee.id, "erreur");
+  annulerVente(b.env, {annulee.id, "erreur"});
   Vente hier = vente({ligne("pose", 1, 4000)});
   hier.date = "2026-03-30T22:59:59.000Z";  // 23:59 the day before in Niamey
   enregistrerVente(b.env, hier);
@@ -458,7 +458,7 @@ TEST(Ventes, VenteEtAnnulationEnsembleOuPasDuTout) {
       const auto avant = b.stockage.instantane();
       bool ok = true;
       try {
-        if (annulation) annulerVente(b.env, id, "Erreur");
+        if (annulation) annulerVente(b.env, {id, "Erreur"});
         else enregistrerVente(b.env, vente({ligne("riz", 2, 12000), ligne("huile", 1, 1000), ligne("huile", 2, 1000)}));
       } catch (const ErreurStockage&) {
         ok = false;
