@@ -169,8 +169,5 @@ Article creerArticleCaisse(Environnement& env, const SaisieArticleCaisse& saisie
   return enregistrerArticle(env, article);
 }
 
-Client creerClientCaisse(Environnement& env, const std::string& nom, const std::string& telephone) {
-  return enregistrerClient(env, SaisieClient{"", nom, telephone, "", 0, ""});
-}
 
 }  // namespace kobel

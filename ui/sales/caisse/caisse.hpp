@@ -87,8 +87,6 @@ Vente venteDeCaisse(const SaisieCaisse& saisie, const CalculCaisse& calcul, cons
 // the customers' positions. One customer's debt, read again inside an event,
 // is positionClient(env, id).du.
 std::unordered_map<std::string, int64_t> dusClients(Environnement& env);
-// A customer created from the till: name and phone, empty address and note, no ceiling.
-Client creerClientCaisse(Environnement& env, const std::string& nom, const std::string& telephone);
 // An article created from the till while selling it: a stocked article sold
 // by the piece, no purchase price. Refuses, before writing anything, an empty
 // name ("Le nom de l'article est obligatoire.", field nom), a price below 1

@@ -750,7 +750,7 @@ class EcranCaisse : public EcranModule {
     b.erreurs.clear();
     b.erreur.clear();
     Client c;
-    if (!ecrireDialogue([&] { c = creerClientCaisse(ctx.env, b["nom"], b["telephone"]); }, {"nom", "telephone"}))
+    if (!ecrireDialogue([&] { c = enregistrerClient(ctx.env, {.nom = b["nom"], .telephone = b["telephone"]}); }, {"nom", "telephone"}))
       return;
     dialogue_ = Dialogue::Aucun;
     erreur_.clear();

@@ -391,7 +391,7 @@ TEST(CaisseEcran, MagasinLigneLibreQuantitesEtModes) {
   Caisse b;
   // One store: no selector.
   EXPECT_EQ(b.dernierHtml().find("name=\"magasin\""), std::string::npos);
-  Magasin depot = creerMagasin(b.env, "Dépôt");
+  Magasin depot = creerMagasin(b.env, {"Dépôt"});
   transfererStock(b.env, {b.riz.id, "principal", depot.id, 5, ""});
   std::string h = b.dernierHtml();
   ASSERT_NE(h.find("name=\"magasin\""), std::string::npos);

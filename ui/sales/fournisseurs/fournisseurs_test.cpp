@@ -35,7 +35,7 @@ struct Boutique {
                                      {article("riz", "ART-0001", "Riz 25 kg", 100), article("huile", "ART-0002", "Huile 5 L", 200),
                                       article("livraison", "ART-0003", "Livraison", 0, "service")});
     lireMagasins(b.env);
-    creerMagasin(b.env, "Dépôt");
+    creerMagasin(b.env, {"Dépôt"});
     SaisieFournisseur f;
     f.nom = "Sahel Distribution";
     fournisseur = enregistrerFournisseur(b.env, f).id;

@@ -71,7 +71,7 @@ bool contient(const std::string& h, const std::string& s) { return h.find(s) != 
 TEST(Inventaire, OuvertureLignesAttendusEtNumeros) {
   essai::Banc b;
   boutique(b);
-  Magasin depot = creerMagasin(b.env, "Dépôt");
+  Magasin depot = creerMagasin(b.env, {"Dépôt"});
   ajouterMouvements(b.env, {mvt("riz", 4, "achat", 100, depot.id), mvt("riz", -0.5, "vente", 100)});
   Inventaire inv = commencerInventaire(b.env, "principal");
   EXPECT_EQ(inv.numero, "INV-2026-000001");
@@ -533,7 +533,7 @@ TEST(EcranInventaire, LeVendeurCompteSansVoirLesCoutsNiValider) {
 TEST(EcranInventaire, DifferenceAffichéeContreLeNiveauDOuvertureEtMagasins) {
   essai::Banc b;
   boutique(b);
-  Magasin depot = creerMagasin(b.env, "Dépôt");
+  Magasin depot = creerMagasin(b.env, {"Dépôt"});
   b.ouvrir("inventaire");
   std::string h = essai::Banc::html(b.envoyer("inventaire.commencer"));
   EXPECT_TRUE(contient(h, "aria-label=\"Magasin\""));

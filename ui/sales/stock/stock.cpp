@@ -366,8 +366,8 @@ std::string nomMagasin(const Magasin& m) {
   return m.nom;
 }
 
-Magasin creerMagasin(Environnement& env, std::string_view nomDonne) {
-  std::string nom = texteLigne(nomDonne);
+Magasin creerMagasin(Environnement& env, const SaisieMagasin& saisie) {
+  std::string nom = texteLigne(saisie.nom);
   if (nom.empty()) throw ErreurChamp("nom", "Donnez un nom au magasin."_fr);
   verifierLongueur(nom, LONGUEUR_NOM, "nom", "Nom du magasin"_fr);
   std::vector<Magasin> magasins = lireMagasins(env);

@@ -189,7 +189,10 @@ std::vector<Magasin> lireMagasins(Environnement& env);
 // The name shown for a store (the default store's name in the interface language).
 std::string nomMagasin(const Magasin& magasin);
 // Fails with "Donnez un nom au magasin." or "Un magasin porte déjà ce nom.".
-Magasin creerMagasin(Environnement& env, std::string_view nom);
+struct SaisieMagasin {
+  std::string nom;
+};
+Magasin creerMagasin(Environnement& env, const SaisieMagasin& saisie);
 
 // The whole log, read from the store at each call (tests, checks, exports:
 // screens read pages with derniersMouvements).

@@ -117,7 +117,7 @@ class EcranStocks : public EcranModule {
     nouveauMagasin_ = e.champ("nom");
     Magasin m;
     try {
-      m = creerMagasin(ctx.env, *nouveauMagasin_);
+      m = creerMagasin(ctx.env, {*nouveauMagasin_});
     } catch (const ErreurChamp& err) {
       erreurMagasin_ = err.what();  // shown under the name
       return;

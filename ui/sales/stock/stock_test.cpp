@@ -43,18 +43,18 @@ TEST(Magasins, MagasinParDefautPuisCodesSuivants) {
   EXPECT_EQ(magasins[0].nom, "Magasin principal");
   EXPECT_EQ(*b.stockage.lireTexte(CLE_MAGASINS),
             R"([{"id":"principal","code":"MAG-01","nom":"Magasin principal","actif":true}])");
-  Magasin m = creerMagasin(b.env, "  Boutique du marché ");
+  Magasin m = creerMagasin(b.env, {"  Boutique du marché "});
   EXPECT_EQ(m.code, "MAG-02");
   EXPECT_EQ(m.nom, "Boutique du marché");
   EXPECT_TRUE(m.actif);
   EXPECT_EQ(lireMagasins(b.env).back().id, m.id);  // appended
-  EXPECT_EQ(creerMagasin(b.env, "Dépôt").code, "MAG-03");
+  EXPECT_EQ(creerMagasin(b.env, {"Dépôt"}).code, "MAG-03");
 }
 
 TEST(Magasins, NomsRefuses) {
   essai::Banc b;
-  creerMagasin(b.env, "Boutique");
-  creerMagasin(b.env, "Épicerie");
+  creerMagasin(b.env, {"Boutique"});
+  creerMagasin(b.env, {"Épicerie"});
   for (auto [nom, message] : std::vector<std::pair<std::string, std::string>>{
            {"  ", "Donnez un nom au magasin."},
            {"boutique", "Un magasin porte déjà ce nom."},
@@ -62,7 +62,7 @@ TEST(Magasins, NomsRefuses) {
            {"magasin principal", "Un magasin porte déjà ce nom."}}) {
     auto avant = b.stockage.instantane();
     try {
-      creerMagasin(b.env, nom);
+      creerMagasin(b.env, {nom});
       ADD_FAILURE() << nom;
     } catch (const ErreurMetier& e) {
       EXPECT_EQ(std::string(e.what()), message) << nom;
@@ -292,7 +292,7 @@ TEST(Stock, MouvementManuel) {
 
 TEST(Stock, Transferts) {
   essai::Banc b;
-  creerMagasin(b.env, "Dépôt");
+  creerMagasin(b.env, {"Dépôt"});
   std::string depot = lireMagasins(b.env)[1].id;
   ajouterMouvements(b.env, {mvt("a", 0.1, "achat", 100), mvt("a", 0.2, "achat", 100)});
   struct Cas {
@@ -371,7 +371,7 @@ TEST(Stock, MouvementsDUneVente) {
 // whatever the mix of movements, dates, stores and failed events.
 TEST(Stock, SyntheseEgaleAuxCalculsSurLeJournal) {
   essai::Banc b;
-  creerMagasin(b.env, "Dépôt");
+  creerMagasin(b.env, {"Dépôt"});
   const std::vector<std::string> magasins = {"principal", lireMagasins(b.env)[1].id};
   const std::vector<std::string> articles = {"a", "b", "c", "d"};
   const std::vector<std::string> types = {"initial", "achat", "vente", "perte", "ajustement", "annulation-vente"};
@@ -467,7 +467,7 @@ TEST(Stock, NiveauxParMagasinDUnAncienFichierRepris) {
   std::string depot;
   {
     essai::Banc b(1774944900000, false, chemin);
-    depot = creerMagasin(b.env, "Dépôt").id;
+    depot = creerMagasin(b.env, {"Dépôt"}).id;
     ajouterMouvements(b.env, {mvt("a", 10, "achat", 100), mvt("a", 2.5, "achat", 80, "", depot),
                               mvt("b", 4, "achat", 50, "", depot)});
     // The former layout, as an older version wrote it.
@@ -510,7 +510,7 @@ TEST(Stock, NiveauxParMagasinDUnAncienFichierRepris) {
 // The screens read the log by page, in one store or all.
 TEST(Stock, DerniersMouvementsParPage) {
   essai::Banc b;
-  Magasin depot = creerMagasin(b.env, "Dépôt");
+  Magasin depot = creerMagasin(b.env, {"Dépôt"});
   for (int i = 0; i < 5; ++i) {
     b.horloge.avancer(1000);
     ajouterMouvements(b.env, {mvt("a", 1 + i, "achat", 10, "", i % 2 ? depot.id : "principal")});
@@ -584,7 +584,7 @@ TEST(EcranStocks, NiveauxEtatsEtChiffres) {
 TEST(EcranStocks, EntreeSortieEtTransfert) {
   essai::Banc b;
   stockerArticles(b, {articleStocke("riz", "ART-0001", "Riz")});
-  creerMagasin(b.env, "Dépôt");
+  creerMagasin(b.env, {"Dépôt"});
   const std::string depot = lireMagasins(b.env)[1].id;
   b.ouvrir("stocks");
 
@@ -695,8 +695,8 @@ TEST(OperationsStock, VerifieesAvantDEcrire) {
        "Indiquez une quantité."},
       {[](Environnement& e) { transfererStock(e, {"a1", "principal", "m2", 2e9, ""}); }, "quantite",
        "Quantité trop grande : au plus 1 000 000 000."},
-      {[](Environnement& e) { creerMagasin(e, "  "); }, "nom", "Donnez un nom au magasin."},
-      {[](Environnement& e) { creerMagasin(e, std::string(LONGUEUR_NOM + 1, 'm')); }, "nom",
+      {[](Environnement& e) { creerMagasin(e, {"  "}); }, "nom", "Donnez un nom au magasin."},
+      {[](Environnement& e) { creerMagasin(e, {std::string(LONGUEUR_NOM + 1, 'm')}); }, "nom",
        "Nom du magasin : 120 caractères au plus."},
   };
   for (const auto& c : cas) {
