@@ -136,7 +136,7 @@ class EcranInventaire : public EcranModule {
       return;
     }
     try {
-      auto ligne = compterScan(ctx.env, id, e.valeur);
+      auto ligne = compterScan(ctx.env, {id, e.valeur});
       if (!ligne) return;
       const Article* a = articleScanne(ctx.env, e.valeur);
       refusees_.erase(ligne->articleId);
@@ -169,7 +169,7 @@ class EcranInventaire : public EcranModule {
       }
     ouvert.reset();
     try {
-      enregistrerComptage(ctx.env, id, articleId, compte);
+      enregistrerComptage(ctx.env, {id, articleId, compte});
       refusees_.erase(articleId);
     } catch (const ErreurChamp& err) {
       refusees_[articleId] = {e.valeur, err.what()};
