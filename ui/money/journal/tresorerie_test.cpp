@@ -199,20 +199,20 @@ TEST(Tresorerie, LesEnregistrementsDesAutresModules) {
   na.echeance = "2026-04-30";
   Achat a = enregistrerAchat(b.env, na);
   // A sale of 10 000 paid 4 000 in cash, then 6 000 by mobile money.
-  Vente v;
+  SaisieVente saisie;
   LigneVente l;
   l.articleId = "riz";
   l.libelle = "Riz 25 kg";
   l.quantite = 1;
   l.prixUnitaire = 10000;
-  v.lignes = {l};
-  v.total = 10000;
-  v.paye = 4000;
-  v.mode = "Espèces";
-  v.clientId = "c1";
-  v.echeance = "2026-04-07";
-  v.vendeur = "Awa";
-  v = enregistrerVente(b.env, v);
+  saisie.lignes = {l};
+  saisie.total = 10000;
+  saisie.paye = 4000;
+  saisie.mode = "Espèces";
+  saisie.clientId = "c1";
+  saisie.echeance = "2026-04-07";
+  saisie.vendeur = "Awa";
+  Vente v = enregistrerVente(b.env, saisie);
   Encaissement e = enregistrerEncaissement(b.env, {"c1", 6000, "Mobile money", "", ""});
   SaisiePaiementFournisseur np;
   np.fournisseurId = fournisseur;
@@ -238,14 +238,12 @@ TEST(Tresorerie, LesEnregistrementsDesAutresModules) {
   EXPECT_EQ(bp.creancesPerdues, 500);
   memesResultats(b, "modules");
   // Recorded while the journal is kept: taken in place, same answers.
-  Vente v2 = v;
-  v2.id.clear();
-  v2.numero.clear();
-  v2.paye = 10000;
-  v2.mode = "Banque";
-  v2.echeance.clear();
+  SaisieVente s2 = saisieVente(v);
+  s2.paye = 10000;
+  s2.mode = "Banque";
+  s2.echeance.clear();
   const uint64_t gv = b.stockage.generation(cle::ventes), gm = b.stockage.generation(cle::mouvements);
-  v2 = enregistrerVente(b.env, v2);
+  Vente v2 = enregistrerVente(b.env, s2);
   // What the sales module writes is head insertions only: nothing read again.
   EXPECT_EQ(b.stockage.ajoutsEnTeteDepuis(cle::ventes, gv), std::optional<size_t>(1));
   EXPECT_EQ(b.stockage.ajoutsEnTeteDepuis(cle::mouvements, gm), std::optional<size_t>(1));

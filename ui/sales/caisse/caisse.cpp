@@ -129,9 +129,9 @@ std::string verifierVente(const SaisieCaisse& s, const CalculCaisse& c, const Cl
   return "";
 }
 
-Vente venteDeCaisse(const SaisieCaisse& s, const CalculCaisse& c, const std::string& clientId,
-                    const std::string& maintenantIso, const std::string& vendeur, const std::string& magasinId) {
-  Vente v;
+SaisieVente venteDeCaisse(const SaisieCaisse& s, const CalculCaisse& c, const std::string& clientId,
+                          const std::string& maintenantIso, const std::string& vendeur, const std::string& magasinId) {
+  SaisieVente v;
   v.date = maintenantIso;
   v.clientId = clientId;
   v.lignes = s.panier;

@@ -78,7 +78,7 @@ std::string verifierVente(const SaisieCaisse& saisie, const CalculCaisse& calcul
 // The sale to record: date now, the cart, the discount and total, the paid
 // amount, the mode ("Crédit" when nothing is paid, "Espèces" for the part
 // paid of a credit sale), a due date 7 days later when something remains.
-Vente venteDeCaisse(const SaisieCaisse& saisie, const CalculCaisse& calcul, const std::string& clientId,
+SaisieVente venteDeCaisse(const SaisieCaisse& saisie, const CalculCaisse& calcul, const std::string& clientId,
                     const std::string& maintenantIso, const std::string& vendeur, const std::string& magasinId);
 
 // ---- customers ------------------------------------------------------------------------

@@ -657,9 +657,10 @@ class EcranCaisse : public EcranModule {
     const CalculCaisse calcul = calculer(saisie_);
     erreur_ = verifier(ctx, calcul);
     if (!erreur_.empty()) return;
-    Vente v = venteDeCaisse(saisie_, calcul, clientId_, ctx.env.maintenantIso(), nomVendeur(ctx), magasin_);
+    const SaisieVente saisie = venteDeCaisse(saisie_, calcul, clientId_, ctx.env.maintenantIso(), nomVendeur(ctx), magasin_);
+    Vente v;
     try {
-      v = enregistrerVente(ctx.env, v);
+      v = enregistrerVente(ctx.env, saisie);
     } catch (const ErreurMetier& err) {
       // A refused write also fails the whole event: nothing of the sale stays.
       erreur_ = err.what();

@@ -155,7 +155,7 @@ TEST(CaisseRegles, ReglementEtVerifications) {
     }
     EXPECT_EQ(message, c.message) << i;
     if (!message.empty()) continue;
-    Vente v = venteDeCaisse(s, k, c.client ? c.client->id : "", "2026-03-30T10:00:00.000Z", "Ali", "principal");
+    SaisieVente v = venteDeCaisse(s, k, c.client ? c.client->id : "", "2026-03-30T10:00:00.000Z", "Ali", "principal");
     EXPECT_EQ(v.mode, c.modeEnregistre) << i;
     EXPECT_EQ(v.paye, c.paye) << i;
     EXPECT_EQ(v.total, c.total) << i;
@@ -278,7 +278,7 @@ TEST(CaisseEcran, PlafondReluAuMomentDeConfirmer) {
   b.envoyer("caisse.mode", Json::object(), "Crédit");
   ASSERT_NE(essai::Banc::html(b.envoyer("caisse.valider")).find("dialogue-confirmation"), std::string::npos);
   // Meanwhile another credit sale for her is recorded (elsewhere in the program).
-  Vente autre;
+  SaisieVente autre;
   autre.date = b.env.maintenantIso();
   autre.clientId = awa.id;
   autre.lignes = {ligne(1, 8000)};
@@ -461,7 +461,7 @@ TEST(CaisseClients, DusEgauxAuxPositions) {
   Client awa = enregistrerClient(b.env, {.nom = "Awa"});
   Client ali = enregistrerClient(b.env, {.nom = "Ali"});
   auto vendre = [&](const Client& c, int64_t total, int64_t paye, const std::string& date) {
-    Vente v;
+    SaisieVente v;
     v.date = date;
     v.clientId = c.id;
     v.lignes = {ligne(1, static_cast<double>(total))};

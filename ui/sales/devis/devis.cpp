@@ -240,7 +240,7 @@ Facturation facturerDocument(Environnement& env, const SaisieFacturation& saisie
     const Reglement r = reglement(d.total, static_cast<double>(montantPaye.value_or(d.total)));
 
     const std::string maintenant = env.maintenantIso();
-    Vente v;
+    SaisieVente v;
     v.date = maintenant;
     v.clientId = d.clientId;
     v.lignes = d.lignes;
@@ -249,7 +249,6 @@ Facturation facturerDocument(Environnement& env, const SaisieFacturation& saisie
     v.paye = r.paye;
     v.mode = std::string(r.paye == 0 ? MODE_CREDIT : MODE_ESPECES);
     v.echeance = r.reste > 0 ? ajouterJours(maintenant, DELAI_CREDIT) : std::string();
-    v.vendeur.clear();
     v.origine = std::string(ORIGINE_FACTURE);
     v.note = "D'après " + d.numero;  // stored in French, as every record
     // enregistrerVente runs all its checks before its first write; the

@@ -367,7 +367,26 @@ std::optional<Json> objetStocke(Stockage& s, std::string_view cle, std::string_v
 
 }  // namespace
 
-Vente enregistrerVente(Environnement& env, Vente v) {
+SaisieVente saisieVente(const Vente& v) {
+  return SaisieVente{v.date,    v.clientId, v.lignes,  v.remise, v.total,     v.paye, v.mode,
+                     v.echeance, v.vendeur, v.origine, v.note,   v.magasinId, v.objet};
+}
+
+Vente enregistrerVente(Environnement& env, const SaisieVente& s) {
+  Vente v;
+  v.date = s.date;
+  v.clientId = s.clientId;
+  v.lignes = s.lignes;
+  v.remise = s.remise;
+  v.total = s.total;
+  v.paye = s.paye;
+  v.mode = s.mode;
+  v.echeance = s.echeance;
+  v.vendeur = texteLigne(s.vendeur);
+  v.origine = s.origine;
+  v.note = texteNote(s.note);
+  v.magasinId = s.magasinId;
+  if (s.autres.is_object()) v.objet = s.autres;
   if (v.lignes.empty()) throw ErreurChamp("lignes", "La vente ne contient aucune ligne."_fr);
   for (auto& l : v.lignes) {
     l.articleId = texteLigne(l.articleId);

@@ -131,10 +131,28 @@ std::string ajouterJours(std::string_view dateIso, int jours);
 
 // ---- operations -------------------------------------------------------------
 
+// A sale as the till, an invoice or an import hands it over.
+struct SaisieVente {
+  std::string date;      // an instant; empty: now
+  std::string clientId;  // empty: "Client comptant"
+  std::vector<LigneVente> lignes;
+  int64_t remise = 0;  // whole units, on the whole sale
+  int64_t total = 0;   // must equal totalVente(lignes, remise)
+  int64_t paye = 0;
+  std::string mode;
+  std::string echeance;  // YYYY-MM-DD, when something is left to pay
+  std::string vendeur;
+  std::string origine = std::string(ORIGINE_CAISSE);
+  std::string note;
+  std::string magasinId;  // empty: the default store
+  Json autres = Json::object();  // fields another module keeps in the record, stored as given
+};
+// The input fields of a sale record (to record it again, in tests and benchmarks).
+SaisieVente saisieVente(const Vente& vente);
 // Stores a new sale (id, numero and annulee are given here) with its stock
 // movements and its audit event, in one transaction; every input is checked
 // first (see ventes.cpp). Fails with ErreurMetier / ErreurChamp in French.
-Vente enregistrerVente(Environnement& env, Vente vente);
+Vente enregistrerVente(Environnement& env, const SaisieVente& saisie);
 // Cancels a sale once: returns it unchanged when already cancelled.
 Vente annulerVente(Environnement& env, const SaisieAnnulation& saisie);
 // A date given to an operation as the stored instant (now when empty); an

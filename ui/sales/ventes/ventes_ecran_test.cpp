@@ -15,7 +15,7 @@ void remplir(essai::Banc& b) {
   b.stockage.enregistrerCollection(cle::articles, {{{"id", "riz"}, {"nom", "Riz 25 kg"}, {"type", "article"}}});
   auto vendre = [&](std::string date, std::string libelle, double quantite, double prix, int64_t paye = -1,
                     std::string client = "") {
-    Vente v;
+    SaisieVente v;
     LigneVente l;
     l.articleId = libelle == "Riz 25 kg" ? "riz" : "";
     l.libelle = libelle;

@@ -24,8 +24,8 @@ LigneVente ligne(std::string article, double quantite, double prix, double remis
 }
 
 // A sale as the till makes it: total from the lines, paid in cash or left on credit.
-Vente vente(std::vector<LigneVente> lignes, int64_t paye = -1, std::string client = "") {
-  Vente v;
+SaisieVente vente(std::vector<LigneVente> lignes, int64_t paye = -1, std::string client = "") {
+  SaisieVente v;
   v.lignes = std::move(lignes);
   v.total = totalVente(v.lignes);
   v.paye = paye < 0 ? v.total : paye;
@@ -120,7 +120,7 @@ TEST(Ventes, NumerotationParPrefixeEtAnneeLocale) {
                                                  {{"id", "x2"}, {"numero", "REC-2025-00000A"}},
                                                  {{"id", "x3"}, {"numero", "REC-2024-000700"}}});
   auto numero = [&](std::string date, std::string origine = "caisse") {
-    Vente v = vente({ligne("pose", 1, 500)});
+    SaisieVente v = vente({ligne("pose", 1, 500)});
     v.date = std::move(date);
     v.origine = std::move(origine);
     return enregistrerVente(b.env, v).numero;
@@ -137,7 +137,7 @@ TEST(Ventes, NumerotationParPrefixeEtAnneeLocale) {
   b.stockage.ajouterEnTete(cle::ventes, Json{{"id", "x5"}, {"numero", "FAC-2026-999999"}});
   EXPECT_EQ(numero("2026-05-02T12:00:00.000Z", "facture"), "FAC-2026-1000001");
   // An incoming date is stored in the instant form.
-  Vente v = vente({ligne("pose", 1, 500)});
+  SaisieVente v = vente({ligne("pose", 1, 500)});
   v.date = "2026-03-31T10:00:00+01:00";
   EXPECT_EQ(enregistrerVente(b.env, v).date, "2026-03-31T09:00:00.000Z");
 
@@ -162,42 +162,42 @@ TEST(Ventes, CompteurLuParUnIndex) {
 
 TEST(Ventes, EnregistrementRefuse) {
   struct Cas {
-    std::function<void(Vente&)> changer;
+    std::function<void(SaisieVente&)> changer;
     std::string champ, message;
   } cas[] = {
-      {[](Vente& v) { v.lignes.clear(); }, "lignes", "La vente ne contient aucune ligne."},
-      {[](Vente& v) { v.lignes[0].quantite = 0; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
-      {[](Vente& v) { v.lignes[0].quantite = 0.0004; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
-      {[](Vente& v) { v.lignes[0].quantite = -1; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
-      {[](Vente& v) { v.lignes[0].quantite = std::nan(""); }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
-      {[](Vente& v) { v.lignes[0].quantite = INFINITY; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
-      {[](Vente& v) { v.lignes[0].prixUnitaire = -1; }, "prixUnitaire", "Le prix unitaire ne peut pas être négatif."},
-      {[](Vente& v) { v.lignes[0].prixUnitaire = NAN; }, "prixUnitaire", "Le prix unitaire ne peut pas être négatif."},
-      {[](Vente& v) { v.lignes[0].remise = -5; }, "remise", "La remise ne peut pas être négative."},
-      {[](Vente& v) { v.remise = -5; }, "remise", "La remise ne peut pas être négative."},
-      {[](Vente& v) { v.remise = 24000; v.total = 0; v.paye = 0; }, "total", "Le montant de la vente doit être supérieur à zéro."},
-      {[](Vente& v) { v.total = -3; }, "total", "Le montant de la vente doit être supérieur à zéro."},
-      {[](Vente& v) { v.total += 1; }, "total", "Le total ne correspond pas aux lignes de la vente."},
-      {[](Vente& v) { v.paye = v.total + 1; }, "paye", "Le montant payé doit être compris entre zéro et le total de la vente."},
-      {[](Vente& v) { v.paye = -1; }, "paye", "Le montant payé doit être compris entre zéro et le total de la vente."},
-      {[](Vente& v) { v.paye = 1000; v.echeance = "2026-04-07"; }, "clientId", "Une vente à crédit doit être rattachée à un client."},
-      {[](Vente& v) { v.clientId = "inconnu"; }, "clientId", "Client introuvable."},
-      {[](Vente& v) { v.mode = "Chèque"; }, "mode", "Mode de paiement inconnu."},
-      {[](Vente& v) { v.mode = "Crédit"; }, "mode", "Choisissez le mode de paiement de la somme reçue."},
-      {[](Vente& v) { v.clientId = "c1"; v.paye = 0; v.echeance = "2026-04-07"; }, "mode", "Une vente sans paiement est enregistrée en « Crédit »."},
-      {[](Vente& v) { v.echeance = "2026-04-07"; }, "echeance", "Une vente payée entièrement n'a pas d'échéance."},
-      {[](Vente& v) { v.clientId = "c1"; v.paye = 1000; }, "echeance", "Indiquez la date d'échéance du reste dû."},
-      {[](Vente& v) { v.clientId = "c1"; v.paye = 1000; v.echeance = "07/04/2026"; }, "echeance", "Date d'échéance invalide : écrivez-la AAAA-MM-JJ."},
-      {[](Vente& v) { v.date = "hier"; }, "date", "Date invalide."},
-      {[](Vente& v) { v.origine = "devis"; }, "origine", "Origine de la vente inconnue."},
-      {[](Vente& v) { v.magasinId = "nulle-part"; }, "magasinId", "Magasin introuvable."},
-      {[](Vente& v) { v.lignes[0].libelle = std::string(LONGUEUR_NOM + 1, 'x'); }, "libelle", "Libellé : 120 caractères au plus."},
+      {[](SaisieVente& v) { v.lignes.clear(); }, "lignes", "La vente ne contient aucune ligne."},
+      {[](SaisieVente& v) { v.lignes[0].quantite = 0; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
+      {[](SaisieVente& v) { v.lignes[0].quantite = 0.0004; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
+      {[](SaisieVente& v) { v.lignes[0].quantite = -1; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
+      {[](SaisieVente& v) { v.lignes[0].quantite = std::nan(""); }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
+      {[](SaisieVente& v) { v.lignes[0].quantite = INFINITY; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
+      {[](SaisieVente& v) { v.lignes[0].prixUnitaire = -1; }, "prixUnitaire", "Le prix unitaire ne peut pas être négatif."},
+      {[](SaisieVente& v) { v.lignes[0].prixUnitaire = NAN; }, "prixUnitaire", "Le prix unitaire ne peut pas être négatif."},
+      {[](SaisieVente& v) { v.lignes[0].remise = -5; }, "remise", "La remise ne peut pas être négative."},
+      {[](SaisieVente& v) { v.remise = -5; }, "remise", "La remise ne peut pas être négative."},
+      {[](SaisieVente& v) { v.remise = 24000; v.total = 0; v.paye = 0; }, "total", "Le montant de la vente doit être supérieur à zéro."},
+      {[](SaisieVente& v) { v.total = -3; }, "total", "Le montant de la vente doit être supérieur à zéro."},
+      {[](SaisieVente& v) { v.total += 1; }, "total", "Le total ne correspond pas aux lignes de la vente."},
+      {[](SaisieVente& v) { v.paye = v.total + 1; }, "paye", "Le montant payé doit être compris entre zéro et le total de la vente."},
+      {[](SaisieVente& v) { v.paye = -1; }, "paye", "Le montant payé doit être compris entre zéro et le total de la vente."},
+      {[](SaisieVente& v) { v.paye = 1000; v.echeance = "2026-04-07"; }, "clientId", "Une vente à crédit doit être rattachée à un client."},
+      {[](SaisieVente& v) { v.clientId = "inconnu"; }, "clientId", "Client introuvable."},
+      {[](SaisieVente& v) { v.mode = "Chèque"; }, "mode", "Mode de paiement inconnu."},
+      {[](SaisieVente& v) { v.mode = "Crédit"; }, "mode", "Choisissez le mode de paiement de la somme reçue."},
+      {[](SaisieVente& v) { v.clientId = "c1"; v.paye = 0; v.echeance = "2026-04-07"; }, "mode", "Une vente sans paiement est enregistrée en « Crédit »."},
+      {[](SaisieVente& v) { v.echeance = "2026-04-07"; }, "echeance", "Une vente payée entièrement n'a pas d'échéance."},
+      {[](SaisieVente& v) { v.clientId = "c1"; v.paye = 1000; }, "echeance", "Indiquez la date d'échéance du reste dû."},
+      {[](SaisieVente& v) { v.clientId = "c1"; v.paye = 1000; v.echeance = "07/04/2026"; }, "echeance", "Date d'échéance invalide : écrivez-la AAAA-MM-JJ."},
+      {[](SaisieVente& v) { v.date = "hier"; }, "date", "Date invalide."},
+      {[](SaisieVente& v) { v.origine = "devis"; }, "origine", "Origine de la vente inconnue."},
+      {[](SaisieVente& v) { v.magasinId = "nulle-part"; }, "magasinId", "Magasin introuvable."},
+      {[](SaisieVente& v) { v.lignes[0].libelle = std::string(LONGUEUR_NOM + 1, 'x'); }, "libelle", "Libellé : 120 caractères au plus."},
   };
   essai::Banc b;
   preparer(b);
   const auto avant = b.stockage.instantane();
   for (const auto& c : cas) {
-    Vente v = vente({ligne("riz", 2, 12000)});
+    SaisieVente v = vente({ligne("riz", 2, 12000)});
     c.changer(v);
     try {
       enregistrerVente(b.env, v);
@@ -209,15 +209,15 @@ TEST(Ventes, EnregistrementRefuse) {
     EXPECT_EQ(b.stockage.instantane(), avant) << c.message;
   }
   // The same credit sale with a customer is stored.
-  Vente v = vente({ligne("riz", 2, 12000)}, 1000, "c1");
+  SaisieVente v = vente({ligne("riz", 2, 12000)}, 1000, "c1");
   EXPECT_EQ(enregistrerVente(b.env, v).reste(), 23000);
 }
 
 TEST(Ventes, VenteStockeeAvecSesMouvementsEtSonEvenement) {
   essai::Banc b;
   preparer(b);
-  Vente v = vente({ligne("riz", 2, 12500), ligne("pose", 1, 3000), ligne("", 1, 500, 0, "Sachet")}, 20000, "c1");
-  v.objet = Json{{"venteDevis", "DEV-1"}};  // a field of another module stays
+  SaisieVente v = vente({ligne("riz", 2, 12500), ligne("pose", 1, 3000), ligne("", 1, 500, 0, "Sachet")}, 20000, "c1");
+  v.autres = Json{{"venteDevis", "DEV-1"}};  // a field of another module stays
   Vente s = enregistrerVente(b.env, v);
   EXPECT_EQ(s.numero, "REC-2026-000001");
   EXPECT_FALSE(s.id.empty());
@@ -267,7 +267,7 @@ TEST(Ventes, MouvementsSuiventLeCatalogueDuMoment) {
 TEST(Ventes, AnnulationRendLesMouvementsStockes) {
   essai::Banc b;
   preparer(b);
-  Vente v = vente({ligne("riz", 2.5, 12000), ligne("huile", 3, 1000), ligne("riz", 1, 12000)});
+  SaisieVente v = vente({ligne("riz", 2.5, 12000), ligne("huile", 3, 1000), ligne("riz", 1, 12000)});
   v.magasinId = "principal";
   Vente s = enregistrerVente(b.env, v);
   EXPECT_EQ(niveau(b, "riz"), 96.5);
@@ -382,7 +382,7 @@ TEST(Ventes, StatistiquesDUnePeriode) {
   enregistrerVente(b.env, vente({ligne("pose", 2, 1000)}, 500, "c1"));
   Vente annulee = enregistrerVente(b.env, vente({ligne("pose", 1, 7000)}, 0, "c2"));
   annulerVente(b.env, {annulee.id, "erreur"});
-  Vente hier = vente({ligne("pose", 1, 4000)});
+  SaisieVente hier = vente({ligne("pose", 1, 4000)});
   hier.date = "2026-03-30T22:59:59.000Z";  // 23:59 the day before in Niamey
   enregistrerVente(b.env, hier);
   enregistrerEncaissement(b.env, {"c1", 300, "Espèces", "", ""});
