@@ -41,7 +41,7 @@ const ventesDuJour = async (page) => page.getByTestId('periode-jour').click();
 // module, opener (data-action, data-cible), what to do first, what to type,
 // the field refused and its message. No `saisie`: a dialog without a form.
 const DIALOGUES = [
-  { nom: 'caisse : nouvel article', module: 'caisse', action: 'caisse.nouvel-article',
+  { nom: 'caisse : nouvel article', module: 'caisse', action: 'caisse.nouveau-article',
     saisie: { nom: 'Thé vert', prixVente: '1 200', codeBarres: '3017620422003' }, champ: 'codeBarres',
     message: 'Ce code-barres est déjà utilisé par un autre article.' },
   { nom: 'caisse : nouveau client', module: 'caisse', action: 'caisse.nouveau-client',
@@ -68,7 +68,7 @@ const DIALOGUES = [
   { nom: 'clients : détail', module: 'clients', action: 'clients.detail', cible: 'cli-1' },
   { nom: 'fournisseurs : nouveau fournisseur', module: 'fournisseurs', action: 'fournisseurs.nouveau-fournisseur',
     saisie: { nom: '', telephone: '96 00 00 09' }, champ: 'nom', message: 'Le nom du fournisseur est obligatoire.' },
-  { nom: 'fournisseurs : achat', module: 'fournisseurs', action: 'fournisseurs.nouvel-achat',
+  { nom: 'fournisseurs : achat', module: 'fournisseurs', action: 'fournisseurs.nouveau-achat',
     saisie: { 'article-0': 'art-2', 'quantite-0': '4', frais: 'dix' }, champ: 'frais', message: NOMBRE_ILLISIBLE },
   { nom: 'fournisseurs : paiement', module: 'fournisseurs', action: 'fournisseurs.payer', cible: 'f1',
     saisie: { montant: 'mille' }, champ: 'montant', message: NOMBRE_ILLISIBLE },

@@ -161,7 +161,7 @@ class EcranFinances : public EcranModule {
         {"fermer", OUVRIR_LE_MODULE, &EcranFinances::fermer},
         {"exporter", OUVRIR_LE_MODULE, &EcranFinances::exporter},
         {"annuler", DROIT_ANNULER, &EcranFinances::demanderAnnulation},
-        {"motif-annulation", DROIT_ANNULER, &EcranFinances::annuler},
+        {"confirmer-annulation", DROIT_ANNULER, &EcranFinances::annuler},
     };
     return &table;
   }
@@ -405,7 +405,7 @@ class EcranFinances : public EcranModule {
       ctx.alerte(refus);
       return;
     }
-    ctx.demander(tr("Motif de l'annulation"_fr), "", "finances.motif-annulation", e.cible);
+    ctx.demander(tr("Motif de l'annulation"_fr), "", "finances.confirmer-annulation", e.cible);
   }
 
   void annuler(Contexte& ctx, const Evenement& e) {
@@ -550,7 +550,7 @@ class EcranFinances : public EcranModule {
     }
     std::map<std::string_view, std::string> noms;
     for (const auto& c : comptes) noms.emplace(c.id, nomCompte(c));
-    const bool droitAnnuler = peutFaire(ctx, "annuler");
+    const bool droitAnnuler = peutFaire(ctx, DROIT_ANNULER);
     Noeud corps("tbody");
     for (const auto& l : lignes) {
       Noeud tr_("tr");

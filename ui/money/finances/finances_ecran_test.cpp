@@ -87,19 +87,19 @@ TEST(EcranFinances, TransfertEtAnnulation) {
   EXPECT_TRUE(contient(r, "data-testid=\"ligne-op:" + id + ":vers\""));
   EXPECT_EQ(essai::compter(Banc::html(r), "data-action=\"finances.annuler\""), 1u);
   // The receiving side forged: refused in C++.
-  r = b.envoyer("finances.motif-annulation", {}, "op:" + id + ":vers", "motif");
+  r = b.envoyer("finances.confirmer-annulation", {}, "op:" + id + ":vers", "motif");
   EXPECT_EQ(Banc::effets(r, "alerte"), (std::vector<std::string>{"Cette ligne ne peut pas être annulée ici."}));
   EXPECT_FALSE(lireOperations(b.env)[0].annulee);
   // An empty reason does nothing; a reason cancels both rows.
-  b.envoyer("finances.motif-annulation", {}, "op:" + id + ":de", "  ");
+  b.envoyer("finances.confirmer-annulation", {}, "op:" + id + ":de", "  ");
   EXPECT_FALSE(lireOperations(b.env)[0].annulee);
   r = b.envoyer("finances.annuler", {}, "op:" + id + ":de");
   EXPECT_EQ(Banc::effets(r, "demander"), (std::vector<std::string>{"Motif de l'annulation"}));
-  r = b.envoyer("finances.motif-annulation", {}, "op:" + id + ":de", "erreur de compte");
+  r = b.envoyer("finances.confirmer-annulation", {}, "op:" + id + ":de", "erreur de compte");
   EXPECT_TRUE(lireOperations(b.env)[0].annulee);
   EXPECT_TRUE(contient(r, "Aucun mouvement d'argent sur cette période."));
   // Sent again (another tab, a late click): the operation's own message.
-  r = b.envoyer("finances.motif-annulation", {}, "op:" + id + ":de", "encore");
+  r = b.envoyer("finances.confirmer-annulation", {}, "op:" + id + ":de", "encore");
   EXPECT_EQ(Banc::effets(r, "alerte"), (std::vector<std::string>{"Opération introuvable ou déjà annulée."}));
   EXPECT_EQ(lireOperations(b.env)[0].motifAnnulation, "erreur de compte");
 }
@@ -120,7 +120,7 @@ TEST(EcranFinances, LignesGereesAilleursJamaisAnnulables) {
   auto r = b.envoyer("finances.periode", {}, "tout");
   EXPECT_EQ(essai::compter(Banc::html(r), "data-action=\"finances.annuler\""), 0u);
   for (const auto& id : ids) {
-    r = b.envoyer("finances.motif-annulation", {}, "op:" + id, "forcé");
+    r = b.envoyer("finances.confirmer-annulation", {}, "op:" + id, "forcé");
     EXPECT_EQ(Banc::effets(r, "alerte").size(), 1u);
   }
   for (const auto& o : lireOperations(b.env)) EXPECT_FALSE(o.annulee);
@@ -142,7 +142,7 @@ TEST(EcranFinances, ComptableSansAnnulation) {
   auto r = b.ouvrir("finances");
   EXPECT_TRUE(contient(r, "data-testid=\"ligne-op:" + o.id + "\""));
   EXPECT_FALSE(contient(r, "finances.annuler"));
-  r = b.envoyer("finances.motif-annulation", {}, "op:" + o.id, "forcé");
+  r = b.envoyer("finances.confirmer-annulation", {}, "op:" + o.id, "forcé");
   EXPECT_EQ(Banc::effets(r, "alerte"),
             (std::vector<std::string>{"Action refusée : votre rôle ne permet pas cette opération."}));
   EXPECT_FALSE(lireOperations(b.env)[0].annulee);
