@@ -43,7 +43,7 @@ TEST(EcranFinances, VideAuDepart) {
 TEST(EcranFinances, DepenseEnregistreeUneFois) {
   Banc b;
   b.ouvrir("finances");
-  auto r = b.envoyer("finances.operation", {}, "depense");
+  auto r = b.envoyer("finances.nouveau-operation", {}, "depense");
   ASSERT_TRUE(contient(r, "Nouvelle dépense"));
   EXPECT_TRUE(contient(r, "value=\"2026-03-31\""));  // today
   EXPECT_TRUE(contient(r, "Payé avec"));
@@ -74,7 +74,7 @@ TEST(EcranFinances, DepenseEnregistreeUneFois) {
 TEST(EcranFinances, TransfertEtAnnulation) {
   Banc b;
   b.ouvrir("finances");
-  auto r = b.envoyer("finances.operation", {}, "transfert");
+  auto r = b.envoyer("finances.nouveau-operation", {}, "transfert");
   EXPECT_TRUE(contient(r, "Transfert entre comptes"));
   b.envoyer("finances.enregistrer-operation", saisie(r, {{"montant", "50000"}, {"date", "2026-03-31"},
                                                          {"compteId", "caisse"}, {"versCompteId", "banque"}}));
@@ -153,7 +153,7 @@ TEST(EcranFinances, ComptageDeCaisse) {
   lireComptes(b.env);
   enregistrerCompte(b.env, {"caisse", "Caisse", "caisse", 10000, true});
   b.ouvrir("finances");
-  auto r = b.envoyer("finances.compter", {}, "caisse");
+  auto r = b.envoyer("finances.nouveau-comptage", {}, "caisse");
   ASSERT_TRUE(contient(r, "COMPTER LA CAISSE"));
   EXPECT_TRUE(contient(r, "data-testid=\"solde-attendu\">10\u202F000 FCFA"));
   auto l = b.envoyer("finances.brouillon", saisie(r, {{"compte", "8 000"}}));
@@ -163,11 +163,11 @@ TEST(EcranFinances, ComptageDeCaisse) {
   l = b.envoyer("finances.brouillon", saisie(r, {{"compte", "10500"}}));
   EXPECT_TRUE(contient(l, "Il y a 500 FCFA de trop."));
   // Empty: the amount is asked for at its field, nothing is written.
-  auto vide = b.envoyer("finances.valider-comptage", saisie(r, {{"compte", "  "}}));
+  auto vide = b.envoyer("finances.enregistrer-comptage", saisie(r, {{"compte", "  "}}));
   EXPECT_TRUE(lireOperations(b.env).empty());
   EXPECT_TRUE(contient(vide, "id=\"erreur-compte\">Indiquez un montant."));
-  auto v = b.envoyer("finances.valider-comptage", saisie(r, {{"compte", "9 000"}}));
-  b.envoyer("finances.valider-comptage", saisie(r, {{"compte", "9 000"}}));  // a second click
+  auto v = b.envoyer("finances.enregistrer-comptage", saisie(r, {{"compte", "9 000"}}));
+  b.envoyer("finances.enregistrer-comptage", saisie(r, {{"compte", "9 000"}}));  // a second click
   auto ops = lireOperations(b.env);
   ASSERT_EQ(ops.size(), 1u);
   EXPECT_EQ(ops[0].libelle, "Manquant de caisse");
@@ -180,7 +180,7 @@ TEST(EcranFinances, ComptageDeCaisse) {
 TEST(EcranFinances, CompteNouveauEtInactif) {
   Banc b;
   b.ouvrir("finances");
-  auto r = b.envoyer("finances.compte", {}, "");
+  auto r = b.envoyer("finances.nouveau-compte", {}, "");
   ASSERT_TRUE(contient(r, "Nouveau compte"));
   auto e = b.envoyer("finances.enregistrer-compte",
                      saisie(r, {{"nom", "caisse"}, {"type", "caisse"}, {"soldeOuverture", "0"}, {"actif", true}}));
@@ -195,7 +195,7 @@ TEST(EcranFinances, CompteNouveauEtInactif) {
   // Shown, dimmed, not counted in the money available, not offered in the dialogs.
   EXPECT_TRUE(contient(e, "carte-compte inactif"));
   EXPECT_TRUE(contient(e, "data-testid=\"argent-disponible\""));
-  r = b.envoyer("finances.operation", {}, "apport");
+  r = b.envoyer("finances.nouveau-operation", {}, "apport");
   const std::string h = Banc::html(r);
   const std::string dialogue = h.substr(h.find("dialogue-operation"));
   EXPECT_EQ(dialogue.find("<option value=\"" + comptes[3].id + "\""), std::string::npos);
@@ -208,7 +208,7 @@ TEST(EcranFinances, RefusDuStockageToutOuRien) {
   for (int remplissage = 0; remplissage < 40; ++remplissage) {
     Banc b;
     b.ouvrir("finances");
-    auto r = b.envoyer("finances.operation", {}, "transfert");
+    auto r = b.envoyer("finances.nouveau-operation", {}, "transfert");
     const auto avant = b.stockage.instantane();
     b.stockage.limiterPages(20);
     try {

@@ -107,7 +107,7 @@ class EcranCaisse : public EcranModule {
         {"ajouter", OUVRIR_LE_MODULE, &EcranCaisse::ajouterTuile},
         {"premier-article", OUVRIR_LE_MODULE, &EcranCaisse::premierArticle},
         {"libre", OUVRIR_LE_MODULE, &EcranCaisse::ajouterLibre},
-        {"saisie", OUVRIR_LE_MODULE, &EcranCaisse::saisieChamps},
+        {"brouillon-panier", OUVRIR_LE_MODULE, &EcranCaisse::brouillonPanier},
         {"moins-un", OUVRIR_LE_MODULE, &EcranCaisse::moins},
         {"plus-un", OUVRIR_LE_MODULE, &EcranCaisse::plus},
         {"quantite", OUVRIR_LE_MODULE, &EcranCaisse::quantite},
@@ -296,7 +296,7 @@ class EcranCaisse : public EcranModule {
     }
 
     Noeud totaux = el("div", "totaux");
-    Noeud remise = saisieNombre("remise", saisie_.remise).surSaisie("caisse.saisie").attr("placeholder", "0");
+    Noeud remise = saisieNombre("remise", saisie_.remise).surSaisie("caisse.brouillon-panier").attr("placeholder", "0");
     totaux << champ("Remise (FCFA)"_fr, std::move(remise), calcul.erreurRemise).classe("champ-remise");
     totaux << (el("div", "grand-total").testid("total")
                << (el("span", "libelle-total") << "Total"_fr)
@@ -316,7 +316,7 @@ class EcranCaisse : public EcranModule {
     zone << std::move(modes);
 
     const bool credit = saisie_.mode == MODE_CREDIT;
-    Noeud montant = saisieNombre("montant", saisie_.montant).id("champ-montant").surSaisie("caisse.saisie");
+    Noeud montant = saisieNombre("montant", saisie_.montant).id("champ-montant").surSaisie("caisse.brouillon-panier");
     montant.attr("data-entree", "caisse.valider").attr("placeholder", formatNombre(static_cast<double>(calcul.total)));
     montant.classe("champ-montant");
     zone << (credit ? champ("Déjà payé (FCFA)"_fr, std::move(montant), calcul.erreurMontant)
@@ -546,7 +546,7 @@ class EcranCaisse : public EcranModule {
   }
 
   // The fields typed beside the cart: lireChamps has taken them.
-  void saisieChamps(Contexte&, const Evenement&) {}
+  void brouillonPanier(Contexte&, const Evenement&) {}
 
   static std::optional<size_t> indice(const Evenement& e, size_t taille) {
     try {

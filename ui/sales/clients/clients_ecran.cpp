@@ -97,7 +97,7 @@ class EcranClients : public EcranModule {
         {"enregistrer", OUVRIR_LE_MODULE, &EcranClients::enregistrer},
         {"encaisser", OUVRIR_LE_MODULE, &EcranClients::encaisser},
         {"brouillon-paiement", OUVRIR_LE_MODULE, &EcranClients::brouillonPaiement},
-        {"payer", OUVRIR_LE_MODULE, &EcranClients::payer},
+        {"enregistrer-paiement", OUVRIR_LE_MODULE, &EcranClients::payer},
         {"detail", OUVRIR_LE_MODULE, &EcranClients::ouvrirDetail},
         {"page-suivante-detail", OUVRIR_LE_MODULE, &EcranClients::plusDetail},
         {"releve", OUVRIR_LE_MODULE, &EcranClients::releve},
@@ -343,7 +343,7 @@ class EcranClients : public EcranModule {
     const BrouillonPaiement& b = *paiement_;
     const Client* c = trouverClient(clients, b.clientId);
     const int64_t du = positions.du(b.clientId);
-    Noeud form = el("form", "formulaire").surEnvoi("clients.payer").surSaisie("clients.brouillon-paiement");
+    Noeud form = el("form", "formulaire").surEnvoi("clients.enregistrer-paiement").surSaisie("clients.brouillon-paiement");
     form.surChangement("clients.brouillon-paiement").attr("autocomplete", "off");
     form << (el("p", "texte-section").testid("paiement-reste")
              << "Reste dû"_fr << deuxPoints() << (el("strong") << montant(du)) << Noeud("br")

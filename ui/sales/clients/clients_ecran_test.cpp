@@ -126,7 +126,7 @@ TEST(EcranClients, PaiementBornesCalculeesDansLEvenement) {
   };
   for (const auto& c : refus) {
     auto avant = b.stockage.instantane();
-    r = b.envoyer("clients.payer", Json{{"montant", c.montant}, {"mode", c.mode}});
+    r = b.envoyer("clients.enregistrer-paiement", Json{{"montant", c.montant}, {"mode", c.mode}});
     EXPECT_TRUE(contientMessage(r, c.message)) << c.montant << " " << c.mode;
     EXPECT_EQ(b.stockage.instantane(), avant) << c.montant;
   }
@@ -139,9 +139,9 @@ TEST(EcranClients, PaiementBornesCalculeesDansLEvenement) {
   ailleurs.montant = 1000;
   ailleurs.mode = "Espèces";
   b.stockage.ajouterEnTete(cle::encaissements, ailleurs.versJson());
-  r = b.envoyer("clients.payer", Json{{"montant", "1500"}, {"mode", "Espèces"}});
+  r = b.envoyer("clients.enregistrer-paiement", Json{{"montant", "1500"}, {"mode", "Espèces"}});
   EXPECT_TRUE(contient(r, "Le montant ne peut pas dépasser le reste dû (500 FCFA)."));
-  r = b.envoyer("clients.payer", Json{{"montant", "500"}, {"mode", "Mobile money"}});
+  r = b.envoyer("clients.enregistrer-paiement", Json{{"montant", "500"}, {"mode", "Mobile money"}});
   EXPECT_TRUE(contient(r, "Paiement ENC-2026-000002 enregistré : 500 FCFA"));
   EXPECT_FALSE(contient(r, "dialogue-paiement"));
   auto p = b.stockage.lireCollection(cle::encaissements).at(0);
