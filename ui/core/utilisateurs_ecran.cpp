@@ -91,7 +91,7 @@ class EcranUtilisateurs : public EcranModule {
   void gerantSalaires(Contexte& ctx, const Evenement& e);
   void delai(Contexte& ctx, const Evenement& e);
   void codeNote(Contexte& ctx, const Evenement& e);
-  void lireChamps(const Evenement& e);
+  void lireFormulaire(const Evenement& e);
   // The event comes from the form now open (an event without the number, from
   // a caller that does not send it, is taken as such).
   bool deCeFormulaire(const Evenement& e) const {
@@ -350,7 +350,7 @@ Noeud EcranUtilisateurs::rendre(Contexte& ctx) {
 
 // ---- events ------------------------------------------------------------------------
 
-void EcranUtilisateurs::lireChamps(const Evenement& e) {
+void EcranUtilisateurs::lireFormulaire(const Evenement& e) {
   FicheUtilisateur& f = formulaire_.fiche;
   auto lire = [&](const char* champ, std::string& cible) {
     auto it = e.valeurs.find(champ);
@@ -388,14 +388,14 @@ void EcranUtilisateurs::modifier(Contexte& ctx, const Evenement& e) {
 }
 
 void EcranUtilisateurs::saisie(Contexte&, const Evenement& e) {
-  if (formulaire_.ouvert && deCeFormulaire(e)) lireChamps(e);
+  if (formulaire_.ouvert && deCeFormulaire(e)) lireFormulaire(e);
 }
 
 void EcranUtilisateurs::fermer(Contexte& ctx, const Evenement&) { fermerEtRevenir(ctx); }
 
 void EcranUtilisateurs::enregistrer(Contexte& ctx, const Evenement& e) {
   if (!formulaire_.ouvert || !deCeFormulaire(e)) return;
-  lireChamps(e);
+  lireFormulaire(e);
   FicheUtilisateur fiche = formulaire_.fiche;
   fiche.pin = e.champ("pin");
   fiche.pinConfirmation = e.champ("pinConfirmation");
