@@ -111,9 +111,10 @@ using TableActions = std::vector<ActionEcran>;
 // (lireChamps) and runs its handler. Neither step can be replaced by a screen.
 //
 // Lifecycle: the shell calls entrer when the module becomes the one shown
-// (opened from the side bar, or shown again after the lock screen or a
-// sign-in) and quitter when it stops being shown (another module opened, the
-// lock screen, a sign-out), each once per change, before the page is drawn.
+// (opened, or opened again after the lock screen) and quitter when it stops
+// being shown (another module opened, the lock screen, a sign-out), each once
+// per change, before the page is drawn. A page load starts every screen
+// afresh without quitter.
 class EcranModule {
  public:
   virtual ~EcranModule() = default;

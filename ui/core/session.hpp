@@ -90,7 +90,7 @@ class Session {
  private:
   void dispatcher(Contexte& ctx, const Evenement& e);
   // Calls quitter / entrer when the module shown changed (another module, the
-  // lock screen, a sign-in or sign-out).
+  // lock screen, a sign-out).
   void suivreModuleMontre(Contexte& ctx);
   void reinitialiser();
   Environnement& env_;
