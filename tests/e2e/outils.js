@@ -13,6 +13,11 @@
 //   env      extra environment variables for the server
 //   hote     true: host commands write real files (under the temporary HOME)
 //   cles     same as a key map in `avant`
+//   horloge  an ISO instant (HORLOGE_ESSAI, say): the program's clock starts
+//            there and advances with real time, so that numbers such as
+//            REC-2026-000002 and "this month" do not depend on today's date;
+//            default: the machine's clock. `k.maintenant()` is the program's
+//            "now" either way, for fixtures and expected dates.
 //   avant    store keys to write before the start: { key: value } (a value
 //            that is not a text is written as its JSON), or an async function
 //            ({ dossiers, ecrireCle }) => ... that may also prepare files
@@ -34,6 +39,10 @@ const racineProjet = path.resolve(path.dirname(fileURLToPath(import.meta.url)), 
 export const DOSSIER_BUILD = path.resolve(process.env.KOBEL_BUILD || path.join(racineProjet, 'build'));
 export const SERVEUR = path.join(DOSSIER_BUILD, 'kobel-durim-dev');
 export const CHROMIUM = process.env.KOBEL_CHROMIUM || '/usr/bin/chromium';
+
+// The instant browser tests give the program's clock: a Monday afternoon in
+// Niamey (15:00), far from a day's, a month's or a year's change.
+export const HORLOGE_ESSAI = '2026-06-15T14:00:00.000Z';
 
 // Makes the temporary folders of one test user.
 export async function creerDossiers({ donnees } = {}) {
@@ -186,7 +195,7 @@ export async function lancerNavigateur() {
   return chromium.launch({ executablePath: CHROMIUM, headless: true, args });
 }
 
-export async function demarrer({ donnees, env = {}, hote = false, avant, cles } = {}) {
+export async function demarrer({ donnees, env = {}, hote = false, avant, cles, horloge } = {}) {
   avant = avant ?? cles; // `cles`: the same as a key map in `avant`
   const dossiers = await creerDossiers({ donnees });
   const ecrire = (cle, valeur) => ecrireCle(dossiers, cle, valeur, env);
@@ -195,7 +204,9 @@ export async function demarrer({ donnees, env = {}, hote = false, avant, cles } 
   } else if (avant) {
     for (const [cle, valeur] of Object.entries(avant)) await ecrire(cle, valeur);
   }
-  const serveur = await lancerServeur(dossiers, { hote, env });
+  const serveur = await lancerServeur(dossiers, { hote, env, args: horloge ? ['--horloge', horloge] : [] });
+  // Its clock was set just before it printed its address.
+  const decalage = horloge ? Date.parse(horloge) - Date.now() : 0;
   let navigateur;
   try {
     navigateur = await lancerNavigateur();
@@ -220,6 +231,8 @@ export async function demarrer({ donnees, env = {}, hote = false, avant, cles } 
       serveur,
       erreursPage,
       interfaceAffichee: serveur.interfaceAffichee,
+      // The program's "now" (within the few milliseconds of its start).
+      maintenant: () => new Date(Date.now() + decalage),
       ecrireCle: ecrire,
       lireCle: (cle) => (ferme ? lireCle(dossiers, cle, env) : serveur.lireCle(cle)),
       ouvertures: async () => {

@@ -15,6 +15,17 @@ int64_t HorlogeSysteme::maintenantMs() const {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+namespace {
+int64_t msRegulieres() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+HorlogeDecalee::HorlogeDecalee(int64_t depuisMs) : depuisMs_(depuisMs), origine_(msRegulieres()) {}
+
+int64_t HorlogeDecalee::maintenantMs() const { return depuisMs_ + (msRegulieres() - origine_); }
+
 std::vector<unsigned char> SourceCryptographique::octets(size_t n) {
   std::vector<unsigned char> r(n);
   if (n && RAND_bytes(r.data(), static_cast<int>(n)) != 1)

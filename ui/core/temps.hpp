@@ -18,6 +18,19 @@ class HorlogeSysteme : public Horloge {
   int64_t maintenantMs() const override;
 };
 
+// The system's clock set back or forward so that it read `depuisMs` when it
+// was made; it then advances with real time (timers and delays keep working).
+// The development server's --horloge, for the browser tests.
+class HorlogeDecalee : public Horloge {
+ public:
+  explicit HorlogeDecalee(int64_t depuisMs);
+  int64_t maintenantMs() const override;
+
+ private:
+  int64_t depuisMs_;
+  int64_t origine_;  // steady clock's reading when made, in ms
+};
+
 // Fixed clock for tests; avancer() moves it.
 class HorlogeFixe : public Horloge {
  public:
