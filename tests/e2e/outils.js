@@ -40,9 +40,9 @@ export const DOSSIER_BUILD = path.resolve(process.env.KOBEL_BUILD || path.join(r
 export const SERVEUR = path.join(DOSSIER_BUILD, 'kobel-durim-dev');
 export const CHROMIUM = process.env.KOBEL_CHROMIUM || '/usr/bin/chromium';
 
-// The instant browser tests give the program's clock: a Monday afternoon in
-// Niamey (15:00), far from a day's, a month's or a year's change.
-export const HORLOGE_ESSAI = '2026-06-15T14:00:00.000Z';
+// The instant browser tests give the program's clock: a Wednesday afternoon in
+// Niamey (15:00), far from a day's, a week's, a month's or a year's change.
+export const HORLOGE_ESSAI = '2026-06-17T14:00:00.000Z';
 
 // Makes the temporary folders of one test user.
 export async function creerDossiers({ donnees } = {}) {
