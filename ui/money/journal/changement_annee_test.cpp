@@ -14,6 +14,7 @@
 #include "ui/sales/fournisseurs/fournisseurs.hpp"
 #include "ui/sales/inventaire/inventaire.hpp"
 #include "ui/sales/stock/stock.hpp"
+#include "ui/sales/ventes/banc_ventes.hpp"
 #include "ui/sales/ventes/ventes.hpp"
 
 namespace kobel {
@@ -58,17 +59,6 @@ std::string vente(Boutique& s, std::string_view origine) {
   v.mode = std::string(MODE_ESPECES);
   v.origine = std::string(origine);
   return enregistrerVente(s.b.env, v).numero;
-}
-
-// Made once before the table's records: what the customer owes.
-void venteACredit(Boutique& s) {
-  Vente v;
-  v.lignes = {pose(), pose(), pose()};
-  v.total = totalVente(v.lignes);
-  v.mode = std::string(MODE_CREDIT);
-  v.clientId = "c1";
-  v.echeance = "2027-01-31";
-  enregistrerVente(s.b.env, v);
 }
 
 std::string document(Boutique& s, std::string type) {
@@ -126,7 +116,8 @@ TEST(ChangementAnnee, ChaqueNumeroPrendLAnneeLocaleEtRepartA1) {
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.prefixe);
     Boutique s;
-    venteACredit(s);
+    // What the customer owes, made before the table's records.
+    enregistrerVente(s.b.env, essai::venteACredit("", "c1", "", 15000, 0, "2027-01-31"));
     const std::string p = c.prefixe;
     // The morning's record takes the old year's counter past 1 (past 2 for
     // receipts: the credit sale is the first).
