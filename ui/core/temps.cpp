@@ -139,14 +139,6 @@ std::tm partiesLocales(int64_t ms) {
   return tm;
 }
 
-namespace {
-std::string dateAaaaMmJj(const std::tm& tm) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-  return buf;
-}
-}  // namespace
-
 bool estDateSeule(std::string_view t) {
   if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
   for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
@@ -154,7 +146,12 @@ bool estDateSeule(std::string_view t) {
   return true;
 }
 
-std::string dateLocale(int64_t ms) { return dateAaaaMmJj(partiesLocales(ms)); }
+std::string dateLocale(int64_t ms) {
+  const std::tm tm = partiesLocales(ms);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  return buf;
+}
 
 bool midiLocal(const std::string& date, int64_t& ms) {
   int a, m, j;
