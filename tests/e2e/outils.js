@@ -16,8 +16,7 @@
 //   horloge  an ISO instant (HORLOGE_ESSAI, say): the program's clock starts
 //            there and advances with real time, so that numbers such as
 //            REC-2026-000002 and "this month" do not depend on today's date;
-//            default: the machine's clock. `k.maintenant()` is the program's
-//            "now" either way, for fixtures and expected dates.
+//            default: the machine's clock
 //   avant    store keys to write before the start: { key: value } (a value
 //            that is not a text is written as its JSON), or an async function
 //            ({ dossiers, ecrireCle }) => ... that may also prepare files
@@ -205,8 +204,6 @@ export async function demarrer({ donnees, env = {}, hote = false, avant, cles, h
     for (const [cle, valeur] of Object.entries(avant)) await ecrire(cle, valeur);
   }
   const serveur = await lancerServeur(dossiers, { hote, env, args: horloge ? ['--horloge', horloge] : [] });
-  // Its clock was set just before it printed its address.
-  const decalage = horloge ? Date.parse(horloge) - Date.now() : 0;
   let navigateur;
   try {
     navigateur = await lancerNavigateur();
@@ -231,8 +228,6 @@ export async function demarrer({ donnees, env = {}, hote = false, avant, cles, h
       serveur,
       erreursPage,
       interfaceAffichee: serveur.interfaceAffichee,
-      // The program's "now" (within the few milliseconds of its start).
-      maintenant: () => new Date(Date.now() + decalage),
       ecrireCle: ecrire,
       lireCle: (cle) => (ferme ? lireCle(dossiers, cle, env) : serveur.lireCle(cle)),
       ouvertures: async () => {
