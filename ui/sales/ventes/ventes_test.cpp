@@ -5,6 +5,7 @@
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/cles.hpp"
+#include "ui/core/localisation.hpp"
 #include "ui/core/nombres.hpp"
 #include "ui/sales/clients/clients.hpp"
 #include "ui/sales/stock/stock.hpp"
@@ -136,6 +137,27 @@ TEST(Ventes, CompteurLuParUnIndex) {
   std::string plan;
   while (q.ligne()) plan += q.texte(3) + "\n";
   EXPECT_NE(plan.find("ventes_compteurs"), std::string::npos) << plan;
+}
+
+TEST(Ventes, UneSeuleListeDeModes) {
+  struct Cas {
+    std::string mode;
+    bool connu, reglement;
+    std::string anglais;
+  } cas[] = {
+      {"Espèces", true, true, "Cash"},     {"Mobile money", true, true, "Momo"}, {"Banque", true, true, "Bank"},
+      {"Crédit", true, false, "Credit"},   {"Chèque", false, false, "Chèque"},  {"", false, false, ""},
+      {"espèces", false, false, "espèces"},  // stored names match exactly
+  };
+  definirLangue("en", {{"Espèces", "Cash"}, {"Mobile money", "Momo"}, {"Banque", "Bank"}, {"Crédit", "Credit"}});
+  for (const auto& c : cas) {
+    EXPECT_EQ(estModePaiement(c.mode), c.connu) << c.mode;
+    EXPECT_EQ(estModeReglement(c.mode), c.reglement) << c.mode;
+    EXPECT_EQ(libelleModePaiement(c.mode), c.anglais) << c.mode;  // through the translator; unknown as it is
+  }
+  definirLangue("fr", {});
+  ASSERT_EQ(MODES_REGLEMENT.size(), 3u);
+  for (const auto& m : MODES_REGLEMENT) EXPECT_NE(m.nom, MODE_CREDIT);
 }
 
 TEST(Ventes, EnregistrementRefuse) {
