@@ -188,8 +188,6 @@ const bool inscrit = [] {
 
 bool peutModifierEntreprise(Contexte& ctx) { return moduleAutorise(ctx, "parametres"); }
 
-bool dialogueEntrepriseOuvert(Contexte& ctx) { return etat(ctx).ouvert; }
-
 void ouvrirDialogueEntreprise(Contexte& ctx) {
   // The profile is the settings' business: a role that may not open them may
   // not change it either, whatever the page sends.

@@ -817,10 +817,6 @@ std::vector<Mouvement> derniersMouvements(Environnement& env, size_t nombre, std
   return lireLignes(env.stockage.page(CLE_LOG, debut, nombre, filtreMagasin(magasinId)));
 }
 
-size_t nombreMouvements(Environnement& env, std::optional<std::string_view> magasinId) {
-  return env.stockage.compter(CLE_LOG, filtreMagasin(magasinId));
-}
-
 std::shared_ptr<const SyntheseStock> syntheseStock(Environnement& env) {
   Stockage& s = env.stockage;
   CacheSynthese& c = cacheSynthese(s);

@@ -26,30 +26,9 @@ constexpr size_t DERNIERS_MOUVEMENTS = 80;
 
 enum class Genre { Entree, Sortie, Transfert };
 
-struct BrouillonMouvement {
-  Genre genre = Genre::Entree;
-  std::string articleId, titre, unite, magasinId;  // the store acted on
-  std::string quantite, cout, motif = "perte", vers, note;
-  std::string erreur;                          // a message of the whole dialog
-  std::map<std::string, std::string> erreurs;  // field name -> its message
-
-  const std::string& erreurDe(const std::string& champ) const {
-    static const std::string aucune;
-    auto it = erreurs.find(champ);
-    return it == erreurs.end() ? aucune : it->second;
-  }
-
-  void lire(const Evenement& e) {
-    auto prendre = [&](std::string_view nom, std::string& v) {
-      if (e.valeurs.contains(nom)) v = e.champ(nom);
-    };
-    prendre("quantite", quantite);
-    prendre("cout", cout);
-    prendre("motif", motif);
-    prendre("vers", vers);
-    prendre("note", note);
-  }
-};
+// The fields of the movement dialog; its draft also keeps the article
+// ("articleId", its name "titre" and "unite") and the store acted on ("magasinId").
+void lireMouvement(Brouillon& b, const Evenement& e) { b.lire(e, {"quantite", "cout", "motif", "vers", "note"}); }
 
 class EcranStocks : public EcranModule {
  public:
@@ -61,7 +40,7 @@ class EcranStocks : public EcranModule {
     page << barreOutils(magasins);
     page << niveaux(ctx, magasins);
     page << derniersMouvements(ctx, magasins);
-    if (mouvement_) page << dialogueMouvement(ctx, magasins);
+    if (brouillon_) page << dialogueMouvement(ctx, magasins);
     if (nouveauMagasin_) page << dialogueMagasin();
     return page;
   }
@@ -84,7 +63,7 @@ class EcranStocks : public EcranModule {
   }
 
   void echap(Contexte&) override {
-    mouvement_.reset();
+    brouillon_.reset();
     nouveauMagasin_.reset();
   }
 
@@ -95,12 +74,12 @@ class EcranStocks : public EcranModule {
   void ouvrirSortie(Contexte& ctx, const Evenement& e) { ouvrir(ctx, Genre::Sortie, e.cible); }
   void ouvrirTransfert(Contexte& ctx, const Evenement& e) { ouvrir(ctx, Genre::Transfert, e.cible); }
   void brouillon(Contexte& ctx, const Evenement& e) {
-    if (!mouvement_) return;
-    mouvement_->lire(e);
+    if (!brouillon_) return;
+    lireMouvement(*brouillon_, e);
     ctx.sansRendu();
   }
   void fermer(Contexte&, const Evenement&) {
-    mouvement_.reset();
+    brouillon_.reset();
     nouveauMagasin_.reset();
   }
   void ouvrirMagasin(Contexte&, const Evenement&) {
@@ -296,54 +275,53 @@ class EcranStocks : public EcranModule {
       if (a.id == articleId) article = &a;
     if (!article) return;
     auto magasins = lireMagasins(ctx.env);
-    BrouillonMouvement b;
-    b.genre = genre;
-    b.articleId = article->id;
-    b.titre = article->nom;
-    b.unite = article->unite;
-    b.magasinId = magasin_.empty() ? magasins.front().id : magasin_;
-    b.quantite = "";
-    b.cout = valeurChamp(static_cast<double>(article->prixAchat));
+    Brouillon b{{"articleId", article->id},
+                {"titre", article->nom},
+                {"unite", article->unite},
+                {"magasinId", magasin_.empty() ? magasins.front().id : magasin_},
+                {"cout", valeurChamp(static_cast<double>(article->prixAchat))},
+                {"motif", "perte"}};
     for (const auto& m : magasins)
-      if (m.id != b.magasinId) {
-        b.vers = m.id;
+      if (m.id != b["magasinId"]) {
+        b.fixer("vers", m.id);
         break;
       }
-    mouvement_ = b;
+    genre_ = genre;
+    brouillon_ = std::move(b);
   }
 
   Noeud dialogueMouvement(Contexte& ctx, const std::vector<Magasin>& magasins) const {
-    const BrouillonMouvement& b = *mouvement_;
-    const double niveauIci = syntheseStock(ctx.env)->niveau(b.articleId, std::string_view(b.magasinId));
-    const std::string unite = b.unite.empty() ? "" : " " + b.unite;
+    const Brouillon& b = *brouillon_;
+    const double niveauIci = syntheseStock(ctx.env)->niveau(b["articleId"], std::string_view(b["magasinId"]));
+    const std::string unite = b["unite"].empty() ? "" : " " + b["unite"];
     Noeud form = el("form", "formulaire").surEnvoi("stocks.enregistrer").surSaisie("stocks.brouillon");
     form.surChangement("stocks.brouillon").attr("autocomplete", "off");
-    const Magasin* ici = trouverMagasin(magasins, b.magasinId);
+    const Magasin* ici = trouverMagasin(magasins, b["magasinId"]);
     form << (el("p", "indication").testid("magasin-du-mouvement")
              << traduire("Magasin : {1} · en stock : {2}"_fr,
-                         {{"1", ici ? nomMagasin(*ici) : b.magasinId}, {"2", formatNombre(niveauIci) + unite}}));
+                         {{"1", ici ? nomMagasin(*ici) : b["magasinId"]}, {"2", formatNombre(niveauIci) + unite}}));
     Noeud grille = el("div", "grille-champs");
-    grille << champ("Quantité"_fr, saisieNombre("quantite", b.quantite).attr("required").attr("autofocus"),
+    grille << champ("Quantité"_fr, saisieNombre("quantite", b["quantite"]).attr("required").attr("autofocus"),
                     b.erreurDe("quantite"));
-    if (b.genre == Genre::Entree) {
-      grille << champ("Coût unitaire (FCFA)"_fr, saisieNombre("cout", b.cout), b.erreurDe("cout"));
-    } else if (b.genre == Genre::Sortie) {
+    if (genre_ == Genre::Entree) {
+      grille << champ("Coût unitaire (FCFA)"_fr, saisieNombre("cout", b["cout"]), b.erreurDe("cout"));
+    } else if (genre_ == Genre::Sortie) {
       Noeud motif("select");
       motif.attr("name", "motif");
       for (auto m : MOTIFS_SORTIE)
-        motif << (Noeud("option").attr("value", std::string(m)).attrSi(m == b.motif, "selected") << libelleMouvement(m));
+        motif << (Noeud("option").attr("value", std::string(m)).attrSi(m == b["motif"], "selected") << libelleMouvement(m));
       grille << champ("Motif"_fr, motif);
     } else {
       Noeud vers("select");
       vers.attr("name", "vers");
       for (const auto& m : magasins)
-        if (m.id != b.magasinId)
-          vers << (Noeud("option").attr("value", m.id).attrSi(m.id == b.vers, "selected").sansTraduction() << nomMagasin(m));
+        if (m.id != b["magasinId"])
+          vers << (Noeud("option").attr("value", m.id).attrSi(m.id == b["vers"], "selected").sansTraduction() << nomMagasin(m));
       grille << champ("Vers le magasin"_fr, vers, b.erreurDe("vers"));
     }
-    grille << champ("Note"_fr, saisie("text", "note", b.note), b.erreurDe("note")).classe("pleine-largeur");
+    grille << champ("Note"_fr, saisie("text", "note", b["note"]), b.erreurDe("note")).classe("pleine-largeur");
     form << std::move(grille);
-    if (b.genre == Genre::Entree)
+    if (genre_ == Genre::Entree)
       form << (el("p", "indication")
                << "Pour un achat à un fournisseur (avec dette ou paiement), utilisez plutôt Fournisseurs → Nouvel achat."_fr);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
@@ -351,7 +329,7 @@ class EcranStocks : public EcranModule {
     actions << bouton("Annuler"_fr, "stocks.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer le mouvement"_fr);
     form << std::move(actions);
-    return fenetreDialogue("STOCK"_fr, b.titre, std::move(form), "dialogue-mouvement", "stocks.fermer");
+    return fenetreDialogue("STOCK"_fr, b["titre"], std::move(form), "dialogue-mouvement", "stocks.fermer");
   }
 
   Noeud dialogueMagasin() const {
@@ -371,41 +349,41 @@ class EcranStocks : public EcranModule {
   }
 
   void enregistrer(Contexte& ctx, const Evenement& e) {
-    if (!mouvement_) return;
-    BrouillonMouvement& b = *mouvement_;
-    b.lire(e);
-    b.erreur.clear();
-    b.erreurs.clear();
-    LectureNombre lue = lireQuantite(b.quantite);
-    if (!lue) b.erreurs["quantite"] = lue.erreur;
-    LectureNombre cout = b.genre == Genre::Entree ? lireMontant(b.cout) : LectureNombre{};
-    if (!cout) b.erreurs["cout"] = cout.erreur;
+    if (!brouillon_) return;
+    Brouillon& b = *brouillon_;
+    lireMouvement(b, e);
+    b.effacerErreurs();
+    LectureNombre lue = lireQuantite(b["quantite"]);
+    if (!lue) b.refuser("quantite", lue.erreur);
+    LectureNombre cout = genre_ == Genre::Entree ? lireMontant(b["cout"]) : LectureNombre{};
+    if (!cout) b.refuser("cout", cout.erreur);
     if (!b.erreurs.empty()) return;
     const double quantite = std::fabs(lue.valeur);
     // A refused write also makes the whole event fail: nothing stays written.
     if (!ecrireDepuisDialogue(
             [&] {
-              if (b.genre == Genre::Entree) {
-                mouvementManuel(ctx.env, b.articleId, b.magasinId, quantite, "initial", cout.valeur,
-                                rogner(b.note).empty() ? "Entrée de stock" : b.note);
-              } else if (b.genre == Genre::Sortie) {
+              if (genre_ == Genre::Entree) {
+                mouvementManuel(ctx.env, b["articleId"], b["magasinId"], quantite, "initial", cout.valeur,
+                                rogner(b["note"]).empty() ? "Entrée de stock" : b["note"]);
+              } else if (genre_ == Genre::Sortie) {
                 std::string motif = "perte";
                 for (auto m : MOTIFS_SORTIE)
-                  if (m == b.motif) motif = std::string(m);
-                mouvementManuel(ctx.env, b.articleId, b.magasinId, -quantite, motif, 0, b.note);
+                  if (m == b["motif"]) motif = std::string(m);
+                mouvementManuel(ctx.env, b["articleId"], b["magasinId"], -quantite, motif, 0, b["note"]);
               } else {
-                transfererStock(ctx.env, b.articleId, b.magasinId, b.vers, quantite, b.note);
+                transfererStock(ctx.env, b["articleId"], b["magasinId"], b["vers"], quantite, b["note"]);
               }
             },
-            {"quantite", "cout", "vers", "note"}, b.erreurs, b.erreur))
+            {"quantite", "cout", "vers", "note"}, b))
       return;
-    mouvement_.reset();
+    brouillon_.reset();
     ctx.notifier(tr("Mouvement enregistré"_fr));
   }
 
   std::string magasin_;  // "" = every store
   size_t limite_ = LIGNES_PAR_PAGE;  // rows drawn; the rest comes with "Afficher plus"
-  std::optional<BrouillonMouvement> mouvement_;
+  std::optional<Brouillon> brouillon_;  // the movement dialog, as typed
+  Genre genre_ = Genre::Entree;          // what it records
   std::optional<std::string> nouveauMagasin_;  // the new-store dialog, with the name typed
   std::string erreurMagasin_;                 // the message under that name
 };
