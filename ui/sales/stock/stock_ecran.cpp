@@ -13,6 +13,7 @@
 #include "ui/core/modules.hpp"
 #include "ui/core/nombres.hpp"
 #include "ui/core/session.hpp"
+#include "ui/core/vues.hpp"
 #include "ui/sales/catalogue/catalogue.hpp"
 #include "ui/core/composants.hpp"
 #include "ui/core/outils_texte.hpp"
@@ -198,34 +199,11 @@ class EcranStocks : public EcranModule {
     return section;
   }
 
-  // The catalogue's positions by article id, made once per change of the
-  // catalogue rather than at every render.
-  static const std::unordered_map<std::string, size_t>& articlesParId(Environnement& env,
-                                                                      const std::vector<Article>& articles) {
-    struct Cache {
-      uint64_t generation = 0;
-      size_t taille = 0;
-      std::unordered_map<std::string, size_t> parId;
-    };
-    std::any& a = env.stockage.memoire("stocks:articles-par-id");
-    if (!a.has_value()) a = std::make_shared<Cache>();
-    Cache& c = *std::any_cast<std::shared_ptr<Cache>&>(a);
-    uint64_t g = env.stockage.generation(cle::articles);
-    if (c.generation != g || c.taille != articles.size() || c.parId.empty()) {
-      c.parId.clear();
-      for (size_t i = 0; i < articles.size(); ++i) c.parId.emplace(articles[i].id, i);
-      c.generation = g;
-      c.taille = articles.size();
-    }
-    return c.parId;
-  }
-
   Noeud derniersMouvements(Contexte& ctx, const std::vector<Magasin>& magasins) const {
     const auto magasin = filtre();
     // Only the rows shown are read, through the store column of the log.
     const std::vector<Mouvement> page = kobel::derniersMouvements(ctx.env, DERNIERS_MOUVEMENTS, magasin);
-    auto articles = lireArticles(ctx.env);
-    const auto& parId = articlesParId(ctx.env, *articles);
+    auto articles = VueCollection<Article>::indexee(ctx.env, cle::articles);
     std::unordered_map<std::string_view, std::string> noms;
     for (const auto& m : magasins) noms.emplace(m.id, nomMagasin(m));
 
@@ -235,11 +213,8 @@ class EcranStocks : public EcranModule {
       ++n;
       Noeud ligne("tr");
       ligne << (el("td") << formatJourHeure(m.date));
-      const Article* a = nullptr;
-      if (auto i = parId.find(m.articleId); i != parId.end() && i->second < articles->size()) {
-        a = &(*articles)[i->second];
-        if (a->id != m.articleId || !a->actif || !a->estStocke()) a = nullptr;
-      }
+      const Article* a = articles.trouver(m.articleId);
+      if (a && (!a->actif || !a->estStocke())) a = nullptr;
       ligne << (el("td").sansTraduction() << (a ? a->nom : m.articleId));
       std::string genre = libelleMouvement(m.type);
       if (magasins.size() > 1) {
