@@ -53,15 +53,24 @@ struct Brouillon {
 
   // Takes, among `noms`, the fields the event carries: a field it does not
   // carry keeps its text (an event of one field, a form drawn without it).
-  void lire(const Evenement& e, std::initializer_list<std::string_view> noms) {
-    for (std::string_view n : noms)
-      if (e.valeurs.contains(n)) fixer(n, e.champ(n));
+  void lire(const Evenement& e, std::initializer_list<std::string_view> noms) { lireNoms(e, noms); }
+  // The same with the names in a table of the screen (std::array of string_view).
+  template <class Noms>
+  void lire(const Evenement& e, const Noms& noms) {
+    lireNoms(e, noms);
   }
   // A checkbox the event carries, kept as "1" or "".
   void lireCoche(const Evenement& e, std::string_view nom) {
     if (e.valeurs.contains(nom)) fixer(nom, e.coche(nom) ? "1" : "");
   }
   bool coche(std::string_view nom) const { return !(*this)[nom].empty(); }
+
+ private:
+  template <class Noms>
+  void lireNoms(const Evenement& e, const Noms& noms) {
+    for (std::string_view n : noms)
+      if (e.valeurs.contains(n)) fixer(n, e.champ(n));
+  }
 };
 
 inline const std::string& erreurDuChamp(const Brouillon& b, std::string_view champ) { return b.erreurDe(champ); }
