@@ -198,7 +198,7 @@ TEST(EcranUtilisateurs, UnPinNeSuitJamaisUnAutreFormulaire) {
   // nothing on Awa.
   b.envoyer("utilisateurs.nouveau");
   Json nouvelle = fiche("Issa", "Ali", "ali", "Propriétaire", "4321", "4321");
-  nouvelle["formulaire"] = numero(b.envoyer("utilisateurs.saisie", nouvelle));
+  nouvelle["formulaire"] = numero(b.envoyer("utilisateurs.brouillon", nouvelle));
   std::string numeroAwa = numero(b.envoyer("utilisateurs.modifier", Json::object(), awa));
   auto r = b.envoyer("utilisateurs.enregistrer", nouvelle);
   EXPECT_TRUE(contient(r, "value=\"awa\""));  // Awa's form stays open, as it was
