@@ -119,7 +119,7 @@ Noeud interrupteurAuto(Contexte& ctx, const EtatSauvegarde& e) {
 Noeud formulaireSauvegarde(const EtatSauvegarde& e) {
   bool bloque = e.bloque();
   Noeud f = el("form", "formulaire-sauvegarde");
-  f.surEnvoi("sauvegarde.sauvegarder").surSaisie("sauvegarde.saisie").attr("autocomplete", "off");
+  f.surEnvoi("sauvegarde.sauvegarder").surSaisie("sauvegarde.brouillon").attr("autocomplete", "off");
   Noeud champ("input");
   champ.attr("type", "password").attr("name", "motDePasse").attr("placeholder", "Mot de passe (facultatif)"_fr);
   champ.attr("autocomplete", "new-password").testid("mdp-sauvegarde").attr("value", e.motDePasse);
@@ -373,7 +373,7 @@ struct ActionSauvegarde {
   void (*faire)(Contexte&, EtatSauvegarde&, const Evenement&);
 };
 const ActionSauvegarde ACTIONS[] = {
-    {"saisie", true,
+    {"brouillon", true,
      [](Contexte&, EtatSauvegarde& e, const Evenement& ev) {
        if (!e.bloque()) e.motDePasse = ev.champ("motDePasse");
      }},

@@ -904,7 +904,7 @@ TEST(SectionSauvegardes, CartesBoutonEtDossier) {
   EXPECT_TRUE(contient(section(b), "data-testid=\"donnees-actuelles\">1\u202F234</strong>"));
 
   // Typing a password changes the button; a short one is refused on the status line.
-  b.envoyer("sauvegarde.saisie", Json{{"motDePasse", "abc"}});
+  b.envoyer("sauvegarde.brouillon", Json{{"motDePasse", "abc"}});
   EXPECT_TRUE(contient(section(b), "🔒 Sauvegarder avec mot de passe"));
   b.envoyer("sauvegarde.sauvegarder", Json{{"motDePasse", "abcdefg"}});
   h = section(b);
