@@ -57,7 +57,6 @@ class EcranStocks : public EcranModule {
         {"enregistrer", OUVRIR_LE_MODULE, &EcranStocks::enregistrer},
         {"fermer", OUVRIR_LE_MODULE, &EcranStocks::fermer},
         {"nouveau-magasin", OUVRIR_LE_MODULE, &EcranStocks::ouvrirMagasin},
-        {"nom-magasin", OUVRIR_LE_MODULE, &EcranStocks::nomMagasinSaisi},
         {"creer-magasin", OUVRIR_LE_MODULE, &EcranStocks::creerMagasinSaisi},
     };
     return &table;
@@ -74,9 +73,11 @@ class EcranStocks : public EcranModule {
   void ouvrirEntree(Contexte& ctx, const Evenement& e) { ouvrir(ctx, Genre::Entree, e.cible); }
   void ouvrirSortie(Contexte& ctx, const Evenement& e) { ouvrir(ctx, Genre::Sortie, e.cible); }
   void ouvrirTransfert(Contexte& ctx, const Evenement& e) { ouvrir(ctx, Genre::Transfert, e.cible); }
+  // Typing in the movement or the new-store dialog.
   void brouillon(Contexte& ctx, const Evenement& e) {
-    if (!brouillon_) return;
-    lireMouvement(*brouillon_, e);
+    if (brouillon_) lireMouvement(*brouillon_, e);
+    else if (nouveauMagasin_) nouveauMagasin_->lire(e, {"nom"});
+    else return;
     ctx.sansRendu();
   }
   void fermer(Contexte&, const Evenement&) {
@@ -84,26 +85,21 @@ class EcranStocks : public EcranModule {
     nouveauMagasin_.reset();
   }
   void ouvrirMagasin(Contexte&, const Evenement&) {
-    nouveauMagasin_ = std::string();
-    erreurMagasin_.clear();
-  }
-  void nomMagasinSaisi(Contexte& ctx, const Evenement& e) {
-    if (!nouveauMagasin_) return;
-    nouveauMagasin_ = e.champ("nom");
-    ctx.sansRendu();
+    nouveauMagasin_ = Brouillon{};
   }
   void creerMagasinSaisi(Contexte& ctx, const Evenement& e) {
     if (!nouveauMagasin_) return;
-    nouveauMagasin_ = e.champ("nom");
+    Brouillon& b = *nouveauMagasin_;
+    b.lire(e, {"nom"});
+    b.effacerErreurs();
     Magasin m;
     try {
-      m = creerMagasin(ctx.env, *nouveauMagasin_);
+      m = creerMagasin(ctx.env, b["nom"]);
     } catch (const ErreurChamp& err) {
-      erreurMagasin_ = err.what();  // shown under the name
+      b.refuser("nom", err.what());  // shown under the name
       return;
     }
     nouveauMagasin_.reset();
-    erreurMagasin_.clear();
     ctx.notifier(traduire("Magasin créé : {1}"_fr, {{"1", m.nom}}));
   }
 
@@ -308,14 +304,14 @@ class EcranStocks : public EcranModule {
   }
 
   Noeud dialogueMagasin() const {
-    Noeud form = el("form", "formulaire").surEnvoi("stocks.creer-magasin").surSaisie("stocks.nom-magasin");
+    Noeud form = el("form", "formulaire").surEnvoi("stocks.creer-magasin").surSaisie("stocks.brouillon");
     form.attr("autocomplete", "off");
     form << champ("Nom du magasin"_fr,
-                  saisie("text", "nom", *nouveauMagasin_)
+                  saisie("text", "nom", (*nouveauMagasin_)["nom"])
                       .attr("required")
                       .attr("autofocus")
                       .attr("placeholder", "Ex. Boutique du marché, dépôt"_fr),
-                  erreurMagasin_);
+                  nouveauMagasin_->erreurDe("nom"));
     Noeud actions = el("div", "actions");
     actions << bouton("Annuler"_fr, "stocks.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Créer"_fr);
@@ -359,8 +355,7 @@ class EcranStocks : public EcranModule {
   size_t limite_ = LIGNES_PAR_PAGE;  // rows drawn; the rest comes with "Afficher plus"
   std::optional<Brouillon> brouillon_;  // the movement dialog, as typed
   Genre genre_ = Genre::Entree;          // what it records
-  std::optional<std::string> nouveauMagasin_;  // the new-store dialog, with the name typed
-  std::string erreurMagasin_;                 // the message under that name
+  std::optional<Brouillon> nouveauMagasin_;  // the new-store dialog: the name typed, its message
 };
 
 const bool inscrit = inscrireEcran("stocks", [] { return std::make_unique<EcranStocks>(); });
