@@ -465,10 +465,7 @@ Inventaire validerInventaire(Environnement& env, const std::string& inventaireId
     const Lu& lu = exigerEnCours(env, inventaireId);
     v = *lu.inventaire;
     auto stock = syntheseStock(env);
-    auto articles = lireArticles(env);
-    std::unordered_map<std::string_view, const Article*> parId;
-    parId.reserve(articles->size());
-    for (const auto& a : *articles) parId.emplace(a.id, &a);
+    auto articles = VueCollection<Article>::indexee(env, cle::articles);
     const SyntheseStock::Portee portee = stock->portee(std::string_view(v.magasinId));
     // Sales and purchases made during the count are taken into account.
     for (auto& l : v.lignes)
@@ -477,8 +474,8 @@ Inventaire validerInventaire(Environnement& env, const std::string& inventaireId
     std::vector<Mouvement> lot;
     for (const auto& e : ecartsInventaire(v)) {
       // An article made a service since the opening moves no more stock.
-      auto a = parId.find(e.articleId);
-      if (a != parId.end() && !a->second->estStocke()) continue;
+      const Article* a = articles.trouver(e.articleId);
+      if (a && !a->estStocke()) continue;
       Mouvement m;
       m.articleId = e.articleId;
       m.magasinId = v.magasinId;
