@@ -100,7 +100,7 @@ Noeud dialogue(Contexte& ctx) {
   if (const std::string& erreur = etat(ctx).brouillon.erreur; !erreur.empty())
     f << (el("p", "message-erreur pleine-largeur").role("alert") << erreur);
   Noeud actions = el("div", "actions pleine-largeur");
-  actions << bouton("Annuler"_fr, "entreprise.annuler").classe("bouton-secondaire");
+  actions << bouton("Annuler"_fr, "entreprise.fermer").classe("bouton-secondaire");
   actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
   f << std::move(actions);
   return fenetreDialogue("CONFIGURATION"_fr, tr("Votre entreprise"_fr), std::move(f), "dialogue-entreprise",
@@ -159,7 +159,6 @@ std::vector<ExtensionsCoquille::ActionCoquille> actionsEntreprise() {
       {"ouvrir", OUVRIR_LE_MODULE, [](Contexte& ctx, const Evenement&) { ouvrirDialogueEntreprise(ctx); }},
       {"brouillon", OUVRIR_LE_MODULE, dansLeDialogue(appliquerSaisie)},
       {"enregistrer", OUVRIR_LE_MODULE, dansLeDialogue(enregistrer)},
-      {"annuler", OUVRIR_LE_MODULE, dansLeDialogue([](Contexte& ctx, const Evenement&) { fermer(ctx); })},
       {"fermer", OUVRIR_LE_MODULE, dansLeDialogue([](Contexte& ctx, const Evenement&) { fermer(ctx); })},
   };
 }

@@ -1069,7 +1069,7 @@ TEST(SectionSauvegarde, ActionInconnueRefusee) {
   auto r = b.envoyer("sauvegarde.inventee");
   EXPECT_EQ(essai::Banc::effets(r, "alerte"),
             std::vector<std::string>{"Action refusée : votre rôle ne permet pas cette opération."});
-  EXPECT_TRUE(essai::Banc::effets(b.envoyer("sauvegarde.annuler"), "alerte").empty());
+  EXPECT_TRUE(essai::Banc::effets(b.envoyer("sauvegarde.fermer"), "alerte").empty());
 }
 
 }  // namespace kobel

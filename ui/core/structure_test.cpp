@@ -61,7 +61,7 @@ TEST(DialogueEntreprise, SaisieEnDirectAnnulerNEcritRien) {
   EXPECT_TRUE(contient(r, "Boutique Sa</span> · "));  // the top bar follows too
   EXPECT_FALSE(contient(r, "Bienvenue dans ZAMBU KOLI"));
 
-  r = b.envoyer("entreprise.annuler", champs("Boutique Salama"));
+  r = b.envoyer("entreprise.fermer", champs("Boutique Salama"));
   EXPECT_FALSE(contient(r, "dialogue-entreprise"));
   EXPECT_TRUE(contient(r, ">Boutique Sa<"));  // the typed name stays shown...
   EXPECT_FALSE(b.stockage.lireTexte(CLE_STRUCTURE));

@@ -33,10 +33,10 @@ class EcranUtilisateurs : public EcranModule {
         {"nouveau", OUVRIR_LE_MODULE, &EcranUtilisateurs::nouveau},
         {"modifier", OUVRIR_LE_MODULE, &EcranUtilisateurs::modifier},
         {"brouillon", OUVRIR_LE_MODULE, &EcranUtilisateurs::brouillon},
-        {"annuler", OUVRIR_LE_MODULE, &EcranUtilisateurs::annuler},
+        {"fermer", OUVRIR_LE_MODULE, &EcranUtilisateurs::fermer},
         {"enregistrer", OUVRIR_LE_MODULE, &EcranUtilisateurs::enregistrer},
         {"basculer", OUVRIR_LE_MODULE, &EcranUtilisateurs::basculer},
-        {"recherche", OUVRIR_LE_MODULE, &EcranUtilisateurs::chercher},
+        {"chercher", OUVRIR_LE_MODULE, &EcranUtilisateurs::chercher},
         {"filtre", OUVRIR_LE_MODULE, &EcranUtilisateurs::filtrer},
         {"gerant-salaires", OUVRIR_LE_MODULE, &EcranUtilisateurs::gerantSalaires},
         {"delai", OUVRIR_LE_MODULE, &EcranUtilisateurs::delai},
@@ -83,7 +83,7 @@ class EcranUtilisateurs : public EcranModule {
   void nouveau(Contexte& ctx, const Evenement& e);
   void modifier(Contexte& ctx, const Evenement& e);
   void brouillon(Contexte& ctx, const Evenement& e);
-  void annuler(Contexte& ctx, const Evenement& e);
+  void fermer(Contexte& ctx, const Evenement& e);
   void enregistrer(Contexte& ctx, const Evenement& e);
   void basculer(Contexte& ctx, const Evenement& e);
   void chercher(Contexte& ctx, const Evenement& e);
@@ -91,7 +91,7 @@ class EcranUtilisateurs : public EcranModule {
   void gerantSalaires(Contexte& ctx, const Evenement& e);
   void delai(Contexte& ctx, const Evenement& e);
   void codeNote(Contexte& ctx, const Evenement& e);
-  void lireChamps(const Evenement& e);
+  void lireFormulaire(const Evenement& e);
   // The event comes from the form now open (an event without the number, from
   // a caller that does not send it, is taken as such).
   bool deCeFormulaire(const Evenement& e) const {
@@ -208,7 +208,7 @@ Noeud EcranUtilisateurs::registre(const std::vector<Utilisateur>& liste) {
   Noeud l1 = el("label", "recherche");
   Noeud champ("input");
   champ.attr("type", "search").attr("name", "recherche").attr("value", recherche_).sansTraduction();
-  champ.attr("placeholder", "Rechercher un nom, un identifiant, une structure..."_fr).surSaisie("utilisateurs.recherche");
+  champ.attr("placeholder", "Rechercher un nom, un identifiant, une structure..."_fr).surSaisie("utilisateurs.chercher");
   l1 << (el("span") << "Rechercher un utilisateur"_fr) << champ;
   Noeud l2 = el("label");
   Noeud choix("select");
@@ -320,7 +320,7 @@ Noeud EcranUtilisateurs::formulaire() {
   if (!f.erreur.empty())
     form << (el("p", "message-erreur pleine-largeur").role("alert").testid("erreur-utilisateur") << f.erreur);
   Noeud actions = el("div", "actions pleine-largeur");
-  actions << bouton("Annuler"_fr, "utilisateurs.annuler").classe("bouton-secondaire");
+  actions << bouton("Annuler"_fr, "utilisateurs.fermer").classe("bouton-secondaire");
   actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
   form << std::move(actions);
   s << std::move(form);
@@ -351,7 +351,7 @@ Noeud EcranUtilisateurs::rendre(Contexte& ctx) {
 
 // ---- events ------------------------------------------------------------------------
 
-void EcranUtilisateurs::lireChamps(const Evenement& e) {
+void EcranUtilisateurs::lireFormulaire(const Evenement& e) {
   Brouillon& f = formulaire_.brouillon;
   f.lire(e, {"nom", "prenom", "identifiant", "fonction", "structure"});
   if (e.valeurs.contains("role") && roleExiste(e.champ("role"))) f.fixer("role", e.champ("role"));
@@ -378,14 +378,14 @@ void EcranUtilisateurs::modifier(Contexte& ctx, const Evenement& e) {
 }
 
 void EcranUtilisateurs::brouillon(Contexte&, const Evenement& e) {
-  if (formulaire_.ouvert && deCeFormulaire(e)) lireChamps(e);
+  if (formulaire_.ouvert && deCeFormulaire(e)) lireFormulaire(e);
 }
 
-void EcranUtilisateurs::annuler(Contexte& ctx, const Evenement&) { fermerEtRevenir(ctx); }
+void EcranUtilisateurs::fermer(Contexte& ctx, const Evenement&) { fermerEtRevenir(ctx); }
 
 void EcranUtilisateurs::enregistrer(Contexte& ctx, const Evenement& e) {
   if (!formulaire_.ouvert || !deCeFormulaire(e)) return;
-  lireChamps(e);
+  lireFormulaire(e);
   Brouillon& b = formulaire_.brouillon;
   b.effacerErreurs();
   FicheUtilisateur fiche;

@@ -66,7 +66,7 @@ class EcranVentes : public EcranModule {
         {"onglet", OUVRIR_LE_MODULE, &EcranVentes::changerOnglet},
         {"periode", OUVRIR_LE_MODULE, &EcranVentes::changerPeriode},
         {"chercher", OUVRIR_LE_MODULE, &EcranVentes::chercher},
-        {"plus", OUVRIR_LE_MODULE, &EcranVentes::plus},
+        {"page-suivante", OUVRIR_LE_MODULE, &EcranVentes::plus},
         {"recu", OUVRIR_LE_MODULE, &EcranVentes::recu},
         {"facture", OUVRIR_LE_MODULE, &EcranVentes::facture},
         {"exporter", OUVRIR_LE_MODULE, &EcranVentes::exporter},
@@ -141,7 +141,7 @@ class EcranVentes : public EcranModule {
       carte << (el("p", "liste-vide") << "Aucune vente sur cette période."_fr);
       return carte;
     }
-    const bool peutAnnuler = peutFaire(ctx, "annuler");
+    const bool peutAnnuler = peutFaire(ctx, DROIT_ANNULER);
     Noeud tete("tr");
     tete << (el("th") << "Numéro"_fr) << (el("th") << "Date"_fr) << (el("th") << "Client"_fr)
          << (el("th") << "Articles"_fr) << (el("th", "nombre") << "Total"_fr) << (el("th", "nombre") << "Reste dû"_fr)
@@ -154,10 +154,10 @@ class EcranVentes : public EcranModule {
       Noeud suite = el("div", "suite-liste").testid("suite-liste");
       suite << (el("span") << traduire("{1} ventes affichées ; d'autres correspondent à la recherche."_fr,
                                        {{"1", formatNombre(static_cast<double>(page.ventes.size()))}}));
-      suite << bouton("Afficher plus"_fr, "ventes-achats.plus").classe("bouton-secondaire");
+      suite << bouton("Afficher plus"_fr, "ventes-achats.page-suivante").classe("bouton-secondaire");
       carte << std::move(suite);
     } else if (page.total > page.ventes.size()) {
-      carte << suiteDeLaListe(page.ventes.size(), page.total, "ventes-achats.plus");
+      carte << suiteDeLaListe(page.ventes.size(), page.total, "ventes-achats.page-suivante");
     }
     return carte;
   }

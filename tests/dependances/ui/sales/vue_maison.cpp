@@ -1,5 +1,5 @@
 // A module keeping its own cache in the store object: refused.
-#include "ui/core/stockage.hpp"
-void lire(kobel::Stockage& s) {
+// (It includes nothing: the planted includes are elsewhere.)
+void lire(Stockage& s) {
   auto& a = s.memoire("vue-maison");
 }
