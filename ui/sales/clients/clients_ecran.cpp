@@ -2,6 +2,7 @@
 // customers with what they owe, and the dialogs of a customer, a payment and
 // a customer's history; the write-off prompt and the statement of account.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 
@@ -24,36 +25,12 @@ namespace kobel {
 
 namespace {
 
-struct BrouillonClient {
-  std::string id;  // empty for a new customer
-  std::string nom, telephone, adresse, plafond = "0", note;
-  std::string erreur;
-  std::map<std::string, std::string> erreurs;
-
-  void lire(const Evenement& e) {
-    auto prendre = [&](std::string_view n, std::string& v) {
-      if (e.valeurs.contains(n)) v = e.champ(n);
-    };
-    prendre("nom", nom);
-    prendre("telephone", telephone);
-    prendre("adresse", adresse);
-    prendre("plafond", plafond);
-    prendre("note", note);
-  }
-};
-
-struct BrouillonPaiement {
-  std::string clientId;
-  std::string montant;
-  std::string mode = std::string(MODE_ESPECES);
-  std::string erreur;
-  std::map<std::string, std::string> erreurs;
-
-  void lire(const Evenement& e) {
-    if (e.valeurs.contains("montant")) montant = e.champ("montant");
-    if (e.valeurs.contains("mode")) mode = e.champ("mode");
-  }
-};
+// The two forms of the screen. The customer's draft also keeps the id of the
+// customer edited ("id", empty for a new one), the payment's the customer
+// paying ("clientId").
+enum class Formulaire { Client, Paiement };
+constexpr std::array<std::string_view, 5> CHAMPS_CLIENT = {"nom", "telephone", "adresse", "plafond", "note"};
+constexpr std::array<std::string_view, 2> CHAMPS_PAIEMENT = {"montant", "mode"};
 
 std::string montant(int64_t m) { return formatMontant(m); }
 
@@ -72,8 +49,8 @@ class EcranClients : public EcranModule {
     page << chiffres(*clients, *positions);
     page << barreOutils();
     page << tableau(ctx, *clients, *positions);
-    if (client_) page << dialogueClient();
-    if (paiement_) page << dialoguePaiement(*clients, *positions);
+    if (ouvert(Formulaire::Client)) page << dialogueClient();
+    if (ouvert(Formulaire::Paiement)) page << dialoguePaiement(*clients, *positions);
     if (detail_) page << dialogueDetail(ctx, *clients);
     return page;
   }
@@ -85,10 +62,9 @@ class EcranClients : public EcranModule {
         {"page-suivante", OUVRIR_LE_MODULE, &EcranClients::plus},
         {"nouveau", OUVRIR_LE_MODULE, &EcranClients::nouveau},
         {"modifier", OUVRIR_LE_MODULE, &EcranClients::modifier},
-        {"brouillon", OUVRIR_LE_MODULE, &EcranClients::brouillonClient},
+        {"brouillon", OUVRIR_LE_MODULE, &EcranClients::brouillon},
         {"enregistrer", OUVRIR_LE_MODULE, &EcranClients::enregistrer},
         {"encaisser", OUVRIR_LE_MODULE, &EcranClients::encaisser},
-        {"brouillon-paiement", OUVRIR_LE_MODULE, &EcranClients::brouillonPaiement},
         {"enregistrer-paiement", OUVRIR_LE_MODULE, &EcranClients::payer},
         {"detail", OUVRIR_LE_MODULE, &EcranClients::ouvrirDetail},
         {"page-suivante-detail", OUVRIR_LE_MODULE, &EcranClients::plusDetail},
@@ -116,8 +92,7 @@ class EcranClients : public EcranModule {
   void plus(Contexte&, const Evenement&) { limite_ += LIGNES_PAR_PAGE; }
   void fermer(Contexte&, const Evenement&) { fermerTout(); }
   void fermerTout() {
-    client_.reset();
-    paiement_.reset();
+    brouillon_.reset();
     detail_.reset();
   }
 
@@ -233,7 +208,7 @@ class EcranClients : public EcranModule {
 
   void nouveau(Contexte&, const Evenement&) {
     fermerTout();
-    client_ = BrouillonClient{};
+    ouvrir(Formulaire::Client, Brouillon{{"plafond", "0"}});
   }
 
   void modifier(Contexte& ctx, const Evenement& e) {
@@ -241,69 +216,76 @@ class EcranClients : public EcranModule {
     const Client* c = trouverClient(*clients, e.cible);
     if (!c) return;
     fermerTout();
-    BrouillonClient b;
-    b.id = c->id;
-    b.nom = c->nom;
-    b.telephone = c->telephone;
-    b.adresse = c->adresse;
-    b.plafond = valeurChamp(static_cast<double>(c->plafond));
-    b.note = c->note;
-    client_ = std::move(b);
+    ouvrir(Formulaire::Client, Brouillon{{"id", c->id},
+                                         {"nom", c->nom},
+                                         {"telephone", c->telephone},
+                                         {"adresse", c->adresse},
+                                         {"plafond", valeurChamp(static_cast<double>(c->plafond))},
+                                         {"note", c->note}});
   }
 
-  void brouillonClient(Contexte& ctx, const Evenement& e) {
-    if (client_) client_->lire(e);
+  // Typing in either form.
+  void brouillon(Contexte& ctx, const Evenement& e) {
+    if (Brouillon* b = ouvert(Formulaire::Client)) b->lire(e, CHAMPS_CLIENT);
+    if (Brouillon* b = ouvert(Formulaire::Paiement)) b->lire(e, CHAMPS_PAIEMENT);
     ctx.sansRendu();
   }
 
+  void ouvrir(Formulaire f, Brouillon b) {
+    formulaire_ = f;
+    brouillon_ = std::move(b);
+  }
+  Brouillon* ouvert(Formulaire f) { return brouillon_ && formulaire_ == f ? &*brouillon_ : nullptr; }
+  const Brouillon* ouvert(Formulaire f) const { return brouillon_ && formulaire_ == f ? &*brouillon_ : nullptr; }
+
   Noeud dialogueClient() const {
-    const BrouillonClient& b = *client_;
+    const Brouillon& b = *ouvert(Formulaire::Client);
     Noeud form = el("form", "formulaire").surEnvoi("clients.enregistrer").surSaisie("clients.brouillon");
     form.attr("autocomplete", "off");
     Noeud grille = el("div", "grille-champs");
-    grille << champ("Nom"_fr, saisie("text", "nom", b.nom).attr("required").attr("autofocus").classe("large"),
-                    erreurDuChamp(b.erreurs, "nom"))
+    grille << champ("Nom"_fr, saisie("text", "nom", b["nom"]).attr("required").attr("autofocus").classe("large"),
+                    b.erreurDe("nom"))
                   .classe("pleine-largeur");
-    grille << champ("Téléphone"_fr, saisie("tel", "telephone", b.telephone), erreurDuChamp(b.erreurs, "telephone"));
-    grille << champ("Adresse"_fr, saisie("text", "adresse", b.adresse), erreurDuChamp(b.erreurs, "adresse"));
+    grille << champ("Téléphone"_fr, saisie("tel", "telephone", b["telephone"]), b.erreurDe("telephone"));
+    grille << champ("Adresse"_fr, saisie("text", "adresse", b["adresse"]), b.erreurDe("adresse"));
     grille << champ("Plafond de crédit (FCFA, 0 = sans plafond)"_fr,
-                    saisieNombre("plafond", b.plafond).attr("data-min", "0"), erreurDuChamp(b.erreurs, "plafond"))
+                    saisieNombre("plafond", b["plafond"]).attr("data-min", "0"), b.erreurDe("plafond"))
                   .classe("pleine-largeur");
     grille
-        << champ("Note"_fr, saisie("text", "note", b.note), erreurDuChamp(b.erreurs, "note")).classe("pleine-largeur");
+        << champ("Note"_fr, saisie("text", "note", b["note"]), b.erreurDe("note")).classe("pleine-largeur");
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     Noeud actions = el("div", "actions");
     actions << bouton("Annuler"_fr, "clients.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
     form << std::move(actions);
-    return fenetreDialogue("CLIENTS"_fr, tr(b.id.empty() ? "Nouveau client"_fr : "Modifier le client"_fr),
+    return fenetreDialogue("CLIENTS"_fr, tr(b["id"].empty() ? "Nouveau client"_fr : "Modifier le client"_fr),
                            std::move(form), "dialogue-client", "clients.fermer", {.titreUtilisateur = false});
   }
 
   void enregistrer(Contexte& ctx, const Evenement& e) {
-    if (!client_) return;
-    BrouillonClient& b = *client_;
-    b.lire(e);
-    b.erreur.clear();
-    b.erreurs.clear();
-    LectureNombre plafond = lireMontant(b.plafond);
+    if (!ouvert(Formulaire::Client)) return;
+    Brouillon& b = *brouillon_;
+    b.lire(e, CHAMPS_CLIENT);
+    b.effacerErreurs();
+    LectureNombre plafond = lireMontant(b["plafond"]);
     if (!plafond) {
-      b.erreurs["plafond"] = plafond.erreur;
+      b.refuser("plafond", plafond.erreur);
       return;
     }
-    const SaisieClient champs{b.id, b.nom, b.telephone, b.adresse, arrondiMontant(plafond.valeur), b.note};
-    if (!b.id.empty()) {
+    const SaisieClient champs{b["id"], b["nom"], b["telephone"], b["adresse"], arrondiMontant(plafond.valeur),
+                              b["note"]};
+    if (!b["id"].empty()) {
       auto clients = lireClients(ctx.env);
-      if (!trouverClient(*clients, b.id)) {  // gone meanwhile (a restore): nothing to update
-        client_.reset();
+      if (!trouverClient(*clients, b["id"])) {  // gone meanwhile (a restore): nothing to update
+        brouillon_.reset();
         return;
       }
     }
     if (!ecrireDepuisDialogue([&] { enregistrerClient(ctx.env, champs); },
-                              {"nom", "telephone", "adresse", "plafond", "note"}, b.erreurs, b.erreur))
+                              {"nom", "telephone", "adresse", "plafond", "note"}, b))
       return;
-    client_.reset();
+    brouillon_.reset();
     ctx.notifier(tr("Client enregistré"_fr));
   }
 
@@ -315,40 +297,33 @@ class EcranClients : public EcranModule {
     const int64_t du = positionsClients(ctx.env)->du(e.cible);
     if (du <= 0) return;
     fermerTout();
-    BrouillonPaiement b;
-    b.clientId = e.cible;
-    b.montant = std::to_string(du);
-    paiement_ = std::move(b);
-  }
-
-  void brouillonPaiement(Contexte& ctx, const Evenement& e) {
-    if (paiement_) paiement_->lire(e);
-    ctx.sansRendu();
+    ouvrir(Formulaire::Paiement,
+           Brouillon{{"clientId", e.cible}, {"montant", std::to_string(du)}, {"mode", std::string(MODE_ESPECES)}});
   }
 
   Noeud dialoguePaiement(const std::vector<Client>& clients, const PositionsCredit& positions) const {
-    const BrouillonPaiement& b = *paiement_;
-    const Client* c = trouverClient(clients, b.clientId);
-    const int64_t du = positions.du(b.clientId);
-    Noeud form = el("form", "formulaire").surEnvoi("clients.enregistrer-paiement").surSaisie("clients.brouillon-paiement");
-    form.surChangement("clients.brouillon-paiement").attr("autocomplete", "off");
+    const Brouillon& b = *ouvert(Formulaire::Paiement);
+    const Client* c = trouverClient(clients, b["clientId"]);
+    const int64_t du = positions.du(b["clientId"]);
+    Noeud form = el("form", "formulaire").surEnvoi("clients.enregistrer-paiement").surSaisie("clients.brouillon");
+    form.surChangement("clients.brouillon").attr("autocomplete", "off");
     form << (el("p", "texte-section").testid("paiement-reste")
              << "Reste dû"_fr << deuxPoints() << (el("strong") << montant(du)) << Noeud("br")
              << (el("small", "indication") << "Le paiement solde d'abord la dette la plus ancienne."_fr));
     Noeud grille = el("div", "grille-champs");
     grille << champ("Montant reçu (FCFA)"_fr,
-                    saisieNombre("montant", b.montant)
+                    saisieNombre("montant", b["montant"])
                         .attr("required")
                         .attr("autofocus")
                         .attr("data-min", "1")
                         .attr("data-max", std::to_string(du)),
-                    erreurDuChamp(b.erreurs, "montant"));
+                    b.erreurDe("montant"));
     Noeud mode("select");
     mode.attr("name", "mode");
     // A customer pays in money: nothing is "on credit" here.
     for (const auto& m : MODES_REGLEMENT)
-      mode << (Noeud("option").attr("value", std::string(m.nom)).attrSi(b.mode == m.nom, "selected") << m.libelle);
-    grille << champ("Mode"_fr, std::move(mode), erreurDuChamp(b.erreurs, "mode"));
+      mode << (Noeud("option").attr("value", std::string(m.nom)).attrSi(b["mode"] == m.nom, "selected") << m.libelle);
+    grille << champ("Mode"_fr, std::move(mode), b.erreurDe("mode"));
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     Noeud actions = el("div", "actions");
@@ -360,29 +335,28 @@ class EcranClients : public EcranModule {
   }
 
   void payer(Contexte& ctx, const Evenement& e) {
-    if (!paiement_) return;
-    BrouillonPaiement& b = *paiement_;
-    b.lire(e);
-    b.erreur.clear();
-    b.erreurs.clear();
+    if (!ouvert(Formulaire::Paiement)) return;
+    Brouillon& b = *brouillon_;
+    b.lire(e, CHAMPS_PAIEMENT);
+    b.effacerErreurs();
     auto clients = lireClients(ctx.env);
-    if (!trouverClient(*clients, b.clientId)) {
-      paiement_.reset();
+    if (!trouverClient(*clients, b["clientId"])) {
+      brouillon_.reset();
       return;
     }
-    LectureNombre lu = lireMontant(b.montant);
+    LectureNombre lu = lireMontant(b["montant"]);
     if (!lu || lu.vide) {
-      b.erreurs["montant"] = lu ? tr("Indiquez le montant reçu."_fr) : lu.erreur;
+      b.refuser("montant", lu ? tr("Indiquez le montant reçu."_fr) : lu.erreur);
       return;
     }
     const int64_t somme = arrondiMontant(lu.valeur);
+    const std::string clientId = b["clientId"];
     Encaissement enregistre;
     if (!ecrireDepuisDialogue(
-            [&] { enregistre = enregistrerEncaissement(ctx.env, {b.clientId, somme, b.mode, "", ""}); },
-            {"montant", "mode"}, b.erreurs, b.erreur))
+            [&] { enregistre = enregistrerEncaissement(ctx.env, {clientId, somme, b["mode"], "", ""}); },
+            {"montant", "mode"}, b))
       return;
-    const std::string clientId = b.clientId;
-    paiement_.reset();
+    brouillon_.reset();  // b is gone from here on
     ctx.notifier(traduire("Paiement {1} enregistré : {2}"_fr, {{"1", enregistre.numero}, {"2", montant(somme)}}));
     if (positionClient(ctx.env, clientId).du <= 0) focusSurDetail(ctx, clientId);
   }
@@ -504,8 +478,8 @@ class EcranClients : public EcranModule {
   std::string recherche_;
   std::string filtre_ = "tous";
   size_t limite_ = LIGNES_PAR_PAGE;
-  std::optional<BrouillonClient> client_;
-  std::optional<BrouillonPaiement> paiement_;
+  std::optional<Brouillon> brouillon_;  // the open form, as typed
+  Formulaire formulaire_ = Formulaire::Client;
   std::optional<std::string> detail_;
   size_t limiteDetail_ = LIGNES_PAR_PAGE;
 };
