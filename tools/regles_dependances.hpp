@@ -13,6 +13,10 @@
 //      they need to run independent tools and make temporary folders, and only
 //      those: unistd.h, fcntl.h, spawn.h, sys/types.h, sys/stat.h, sys/wait.h,
 //      sys/time.h, sys/resource.h.
+//   5. Only the store (ui/core/stockage*) knows the SQL names of the
+//      collections' tables: no other file contains "donnees_kobel_durim" (in
+//      any case). A module names its own collection's table with
+//      tableCollection(key) and asks another module's functions for the rest.
 //
 // The standard C and C++ libraries, SQLite, nlohmann-json, OpenSSL, utf8proc,
 // libqrencode and libsodium are allowed everywhere.
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -58,6 +63,11 @@ inline std::string normaliser(std::string_view chemin) {
   std::string r;
   for (const auto& p : parts) r += (r.empty() ? "" : "/") + p;
   return r;
+}
+
+inline std::string_view nomFichier(std::string_view fichier) {
+  size_t i = fichier.rfind('/');
+  return i == std::string_view::npos ? fichier : fichier.substr(i + 1);
 }
 
 inline std::string dossierDe(std::string_view fichier) {
@@ -251,6 +261,31 @@ inline std::vector<Infraction> verifierInclusions(std::string_view fichier, std:
                      : "en-tête de plateforme dans ui/ : passer par l'interface des commandes de l'hôte");
       break;
     }
+  }
+  return r;
+}
+
+// Rule 5: each line of a file other than the store's own that names a
+// collection's table; `inclusion` holds the name as written.
+inline std::vector<Infraction> verifierNomsDeTables(std::string_view fichier, std::string_view contenu) {
+  std::vector<Infraction> r;
+  const std::string_view nom = detail::nomFichier(fichier);
+  if (detail::dossierDe(fichier) == "ui/core" && detail::commencePar(nom, "stockage")) return r;
+  static constexpr std::string_view kMarque = "donnees_kobel_durim";
+  auto minuscule = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  int ligne = 1;
+  for (size_t i = 0; i < contenu.size(); ++i) {
+    if (contenu[i] == '\n') ++ligne;
+    if (contenu.size() - i < kMarque.size()) continue;
+    size_t k = 0;
+    while (k < kMarque.size() && minuscule(contenu[i + k]) == kMarque[k]) ++k;
+    if (k < kMarque.size()) continue;
+    size_t fin = i + k;
+    while (fin < contenu.size() && (std::isalnum(static_cast<unsigned char>(contenu[fin])) || contenu[fin] == '_')) ++fin;
+    r.push_back({std::string(fichier), ligne, std::string(contenu.substr(i, fin - i)),
+                 "seul le stockage (ui/core/stockage*) connaît les tables des collections : "
+                 "tableCollection(clé) dans le module qui possède la collection, ses fonctions ailleurs"});
+    i = fin - 1;
   }
   return r;
 }

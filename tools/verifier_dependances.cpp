@@ -1,7 +1,8 @@
 // Dependency check, run with the tests: scans every source under ui/ and fails
 // listing each include that breaks the rules written in regles_dependances.hpp
 // (ui/core depends on no domain folder, ui/ never on host/, no GTK, WebKit,
-// GLib, HTTP or platform header in ui/).
+// GLib, HTTP or platform header in ui/), and each name of a collection's table
+// written outside the store (in ui/, host/ and bench/).
 //
 //   verifier_dependances SOURCE_FOLDER
 #include <algorithm>
@@ -26,15 +27,27 @@ int main(int argc, char** argv) {
     std::cerr << "verifier_dependances : pas de dossier ui/ dans " << racine << "\n";
     return 2;
   }
-  std::vector<std::string> fichiers;
-  for (const auto& e : fs::recursive_directory_iterator(racine / "ui")) {
-    if (!e.is_regular_file()) continue;
-    const std::string ext = e.path().extension().string();
-    if (ext == ".cpp" || ext == ".hpp" || ext == ".h" || ext == ".cc" || ext == ".hh" || ext == ".ipp" ||
-        ext == ".inl")
-      fichiers.push_back(fs::relative(e.path(), racine).generic_string());
-  }
-  std::sort(fichiers.begin(), fichiers.end());
+  // The sources of a folder, relative to the source folder, sorted.
+  auto sources = [&](const char* dossier) {
+    std::vector<std::string> r;
+    if (!fs::is_directory(racine / dossier)) return r;
+    for (const auto& e : fs::recursive_directory_iterator(racine / dossier)) {
+      if (!e.is_regular_file()) continue;
+      const std::string ext = e.path().extension().string();
+      if (ext == ".cpp" || ext == ".hpp" || ext == ".h" || ext == ".cc" || ext == ".hh" || ext == ".ipp" ||
+          ext == ".inl")
+        r.push_back(fs::relative(e.path(), racine).generic_string());
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  auto lire = [&](const std::string& f) {
+    std::ifstream in(racine / f, std::ios::binary);
+    std::ostringstream contenu;
+    contenu << in.rdbuf();
+    return contenu.str();
+  };
+  const std::vector<std::string> fichiers = sources("ui");
   if (fichiers.empty()) {
     std::cerr << "verifier_dependances : aucun fichier source sous " << (racine / "ui") << "\n";
     return 2;
@@ -42,16 +55,24 @@ int main(int argc, char** argv) {
   auto existe = [&](const std::string& chemin) { return fs::is_regular_file(racine / chemin); };
   int infractions = 0;
   for (const auto& f : fichiers) {
-    std::ifstream in(racine / f, std::ios::binary);
-    std::ostringstream contenu;
-    contenu << in.rdbuf();
-    for (const auto& i : kobel::outils::verifierInclusions(f, contenu.str(), existe)) {
+    for (const auto& i : kobel::outils::verifierInclusions(f, lire(f), existe)) {
       std::cout << i.fichier << ":" << i.ligne << ": #include " << i.inclusion << " : " << i.regle << "\n";
       ++infractions;
     }
   }
-  if (infractions) {
-    std::cout << infractions << " inclusion(s) contraire(s) aux règles de dépendance (voir tools/regles_dependances.hpp)\n";
+  // The tables' names: the interface, the host and the benchmarks.
+  int tables = 0;
+  for (const char* dossier : {"ui", "host", "bench"})
+    for (const auto& f : sources(dossier))
+      for (const auto& i : kobel::outils::verifierNomsDeTables(f, lire(f))) {
+        std::cout << i.fichier << ":" << i.ligne << ": table " << i.inclusion << " : " << i.regle << "\n";
+        ++tables;
+      }
+  if (infractions || tables) {
+    if (infractions)
+      std::cout << infractions << " inclusion(s) contraire(s) aux règles de dépendance (voir tools/regles_dependances.hpp)\n";
+    if (tables)
+      std::cout << tables << " nom(s) de table hors du stockage (voir tools/regles_dependances.hpp)\n";
     return 1;
   }
   std::cout << fichiers.size() << " fichiers de ui/ vérifiés : dépendances conformes\n";
