@@ -212,13 +212,13 @@ namespace {
 
 // The customer's key holds the customers; what the positions read of the
 // sales and payments comes from the sales module (ventesACredit,
-// encaissementsParClient), the write-offs from this module's own table.
+// pourChaqueEncaissementActif), the write-offs from this module's own table.
 const bool declare = inscrireCollection(DeclarationCollection{
     std::string(cle::clients), {{"code", "code", ColonneIndexee::Genre::Texte, false}}, ""});
 
 // Each paying customer once, in the order of his first payment (then of his
-// first write-off), newest first, with the sum of his payments and write-offs: read from
-// the columns alone.
+// first write-off), newest first, with the sum of his payments and
+// write-offs: read from the columns alone.
 std::vector<Encaissement> pots(Environnement& env) {
   std::vector<Encaissement> liste;
   std::unordered_map<std::string, size_t> rang;
