@@ -1,7 +1,8 @@
 // Dependency check, run with the tests: scans every source under ui/ and fails
 // listing each include that breaks the rules written in regles_dependances.hpp
-// (ui/core depends on no domain folder, ui/ never on host/, no GTK, WebKit,
-// GLib, HTTP or platform header in ui/), and each name of a collection's table
+// (ui/core depends on no domain folder, domain folders depend one way and
+// module folders make no cycle, ui/ never on host/, no GTK, WebKit, GLib,
+// HTTP or platform header in ui/), and each name of a collection's table
 // written outside the store (in ui/, host/ and bench/).
 //
 //   verifier_dependances SOURCE_FOLDER
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The sources of a folder, relative to the source folder, sorted.
-  auto sources = [&](const char* dossier) {
+  auto fichiersDe = [&](const char* dossier) {
     std::vector<std::string> r;
     if (!fs::is_directory(racine / dossier)) return r;
     for (const auto& e : fs::recursive_directory_iterator(racine / dossier)) {
@@ -47,23 +48,28 @@ int main(int argc, char** argv) {
     contenu << in.rdbuf();
     return contenu.str();
   };
-  const std::vector<std::string> fichiers = sources("ui");
+  const std::vector<std::string> fichiers = fichiersDe("ui");
   if (fichiers.empty()) {
     std::cerr << "verifier_dependances : aucun fichier source sous " << (racine / "ui") << "\n";
     return 2;
   }
   auto existe = [&](const std::string& chemin) { return fs::is_regular_file(racine / chemin); };
   int infractions = 0;
+  auto signaler = [&](const kobel::outils::Infraction& i) {
+    std::cout << i.fichier << ":" << i.ligne << ": #include " << i.inclusion << " : " << i.regle << "\n";
+    ++infractions;
+  };
+  std::vector<std::pair<std::string, std::string>> sources;
   for (const auto& f : fichiers) {
-    for (const auto& i : kobel::outils::verifierInclusions(f, lire(f), existe)) {
-      std::cout << i.fichier << ":" << i.ligne << ": #include " << i.inclusion << " : " << i.regle << "\n";
-      ++infractions;
-    }
+    const std::string contenu = lire(f);
+    for (const auto& i : kobel::outils::verifierInclusions(f, contenu, existe)) signaler(i);
+    sources.emplace_back(f, contenu);
   }
+  for (const auto& i : kobel::outils::verifierCycles(sources, existe)) signaler(i);
   // The tables' names: the interface, the host and the benchmarks.
   int tables = 0;
   for (const char* dossier : {"ui", "host", "bench"})
-    for (const auto& f : sources(dossier))
+    for (const auto& f : fichiersDe(dossier))
       for (const auto& i : kobel::outils::verifierNomsDeTables(f, lire(f))) {
         std::cout << i.fichier << ":" << i.ligne << ": table " << i.inclusion << " : " << i.regle << "\n";
         ++tables;
