@@ -226,25 +226,6 @@ TEST(ReglesDependances, NomsDeTablesHorsDuStockage) {
   auto r = verifierNomsDeTables("ui/x.cpp", "FROM \"donnees_kobel_durim_ventes_v1\" WHERE");
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].inclusion, "donnees_kobel_durim_ventes_v1");
-=======
-namespace {
-// The cycles found in a small tree given as (path, includes): each include
-// reported as "file:line <- cycle".
-std::vector<std::string> cyclesDe(const std::vector<std::pair<std::string, std::vector<std::string>>>& arbre) {
-  std::vector<std::pair<std::string, std::string>> sources;
-  std::set<std::string> chemins;
-  for (const auto& [f, inclus] : arbre) {
-    std::string src;
-    for (const auto& i : inclus) src += "#include \"" + i + "\"\n";
-    sources.emplace_back(f, src);
-    chemins.insert(f);
-  }
-  std::vector<std::string> r;
-  for (const auto& i : verifierCycles(sources, [&](const std::string& c) { return chemins.count(c) > 0; })) {
-    const size_t p = i.regle.find('(');
-    r.push_back(i.fichier + ":" + std::to_string(i.ligne) + " " + i.regle.substr(p));
-  }
-  return r;
 }
 
 }  // namespace kobel::outils
