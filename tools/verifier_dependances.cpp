@@ -2,8 +2,9 @@
 // listing each include that breaks the rules written in regles_dependances.hpp
 // (ui/core depends on no domain folder, domain folders depend one way and
 // module folders make no cycle, ui/ never on host/, no GTK, WebKit, GLib,
-// HTTP or platform header in ui/), and each name of a collection's table
-// written outside the store (in ui/, host/ and bench/).
+// HTTP or platform header in ui/), each call of the store's private memory
+// outside ui/core, and each name of a collection's table written outside the
+// store (in ui/, host/ and bench/).
 //
 //   verifier_dependances SOURCE_FOLDER
 #include <algorithm>
@@ -66,6 +67,12 @@ int main(int argc, char** argv) {
     sources.emplace_back(f, contenu);
   }
   for (const auto& i : kobel::outils::verifierCycles(sources, existe)) signaler(i);
+  int appels = 0;
+  for (const auto& [f, contenu] : sources)
+    for (const auto& i : kobel::outils::verifierMemoire(f, contenu)) {
+      std::cout << i.fichier << ":" << i.ligne << ": " << i.inclusion << " : " << i.regle << "\n";
+      ++appels;
+    }
   // The tables' names: the interface, the host and the benchmarks.
   int tables = 0;
   for (const char* dossier : {"ui", "host", "bench"})
@@ -74,13 +81,11 @@ int main(int argc, char** argv) {
         std::cout << i.fichier << ":" << i.ligne << ": table " << i.inclusion << " : " << i.regle << "\n";
         ++tables;
       }
-  if (infractions || tables) {
-    if (infractions)
-      std::cout << infractions << " inclusion(s) contraire(s) aux règles de dépendance (voir tools/regles_dependances.hpp)\n";
-    if (tables)
-      std::cout << tables << " nom(s) de table hors du stockage (voir tools/regles_dependances.hpp)\n";
-    return 1;
-  }
+  if (infractions)
+    std::cout << infractions << " inclusion(s) contraire(s) aux règles de dépendance (voir tools/regles_dependances.hpp)\n";
+  if (appels) std::cout << appels << " appel(s) de memoire( hors de ui/core (voir tools/regles_dependances.hpp)\n";
+  if (tables) std::cout << tables << " nom(s) de table hors du stockage (voir tools/regles_dependances.hpp)\n";
+  if (infractions || appels || tables) return 1;
   std::cout << fichiers.size() << " fichiers de ui/ vérifiés : dépendances conformes\n";
   return 0;
 }
