@@ -9,6 +9,7 @@
 #include "ui/core/enregistrement.hpp"
 #include "ui/core/nombres.hpp"
 #include "ui/core/outils_texte.hpp"
+#include "ui/core/stockage.hpp"
 #include "ui/core/vues.hpp"
 #include "ui/money/journal/tresorerie.hpp"
 #include "ui/sales/ventes/ventes.hpp"
@@ -271,11 +272,17 @@ std::string compteDuMode(const std::vector<Compte>& comptes, std::string_view mo
 
 namespace {
 
-int anneeLocale(const std::string& date, int64_t maintenantMs) {
+// The instant a number's year is taken from: the operation's date, now when
+// it is no instant.
+int64_t instantDuNumero(const std::string& date, int64_t maintenantMs) {
   int64_t ms = maintenantMs;
   if (!lireInstant(date, ms)) ms = maintenantMs;
-  return std::stoi(dateLocale(ms).substr(0, 4));
+  return ms;
 }
+
+// Operations are numbered OPE-YYYY-counter: the store keeps their counters.
+const bool operationsDeclarees = inscrireCollection(DeclarationCollection{
+    std::string(cle::operations), {{"numero", "numero", ColonneIndexee::Genre::Texte, false}}, "", true, true});
 
 }  // namespace
 
@@ -299,7 +306,7 @@ Operation enregistrerOperation(Environnement& env, const SaisieOperation& s) {
   // The record's fields in their usual order; the optional ones only when set.
   Json r = Json::object();
   r["id"] = env.nouvelId();
-  r["numero"] = prochainNumeroOperation(env, anneeLocale(date, env.maintenantMs()));
+  r["numero"] = numeroSuivant(env.stockage, cle::operations, "OPE", instantDuNumero(date, env.maintenantMs()));
   r["date"] = date;
   r["type"] = s.type;
   r["compteId"] = compteId;
