@@ -275,6 +275,9 @@ int64_t montantOperation(const Json& donnees) {
   const double v = m->get<double>();
   if (!std::isfinite(v) || std::fabs(v) > MONTANT_MAXIMUM) throw ErreurChamp("montant", "Indiquez un montant."_fr);
   const int64_t r = arrondiMontant(v);
+  // The one amount of 0: a salary wholly taken by an advance, paid all the same
+  // (it carries its gross, deductions and employer charge, and moves no money).
+  if (r == 0 && texteDe(donnees, "type") == "salaire" && montantEntierDe(donnees, "brut") > 0) return 0;
   if (r <= 0) throw ErreurChamp("montant", "Indiquez un montant."_fr);
   return r;
 }
