@@ -396,14 +396,6 @@ void annulerBulletin(Environnement& env, std::string_view id, std::string_view m
 
 // ---- the printed payslip -------------------------------------------------------------------
 
-std::string moisLong(std::string_view mois) {
-  static const TexteFr noms[] = {"janvier"_fr, "février"_fr, "mars"_fr,      "avril"_fr,   "mai"_fr,      "juin"_fr,
-                                 "juillet"_fr, "août"_fr,    "septembre"_fr, "octobre"_fr, "novembre"_fr, "décembre"_fr};
-  if (!estMois(mois)) return std::string(mois);
-  const int m = std::stoi(std::string(mois.substr(5, 2)));
-  return tr(noms[m - 1]) + " " + std::string(mois.substr(0, 4));
-}
-
 Bulletin bulletinProjet(const Employe& e, std::string_view mois, const CalculPaie& c, bool retenirAbsences) {
   Bulletin b;
   static_cast<CalculPaie&>(b) = c;

@@ -124,8 +124,6 @@ void annulerBulletin(Environnement& env, std::string_view id, std::string_view m
 
 // ---- the printed payslip ----------------------------------------------------------------
 
-// "mars 2026" (the interface language's month names).
-std::string moisLong(std::string_view mois);
 // The A4 page of a payslip (a preview: a Bulletin built from a CalculPaie with
 // the number "BUL-<month>-PROJET").
 std::string pageBulletin(const Employe& employe, const Bulletin& bulletin, const BaremePaie& bareme,

@@ -12,6 +12,7 @@
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/vues.hpp"
 #include "ui/money/comptes/comptes.hpp"
+#include "ui/money/journal/journal.hpp"
 
 namespace kobel {
 
@@ -266,6 +267,19 @@ int jourDeSemaine(std::string_view jour) {
   if (m < 1 || m > 12) return -1;
   if (m < 3) a -= 1;
   return (a + a / 4 - a / 100 + a / 400 + t[m - 1] + j) % 7;
+}
+
+std::string moisLong(std::string_view mois) {
+  static const TexteFr noms[] = {"janvier"_fr, "février"_fr, "mars"_fr,      "avril"_fr,   "mai"_fr,      "juin"_fr,
+                                 "juillet"_fr, "août"_fr,    "septembre"_fr, "octobre"_fr, "novembre"_fr, "décembre"_fr};
+  if (!estMois(mois)) return std::string(mois);
+  const int m = std::stoi(std::string(mois.substr(5, 2)));
+  return tr(noms[m - 1]) + " " + std::string(mois.substr(0, 4));
+}
+
+std::string moisDecale(std::string_view mois, int n) {
+  if (!estMois(mois)) return std::string(mois);
+  return ajouterMois(std::string(mois) + "-01", n).substr(0, 7);
 }
 
 int marquerPresentsPasses(Environnement& env, std::string_view mois) {

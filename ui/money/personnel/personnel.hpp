@@ -88,6 +88,10 @@ bool estMois(std::string_view mois);
 // that is not a Sunday, not after today (local) and not noted yet; writes the
 // map once. Returns how many marks were set.
 int marquerPresentsPasses(Environnement& env, std::string_view mois);
+// "mars 2026" (the interface language's month names).
+std::string moisLong(std::string_view mois);
+// The month n months after a YYYY-MM month (n may be negative).
+std::string moisDecale(std::string_view mois, int n);
 // Day of the week of a YYYY-MM-DD date, 0 for Sunday.
 int jourDeSemaine(std::string_view jour);
 
