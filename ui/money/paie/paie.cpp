@@ -136,8 +136,7 @@ BaremePaie lireBareme(Environnement& env) {
   return b;
 }
 
-BaremePaie enregistrerBareme(Environnement& env, const BaremePaie& donne) {
-  BaremePaie b = donne;
+void validerBareme(const BaremePaie& b) {
   auto taux = [](double v, const std::string& champ) {
     if (!std::isfinite(v) || v < 0 || v > 100) throw ErreurChamp(champ, "Indiquez un taux entre 0 et 100 %."_fr);
   };
@@ -162,11 +161,17 @@ BaremePaie enregistrerBareme(Environnement& env, const BaremePaie& donne) {
       precedente = *t.jusqua;
     }
   }
-  for (auto [texte, champ, libelle] :
-       {std::tuple{&b.pays, "pays", "Pays"_fr}, {&b.source, "source", "Source"_fr}, {&b.relecteur, "relecteur", "Relecture"_fr}}) {
-    *texte = rogner(*texte);
-    verifierTexteLibre(*texte, LONGUEUR_NOTE, champ, libelle);
-  }
+  for (auto [texte, champ, libelle] : {std::tuple{&b.pays, "pays", "Pays"_fr}, {&b.source, "source", "Source"_fr},
+                                       {&b.relecteur, "relecteur", "Relecture"_fr}})
+    verifierTexteLibre(rogner(*texte), LONGUEUR_NOTE, champ, libelle);
+}
+
+BaremePaie enregistrerBareme(Environnement& env, const BaremePaie& donne) {
+  validerBareme(donne);
+  BaremePaie b = donne;
+  b.pays = rogner(b.pays);
+  b.source = rogner(b.source);
+  b.relecteur = rogner(b.relecteur);
   b.date = env.aujourdhui();
   if (!env.stockage.ecrireTexte(cle::bareme, b.versJson().dump())) throw ErreurStockage();
   return b;
@@ -319,12 +324,12 @@ TotauxPaie totauxPaieMois(const std::vector<Bulletin>& bulletins, std::string_vi
 }
 
 CalculPaie paieDuMois(Environnement& env, const Employe& e, std::string_view mois, int64_t primes,
-                      bool retenirAbsences) {
+                      bool retenirAbsences, const BaremePaie* bareme) {
   const auto avances = lireAvances(env);
   const auto bulletins = lireBulletins(env);
   const int64_t proposee = avanceProposee(e.id, *avances, avancesRetenues(e.id, *bulletins));
   return calculerPaie(e, mois, lirePresences(env), *lireTaches(env), primes, retenirAbsences, proposee,
-                      lireBareme(env));
+                      bareme ? *bareme : lireBareme(env));
 }
 
 Bulletin payerSalaire(Environnement& env, const SaisiePaie& s) {
@@ -334,6 +339,7 @@ Bulletin payerSalaire(Environnement& env, const SaisiePaie& s) {
   const Employe e = *trouve;
   if (!estMois(s.mois)) throw ErreurChamp("mois", "Choisissez le mois."_fr);
   if (s.primes < 0 || s.primes > MONTANT_MAX) throw ErreurChamp("primes", "Indiquez une prime de 0 ou plus."_fr);
+  if (s.bareme) validerBareme(*s.bareme);
   Bulletin b;
   env.stockage.transaction([&] {
     const auto bulletins = lireBulletins(env);
@@ -343,7 +349,7 @@ Bulletin payerSalaire(Environnement& env, const SaisiePaie& s) {
     for (const auto& c : lireComptes(env))
       if (c.id == s.compteId && c.actif) compteValide = true;
     if (!compteValide) throw ErreurChamp("compteId", "Choisissez le compte."_fr);
-    const CalculPaie c = paieDuMois(env, e, s.mois, s.primes, s.retenirAbsences);
+    const CalculPaie c = paieDuMois(env, e, s.mois, s.primes, s.retenirAbsences, s.bareme ? &*s.bareme : nullptr);
     if (c.brut <= 0) throw ErreurMetier("Rien à payer pour ce mois."_fr);
     std::vector<Json> numeros;
     numeros.reserve(bulletins->size());

@@ -49,6 +49,8 @@ BaremePaie lireBareme(Environnement& env);
 // ceiling 0 to 10^12 ("plafondCnss"), working days 1 to 31 ("joursOuvres"),
 // bounds increasing with only the last bracket open ("jusqua-<i>"); or the storage message.
 BaremePaie enregistrerBareme(Environnement& env, const BaremePaie& bareme);
+// The checks of enregistrerBareme alone.
+void validerBareme(const BaremePaie& bareme);
 
 // A rate as an exact decimal: percent × 10 000 (16.4 -> 164 000); the rate is
 // rounded to four decimals of a percent.
@@ -100,15 +102,17 @@ struct TotauxPaie {
 TotauxPaie totauxPaieMois(const std::vector<Bulletin>& bulletins, std::string_view mois);
 
 // The pay of an employee as the screen shows it before paying: computed from
-// the stored records (advance proposed over every payslip).
+// the stored records (advance proposed over every payslip), with the stored
+// scale or the one given (the scale being edited on the screen).
 CalculPaie paieDuMois(Environnement& env, const Employe& employe, std::string_view mois, int64_t primes,
-                      bool retenirAbsences);
+                      bool retenirAbsences, const BaremePaie* bareme = nullptr);
 
 struct SaisiePaie {
   std::string employeId, mois;
   int64_t primes = 0;
   bool retenirAbsences = false;
   std::string compteId;
+  std::optional<BaremePaie> bareme;  // the scale shown (being edited); none: the stored one
 };
 // Computes the pay from the stored records and records the "salaire"
 // operation and the payslip (BUL-<year of the month>-NNNNNN), both or neither.
@@ -116,7 +120,8 @@ struct SaisiePaie {
 // that moves no money). Fails with "Employé introuvable.", "Choisissez le
 // mois.", "Indiquez un montant." (a bonus below 0 or above 10^12),
 // "Le salaire de ce mois est déjà payé pour cet employé.", "Choisissez le
-// compte." (an account in use), "Rien à payer pour ce mois." (gross 0).
+// compte." (an account in use), "Rien à payer pour ce mois." (gross 0), or a
+// message of the scale given.
 Bulletin payerSalaire(Environnement& env, const SaisiePaie& saisie);
 // Cancels a paid payslip and its operation, both or neither. Fails with
 // "Bulletin introuvable ou déjà annulé." or "Indiquez le motif de l'annulation.".

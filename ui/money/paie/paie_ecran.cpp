@@ -1,0 +1,475 @@
+// The payroll screen (module "paie"): the warning and the scale, the month
+// chooser and the paying account, one row per employee (the live pay, or the
+// stored payslip once paid) and the month's figures. Every action needs the
+// right to see salaries; cancelling a payslip needs the right to cancel.
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "ui/core/champs.hpp"
+#include "ui/core/codes.hpp"
+#include "ui/core/composants.hpp"
+#include "ui/core/droits.hpp"
+#include "ui/core/formats.hpp"
+#include "ui/core/modules.hpp"
+#include "ui/core/nombres.hpp"
+#include "ui/core/outils_texte.hpp"
+#include "ui/core/structure.hpp"
+#include "ui/money/comptes/comptes.hpp"
+#include "ui/money/paie/paie.hpp"
+#include "ui/money/personnel/personnel.hpp"
+#include "ui/money/personnel/personnel_ecran.hpp"
+
+namespace kobel {
+
+namespace {
+
+std::string argent(int64_t m) { return formatMontant(static_cast<double>(m)); }
+
+// A number as a field shows it: "5.25", "500000".
+std::string texteNombre(double x) { return valeurChamp(x); }
+
+// The scale as typed: texts, read at each change.
+struct BrouillonBareme {
+  std::string cnssSalarie, cnssEmployeur, plafond, jours;
+  std::vector<std::pair<std::string, std::string>> tranches;  // bound ("" for the open one), rate
+  std::map<std::string, std::string> erreurs;
+  std::string erreur;
+};
+
+BrouillonBareme brouillonDe(const BaremePaie& b) {
+  BrouillonBareme r;
+  r.cnssSalarie = texteNombre(b.cnssSalarie);
+  r.cnssEmployeur = texteNombre(b.cnssEmployeur);
+  r.plafond = std::to_string(b.plafondCnss);
+  r.jours = std::to_string(b.joursOuvres);
+  for (const auto& t : b.tranchesImpot) r.tranches.emplace_back(t.jusqua ? std::to_string(*t.jusqua) : "", texteNombre(t.taux));
+  return r;
+}
+
+// The draft read over the stored scale: each unreadable field keeps the stored
+// value and gets its message.
+BaremePaie lireBrouillon(BrouillonBareme& d, const BaremePaie& base) {
+  BaremePaie b = base;
+  d.erreurs.clear();
+  auto nombre = [&](const std::string& texte, const std::string& champ, double& v) {
+    LectureNombre lu = lireNombre(texte);
+    if (!lu || lu.vide) d.erreurs[champ] = lu ? tr("Indiquez un nombre."_fr) : lu.erreur;
+    else v = lu.valeur;
+  };
+  nombre(d.cnssSalarie, "cnssSalarie", b.cnssSalarie);
+  nombre(d.cnssEmployeur, "cnssEmployeur", b.cnssEmployeur);
+  double plafond = static_cast<double>(b.plafondCnss), jours = static_cast<double>(b.joursOuvres);
+  nombre(d.plafond, "plafondCnss", plafond);
+  nombre(d.jours, "joursOuvres", jours);
+  b.plafondCnss = arrondiMontant(plafond);
+  b.joursOuvres = std::max<int64_t>(1, arrondiMontant(jours));  // forced to at least 1
+  b.tranchesImpot.clear();
+  for (size_t i = 0; i < d.tranches.size(); ++i) {
+    TranchePaie t;
+    const std::string n = std::to_string(i);
+    nombre(d.tranches[i].second, "taux-" + n, t.taux);
+    if (i + 1 < d.tranches.size()) {
+      double borne = 0;
+      nombre(d.tranches[i].first, "jusqua-" + n, borne);
+      t.jusqua = arrondiMontant(borne);
+    }
+    b.tranchesImpot.push_back(t);
+  }
+  if (d.erreurs.empty()) {
+    try {
+      validerBareme(b);
+    } catch (const ErreurChamp& e) {
+      d.erreurs[e.champ()] = e.what();
+    }
+  }
+  return b;
+}
+
+struct SaisieLigne {
+  std::string primes;
+  bool retenir = false;
+  std::string erreur;
+};
+
+class EcranPaie : public EcranModule {
+ public:
+  Noeud rendre(Contexte& ctx) override {
+    if (mois_.empty()) mois_ = ctx.env.aujourdhui().substr(0, 7);
+    const std::vector<Compte> comptes = lireComptes(ctx.env);
+    bool compteValide = false;
+    for (const auto& c : comptes)
+      if (c.actif && c.id == compte_) compteValide = true;
+    if (!compteValide) compte_ = compteParDefaut(comptes);
+    const BaremePaie bareme = baremeEnCours(ctx);
+    Noeud page = Noeud::fragment();
+    page << avertissement(bareme);
+    if (brouillon_) page << panneauBareme(bareme);
+    page << barreOutils(comptes);
+    page << lignes(ctx, bareme);
+    page << chiffres(*lireBulletins(ctx.env));
+    return page;
+  }
+
+  const TableActions* actions() const override {
+    static const TableActions table = {
+        {"bareme", DROIT_VOIR_SALAIRES, &EcranPaie::basculerBareme},
+        {"brouillon-bareme", DROIT_VOIR_SALAIRES, &EcranPaie::brouillonBareme},
+        {"enregistrer-bareme", DROIT_VOIR_SALAIRES, &EcranPaie::enregistrerBaremeSaisi},
+        {"mois-precedent", DROIT_VOIR_SALAIRES, &EcranPaie::moisPrecedent},
+        {"mois-suivant", DROIT_VOIR_SALAIRES, &EcranPaie::moisSuivant},
+        {"compte", DROIT_VOIR_SALAIRES, &EcranPaie::choisirCompte},
+        {"ligne", DROIT_VOIR_SALAIRES, &EcranPaie::changerLigne},
+        {"apercu", DROIT_VOIR_SALAIRES, &EcranPaie::apercu},
+        {"payer", DROIT_VOIR_SALAIRES, &EcranPaie::payer},
+        {"bulletin", DROIT_VOIR_SALAIRES, &EcranPaie::imprimer},
+        {"annuler", DROIT_ANNULER, &EcranPaie::demanderAnnulation},
+        {"confirmer-annulation", DROIT_ANNULER, &EcranPaie::annuler},
+    };
+    return &table;
+  }
+
+  void echap(Contexte&) override { brouillon_.reset(); }
+
+ private:
+  // The scale the rows use: the one being edited, else the stored one.
+  BaremePaie baremeEnCours(Contexte& ctx) {
+    const BaremePaie stocke = lireBareme(ctx.env);
+    if (!brouillon_) return stocke;
+    BaremePaie b = lireBrouillon(*brouillon_, stocke);
+    return b;
+  }
+
+  // ---- actions ----
+  void basculerBareme(Contexte& ctx, const Evenement&) {
+    if (brouillon_) brouillon_.reset();
+    else brouillon_ = brouillonDe(lireBareme(ctx.env));
+  }
+
+  void brouillonBareme(Contexte&, const Evenement& e) {
+    if (!brouillon_) return;
+    auto prendre = [&](std::string_view nom, std::string& v) {
+      if (e.valeurs.contains(nom)) v = e.champ(nom);
+    };
+    prendre("cnssSalarie", brouillon_->cnssSalarie);
+    prendre("cnssEmployeur", brouillon_->cnssEmployeur);
+    prendre("plafondCnss", brouillon_->plafond);
+    prendre("joursOuvres", brouillon_->jours);
+    for (size_t i = 0; i < brouillon_->tranches.size(); ++i) {
+      prendre("jusqua-" + std::to_string(i), brouillon_->tranches[i].first);
+      prendre("taux-" + std::to_string(i), brouillon_->tranches[i].second);
+    }
+  }
+
+  void enregistrerBaremeSaisi(Contexte& ctx, const Evenement& e) {
+    if (!brouillon_) return;
+    brouillonBareme(ctx, e);
+    brouillon_->erreur.clear();
+    BaremePaie b = lireBrouillon(*brouillon_, lireBareme(ctx.env));
+    if (!brouillon_->erreurs.empty()) return;
+    try {
+      enregistrerBareme(ctx.env, b);
+    } catch (const ErreurChamp& err) {
+      brouillon_->erreurs[err.champ()] = err.what();
+      return;
+    } catch (const ErreurMetier& err) {
+      brouillon_->erreur = err.what();
+      return;
+    }
+    brouillon_.reset();
+    ctx.notifier(tr("Barème enregistré"_fr));
+  }
+
+  void moisPrecedent(Contexte&, const Evenement&) { mois_ = moisDecale(mois_, -1); }
+  void moisSuivant(Contexte&, const Evenement&) { mois_ = moisDecale(mois_, 1); }
+  void choisirCompte(Contexte&, const Evenement& e) { compte_ = e.valeur; }
+
+  // The row's bonus and choice, as the event carries them.
+  SaisieLigne& prendreLigne(const Evenement& e) {
+    SaisieLigne& l = lignes_[mois_ + "|" + e.cible];
+    if (e.valeurs.contains("primes")) l.primes = e.champ("primes");
+    if (e.valeurs.contains("retenir")) l.retenir = e.coche("retenir");
+    return l;
+  }
+  // The bonus read; false (and the row's message) when unreadable.
+  bool primesLues(SaisieLigne& l, int64_t& primes) {
+    l.erreur.clear();
+    LectureNombre lu = lireMontant(l.primes);
+    if (!lu) l.erreur = lu.erreur;
+    else if (lu.valeur < 0) l.erreur = tr("Indiquez une prime de 0 ou plus."_fr);
+    primes = lu && lu.valeur > 0 ? arrondiMontant(lu.valeur) : 0;
+    return l.erreur.empty();
+  }
+
+  void changerLigne(Contexte&, const Evenement& e) {
+    SaisieLigne& l = prendreLigne(e);
+    int64_t primes = 0;
+    primesLues(l, primes);
+  }
+
+  const Employe* employe(Contexte& ctx, const std::string& id, std::shared_ptr<const std::vector<Employe>>& garde) {
+    garde = lireEmployes(ctx.env);
+    return trouverEmploye(*garde, id);
+  }
+
+  void apercu(Contexte& ctx, const Evenement& e) {
+    ctx.sansRendu();
+    std::shared_ptr<const std::vector<Employe>> garde;
+    const Employe* emp = employe(ctx, e.cible, garde);
+    if (!emp) return;
+    SaisieLigne& l = prendreLigne(e);
+    int64_t primes = 0;
+    if (!primesLues(l, primes)) {
+      ctx.demanderRendu();
+      return;
+    }
+    const BaremePaie bareme = baremeEnCours(ctx);
+    const CalculPaie c = paieDuMois(ctx.env, *emp, mois_, primes, l.retenir, &bareme);
+    imprimerBulletin(ctx, *emp, bulletinProjet(*emp, mois_, c, l.retenir), bareme, lireStructure(ctx.stockage()));
+  }
+
+  void payer(Contexte& ctx, const Evenement& e) {
+    std::shared_ptr<const std::vector<Employe>> garde;
+    const Employe* emp = employe(ctx, e.cible, garde);
+    if (!emp) return;
+    SaisieLigne& l = prendreLigne(e);
+    int64_t primes = 0;
+    if (!primesLues(l, primes)) return;
+    if (brouillon_ && (lireBrouillon(*brouillon_, lireBareme(ctx.env)), !brouillon_->erreurs.empty())) {
+      ctx.alerte(tr("Corrigez le barème avant de payer."_fr));
+      return;
+    }
+    SaisiePaie s{emp->id, mois_, primes, l.retenir, compte_, std::nullopt};
+    if (brouillon_) s.bareme = baremeEnCours(ctx);
+    Bulletin b;
+    try {
+      b = payerSalaire(ctx.env, s);
+    } catch (const ErreurMetier& err) {
+      ctx.alerte(err.what());
+      return;
+    }
+    lignes_.erase(mois_ + "|" + emp->id);
+    ctx.notifier(traduire("Salaire de {1} payé : {2}"_fr, {{"1", emp->nom}, {"2", argent(b.net)}}));
+  }
+
+  const Bulletin* bulletinDe(Contexte& ctx, const std::string& id, std::shared_ptr<const std::vector<Bulletin>>& garde) {
+    garde = lireBulletins(ctx.env);
+    for (const auto& b : *garde)
+      if (b.id == id) return &b;
+    return nullptr;
+  }
+
+  void imprimer(Contexte& ctx, const Evenement& e) {
+    ctx.sansRendu();
+    std::shared_ptr<const std::vector<Bulletin>> garde;
+    const Bulletin* b = bulletinDe(ctx, e.cible, garde);
+    if (!b) return;
+    std::shared_ptr<const std::vector<Employe>> employes;
+    const Employe* emp = employe(ctx, b->employeId, employes);
+    Employe inconnu;
+    inconnu.nom = "—";
+    imprimerBulletin(ctx, emp ? *emp : inconnu, *b, lireBareme(ctx.env), lireStructure(ctx.stockage()));
+  }
+
+  void demanderAnnulation(Contexte& ctx, const Evenement& e) {
+    ctx.sansRendu();
+    std::shared_ptr<const std::vector<Bulletin>> garde;
+    const Bulletin* b = bulletinDe(ctx, e.cible, garde);
+    if (!b || b->statut != "paye") {
+      ctx.alerte(tr("Bulletin introuvable ou déjà annulé."_fr));
+      return;
+    }
+    ctx.demander(tr("Motif de l'annulation"_fr), "", "paie.confirmer-annulation", e.cible);
+  }
+
+  void annuler(Contexte& ctx, const Evenement& e) {
+    if (rogner(e.valeur).empty()) {  // an empty answer does nothing
+      ctx.sansRendu();
+      return;
+    }
+    try {
+      annulerBulletin(ctx.env, e.cible, e.valeur);
+    } catch (const ErreurMetier& err) {
+      ctx.alerte(err.what());
+      return;
+    }
+    ctx.notifier(tr("Bulletin annulé"_fr));
+  }
+
+  // ---- drawing ----
+  Noeud avertissement(const BaremePaie& bareme) const {
+    Noeud p = el("section", "avertissement-paie").testid("avertissement-paie");
+    p << (el("p") << traduire(
+              "Paie simplifiée et indicative : le barème ({1}) n'est pas encore validé par un professionnel. Vérifiez les taux avec la CNSS, les impôts ou votre comptable."_fr,
+              {{"1", trTexte(bareme.pays)}}));
+    p << bouton("Voir le barème"_fr, "paie.bareme").classe("bouton-secondaire").attr("aria-expanded", brouillon_ ? "true" : "false");
+    return p;
+  }
+
+  Noeud panneauBareme(const BaremePaie& bareme) const {
+    const BrouillonBareme& d = *brouillon_;
+    Noeud form = el("form", "carte formulaire bareme-paie").surEnvoi("paie.enregistrer-bareme");
+    form.surSaisie("paie.brouillon-bareme").surChangement("paie.brouillon-bareme").attr("autocomplete", "off");
+    form.testid("bareme-paie");
+    form << (el("h2") << "Barème de paie"_fr);
+    Noeud grille = el("div", "grille-champs");
+    grille << champ("Cotisation sociale salarié (%)"_fr, saisieNombre("cnssSalarie", d.cnssSalarie),
+                    erreurDuChamp(d.erreurs, "cnssSalarie"));
+    grille << champ("Cotisation sociale employeur (%)"_fr, saisieNombre("cnssEmployeur", d.cnssEmployeur),
+                    erreurDuChamp(d.erreurs, "cnssEmployeur"));
+    grille << champ("Plafond mensuel des cotisations (FCFA, 0 = sans)"_fr, saisieNombre("plafondCnss", d.plafond),
+                    erreurDuChamp(d.erreurs, "plafondCnss"));
+    grille << champ("Jours de travail par mois"_fr, saisieNombre("joursOuvres", d.jours),
+                    erreurDuChamp(d.erreurs, "joursOuvres"));
+    form << std::move(grille);
+    form << (el("h3") << "Impôt sur salaires : tranches du revenu annuel"_fr);
+    Noeud corps("tbody");
+    for (size_t i = 0; i < d.tranches.size(); ++i) {
+      const std::string n = std::to_string(i);
+      Noeud ligne("tr");
+      if (i + 1 < d.tranches.size()) {
+        Noeud borne = saisieNombre("jusqua-" + n, d.tranches[i].first).aria("label", "Jusqu'à (FCFA par an)"_fr);
+        ligne << (el("td") << champ("Jusqu'à (FCFA par an)"_fr, std::move(borne), erreurDuChamp(d.erreurs, "jusqua-" + n)).classe("sans-libelle"));
+      } else {
+        ligne << (el("td") << "au-delà"_fr);
+      }
+      Noeud taux = saisieNombre("taux-" + n, d.tranches[i].second).aria("label", "Taux (%)"_fr);
+      ligne << (el("td") << champ("Taux (%)"_fr, std::move(taux), erreurDuChamp(d.erreurs, "taux-" + n)).classe("sans-libelle"));
+      corps << std::move(ligne);
+    }
+    Noeud tete("tr");
+    tete << (el("th") << "Jusqu'à (FCFA par an)"_fr) << (el("th") << "Taux (%)"_fr);
+    form << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
+    const std::string sep(deuxPoints());
+    form << (el("p", "ligne-bareme").sansTraduction()
+             << tr("Pays"_fr) + sep + trTexte(bareme.pays) + " · " + tr("Mise à jour"_fr) + sep + formatDate(bareme.date) +
+                    " · " + tr("Source"_fr) + sep + trTexte(bareme.source) + " · " + tr("Relecture"_fr) + sep +
+                    trTexte(bareme.relecteur));
+    if (!d.erreur.empty()) form << (el("p", "message-erreur").role("alert") << d.erreur);
+    form << (el("div", "actions") << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer le barème"_fr));
+    return form;
+  }
+
+  Noeud barreOutils(const std::vector<Compte>& comptes) const {
+    Noeud barre = el("div", "barre-outils");
+    barre << choixMois("paie", mois_);
+    barre << el("span", "espace");
+    Noeud s("select");
+    s.attr("name", "compte-paie").surChangement("paie.compte");
+    for (const auto& c : comptes)
+      if (c.actif) s << (Noeud("option").attr("value", c.id).attrSi(c.id == compte_, "selected").sansTraduction() << nomCompte(c));
+    barre << champ("Salaires payés avec"_fr, std::move(s)).classe("champ-en-ligne");
+    return barre;
+  }
+
+  Noeud lignes(Contexte& ctx, const BaremePaie& bareme) {
+    const auto employes = lireEmployes(ctx.env);
+    const auto bulletins = lireBulletins(ctx.env);
+    Noeud carte = el("section", "carte tableau-carte").testid("lignes-paie");
+    Noeud corps("tbody");
+    const bool droitAnnuler = peutFaire(ctx, DROIT_ANNULER.nom);
+    std::optional<Presences> presences;
+    std::shared_ptr<const std::vector<Avance>> avances;
+    std::shared_ptr<const std::vector<Tache>> taches;
+    size_t n = 0;
+    for (const auto& e : *employes) {
+      const Bulletin* paye = bulletinPaye(*bulletins, e.id, mois_);
+      if (!paye && !e.actif) continue;
+      ++n;
+      Noeud ligne("tr");
+      ligne.testid("paie-" + e.code).attr("data-portee", "");
+      CalculPaie c;
+      SaisieLigne* l = nullptr;
+      if (paye) {
+        c = *paye;
+      } else {
+        if (!presences) {
+          presences = lirePresences(ctx.env);
+          avances = lireAvances(ctx.env);
+          taches = lireTaches(ctx.env);
+        }
+        l = &lignes_[mois_ + "|" + e.id];
+        int64_t primes = 0;
+        primesLues(*l, primes);
+        const int64_t proposee = avanceProposee(e.id, *avances, avancesRetenues(e.id, *bulletins));
+        c = calculerPaie(e, mois_, *presences, *taches, primes, l->retenir, proposee, bareme);
+      }
+      Noeud nom("td");
+      nom << (el("strong").sansTraduction() << e.nom);
+      nom << (el("span", "detail-paie").sansTraduction() << c.detailBase);
+      if (!paye && e.typePaie == "mensuel" && (c.absents > 0 || c.demis > 0)) {
+        Noeud coche = el("label", "retenir-absences");
+        coche << saisie("checkbox", "retenir", "oui").attrSi(l->retenir, "checked").attr("data-cible", e.id)
+                     .surChangement("paie.ligne")
+              << (el("span") << "retenir les absences"_fr);
+        nom << std::move(coche);
+      }
+      ligne << std::move(nom);
+      ligne << (el("td", "nombre") << argent(c.base));
+      if (paye) {
+        ligne << (el("td", "nombre") << argent(c.primes));
+      } else {
+        Noeud champ = saisieNombre("primes", l->primes).attr("data-cible", e.id).surChangement("paie.ligne");
+        champ.aria("label", traduire("Primes de {1}"_fr, {{"1", e.nom}})).attr("placeholder", "0");
+        Noeud td = el("td", "nombre");
+        if (!l->erreur.empty()) {
+          champ.attr("aria-invalid", "true").aria("describedby", "erreur-primes-" + e.code);
+          td << std::move(champ) << (el("span", "erreur-champ").id("erreur-primes-" + e.code) << l->erreur);
+        } else {
+          td << std::move(champ);
+        }
+        ligne << std::move(td);
+      }
+      ligne << (el("td", "nombre") << argent(c.brut)) << (el("td", "nombre") << argent(c.cnssSalarie))
+            << (el("td", "nombre") << argent(c.impot))
+            << (el("td", "nombre") << (c.avanceDeduite > 0 ? argent(c.avanceDeduite) : std::string("—")))
+            << (el("td", "nombre net-paie") << argent(c.net));
+      Noeud act = el("td", "boutons-ligne");
+      if (paye) {
+        act << badge(tr("Payé"_fr), "vert");
+        act << bouton("Bulletin"_fr, "paie.bulletin", paye->id).classe("bouton-secondaire");
+        if (droitAnnuler) act << bouton("Annuler"_fr, "paie.annuler", paye->id).classe("bouton-secondaire");
+      } else {
+        act << bouton("Aperçu"_fr, "paie.apercu", e.id).classe("bouton-secondaire");
+        act << bouton("Payer"_fr, "paie.payer", e.id).classe("bouton-principal").attrSi(c.net <= 0 && c.brut <= 0, "disabled");
+      }
+      ligne << std::move(act);
+      corps << std::move(ligne);
+    }
+    if (n == 0) {
+      carte << (el("p", "liste-vide") << "Ajoutez d'abord vos employés dans le module Personnel."_fr);
+      return carte;
+    }
+    Noeud tete("tr");
+    tete << (el("th") << "Employé"_fr) << (el("th", "nombre") << "Base"_fr) << (el("th", "nombre") << "Primes"_fr)
+         << (el("th", "nombre") << "Brut"_fr) << (el("th", "nombre") << "Cotisation"_fr)
+         << (el("th", "nombre") << "Impôt"_fr) << (el("th", "nombre") << "Avance retenue"_fr)
+         << (el("th", "nombre") << "Net à payer"_fr) << el("th").aria("label", "Actions"_fr);
+    carte << (el("table", "tableau tableau-paie") << (el("thead") << std::move(tete)) << std::move(corps));
+    return carte;
+  }
+
+  Noeud chiffres(const std::vector<Bulletin>& bulletins) const {
+    const TotauxPaie t = totauxPaieMois(bulletins, mois_);
+    Noeud ligne = el("div", "statistiques").testid("chiffres-paie");
+    ligne << chiffreCle("Masse salariale (brut)"_fr, argent(t.brut),
+                        traduire("{1} salaire(s) payé(s)"_fr, {{"1", std::to_string(t.nombre)}}))
+                 .testid("masse-salariale");
+    ligne << chiffreCle("Charges patronales"_fr, argent(t.chargesPatronales)).testid("charges-patronales");
+    ligne << chiffreCle("Coût total pour l'entreprise"_fr, argent(t.coutTotal)).testid("cout-total");
+    ligne << chiffreCle("À reverser (CNSS et impôt)"_fr, argent(t.aReverser), tr("à payer dans Impôts & échéances"_fr))
+                 .testid("a-reverser");
+    return ligne;
+  }
+
+  std::string mois_;
+  std::string compte_;
+  std::optional<BrouillonBareme> brouillon_;
+  std::map<std::string, SaisieLigne> lignes_;  // "month|employee id": bonus and choice on the screen only
+};
+
+const bool inscrit = inscrireEcran("paie", [] { return std::make_unique<EcranPaie>(); });
+
+}  // namespace
+
+}  // namespace kobel
