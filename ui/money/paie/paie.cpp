@@ -480,7 +480,7 @@ std::string pageBulletin(const Employe& emp, const Bulletin& b, const BaremePaie
   corps += "<table style=\"width:100%;margin-top:18mm\"><tr><td style=\"width:50%;vertical-align:top\">" +
            e(tr("Signature de l'employeur"_fr)) + "</td><td style=\"width:50%;vertical-align:top\">" +
            e(tr("Signature de l'employé(e)"_fr)) + "</td></tr><tr><td style=\"height:22mm\"></td><td></td></tr></table>";
-  corps += piedA4();
+  corps += "<p class=\"pied\">" + e(tr("Document établi avec ZAMBU KOLI. À conserver par l'employé(e) sans limitation de durée."_fr)) + "</p>";
   return pageImprimable(tr("Bulletin de paie"_fr) + " " + b.numero, corps, "a4");
 }
 
