@@ -173,11 +173,68 @@ namespace {
 
 bool estEtatPresence(std::string_view etat) { return etat == "present" || etat == "absent" || etat == "demi"; }
 
+// Written by hand in key order: the map holds a mark per employee and day
+// (thousands over a few years), and an ordered JSON object inserts each key in
+// linear time.
 void ecrirePresences(Environnement& env, const Presences& p) {
-  Json j = Json::object();
-  for (const auto& [k, v] : p) j[k] = v;
-  if (!env.stockage.ecrireTexte(cle::presences, j.dump())) throw ErreurStockage();
+  std::string t = "{";
+  t.reserve(p.size() * 56 + 2);
+  for (const auto& [k, v] : p) {
+    if (t.size() > 1) t += ',';
+    t += nlohmann::json(k).dump();
+    t += ':';
+    t += nlohmann::json(v).dump();
+  }
+  t += '}';
+  if (!env.stockage.ecrireTexte(cle::presences, t)) throw ErreurStockage();
 }
+
+// Reads the top-level text values of an object straight into the map (the
+// same rules as reading the object whole: the last of a repeated key wins).
+struct LecturePresences {
+  Presences& r;
+  int profondeur = 0;
+  bool objet = false;
+  std::string cle;
+  bool valeur() { return profondeur >= 1; }
+  bool null() { return valeur(); }
+  bool boolean(bool) { return valeur(); }
+  bool number_integer(int64_t) { return valeur(); }
+  bool number_unsigned(uint64_t) { return valeur(); }
+  bool number_float(double, const std::string&) { return valeur(); }
+  bool binary(nlohmann::json::binary_t&) { return valeur(); }
+  bool string(std::string& v) {
+    if (profondeur != 1) return profondeur > 1;
+    if (estEtatPresence(v)) r.insert_or_assign(r.end(), cle, v);
+    else r.erase(cle);
+    return true;
+  }
+  bool start_object(size_t) {
+    if (profondeur == 0) objet = true;
+    ++profondeur;
+    return objet;
+  }
+  bool key(std::string& k) {
+    if (profondeur == 1) {
+      cle = k;
+      r.erase(cle);  // a repeated key: its last value counts, even when it is no mark
+    }
+    return true;
+  }
+  bool end_object() {
+    --profondeur;
+    return true;
+  }
+  bool start_array(size_t) {
+    ++profondeur;
+    return profondeur > 1;  // a list at the top: not an attendance map
+  }
+  bool end_array() {
+    --profondeur;
+    return true;
+  }
+  bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
 
 // Year and month of a YYYY-MM text.
 bool lireMois(std::string_view mois, int& a, int& m) {
@@ -203,10 +260,8 @@ Presences lirePresences(Environnement& env) {
   Presences r;
   auto texte = env.stockage.lireTexte(cle::presences);
   if (!texte) return r;
-  auto j = lireJson(*texte);
-  if (!j || !j->is_object()) return r;
-  for (auto it = j->begin(); it != j->end(); ++it)
-    if (it->is_string() && estEtatPresence(it->get_ref<const std::string&>())) r.emplace_hint(r.end(), it.key(), *it);
+  LecturePresences lecture{r};
+  if (!nlohmann::json::sax_parse(*texte, &lecture) || !lecture.objet) r.clear();
   return r;
 }
 
