@@ -7,14 +7,14 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { demarrer, ouvrirModule, personne, connecter, evenementForge, AWA } from './outils.js';
+import { demarrer, ouvrirModule, personne, connecter, evenementForge, AWA, HORLOGE_ESSAI } from './outils.js';
 
 function montant(n) {
   return `${Math.abs(n).toString().replace(/\B(?=(\d{3})+(?!\d))/g, '\u202F')} FCFA`;
 }
 
-// This month in Niamey (the server's zone), YYYY-MM.
-const MOIS = new Date(Date.now() + 3600_000).toISOString().slice(0, 7);
+// The program's month in Niamey (its clock starts at HORLOGE_ESSAI), YYYY-MM.
+const MOIS = new Date(Date.parse(HORLOGE_ESSAI) + 3600_000).toISOString().slice(0, 7);
 const ANNEE = MOIS.slice(0, 4);
 
 const employe = (id, code, nom, typePaie, montantBase, uniteTache = '') => ({
@@ -46,6 +46,7 @@ describe('paie du propriétaire', () => {
   before(async () => {
     k = await demarrer({
       hote: true,
+      horloge: HORLOGE_ESSAI,
       cles: {
         'kobel-durim-utilisateurs-v1': [AWA],
         'kobel-durim-employes-v1': EMPLOYES,
@@ -138,11 +139,11 @@ function clesRoles() {
       id: 'b1', numero: `BUL-${ANNEE}-000001`, employeId: 'e-awa', periode: MOIS, base: 100000, detailBase: 'mensuel',
       primes: 0, brut: 100000, cnssSalarie: 5250, imposable: 94750, impot: 8021, avanceDeduite: 0, net: 86729,
       cnssEmployeur: 16400, coutEmployeur: 116400, retenirAbsences: false, statut: 'paye',
-      payeLe: new Date().toISOString(), compteId: 'caisse', operationId: 'op-salaire',
+      payeLe: HORLOGE_ESSAI, compteId: 'caisse', operationId: 'op-salaire',
       jours: { presents: 0, absents: 0, demis: 0 },
     }],
     'kobel-durim-operations-v1': [{
-      id: 'op-salaire', numero: `OPE-${ANNEE}-000001`, date: new Date().toISOString(), type: 'salaire',
+      id: 'op-salaire', numero: `OPE-${ANNEE}-000001`, date: HORLOGE_ESSAI, type: 'salaire',
       compteId: 'caisse', montant: 86729, libelle: `Salaire ${MOIS} – Awa Issa`, employeId: 'e-awa', periode: MOIS,
       brut: 100000, avanceDeduite: 0, retenuesSociales: 13271, chargesPatronales: 16400, annulee: false,
     }],
@@ -152,7 +153,7 @@ function clesRoles() {
 describe('paie du comptable', () => {
   let k;
   before(async () => {
-    k = await demarrer({ cles: clesRoles() });
+    k = await demarrer({ cles: clesRoles(), horloge: HORLOGE_ESSAI });
   });
   after(async () => k?.fermer());
 
@@ -173,7 +174,7 @@ describe('paie du comptable', () => {
 describe('paie du gérant sans l’interrupteur', () => {
   let k;
   before(async () => {
-    k = await demarrer({ cles: clesRoles() });
+    k = await demarrer({ cles: clesRoles(), horloge: HORLOGE_ESSAI });
   });
   after(async () => k?.fermer());
 

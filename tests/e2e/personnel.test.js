@@ -3,15 +3,15 @@
 // working days), an advance in instalments and piece-work.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { demarrer, ouvrirModule } from './outils.js';
+import { demarrer, ouvrirModule, HORLOGE_ESSAI } from './outils.js';
 
 function montant(n) {
   return `${Math.abs(n).toString().replace(/\B(?=(\d{3})+(?!\d))/g, '\u202F')} FCFA`;
 }
 
-// Today in Niamey (the server's zone), YYYY-MM-DD.
+// The program's today in Niamey (its clock starts at HORLOGE_ESSAI), YYYY-MM-DD.
 function aujourdhui() {
-  return new Date(Date.now() + 3600_000).toISOString().slice(0, 10);
+  return new Date(Date.parse(HORLOGE_ESSAI) + 3600_000).toISOString().slice(0, 10);
 }
 
 async function nouvelEmploye(page, { nom, paie, montant: m, unite }) {
@@ -33,7 +33,7 @@ async function nouvelEmploye(page, { nom, paie, montant: m, unite }) {
 describe('personnel', () => {
   let k;
   before(async () => {
-    k = await demarrer();
+    k = await demarrer({ horloge: HORLOGE_ESSAI });
   });
   after(async () => k?.fermer());
 

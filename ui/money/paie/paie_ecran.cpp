@@ -113,16 +113,16 @@ class EcranPaie : public EcranModule {
 
   const TableActions* actions() const override {
     static const TableActions table = {
-        {"bareme", DROIT_VOIR_SALAIRES, &EcranPaie::basculerBareme},
+        {"detail", DROIT_VOIR_SALAIRES, &EcranPaie::basculerBareme},
         {"brouillon-bareme", DROIT_VOIR_SALAIRES, &EcranPaie::brouillonBareme},
         {"enregistrer-bareme", DROIT_VOIR_SALAIRES, &EcranPaie::enregistrerBaremeSaisi},
         {"mois-precedent", DROIT_VOIR_SALAIRES, &EcranPaie::moisPrecedent},
         {"mois-suivant", DROIT_VOIR_SALAIRES, &EcranPaie::moisSuivant},
         {"compte", DROIT_VOIR_SALAIRES, &EcranPaie::choisirCompte},
-        {"ligne", DROIT_VOIR_SALAIRES, &EcranPaie::changerLigne},
+        {"brouillon-ligne", DROIT_VOIR_SALAIRES, &EcranPaie::changerLigne},
         {"apercu", DROIT_VOIR_SALAIRES, &EcranPaie::apercu},
         {"payer", DROIT_VOIR_SALAIRES, &EcranPaie::payer},
-        {"bulletin", DROIT_VOIR_SALAIRES, &EcranPaie::imprimer},
+        {"imprimer", DROIT_VOIR_SALAIRES, &EcranPaie::imprimer},
         {"annuler", DROIT_ANNULER, &EcranPaie::demanderAnnulation},
         {"confirmer-annulation", DROIT_ANNULER, &EcranPaie::annuler},
     };
@@ -130,6 +130,11 @@ class EcranPaie : public EcranModule {
   }
 
   void echap(Contexte&) override { brouillon_.reset(); }
+  // Each opening shows the current month with the stored scale.
+  void entrer(Contexte& ctx) override {
+    mois_ = ctx.env.aujourdhui().substr(0, 7);
+    brouillon_.reset();
+  }
 
  private:
   // The scale the rows use: the one being edited, else the stored one.
@@ -184,13 +189,15 @@ class EcranPaie : public EcranModule {
   void moisSuivant(Contexte&, const Evenement&) { mois_ = moisDecale(mois_, 1); }
   void choisirCompte(Contexte&, const Evenement& e) { compte_ = e.valeur; }
 
-  // The row's bonus and choice, as the event carries them.
-  SaisieLigne& prendreLigne(const Evenement& e) {
+  // Every event sent from a row (its bonus field, its tick, "Aperçu",
+  // "Payer") carries the row's bonus and choice: taken before any handler.
+  void lireChamps(Contexte&, const Evenement& e) override {
+    if (!e.valeurs.contains("primes") && !e.valeurs.contains("retenir")) return;
     SaisieLigne& l = lignes_[mois_ + "|" + e.cible];
     if (e.valeurs.contains("primes")) l.primes = e.champ("primes");
     if (e.valeurs.contains("retenir")) l.retenir = e.coche("retenir");
-    return l;
   }
+  SaisieLigne& ligneDe(const Evenement& e) { return lignes_[mois_ + "|" + e.cible]; }
   // The bonus read; false (and the row's message) when unreadable.
   bool primesLues(SaisieLigne& l, int64_t& primes) {
     l.erreur.clear();
@@ -202,7 +209,7 @@ class EcranPaie : public EcranModule {
   }
 
   void changerLigne(Contexte&, const Evenement& e) {
-    SaisieLigne& l = prendreLigne(e);
+    SaisieLigne& l = ligneDe(e);
     int64_t primes = 0;
     primesLues(l, primes);
   }
@@ -217,7 +224,7 @@ class EcranPaie : public EcranModule {
     std::shared_ptr<const std::vector<Employe>> garde;
     const Employe* emp = employe(ctx, e.cible, garde);
     if (!emp) return;
-    SaisieLigne& l = prendreLigne(e);
+    SaisieLigne& l = ligneDe(e);
     int64_t primes = 0;
     if (!primesLues(l, primes)) {
       ctx.demanderRendu();
@@ -232,7 +239,7 @@ class EcranPaie : public EcranModule {
     std::shared_ptr<const std::vector<Employe>> garde;
     const Employe* emp = employe(ctx, e.cible, garde);
     if (!emp) return;
-    SaisieLigne& l = prendreLigne(e);
+    SaisieLigne& l = ligneDe(e);
     int64_t primes = 0;
     if (!primesLues(l, primes)) return;
     if (brouillon_ && (lireBrouillon(*brouillon_, lireBareme(ctx.env)), !brouillon_->erreurs.empty())) {
@@ -302,7 +309,7 @@ class EcranPaie : public EcranModule {
     p << (el("p") << traduire(
               "Paie simplifiée et indicative : le barème ({1}) n'est pas encore validé par un professionnel. Vérifiez les taux avec la CNSS, les impôts ou votre comptable."_fr,
               {{"1", trTexte(bareme.pays)}}));
-    p << bouton("Voir le barème"_fr, "paie.bareme").classe("bouton-secondaire").attr("aria-expanded", brouillon_ ? "true" : "false");
+    p << bouton("Voir le barème"_fr, "paie.detail").classe("bouton-secondaire").attr("aria-expanded", brouillon_ ? "true" : "false");
     return p;
   }
 
@@ -367,7 +374,7 @@ class EcranPaie : public EcranModule {
     const auto bulletins = lireBulletins(ctx.env);
     Noeud carte = el("section", "carte tableau-carte").testid("lignes-paie");
     Noeud corps("tbody");
-    const bool droitAnnuler = peutFaire(ctx, DROIT_ANNULER.nom);
+    const bool droitAnnuler = peutFaire(ctx, DROIT_ANNULER);
     std::optional<Presences> presences;
     std::shared_ptr<const std::vector<Avance>> avances;
     std::shared_ptr<const std::vector<Tache>> taches;
@@ -400,7 +407,7 @@ class EcranPaie : public EcranModule {
       if (!paye && e.typePaie == "mensuel" && (c.absents > 0 || c.demis > 0)) {
         Noeud coche = el("label", "retenir-absences");
         coche << saisie("checkbox", "retenir", "oui").attrSi(l->retenir, "checked").attr("data-cible", e.id)
-                     .surChangement("paie.ligne")
+                     .surChangement("paie.brouillon-ligne")
               << (el("span") << "retenir les absences"_fr);
         nom << std::move(coche);
       }
@@ -409,7 +416,7 @@ class EcranPaie : public EcranModule {
       if (paye) {
         ligne << (el("td", "nombre") << argent(c.primes));
       } else {
-        Noeud champ = saisieNombre("primes", l->primes).attr("data-cible", e.id).surChangement("paie.ligne");
+        Noeud champ = saisieNombre("primes", l->primes).attr("data-cible", e.id).surChangement("paie.brouillon-ligne");
         champ.aria("label", traduire("Primes de {1}"_fr, {{"1", e.nom}})).attr("placeholder", "0");
         Noeud td = el("td", "nombre");
         if (!l->erreur.empty()) {
@@ -427,7 +434,7 @@ class EcranPaie : public EcranModule {
       Noeud act = el("td", "boutons-ligne");
       if (paye) {
         act << badge(tr("Payé"_fr), "vert");
-        act << bouton("Bulletin"_fr, "paie.bulletin", paye->id).classe("bouton-secondaire");
+        act << bouton("Bulletin"_fr, "paie.imprimer", paye->id).classe("bouton-secondaire");
         if (droitAnnuler) act << bouton("Annuler"_fr, "paie.annuler", paye->id).classe("bouton-secondaire");
       } else {
         act << bouton("Aperçu"_fr, "paie.apercu", e.id).classe("bouton-secondaire");

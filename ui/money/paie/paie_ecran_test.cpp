@@ -50,11 +50,11 @@ TEST(EcranPaie, LigneEnDirectPuisPayeeEtAnnulee) {
   EXPECT_NE(l.find("86\u202F729 FCFA"), std::string::npos) << l;
   EXPECT_NE(l.find("retenir les absences"), std::string::npos);
   // Bonus and absences apply at once.
-  r = b.envoyer("paie.ligne", {{"primes", "10 000"}, {"retenir", true}}, awa.id);
+  r = b.envoyer("paie.brouillon-ligne", {{"primes", "10 000"}, {"retenir", true}}, awa.id);
   l = ligne(r, "EMP-0001");
   EXPECT_NE(l.find("mensuel − 1 j d'absence"), std::string::npos) << l;
   EXPECT_NE(l.find("106\u202F154 FCFA"), std::string::npos) << l;  // 100 000 − 3 846 + 10 000
-  r = b.envoyer("paie.ligne", {{"primes", "abc"}}, awa.id);
+  r = b.envoyer("paie.brouillon-ligne", {{"primes", "abc"}}, awa.id);
   EXPECT_NE(ligne(r, "EMP-0001").find("erreur-primes-EMP-0001"), std::string::npos);
   r = b.envoyer("paie.payer", {{"primes", "abc"}}, awa.id);
   EXPECT_TRUE(lireBulletins(b.env)->empty());
@@ -78,7 +78,7 @@ TEST(EcranPaie, LigneEnDirectPuisPayeeEtAnnulee) {
   EXPECT_TRUE(contient(r, "1 salaire(s) payé(s)"));
   EXPECT_TRUE(contient(r, "29\u202F671 FCFA"));  // to remit: 5 250 + 8 021 + 16 400
 
-  b.envoyer("paie.bulletin", {}, paye.id);
+  b.envoyer("paie.imprimer", {}, paye.id);
   ASSERT_EQ(b.hote.appels.size(), 2u);
   EXPECT_EQ(b.hote.appels[1].arguments["reference"], "BUL-2026-000001");
   r = b.envoyer("paie.annuler", {}, paye.id);
@@ -96,7 +96,7 @@ TEST(EcranPaie, BaremeModifieSAppliqueAvantLEnregistrement) {
   Banc b;
   Employe awa = employe(b, "Awa");
   b.ouvrir("paie");
-  auto r = b.envoyer("paie.bareme");
+  auto r = b.envoyer("paie.detail");
   EXPECT_TRUE(contient(r, "data-testid=\"bareme-paie\""));
   r = b.envoyer("paie.brouillon-bareme", {{"cnssSalarie", "0"}, {"plafondCnss", "0"}});
   EXPECT_NE(ligne(r, "EMP-0001").find("0 FCFA"), std::string::npos);

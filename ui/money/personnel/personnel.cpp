@@ -12,7 +12,7 @@
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/vues.hpp"
 #include "ui/money/comptes/comptes.hpp"
-#include "ui/money/journal/journal.hpp"
+#include "ui/core/temps.hpp"
 
 namespace kobel {
 
@@ -302,26 +302,21 @@ ComptePresences compterPresences(std::string_view employeId, std::string_view mo
 
 std::vector<std::string> joursDuMois(std::string_view mois) {
   std::vector<std::string> r;
-  int a, m;
-  if (!lireMois(mois, a, m)) return r;
-  static const int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool bissextile = (a % 4 == 0 && a % 100 != 0) || a % 400 == 0;
-  const int n = m == 2 && bissextile ? 29 : jours[m - 1];
-  for (int j = 1; j <= n; ++j) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%04d-%02d-%02d", a, m, j);
-    r.push_back(b);
+  if (!estMois(mois)) return r;
+  const std::string premier = std::string(mois) + "-01";
+  const std::string dernier = ajouterJours(ajouterMois(premier, 1), -1);
+  for (int j = 1; j <= 31; ++j) {
+    std::string jour = premier.substr(0, 8) + (j < 10 ? "0" : "") + std::to_string(j);
+    r.push_back(jour);
+    if (jour == dernier) break;
   }
   return r;
 }
 
 int jourDeSemaine(std::string_view jour) {
-  int a = 0, m = 0, j = 0;
-  if (jour.size() < 10 || std::sscanf(std::string(jour.substr(0, 10)).c_str(), "%4d-%2d-%2d", &a, &m, &j) != 3) return -1;
-  static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (m < 1 || m > 12) return -1;
-  if (m < 3) a -= 1;
-  return (a + a / 4 - a / 100 + a / 400 + t[m - 1] + j) % 7;
+  int64_t midi = 0;
+  if (!midiLocal(std::string(jour.substr(0, 10)), midi)) return -1;
+  return partiesLocales(midi).tm_wday;
 }
 
 std::string moisLong(std::string_view mois) {

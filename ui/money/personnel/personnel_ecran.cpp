@@ -106,16 +106,22 @@ class EcranPersonnel : public EcranModule {
         {"mois-suivant", DROIT_VOIR_SALAIRES, &EcranPersonnel::moisSuivant},
         {"presence", DROIT_VOIR_SALAIRES, &EcranPersonnel::presence},
         {"marquer-presents", DROIT_VOIR_SALAIRES, &EcranPersonnel::marquerPresents},
-        {"nouvelle-avance", DROIT_VOIR_SALAIRES, &EcranPersonnel::nouvelleAvance},
+        {"nouveau-avance", DROIT_VOIR_SALAIRES, &EcranPersonnel::nouvelleAvance},
         {"enregistrer-avance", DROIT_VOIR_SALAIRES, &EcranPersonnel::enregistrerAvance},
         {"brouillon-tache", DROIT_VOIR_SALAIRES, &EcranPersonnel::brouillonTache},
-        {"ajouter-tache", DROIT_VOIR_SALAIRES, &EcranPersonnel::ajouterTacheSaisie},
+        {"enregistrer-tache", DROIT_VOIR_SALAIRES, &EcranPersonnel::ajouterTacheSaisie},
         {"supprimer-tache", DROIT_VOIR_SALAIRES, &EcranPersonnel::supprimerTacheSaisie},
     };
     return &table;
   }
 
   void echap(Contexte&) override { fermerTout(); }
+  // Each opening shows the employees and the current month.
+  void entrer(Contexte& ctx) override {
+    onglet_ = "employes";
+    mois_ = ctx.env.aujourdhui().substr(0, 7);
+    fermerTout();
+  }
 
  private:
   // ---- actions ----
@@ -459,7 +465,7 @@ class EcranPersonnel : public EcranModule {
   Noeud avances(Contexte& ctx, const std::vector<Employe>& employes) const {
     Noeud section = Noeud::fragment();
     Noeud barre = el("div", "barre-outils");
-    Noeud nouveau = boutonSymbole("+", "Donner une avance"_fr, "personnel.nouvelle-avance").classe("bouton-principal");
+    Noeud nouveau = boutonSymbole("+", "Donner une avance"_fr, "personnel.nouveau-avance").classe("bouton-principal");
     nouveau.attrSi(premierEnService(employes, false).empty(), "disabled");
     barre << std::move(nouveau);
     section << std::move(barre);
@@ -496,7 +502,7 @@ class EcranPersonnel : public EcranModule {
     const Employe* choisi = trouverEmploye(employes, tache_.employeId);
     if (!choisi || !choisi->actif || choisi->typePaie != "tache") tache_.employeId = premierEnService(employes, true);
     Noeud section = Noeud::fragment();
-    Noeud form = el("form", "carte formulaire formulaire-tache").surEnvoi("personnel.ajouter-tache");
+    Noeud form = el("form", "carte formulaire formulaire-tache").surEnvoi("personnel.enregistrer-tache");
     form.surSaisie("personnel.brouillon-tache").surChangement("personnel.brouillon-tache").attr("autocomplete", "off");
     form.testid("formulaire-tache");
     Noeud grille = el("div", "grille-champs grille-tache");

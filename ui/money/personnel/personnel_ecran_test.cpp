@@ -77,9 +77,9 @@ TEST(EcranPersonnel, OngletTacheDisparaitQuandLeDernierOuvrierPart) {
   b.ouvrir("personnel");
   auto r = b.envoyer("personnel.onglet", {}, "taches");
   EXPECT_TRUE(contient(r, "data-testid=\"formulaire-tache\""));
-  r = b.envoyer("personnel.ajouter-tache", {{"employeId", f.id}, {"date", "2026-03-30"}, {"quantite", "0"}, {"note", ""}});
+  r = b.envoyer("personnel.enregistrer-tache", {{"employeId", f.id}, {"date", "2026-03-30"}, {"quantite", "0"}, {"note", ""}});
   EXPECT_EQ(Banc::effets(r, "alerte"), std::vector<std::string>{"Indiquez une quantité."});
-  r = b.envoyer("personnel.ajouter-tache",
+  r = b.envoyer("personnel.enregistrer-tache",
                 {{"employeId", f.id}, {"date", "2026-03-30"}, {"quantite", "12,5"}, {"note", "ourlets"}});
   ASSERT_EQ(lireTaches(b.env)->size(), 1u);
   EXPECT_DOUBLE_EQ(lireTaches(b.env)->front().quantite, 12.5);
@@ -96,7 +96,7 @@ TEST(EcranPersonnel, OngletTacheDisparaitQuandLeDernierOuvrierPart) {
   EXPECT_TRUE(contient(r, "data-testid=\"liste-employes\""));
   EXPECT_EQ(lireTaches(b.env)->size(), 1u);  // the tasks stay
   // A forged piece-work for a former worker is refused.
-  r = b.envoyer("personnel.ajouter-tache", {{"employeId", f.id}, {"date", "2026-03-30"}, {"quantite", "1"}});
+  r = b.envoyer("personnel.enregistrer-tache", {{"employeId", f.id}, {"date", "2026-03-30"}, {"quantite", "1"}});
   EXPECT_EQ(Banc::effets(r, "alerte"), std::vector<std::string>{"Choisissez l'employé."});
   EXPECT_EQ(lireTaches(b.env)->size(), 1u);
 }
@@ -149,7 +149,7 @@ TEST(EcranPersonnel, AvanceDonneeDepuisLeDialogue) {
   EXPECT_TRUE(contient(r, "Aucune avance."));
   EXPECT_TRUE(contient(r, "disabled"));  // nobody in service
   Employe awa = employe(b, "Awa");
-  r = b.envoyer("personnel.nouvelle-avance");
+  r = b.envoyer("personnel.nouveau-avance");
   EXPECT_TRUE(contient(r, "data-testid=\"dialogue-avance\""));
   r = b.envoyer("personnel.brouillon", saisie(r, {{"mode", "tranches"}}));
   EXPECT_TRUE(contient(r, "Retenue à chaque paie (FCFA)"));
