@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "ui/core/brouillon.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/codes.hpp"
 #include "ui/core/composants.hpp"
@@ -26,71 +27,69 @@ namespace {
 
 std::string argent(int64_t m) { return formatMontant(static_cast<double>(m)); }
 
-// A number as a field shows it: "5.25", "500000".
-std::string texteNombre(double x) { return valeurChamp(x); }
-
-// The scale as typed: texts, read at each change.
+// The scale as typed: a draft of texts ("cnssSalarie", "cnssEmployeur",
+// "plafondCnss", "joursOuvres", and "jusqua-<i>", "taux-<i>" per bracket),
+// read at each change.
 struct BrouillonBareme {
-  std::string cnssSalarie, cnssEmployeur, plafond, jours;
-  std::vector<std::pair<std::string, std::string>> tranches;  // bound ("" for the open one), rate
-  std::map<std::string, std::string> erreurs;
-  std::string erreur;
+  Brouillon brouillon;
+  size_t tranches = 0;
 };
+
+std::string indice(std::string_view nom, size_t i) { return std::string(nom) + "-" + std::to_string(i); }
 
 BrouillonBareme brouillonDe(const BaremePaie& b) {
   BrouillonBareme r;
-  r.cnssSalarie = texteNombre(b.cnssSalarie);
-  r.cnssEmployeur = texteNombre(b.cnssEmployeur);
-  r.plafond = std::to_string(b.plafondCnss);
-  r.jours = std::to_string(b.joursOuvres);
-  for (const auto& t : b.tranchesImpot) r.tranches.emplace_back(t.jusqua ? std::to_string(*t.jusqua) : "", texteNombre(t.taux));
+  r.brouillon = {{"cnssSalarie", valeurChamp(b.cnssSalarie)},
+                 {"cnssEmployeur", valeurChamp(b.cnssEmployeur)},
+                 {"plafondCnss", std::to_string(b.plafondCnss)},
+                 {"joursOuvres", std::to_string(b.joursOuvres)}};
+  r.tranches = b.tranchesImpot.size();
+  for (size_t i = 0; i < r.tranches; ++i) {
+    const auto& t = b.tranchesImpot[i];
+    r.brouillon.fixer(indice("jusqua", i), t.jusqua ? std::to_string(*t.jusqua) : "");
+    r.brouillon.fixer(indice("taux", i), valeurChamp(t.taux));
+  }
   return r;
 }
 
 // The draft read over the stored scale: each unreadable field keeps the stored
 // value and gets its message.
 BaremePaie lireBrouillon(BrouillonBareme& d, const BaremePaie& base) {
+  Brouillon& f = d.brouillon;
   BaremePaie b = base;
-  d.erreurs.clear();
-  auto nombre = [&](const std::string& texte, const std::string& champ, double& v) {
-    LectureNombre lu = lireNombre(texte);
-    if (!lu || lu.vide) d.erreurs[champ] = lu ? tr("Indiquez un nombre."_fr) : lu.erreur;
+  f.erreurs.clear();
+  auto nombre = [&](const std::string& champ, double& v) {
+    LectureNombre lu = lireNombre(f[champ]);
+    if (!lu || lu.vide) f.refuser(champ, lu ? tr("Indiquez un nombre."_fr) : lu.erreur);
     else v = lu.valeur;
   };
-  nombre(d.cnssSalarie, "cnssSalarie", b.cnssSalarie);
-  nombre(d.cnssEmployeur, "cnssEmployeur", b.cnssEmployeur);
+  nombre("cnssSalarie", b.cnssSalarie);
+  nombre("cnssEmployeur", b.cnssEmployeur);
   double plafond = static_cast<double>(b.plafondCnss), jours = static_cast<double>(b.joursOuvres);
-  nombre(d.plafond, "plafondCnss", plafond);
-  nombre(d.jours, "joursOuvres", jours);
+  nombre("plafondCnss", plafond);
+  nombre("joursOuvres", jours);
   b.plafondCnss = arrondiMontant(plafond);
   b.joursOuvres = std::max<int64_t>(1, arrondiMontant(jours));  // forced to at least 1
   b.tranchesImpot.clear();
-  for (size_t i = 0; i < d.tranches.size(); ++i) {
+  for (size_t i = 0; i < d.tranches; ++i) {
     TranchePaie t;
-    const std::string n = std::to_string(i);
-    nombre(d.tranches[i].second, "taux-" + n, t.taux);
-    if (i + 1 < d.tranches.size()) {
+    nombre(indice("taux", i), t.taux);
+    if (i + 1 < d.tranches) {
       double borne = 0;
-      nombre(d.tranches[i].first, "jusqua-" + n, borne);
+      nombre(indice("jusqua", i), borne);
       t.jusqua = arrondiMontant(borne);
     }
     b.tranchesImpot.push_back(t);
   }
-  if (d.erreurs.empty()) {
+  if (f.erreurs.empty()) {
     try {
       validerBareme(b);
     } catch (const ErreurChamp& e) {
-      d.erreurs[e.champ()] = e.what();
+      f.refuser(e.champ(), e.what());
     }
   }
   return b;
 }
-
-struct SaisieLigne {
-  std::string primes;
-  bool retenir = false;
-  std::string erreur;
-};
 
 class EcranPaie : public EcranModule {
  public:
@@ -153,32 +152,26 @@ class EcranPaie : public EcranModule {
 
   void brouillonBareme(Contexte&, const Evenement& e) {
     if (!brouillon_) return;
-    auto prendre = [&](std::string_view nom, std::string& v) {
-      if (e.valeurs.contains(nom)) v = e.champ(nom);
-    };
-    prendre("cnssSalarie", brouillon_->cnssSalarie);
-    prendre("cnssEmployeur", brouillon_->cnssEmployeur);
-    prendre("plafondCnss", brouillon_->plafond);
-    prendre("joursOuvres", brouillon_->jours);
-    for (size_t i = 0; i < brouillon_->tranches.size(); ++i) {
-      prendre("jusqua-" + std::to_string(i), brouillon_->tranches[i].first);
-      prendre("taux-" + std::to_string(i), brouillon_->tranches[i].second);
+    brouillon_->brouillon.lire(e, {"cnssSalarie", "cnssEmployeur", "plafondCnss", "joursOuvres"});
+    for (size_t i = 0; i < brouillon_->tranches; ++i) {
+      const std::string jusqua = indice("jusqua", i), taux = indice("taux", i);
+      brouillon_->brouillon.lire(e, {std::string_view(jusqua), std::string_view(taux)});
     }
   }
 
   void enregistrerBaremeSaisi(Contexte& ctx, const Evenement& e) {
     if (!brouillon_) return;
     brouillonBareme(ctx, e);
-    brouillon_->erreur.clear();
+    brouillon_->brouillon.erreur.clear();
     BaremePaie b = lireBrouillon(*brouillon_, lireBareme(ctx.env));
-    if (!brouillon_->erreurs.empty()) return;
+    if (!brouillon_->brouillon.sansErreur()) return;
     try {
       enregistrerBareme(ctx.env, b);
     } catch (const ErreurChamp& err) {
-      brouillon_->erreurs[err.champ()] = err.what();
+      brouillon_->brouillon.refuser(err.champ(), err.what());
       return;
     } catch (const ErreurMetier& err) {
-      brouillon_->erreur = err.what();
+      brouillon_->brouillon.erreur = err.what();
       return;
     }
     brouillon_.reset();
@@ -193,23 +186,23 @@ class EcranPaie : public EcranModule {
   // "Payer") carries the row's bonus and choice: taken before any handler.
   void lireChamps(Contexte&, const Evenement& e) override {
     if (!e.valeurs.contains("primes") && !e.valeurs.contains("retenir")) return;
-    SaisieLigne& l = lignes_[mois_ + "|" + e.cible];
-    if (e.valeurs.contains("primes")) l.primes = e.champ("primes");
-    if (e.valeurs.contains("retenir")) l.retenir = e.coche("retenir");
+    Brouillon& l = lignes_[mois_ + "|" + e.cible];
+    l.lire(e, {"primes"});
+    l.lireCoche(e, "retenir");
   }
-  SaisieLigne& ligneDe(const Evenement& e) { return lignes_[mois_ + "|" + e.cible]; }
+  Brouillon& ligneDe(const Evenement& e) { return lignes_[mois_ + "|" + e.cible]; }
   // The bonus read; false (and the row's message) when unreadable.
-  bool primesLues(SaisieLigne& l, int64_t& primes) {
-    l.erreur.clear();
-    LectureNombre lu = lireMontant(l.primes);
-    if (!lu) l.erreur = lu.erreur;
-    else if (lu.valeur < 0) l.erreur = tr("Indiquez une prime de 0 ou plus."_fr);
+  bool primesLues(Brouillon& l, int64_t& primes) {
+    l.effacerErreurs();
+    LectureNombre lu = lireMontant(l["primes"]);
+    if (!lu) l.refuser("primes", lu.erreur);
+    else if (lu.valeur < 0) l.refuser("primes", tr("Indiquez une prime de 0 ou plus."_fr));
     primes = lu && lu.valeur > 0 ? arrondiMontant(lu.valeur) : 0;
-    return l.erreur.empty();
+    return l.sansErreur();
   }
 
   void changerLigne(Contexte&, const Evenement& e) {
-    SaisieLigne& l = ligneDe(e);
+    Brouillon& l = ligneDe(e);
     int64_t primes = 0;
     primesLues(l, primes);
   }
@@ -224,29 +217,29 @@ class EcranPaie : public EcranModule {
     std::shared_ptr<const std::vector<Employe>> garde;
     const Employe* emp = employe(ctx, e.cible, garde);
     if (!emp) return;
-    SaisieLigne& l = ligneDe(e);
+    Brouillon& l = ligneDe(e);
     int64_t primes = 0;
     if (!primesLues(l, primes)) {
       ctx.demanderRendu();
       return;
     }
     const BaremePaie bareme = baremeEnCours(ctx);
-    const CalculPaie c = paieDuMois(ctx.env, *emp, mois_, primes, l.retenir, &bareme);
-    imprimerBulletin(ctx, *emp, bulletinProjet(*emp, mois_, c, l.retenir), bareme, lireStructure(ctx.stockage()));
+    const CalculPaie c = paieDuMois(ctx.env, *emp, mois_, primes, l.coche("retenir"), &bareme);
+    imprimerBulletin(ctx, *emp, bulletinProjet(*emp, mois_, c, l.coche("retenir")), bareme, lireStructure(ctx.stockage()));
   }
 
   void payer(Contexte& ctx, const Evenement& e) {
     std::shared_ptr<const std::vector<Employe>> garde;
     const Employe* emp = employe(ctx, e.cible, garde);
     if (!emp) return;
-    SaisieLigne& l = ligneDe(e);
+    Brouillon& l = ligneDe(e);
     int64_t primes = 0;
     if (!primesLues(l, primes)) return;
-    if (brouillon_ && (lireBrouillon(*brouillon_, lireBareme(ctx.env)), !brouillon_->erreurs.empty())) {
+    if (brouillon_ && (lireBrouillon(*brouillon_, lireBareme(ctx.env)), !brouillon_->brouillon.erreurs.empty())) {
       ctx.alerte(tr("Corrigez le barème avant de payer."_fr));
       return;
     }
-    SaisiePaie s{emp->id, mois_, primes, l.retenir, compte_, std::nullopt};
+    SaisiePaie s{emp->id, mois_, primes, l.coche("retenir"), compte_, std::nullopt};
     if (brouillon_) s.bareme = baremeEnCours(ctx);
     Bulletin b;
     try {
@@ -314,34 +307,35 @@ class EcranPaie : public EcranModule {
   }
 
   Noeud panneauBareme(const BaremePaie& bareme) const {
-    const BrouillonBareme& d = *brouillon_;
+    const Brouillon& d = brouillon_->brouillon;
+    const size_t n = brouillon_->tranches;
     Noeud form = el("form", "carte formulaire bareme-paie").surEnvoi("paie.enregistrer-bareme");
     form.surSaisie("paie.brouillon-bareme").surChangement("paie.brouillon-bareme").attr("autocomplete", "off");
     form.testid("bareme-paie");
     form << (el("h2") << "Barème de paie"_fr);
     Noeud grille = el("div", "grille-champs");
-    grille << champ("Cotisation sociale salarié (%)"_fr, saisieNombre("cnssSalarie", d.cnssSalarie),
-                    erreurDuChamp(d.erreurs, "cnssSalarie"));
-    grille << champ("Cotisation sociale employeur (%)"_fr, saisieNombre("cnssEmployeur", d.cnssEmployeur),
-                    erreurDuChamp(d.erreurs, "cnssEmployeur"));
-    grille << champ("Plafond mensuel des cotisations (FCFA, 0 = sans)"_fr, saisieNombre("plafondCnss", d.plafond),
-                    erreurDuChamp(d.erreurs, "plafondCnss"));
-    grille << champ("Jours de travail par mois"_fr, saisieNombre("joursOuvres", d.jours),
-                    erreurDuChamp(d.erreurs, "joursOuvres"));
+    grille << champ("Cotisation sociale salarié (%)"_fr, saisieNombre("cnssSalarie", d["cnssSalarie"]),
+                    d.erreurDe("cnssSalarie"));
+    grille << champ("Cotisation sociale employeur (%)"_fr, saisieNombre("cnssEmployeur", d["cnssEmployeur"]),
+                    d.erreurDe("cnssEmployeur"));
+    grille << champ("Plafond mensuel des cotisations (FCFA, 0 = sans)"_fr, saisieNombre("plafondCnss", d["plafondCnss"]),
+                    d.erreurDe("plafondCnss"));
+    grille << champ("Jours de travail par mois"_fr, saisieNombre("joursOuvres", d["joursOuvres"]),
+                    d.erreurDe("joursOuvres"));
     form << std::move(grille);
     form << (el("h3") << "Impôt sur salaires : tranches du revenu annuel"_fr);
     Noeud corps("tbody");
-    for (size_t i = 0; i < d.tranches.size(); ++i) {
-      const std::string n = std::to_string(i);
+    for (size_t i = 0; i < n; ++i) {
+      const std::string jusqua = indice("jusqua", i), taux = indice("taux", i);
       Noeud ligne("tr");
-      if (i + 1 < d.tranches.size()) {
-        Noeud borne = saisieNombre("jusqua-" + n, d.tranches[i].first).aria("label", "Jusqu'à (FCFA par an)"_fr);
-        ligne << (el("td") << champ("Jusqu'à (FCFA par an)"_fr, std::move(borne), erreurDuChamp(d.erreurs, "jusqua-" + n)).classe("sans-libelle"));
+      if (i + 1 < n) {
+        Noeud borne = saisieNombre(jusqua, d[jusqua]).aria("label", "Jusqu'à (FCFA par an)"_fr);
+        ligne << (el("td") << champ("Jusqu'à (FCFA par an)"_fr, std::move(borne), d.erreurDe(jusqua)).classe("sans-libelle"));
       } else {
         ligne << (el("td") << "au-delà"_fr);
       }
-      Noeud taux = saisieNombre("taux-" + n, d.tranches[i].second).aria("label", "Taux (%)"_fr);
-      ligne << (el("td") << champ("Taux (%)"_fr, std::move(taux), erreurDuChamp(d.erreurs, "taux-" + n)).classe("sans-libelle"));
+      Noeud champTaux = saisieNombre(taux, d[taux]).aria("label", "Taux (%)"_fr);
+      ligne << (el("td") << champ("Taux (%)"_fr, std::move(champTaux), d.erreurDe(taux)).classe("sans-libelle"));
       corps << std::move(ligne);
     }
     Noeud tete("tr");
@@ -386,7 +380,7 @@ class EcranPaie : public EcranModule {
       Noeud ligne("tr");
       ligne.testid("paie-" + e.code).attr("data-portee", "");
       CalculPaie c;
-      SaisieLigne* l = nullptr;
+      Brouillon* l = nullptr;
       if (paye) {
         c = *paye;
       } else {
@@ -399,14 +393,14 @@ class EcranPaie : public EcranModule {
         int64_t primes = 0;
         primesLues(*l, primes);
         const int64_t proposee = avanceProposee(e.id, *avances, avancesRetenues(e.id, *bulletins));
-        c = calculerPaie(e, mois_, *presences, *taches, primes, l->retenir, proposee, bareme);
+        c = calculerPaie(e, mois_, *presences, *taches, primes, l->coche("retenir"), proposee, bareme);
       }
       Noeud nom("td");
       nom << (el("strong").sansTraduction() << e.nom);
       nom << (el("span", "detail-paie").sansTraduction() << c.detailBase);
       if (!paye && e.typePaie == "mensuel" && (c.absents > 0 || c.demis > 0)) {
         Noeud coche = el("label", "retenir-absences");
-        coche << saisie("checkbox", "retenir", "oui").attrSi(l->retenir, "checked").attr("data-cible", e.id)
+        coche << saisie("checkbox", "retenir", "oui").attrSi(l->coche("retenir"), "checked").attr("data-cible", e.id)
                      .surChangement("paie.brouillon-ligne")
               << (el("span") << "retenir les absences"_fr);
         nom << std::move(coche);
@@ -416,12 +410,12 @@ class EcranPaie : public EcranModule {
       if (paye) {
         ligne << (el("td", "nombre") << argent(c.primes));
       } else {
-        Noeud champ = saisieNombre("primes", l->primes).attr("data-cible", e.id).surChangement("paie.brouillon-ligne");
+        Noeud champ = saisieNombre("primes", (*l)["primes"]).attr("data-cible", e.id).surChangement("paie.brouillon-ligne");
         champ.aria("label", traduire("Primes de {1}"_fr, {{"1", e.nom}})).attr("placeholder", "0");
         Noeud td = el("td", "nombre");
-        if (!l->erreur.empty()) {
+        if (!l->erreurDe("primes").empty()) {
           champ.attr("aria-invalid", "true").aria("describedby", "erreur-primes-" + e.code);
-          td << std::move(champ) << (el("span", "erreur-champ").id("erreur-primes-" + e.code) << l->erreur);
+          td << std::move(champ) << (el("span", "erreur-champ").id("erreur-primes-" + e.code) << l->erreurDe("primes"));
         } else {
           td << std::move(champ);
         }
@@ -472,7 +466,7 @@ class EcranPaie : public EcranModule {
   std::string mois_;
   std::string compte_;
   std::optional<BrouillonBareme> brouillon_;
-  std::map<std::string, SaisieLigne> lignes_;  // "month|employee id": bonus and choice on the screen only
+  std::map<std::string, Brouillon> lignes_;  // "month|employee id": bonus and choice on the screen only
 };
 
 const bool inscrit = inscrireEcran("paie", [] { return std::make_unique<EcranPaie>(); });

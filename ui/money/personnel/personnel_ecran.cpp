@@ -4,8 +4,10 @@
 #include <map>
 #include <optional>
 
+#include <array>
 #include <cmath>
 
+#include "ui/core/brouillon.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/codes.hpp"
 #include "ui/core/composants.hpp"
@@ -25,23 +27,16 @@ namespace {
 
 constexpr size_t TACHES_AFFICHEES = 200;
 
-struct BrouillonEmploye {
+// The fields of each form, as the page sends them.
+constexpr std::array<std::string_view, 8> CHAMPS_EMPLOYE = {"nom",         "poste",      "telephone",  "dateEntree",
+                                                            "typePaie",    "montantBase", "uniteTache", "numeroCnss"};
+constexpr std::array<std::string_view, 5> CHAMPS_AVANCE = {"employeId", "montant", "mode", "tranche", "compteId"};
+constexpr std::array<std::string_view, 4> CHAMPS_TACHE = {"employeId", "date", "quantite", "note"};
+
+// The employee being edited: its id and title beside the form's draft.
+struct DialogueEmploye {
   std::string id, titre;
-  std::string nom, poste, telephone, dateEntree, typePaie = "mensuel", montant = "0", unite, cnss;
-  bool actif = true;
-  std::map<std::string, std::string> erreurs;
-  std::string erreur;
-};
-
-struct BrouillonAvance {
-  std::string employeId, montant, mode = "totalite", tranche, compteId;
-  std::map<std::string, std::string> erreurs;
-  std::string erreur;
-};
-
-struct BrouillonTache {
-  std::string employeId, date, quantite, note;
-  std::map<std::string, std::string> erreurs;
+  Brouillon brouillon;
 };
 
 TexteFr libelleMontant(std::string_view type) {
@@ -141,9 +136,9 @@ class EcranPersonnel : public EcranModule {
   void nouveau(Contexte& ctx, const Evenement&) {
     fermerTout();
     ++formulaire_;
-    BrouillonEmploye b;
-    b.dateEntree = ctx.env.aujourdhui();
-    employe_ = std::move(b);
+    DialogueEmploye d;
+    d.brouillon = {{"dateEntree", ctx.env.aujourdhui()}, {"typePaie", "mensuel"}, {"montantBase", "0"}, {"actif", "1"}};
+    employe_ = std::move(d);
   }
 
   void modifier(Contexte& ctx, const Evenement& e) {
@@ -152,47 +147,34 @@ class EcranPersonnel : public EcranModule {
     if (!x) return;
     fermerTout();
     ++formulaire_;
-    BrouillonEmploye b;
-    b.id = x->id;
-    b.titre = x->nom;
-    b.nom = x->nom;
-    b.poste = x->poste;
-    b.telephone = x->telephone;
-    b.dateEntree = x->dateEntree;
-    b.typePaie = estTypePaie(x->typePaie) ? x->typePaie : "mensuel";
-    b.montant = std::to_string(x->montantBase);
-    b.unite = x->uniteTache;
-    b.cnss = x->numeroCnss;
-    b.actif = x->actif;
-    employe_ = std::move(b);
+    DialogueEmploye d;
+    d.id = x->id;
+    d.titre = x->nom;
+    d.brouillon = {{"nom", x->nom},
+                   {"poste", x->poste},
+                   {"telephone", x->telephone},
+                   {"dateEntree", x->dateEntree},
+                   {"typePaie", estTypePaie(x->typePaie) ? x->typePaie : "mensuel"},
+                   {"montantBase", std::to_string(x->montantBase)},
+                   {"uniteTache", x->uniteTache},
+                   {"numeroCnss", x->numeroCnss},
+                   {"actif", x->actif ? "1" : ""}};
+    employe_ = std::move(d);
   }
 
   void brouillon(Contexte& ctx, const Evenement& e) {
     ctx.sansRendu();
     if (!formulaireCourant(e)) return;
-    auto prendre = [&](std::string_view nom, std::string& v) {
-      if (e.valeurs.contains(nom)) v = e.champ(nom);
-    };
     if (employe_) {
-      const std::string type = employe_->typePaie;
-      prendre("nom", employe_->nom);
-      prendre("poste", employe_->poste);
-      prendre("telephone", employe_->telephone);
-      prendre("dateEntree", employe_->dateEntree);
-      prendre("typePaie", employe_->typePaie);
-      prendre("montantBase", employe_->montant);
-      prendre("uniteTache", employe_->unite);
-      prendre("numeroCnss", employe_->cnss);
-      if (e.valeurs.contains("nom")) employe_->actif = e.coche("actif");
-      if (employe_->typePaie != type) ctx.demanderRendu();  // the amount's label follows the pay type
+      Brouillon& b = employe_->brouillon;
+      const std::string type = b["typePaie"];
+      b.lire(e, CHAMPS_EMPLOYE);
+      b.lireCoche(e, "actif");
+      if (b["typePaie"] != type) ctx.demanderRendu();  // the amount's label follows the pay type
     } else if (avance_) {
-      const std::string mode = avance_->mode;
-      prendre("employeId", avance_->employeId);
-      prendre("montant", avance_->montant);
-      prendre("mode", avance_->mode);
-      prendre("tranche", avance_->tranche);
-      prendre("compteId", avance_->compteId);
-      if (avance_->mode != mode) ctx.demanderRendu();  // the instalment field shows or hides
+      const std::string mode = (*avance_)["mode"];
+      avance_->lire(e, CHAMPS_AVANCE);
+      if ((*avance_)["mode"] != mode) ctx.demanderRendu();  // the instalment field shows or hides
     }
   }
 
@@ -200,25 +182,24 @@ class EcranPersonnel : public EcranModule {
     if (!employe_ || !formulaireCourant(e)) return;  // a second click after the first saved
     brouillon(ctx, e);
     ctx.demanderRendu();
-    BrouillonEmploye& b = *employe_;
-    b.erreurs.clear();
-    b.erreur.clear();
-    LectureNombre montant = lireMontant(b.montant);
-    if (!montant) b.erreurs["montantBase"] = montant.erreur;
+    Brouillon& b = employe_->brouillon;
+    b.effacerErreurs();
+    LectureNombre montant = lireMontant(b["montantBase"]);
+    if (!montant) b.refuser("montantBase", montant.erreur);
     else if (montant.vide || montant.valeur < 0 || montant.valeur != std::floor(montant.valeur))
-      b.erreurs["montantBase"] = tr("Indiquez le salaire."_fr);
-    if (!b.erreurs.empty()) return;
+      b.refuser("montantBase", tr("Indiquez le salaire."_fr));
+    if (!b.sansErreur()) return;
     SaisieEmploye s;
-    s.id = b.id;
-    s.nom = b.nom;
-    s.poste = b.poste;
-    s.telephone = b.telephone;
-    s.dateEntree = b.dateEntree;
-    s.typePaie = b.typePaie;
+    s.id = employe_->id;
+    s.nom = b["nom"];
+    s.poste = b["poste"];
+    s.telephone = b["telephone"];
+    s.dateEntree = b["dateEntree"];
+    s.typePaie = b["typePaie"];
     s.montantBase = static_cast<int64_t>(montant.valeur);
-    s.uniteTache = b.typePaie == "tache" ? b.unite : "";
-    s.numeroCnss = b.cnss;
-    s.actif = b.actif;
+    s.uniteTache = b["typePaie"] == "tache" ? b["uniteTache"] : "";
+    s.numeroCnss = b["numeroCnss"];
+    s.actif = b.coche("actif");
     if (!ecrireDepuisDialogue([&] { enregistrerEmploye(ctx.env, s); },
                               {"nom", "poste", "telephone", "dateEntree", "typePaie", "montantBase", "uniteTache",
                                "numeroCnss"},
@@ -264,32 +245,28 @@ class EcranPersonnel : public EcranModule {
     if (premier.empty()) return;
     fermerTout();
     ++formulaire_;
-    BrouillonAvance b;
-    b.employeId = premier;
-    b.compteId = compteParDefaut(lireComptes(ctx.env));
-    avance_ = std::move(b);
+    avance_ = Brouillon{{"employeId", premier}, {"mode", "totalite"}, {"compteId", compteParDefaut(lireComptes(ctx.env))}};
   }
 
   void enregistrerAvance(Contexte& ctx, const Evenement& e) {
     if (!avance_ || !formulaireCourant(e)) return;
     brouillon(ctx, e);
     ctx.demanderRendu();
-    BrouillonAvance& b = *avance_;
-    b.erreurs.clear();
-    b.erreur.clear();
-    auto entier = [&](const std::string& texte, const std::string& champ, TexteFr message) -> int64_t {
-      LectureNombre lu = lireMontant(texte);
-      if (!lu) b.erreurs[champ] = lu.erreur;
-      else if (lu.vide || lu.valeur < 1) b.erreurs[champ] = tr(message);
+    Brouillon& b = *avance_;
+    b.effacerErreurs();
+    auto entier = [&](std::string_view champ, TexteFr message) -> int64_t {
+      LectureNombre lu = lireMontant(b[champ]);
+      if (!lu) b.refuser(champ, lu.erreur);
+      else if (lu.vide || lu.valeur < 1) b.refuser(champ, tr(message));
       return lu ? arrondiMontant(lu.valeur) : 0;
     };
     SaisieAvance s;
-    s.employeId = b.employeId;
-    s.montant = entier(b.montant, "montant", "Indiquez un montant."_fr);
-    s.mode = b.mode;
-    if (b.mode == "tranches") s.tranche = entier(b.tranche, "tranche", "Indiquez le montant retenu à chaque paie."_fr);
-    s.compteId = b.compteId;
-    if (!b.erreurs.empty()) return;
+    s.employeId = b["employeId"];
+    s.montant = entier("montant", "Indiquez un montant."_fr);
+    s.mode = b["mode"];
+    if (s.mode == "tranches") s.tranche = entier("tranche", "Indiquez le montant retenu à chaque paie."_fr);
+    s.compteId = b["compteId"];
+    if (!b.sansErreur()) return;
     if (!ecrireDepuisDialogue([&] { donnerAvance(ctx.env, s); }, {"employeId", "montant", "mode", "tranche", "compteId"},
                               b.erreurs, b.erreur))
       return;
@@ -299,29 +276,25 @@ class EcranPersonnel : public EcranModule {
 
   void brouillonTache(Contexte& ctx, const Evenement& e) {
     ctx.sansRendu();
-    if (e.valeurs.contains("employeId")) tache_.employeId = e.champ("employeId");
-    if (e.valeurs.contains("date")) tache_.date = e.champ("date");
-    if (e.valeurs.contains("quantite")) tache_.quantite = e.champ("quantite");
-    if (e.valeurs.contains("note")) tache_.note = e.champ("note");
+    tache_.lire(e, CHAMPS_TACHE);
   }
 
   void ajouterTacheSaisie(Contexte& ctx, const Evenement& e) {
     brouillonTache(ctx, e);
     ctx.demanderRendu();
-    tache_.erreurs.clear();
-    LectureNombre q = lireQuantite(tache_.quantite);
+    LectureNombre q = lireQuantite(tache_["quantite"]);
     if (!q || q.vide || q.valeur <= 0) {
       ctx.alerte(q ? tr("Indiquez une quantité."_fr) : q.erreur);
       return;
     }
     try {
-      ajouterTache(ctx.env, {tache_.employeId, tache_.date, q.valeur, tache_.note});
+      ajouterTache(ctx.env, {tache_["employeId"], tache_["date"], q.valeur, tache_["note"]});
     } catch (const ErreurMetier& err) {
       ctx.alerte(err.what());
       return;
     }
-    tache_.quantite.clear();
-    tache_.note.clear();
+    tache_.fixer("quantite", "");
+    tache_.fixer("note", "");
     ctx.fixerValeur("[name=quantite]", "");
     ctx.fixerValeur("[name=note]", "");
     ctx.focus("[name=quantite]", 0, true);
@@ -498,18 +471,18 @@ class EcranPersonnel : public EcranModule {
   }
 
   Noeud taches(Contexte& ctx, const std::vector<Employe>& employes) {
-    if (tache_.date.empty()) tache_.date = ctx.env.aujourdhui();
-    const Employe* choisi = trouverEmploye(employes, tache_.employeId);
-    if (!choisi || !choisi->actif || choisi->typePaie != "tache") tache_.employeId = premierEnService(employes, true);
+    if (tache_["date"].empty()) tache_.fixer("date", ctx.env.aujourdhui());
+    const Employe* choisi = trouverEmploye(employes, tache_["employeId"]);
+    if (!choisi || !choisi->actif || choisi->typePaie != "tache") tache_.fixer("employeId", premierEnService(employes, true));
     Noeud section = Noeud::fragment();
     Noeud form = el("form", "carte formulaire formulaire-tache").surEnvoi("personnel.enregistrer-tache");
     form.surSaisie("personnel.brouillon-tache").surChangement("personnel.brouillon-tache").attr("autocomplete", "off");
     form.testid("formulaire-tache");
     Noeud grille = el("div", "grille-champs grille-tache");
-    grille << champ("Employé"_fr, selectEmployes(employes, true, tache_.employeId));
-    grille << champ("Date"_fr, saisie("date", "date", tache_.date).attr("required"));
-    grille << champ("Quantité"_fr, saisieNombre("quantite", tache_.quantite).attr("required"));
-    grille << champ("Note"_fr, saisie("text", "note", tache_.note));
+    grille << champ("Employé"_fr, selectEmployes(employes, true, tache_["employeId"]));
+    grille << champ("Date"_fr, saisie("date", "date", tache_["date"]).attr("required"));
+    grille << champ("Quantité"_fr, saisieNombre("quantite", tache_["quantite"]).attr("required"));
+    grille << champ("Note"_fr, saisie("text", "note", tache_["note"]));
     form << std::move(grille);
     form << (el("div", "actions") << (el("button", "bouton-principal").attr("type", "submit") << "Ajouter"_fr));
     section << std::move(form);
@@ -552,67 +525,67 @@ class EcranPersonnel : public EcranModule {
   Noeud champCache() const { return saisie("hidden", "formulaire", std::to_string(formulaire_)); }
 
   Noeud dialogueEmploye() const {
-    const BrouillonEmploye& b = *employe_;
+    const Brouillon& b = employe_->brouillon;
     Noeud form = el("form", "formulaire").surEnvoi("personnel.enregistrer").surSaisie("personnel.brouillon");
     form.surChangement("personnel.brouillon").attr("autocomplete", "off");
     form << champCache();
     Noeud grille = el("div", "grille-champs");
-    grille << champ("Nom"_fr, saisie("text", "nom", b.nom).attr("required").attr("autofocus"),
-                    erreurDuChamp(b.erreurs, "nom"))
+    grille << champ("Nom"_fr, saisie("text", "nom", b["nom"]).attr("required").attr("autofocus"),
+                    b.erreurDe("nom"))
                   .classe("pleine-largeur");
-    grille << champ("Poste"_fr, saisie("text", "poste", b.poste).attr("placeholder", "Ex. vendeuse, cuisinier, apprenti"_fr),
-                    erreurDuChamp(b.erreurs, "poste"));
-    grille << champ("Téléphone"_fr, saisie("tel", "telephone", b.telephone), erreurDuChamp(b.erreurs, "telephone"));
-    grille << champ("Date d'entrée"_fr, saisie("date", "dateEntree", b.dateEntree), erreurDuChamp(b.erreurs, "dateEntree"));
+    grille << champ("Poste"_fr, saisie("text", "poste", b["poste"]).attr("placeholder", "Ex. vendeuse, cuisinier, apprenti"_fr),
+                    b.erreurDe("poste"));
+    grille << champ("Téléphone"_fr, saisie("tel", "telephone", b["telephone"]), b.erreurDe("telephone"));
+    grille << champ("Date d'entrée"_fr, saisie("date", "dateEntree", b["dateEntree"]), b.erreurDe("dateEntree"));
     Noeud type("select");
     type.attr("name", "typePaie");
     for (const auto& t : TYPES_PAIE)
-      type << (Noeud("option").attr("value", std::string(t.type)).attrSi(t.type == b.typePaie, "selected") << t.libelle);
-    grille << champ("Comment est-il payé ?"_fr, std::move(type), erreurDuChamp(b.erreurs, "typePaie"));
-    grille << champ(libelleMontant(b.typePaie), saisieNombre("montantBase", b.montant).attr("required"),
-                    erreurDuChamp(b.erreurs, "montantBase"));
-    if (b.typePaie == "tache")
+      type << (Noeud("option").attr("value", std::string(t.type)).attrSi(t.type == b["typePaie"], "selected") << t.libelle);
+    grille << champ("Comment est-il payé ?"_fr, std::move(type), b.erreurDe("typePaie"));
+    grille << champ(libelleMontant(b["typePaie"]), saisieNombre("montantBase", b["montantBase"]).attr("required"),
+                    b.erreurDe("montantBase"));
+    if (b["typePaie"] == "tache")
       grille << champ("Unité de travail"_fr,
-                      saisie("text", "uniteTache", b.unite).attr("placeholder", "Ex. pièces cousues, sacs portés"_fr),
-                      erreurDuChamp(b.erreurs, "uniteTache"));
-    grille << champ("Numéro CNSS"_fr, saisie("text", "numeroCnss", b.cnss), erreurDuChamp(b.erreurs, "numeroCnss"));
+                      saisie("text", "uniteTache", b["uniteTache"]).attr("placeholder", "Ex. pièces cousues, sacs portés"_fr),
+                      b.erreurDe("uniteTache"));
+    grille << champ("Numéro CNSS"_fr, saisie("text", "numeroCnss", b["numeroCnss"]), b.erreurDe("numeroCnss"));
     form << std::move(grille);
     Noeud coche = el("label", "case-a-cocher");
-    coche << saisie("checkbox", "actif", "oui").attrSi(b.actif, "checked")
+    coche << saisie("checkbox", "actif", "oui").attrSi(b.coche("actif"), "checked")
           << (el("span") << "Travaille encore dans l'entreprise"_fr);
     form << std::move(coche);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     form << (el("div", "actions") << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr));
-    return fenetreDialogue("PERSONNEL"_fr, b.id.empty() ? tr("Nouvel employé"_fr) : b.titre, std::move(form),
+    return fenetreDialogue("PERSONNEL"_fr, employe_->id.empty() ? tr("Nouvel employé"_fr) : employe_->titre, std::move(form),
                            "dialogue-employe", "personnel.fermer", {.fermerSurFond = true});
   }
 
   Noeud dialogueAvance(Contexte& ctx, const std::vector<Employe>& employes) const {
-    const BrouillonAvance& b = *avance_;
+    const Brouillon& b = *avance_;
     Noeud form = el("form", "formulaire").surEnvoi("personnel.enregistrer-avance").surSaisie("personnel.brouillon");
     form.surChangement("personnel.brouillon").attr("autocomplete", "off");
     form << champCache();
     Noeud grille = el("div", "grille-champs");
-    grille << champ("Employé"_fr, selectEmployes(employes, false, b.employeId).attr("autofocus"),
-                    erreurDuChamp(b.erreurs, "employeId"));
-    grille << champ("Montant (FCFA)"_fr, saisieNombre("montant", b.montant).attr("required"),
-                    erreurDuChamp(b.erreurs, "montant"));
+    grille << champ("Employé"_fr, selectEmployes(employes, false, b["employeId"]).attr("autofocus"),
+                    b.erreurDe("employeId"));
+    grille << champ("Montant (FCFA)"_fr, saisieNombre("montant", b["montant"]).attr("required"),
+                    b.erreurDe("montant"));
     Noeud mode("select");
     mode.attr("name", "mode");
-    mode << (Noeud("option").attr("value", "totalite").attrSi(b.mode == "totalite", "selected")
+    mode << (Noeud("option").attr("value", "totalite").attrSi(b["mode"] == "totalite", "selected")
              << "En une fois sur la prochaine paie"_fr);
-    mode << (Noeud("option").attr("value", "tranches").attrSi(b.mode == "tranches", "selected") << "Par tranches"_fr);
-    grille << champ("Remboursement"_fr, std::move(mode), erreurDuChamp(b.erreurs, "mode"));
-    if (b.mode == "tranches")
-      grille << champ("Retenue à chaque paie (FCFA)"_fr, saisieNombre("tranche", b.tranche).attr("required"),
-                      erreurDuChamp(b.erreurs, "tranche"));
+    mode << (Noeud("option").attr("value", "tranches").attrSi(b["mode"] == "tranches", "selected") << "Par tranches"_fr);
+    grille << champ("Remboursement"_fr, std::move(mode), b.erreurDe("mode"));
+    if (b["mode"] == "tranches")
+      grille << champ("Retenue à chaque paie (FCFA)"_fr, saisieNombre("tranche", b["tranche"]).attr("required"),
+                      b.erreurDe("tranche"));
     Noeud comptes("select");
     comptes.attr("name", "compteId");
     for (const auto& c : lireComptes(ctx.env))
       if (c.actif)
-        comptes << (Noeud("option").attr("value", c.id).attrSi(c.id == b.compteId, "selected").sansTraduction()
+        comptes << (Noeud("option").attr("value", c.id).attrSi(c.id == b["compteId"], "selected").sansTraduction()
                     << nomCompte(c));
-    grille << champ("Payé avec"_fr, std::move(comptes), erreurDuChamp(b.erreurs, "compteId"));
+    grille << champ("Payé avec"_fr, std::move(comptes), b.erreurDe("compteId"));
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     form << (el("div", "actions")
@@ -624,9 +597,9 @@ class EcranPersonnel : public EcranModule {
   std::string onglet_ = "employes";
   std::string mois_;
   unsigned formulaire_ = 0;
-  std::optional<BrouillonEmploye> employe_;
-  std::optional<BrouillonAvance> avance_;
-  BrouillonTache tache_;
+  std::optional<DialogueEmploye> employe_;
+  std::optional<Brouillon> avance_;
+  Brouillon tache_;  // the piece-work form, always shown on its tab
 };
 
 }  // namespace
