@@ -378,7 +378,11 @@ Bulletin payerSalaire(Environnement& env, const SaisiePaie& s) {
     b.compteId = s.compteId;
     b.operationId = o.id;
     b = Bulletin::lire(b.versJson());
+    const uint64_t avant = env.stockage.generation(cle::bulletins);
     env.stockage.ajouterEnTete(cle::bulletins, b.versJson());
+    // The view takes the new payslip in place (a rollback changes the generation: rebuilt then).
+    VueCollection<Bulletin>::apresEcriture(env, cle::bulletins, avant,
+                                           [&](std::vector<Bulletin>& v) { v.insert(v.begin(), b); });
   });
   return b;
 }
@@ -396,7 +400,11 @@ void annulerBulletin(Environnement& env, std::string_view id, std::string_view m
     if (auto o = chercherOperation(env, b.operationId); o && !o->annulee) annulerOperation(env, o->id, motif);
     b.statut = "annule";
     b.motifAnnulation = motif;
+    const size_t position = static_cast<size_t>(trouve - bulletins->data());
+    const uint64_t avant = env.stockage.generation(cle::bulletins);
     if (!env.stockage.remplacer(cle::bulletins, b.versJson())) throw ErreurStockage();
+    VueCollection<Bulletin>::apresEcriture(env, cle::bulletins, avant,
+                                           [&](std::vector<Bulletin>& v) { v[position] = Bulletin::lire(b.versJson()); });
   });
 }
 

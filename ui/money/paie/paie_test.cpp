@@ -324,7 +324,6 @@ TEST(Paie, PaiementEtAnnulationEntiersOuRienSousLimiteDePages) {
     }
     b.stockage.limiterPages(1000000);
     b.stockage.refuserApres(-1);
-    b.stockage.oublierMemoire();
     const auto bulletins = lireBulletins(b.env);
     EXPECT_EQ(bulletins->size(), paye ? 2u : 1u) << remplissage;
     EXPECT_EQ(lireOperations(b.env).size(), bulletins->size()) << remplissage;

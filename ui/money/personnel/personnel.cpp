@@ -371,7 +371,9 @@ Tache ajouterTache(Environnement& env, const SaisieTache& s) {
   t.quantite = arrondiQuantite(s.quantite);
   t.note = note;
   t = Tache::lire(t.versJson());
+  const uint64_t avant = env.stockage.generation(cle::taches);
   env.stockage.ajouterEnTete(cle::taches, t.versJson());
+  VueCollection<Tache>::apresEcriture(env, cle::taches, avant, [&](std::vector<Tache>& v) { v.insert(v.begin(), t); });
   return t;
 }
 
@@ -434,7 +436,9 @@ Avance donnerAvance(Environnement& env, const SaisieAvance& s) {
     a.note = note;
     a.operationId = o.id;
     a = Avance::lire(a.versJson());
+    const uint64_t avant = env.stockage.generation(cle::avances);
     env.stockage.ajouterEnTete(cle::avances, a.versJson());
+    VueCollection<Avance>::apresEcriture(env, cle::avances, avant, [&](std::vector<Avance>& v) { v.insert(v.begin(), a); });
   });
   return a;
 }

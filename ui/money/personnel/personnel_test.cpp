@@ -288,6 +288,7 @@ TEST(Personnel, AvanceEcriteEntierementOuPasDuTout) {
     const size_t avances = b.stockage.lireCollection(cle::avances).size();
     const size_t operations = b.stockage.lireCollection(cle::operations).size();
     EXPECT_EQ(avances, operations) << remplissage;
+    EXPECT_EQ(lireAvances(b.env)->size(), avances) << remplissage;  // the kept view follows a rollback
   }
   EXPECT_GT(refus, 0);
   EXPECT_GT(succes, 0);
