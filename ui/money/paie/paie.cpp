@@ -351,9 +351,6 @@ Bulletin payerSalaire(Environnement& env, const SaisiePaie& s) {
     if (!compteValide) throw ErreurChamp("compteId", "Choisissez le compte."_fr);
     const CalculPaie c = paieDuMois(env, e, s.mois, s.primes, s.retenirAbsences, s.bareme ? &*s.bareme : nullptr);
     if (c.brut <= 0) throw ErreurMetier("Rien à payer pour ce mois."_fr);
-    std::vector<Json> numeros;
-    numeros.reserve(bulletins->size());
-    for (const auto& x : *bulletins) numeros.push_back(Json{{"numero", x.numero}});
     const std::string maintenant = env.maintenantIso();
     const std::string periode(s.mois);
     Operation o = enregistrerOperation(env, Json{{"date", maintenant},
@@ -369,7 +366,9 @@ Bulletin payerSalaire(Environnement& env, const SaisiePaie& s) {
                                                  {"libelle", "Salaire " + periode + " – " + e.nom}});
     static_cast<CalculPaie&>(b) = c;
     b.id = env.nouvelId();
-    b.numero = prochainNumero(numeros, "BUL", std::stoi(periode.substr(0, 4)));
+    int64_t moisMs = 0;  // numbered by the year of the pay month
+    midiLocal(periode + "-01", moisMs);
+    b.numero = numeroSuivant(env.stockage, cle::bulletins, "BUL", moisMs);
     b.employeId = e.id;
     b.periode = periode;
     b.retenirAbsences = s.retenirAbsences;

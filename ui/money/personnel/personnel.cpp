@@ -416,9 +416,6 @@ Avance donnerAvance(Environnement& env, const SaisieAvance& s) {
   const std::string nomEmploye = e->nom;
   Avance a;
   env.stockage.transaction([&] {
-    std::vector<Json> numeros;
-    for (const auto& x : *lireAvances(env)) numeros.push_back(Json{{"numero", x.numero}});
-    const int annee = std::stoi(env.aujourdhui().substr(0, 4));
     Operation o = enregistrerOperation(env, Json{{"date", date},
                                                  {"type", "avance"},
                                                  {"compteId", s.compteId},
@@ -426,7 +423,7 @@ Avance donnerAvance(Environnement& env, const SaisieAvance& s) {
                                                  {"employeId", s.employeId},
                                                  {"libelle", "Avance sur salaire – " + nomEmploye}});
     a.id = env.nouvelId();
-    a.numero = prochainNumero(numeros, "AVA", annee);
+    a.numero = numeroSuivant(env.stockage, cle::avances, "AVA", env.maintenantMs());
     a.date = date;
     a.employeId = s.employeId;
     a.montant = s.montant;
