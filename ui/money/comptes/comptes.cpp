@@ -287,7 +287,11 @@ const bool operationsDeclarees = inscrireCollection(DeclarationCollection{
 }  // namespace
 
 Operation enregistrerOperation(Environnement& env, const SaisieOperation& s) {
-  if (s.montant <= 0 || s.montant > MONTANT_MAXIMUM) throw ErreurChamp("montant", "Indiquez un montant."_fr);
+  // The one amount of 0: a salary wholly taken by an advance, paid all the same
+  // (it carries its gross, deductions and employer charge, and moves no money).
+  const bool salaireSansNet = s.montant == 0 && s.type == "salaire" && s.brut != ABSENT && s.brut > 0;
+  if ((s.montant <= 0 && !salaireSansNet) || s.montant > MONTANT_MAXIMUM)
+    throw ErreurChamp("montant", "Indiquez un montant."_fr);
   const bool typeConnu = std::any_of(TYPES_OPERATION.begin(), TYPES_OPERATION.end(),
                                      [&](const TypeOperation& t) { return t.type == s.type; });
   if (!typeConnu) throw ErreurChamp("type", "Choisissez le type de l'opération."_fr);

@@ -93,6 +93,20 @@ std::string libelleAffiche(const FluxArgent& l) {
   return l.libelle;
 }
 
+// Salary and advance lines tell who earns what: for a role that may not see
+// salaries they keep their date, nature and account, without name or amount.
+bool ligneMasquee(const FluxArgent& l, bool voitSalaires) {
+  return !voitSalaires && (l.nature == "salaire" || l.nature == "avance");
+}
+std::vector<FluxArgent> sansSalaires(std::vector<FluxArgent> lignes, bool voitSalaires) {
+  for (auto& l : lignes)
+    if (ligneMasquee(l, voitSalaires)) {
+      l.libelle = std::string(libelleNatureFr(l.nature));
+      l.montant = 0;
+    }
+  return lignes;
+}
+
 const Compte* trouverCompte(const std::vector<Compte>& comptes, std::string_view id) {
   for (const auto& c : comptes)
     if (c.id == id) return &c;
@@ -341,7 +355,8 @@ class EcranFinances : public EcranModule {
       ctx.sansRendu();
       return;
     }
-    const std::string texte = csvJournal(t.lignes(comptes, p.debut, p.fin, compteFiltre_), comptes);
+    const std::string texte = csvJournal(
+        sansSalaires(t.lignes(comptes, p.debut, p.fin, compteFiltre_), peutFaire(ctx, DROIT_VOIR_SALAIRES)), comptes);
     // The reply carries the page: the notice saying where the file went is drawn with it.
     enregistrerCsv(ctx, "tresorerie-" + periode_ + ".csv", texte);
   }
@@ -518,19 +533,22 @@ class EcranFinances : public EcranModule {
     std::map<std::string_view, std::string> noms;
     for (const auto& c : comptes) noms.emplace(c.id, nomCompte(c));
     const bool droitAnnuler = peutFaire(ctx, DROIT_ANNULER);
+    const bool voitSalaires = peutFaire(ctx, DROIT_VOIR_SALAIRES);
     Noeud corps("tbody");
     for (const auto& l : lignes) {
+      const bool masquee = ligneMasquee(l, voitSalaires);
       Noeud tr_("tr");
       tr_.testid("ligne-" + l.id);
       tr_ << (el("td") << formatDate(l.date));
       tr_ << (el("td") << libelleNature(l.nature));
       Noeud lib("td");
-      if (l.libelle != libelleNatureFr(l.nature)) lib << (el("span").sansTraduction() << libelleAffiche(l));
+      if (!masquee && l.libelle != libelleNatureFr(l.nature)) lib << (el("span").sansTraduction() << libelleAffiche(l));
       lib << (el("small", "sous-ligne").sansTraduction() << l.reference);
       tr_ << std::move(lib);
       auto n = noms.find(l.compteId);
       tr_ << (el("td").sansTraduction() << (n == noms.end() ? l.compteId : n->second));
-      tr_ << (el("td", "nombre").classe(l.montant < 0 ? "negatif" : "positif") << montantSigne(l.montant));
+      if (masquee) tr_ << (el("td", "nombre").aria("label", "Montant masqué"_fr) << std::string("—"));
+      else tr_ << (el("td", "nombre").classe(l.montant < 0 ? "negatif" : "positif") << montantSigne(l.montant));
       Noeud act = el("td", "boutons-ligne");
       if (droitAnnuler && l.id.rfind("op:", 0) == 0) {
         std::string id = l.id.substr(3);

@@ -353,7 +353,7 @@ struct PartieOperations {
       if (o.type == "transfert") {
         lignes.push_back({static_cast<uint32_t>(i), 1});
         if (!o.versCompteId.empty()) lignes.push_back({static_cast<uint32_t>(i), 2});
-      } else {
+      } else if (o.montant != 0) {  // a salary of 0 (taken by an advance) moves no money
         lignes.push_back({static_cast<uint32_t>(i), 0});
       }
     }
