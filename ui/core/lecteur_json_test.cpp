@@ -1,4 +1,4 @@
-#include "ui/core/texte_exact.hpp"
+#include "ui/core/lecteur_json.hpp"
 
 #include <gtest/gtest.h>
 
