@@ -497,11 +497,13 @@ bool LecteurJson::valeur(Json& v, int profondeur) {
     default: {
       // The grammar's extent here; the value as the general reader types it.
       const char* d = p_;
-      double x;
-      if (!nombre(x)) return false;
-      Json j = Json::parse(d, p_, nullptr, /*allow_exceptions=*/false);
+      const char* f = finNombreJson(p_, fin_);
+      if (!f) return false;
+      Json j = Json::parse(d, f, nullptr, /*allow_exceptions=*/false);
       if (j.is_discarded()) return false;
+      if (suivre() && !nombreExact(d, f) && !inexact()) return false;
       v = std::move(j);
+      p_ = f;
       return true;
     }
   }
