@@ -106,35 +106,51 @@ TEST(TexteExact, ChampsDemandesLusCommeLeLecteur) {
   EXPECT_EQ(versJson(objets[1]), R"({"articleId":7})");
 }
 
-// Random records written by versJson are always proven exact; the same texts
-// with one byte changed are either refused or split as the general rule does.
-TEST(TexteExact, AuHasardAccordAvecLaLectureGenerale) {
-  std::mt19937 g(7);
-  const std::vector<std::string> morceaux = {"a", "é", "😀", "\"", "\\", "\n", "\t", "\x01", "\x1f", "/", " ", "\x7f", "id"};
-  auto texte = [&] {
+// Random values as records hold them: texts made of `morceaux`, integers,
+// doubles, booleans, nulls (with `grandsEntiers`, unsigned ones beyond
+// int64's half too), arrays and objects, nested a few levels.
+struct Hasard {
+  std::mt19937 g;
+  std::vector<std::string> morceaux;
+  bool grandsEntiers;
+  Hasard(unsigned graine, std::vector<std::string> m, bool grands)
+      : g(graine), morceaux(std::move(m)), grandsEntiers(grands) {}
+
+  std::string texte() {
     std::string s;
     for (int n = g() % 4; n > 0; --n) s += morceaux[g() % morceaux.size()];
     return s;
-  };
-  std::function<Json(int)> valeur = [&](int p) -> Json {
-    switch (g() % (p > 3 ? 5 : 7)) {
+  }
+  Json valeur(int p) {
+    const unsigned scalaires = grandsEntiers ? 6 : 5;
+    const unsigned k = g() % (p > 3 ? scalaires : scalaires + 2);
+    switch (k) {
       case 0: return texte();
       case 1: return static_cast<int64_t>(g()) - static_cast<int64_t>(g());
       case 2: return std::ldexp(static_cast<double>(g()), static_cast<int>(g() % 80) - 60);
       case 3: return g() % 2 == 0;
       case 4: return nullptr;
-      case 5: {
-        Json a = Json::array();
-        for (int n = g() % 3; n > 0; --n) a.push_back(valeur(p + 1));
-        return a;
-      }
-      default: {
-        Json o = Json::object();
-        for (int n = g() % 3; n > 0; --n) o[texte()] = valeur(p + 1);
-        return o;
-      }
+      default: break;
     }
-  };
+    if (k < scalaires) return static_cast<uint64_t>(g()) << 33 | g();
+    if (k == scalaires) {
+      Json a = Json::array();
+      for (int n = g() % 3; n > 0; --n) a.push_back(valeur(p + 1));
+      return a;
+    }
+    Json o = Json::object();
+    for (int n = g() % 3; n > 0; --n) o[texte()] = valeur(p + 1);
+    return o;
+  }
+};
+
+// Random records written by versJson are always proven exact; the same texts
+// with one byte changed are either refused or split as the general rule does.
+TEST(TexteExact, AuHasardAccordAvecLaLectureGenerale) {
+  Hasard h(7, {"a", "é", "😀", "\"", "\\", "\n", "\t", "\x01", "\x1f", "/", " ", "\x7f", "id"}, false);
+  std::mt19937& g = h.g;
+  auto texte = [&] { return h.texte(); };
+  auto valeur = [&](int p) { return h.valeur(p); };
   const std::string octets = " ,:[]{}\"\\0.e-1a\xc3";
   for (int essai = 0; essai < 400; ++essai) {
     std::string t = "[";
@@ -349,33 +365,10 @@ TEST(LecteurJson, OptionsDesLecteurs) {
 // Random records written by versJson are read by every reading; the same
 // texts with bytes changed are refused or read as the general reader reads them.
 TEST(LecteurJson, AuHasardCommeLaLectureGenerale) {
-  std::mt19937 g(11);
-  const std::vector<std::string> morceaux = {"a", "é", "😀", "\"", "\\", "\n", "\t", "\x01", "/", " ", "\x7f", "id", "nom"};
-  auto texte = [&] {
-    std::string s;
-    for (int n = g() % 4; n > 0; --n) s += morceaux[g() % morceaux.size()];
-    return s;
-  };
-  std::function<Json(int)> valeur = [&](int p) -> Json {
-    switch (g() % (p > 3 ? 6 : 8)) {
-      case 0: return texte();
-      case 1: return static_cast<int64_t>(g()) - static_cast<int64_t>(g());
-      case 2: return std::ldexp(static_cast<double>(g()), static_cast<int>(g() % 80) - 60);
-      case 3: return g() % 2 == 0;
-      case 4: return nullptr;
-      case 5: return static_cast<uint64_t>(g()) << 33 | g();
-      case 6: {
-        Json a = Json::array();
-        for (int n = g() % 3; n > 0; --n) a.push_back(valeur(p + 1));
-        return a;
-      }
-      default: {
-        Json o = Json::object();
-        for (int n = g() % 3; n > 0; --n) o[texte()] = valeur(p + 1);
-        return o;
-      }
-    }
-  };
+  Hasard h(11, {"a", "é", "😀", "\"", "\\", "\n", "\t", "\x01", "/", " ", "\x7f", "id", "nom"}, true);
+  std::mt19937& g = h.g;
+  auto texte = [&] { return h.texte(); };
+  auto valeur = [&](int p) { return h.valeur(p); };
   const std::string octets = " ,:[]{}\"\\0.e-+1au\xc3\x80";
   for (int essai = 0; essai < 400; ++essai) {
     Json o = Json::object();
