@@ -99,22 +99,30 @@ Json ecrireEnregistrement(const T& r, const ChampsEnregistrement<T>& champs, con
 // texts without escapes); anything else is left to the general reading, which
 // gives the same record. `sansAutresChamps`: a record with fields the table
 // does not list goes to the general reading too (for types that keep them).
+// `r` comes default-constructed: the fields a record lacks keep its values.
 template <class T>
 LectureTexte lireEnregistrementTexte(std::string_view texte, const ChampsEnregistrement<T>& champs, T& r,
                                      bool sansAutresChamps = false) {
   constexpr size_t MAX = 48;
   if (champs.size() > MAX) return LectureTexte::General;
-  std::string_view noms[MAX];
-  ValeurBrute valeurs[MAX];
-  for (size_t i = 0; i < champs.size(); ++i) noms[i] = champs[i].nom;
+  // Left uninitialised: only the first champs.size() are written, then read
+  // (this runs once per row of long logs).
+  union Place {
+    Place() {}
+    std::string_view noms[MAX];
+  } noms;
+  union Valeurs {
+    Valeurs() {}
+    ValeurBrute v[MAX];
+  } valeurs;
+  for (size_t i = 0; i < champs.size(); ++i) noms.noms[i] = champs[i].nom;
   OptionsChamps options;
   options.blancs = false;
   options.autresChamps = !sansAutresChamps;
-  LectureTexte l = lireChampsObjet(texte, noms, champs.size(), valeurs, options);
+  LectureTexte l = lireChampsObjet(texte, noms.noms, champs.size(), valeurs.v, options);
   if (l != LectureTexte::Lu) return l;
-  r = T();
   for (size_t i = 0; i < champs.size(); ++i) {
-    const ValeurBrute& b = valeurs[i];
+    const ValeurBrute& b = valeurs.v[i];
     const bool nombre = b.genre == ValeurBrute::Genre::Nombre;
     std::visit(
         [&](auto membre) {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -30,7 +31,10 @@ size_t sequenceUtf8(std::string_view t, size_t i) {
   return 0;
 }
 
-const char* premierSpecial(const char* p, const char* fin) {
+namespace {
+
+// The body of premierSpecial, inlined in the reader's loops.
+[[gnu::always_inline]] inline const char* special(const char* p, const char* fin) {
 #if defined(__SSE2__)
   const __m128i guillemet = _mm_set1_epi8('"'), barre = _mm_set1_epi8('\\'), espace = _mm_set1_epi8(0x20);
   for (; fin - p >= 16; p += 16) {
@@ -47,6 +51,15 @@ const char* premierSpecial(const char* p, const char* fin) {
   }
   return fin;
 }
+
+// sequenceUtf8 on [p, fin).
+[[gnu::always_inline]] inline size_t utf8(const char* p, const char* fin) {
+  return sequenceUtf8(std::string_view(p, static_cast<size_t>(fin - p)), 0);
+}
+
+}  // namespace
+
+const char* premierSpecial(const char* p, const char* fin) { return special(p, fin); }
 
 const char* finNombreJson(const char* p, const char* fin) {
   auto chiffres = [&] {
@@ -88,6 +101,14 @@ int hexa4(const char* h) {
   return v;
 }
 
+// Field names are short: compared in place, without a call.
+[[gnu::always_inline]] inline bool egales(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // The keys of the objects being checked: each object's own are dropped when it ends.
 struct PileCles {
   std::vector<std::string_view>& v;
@@ -96,6 +117,13 @@ struct PileCles {
 };
 
 }  // namespace
+
+void LecteurJson::sauterBlancs() {
+  while (p_ < fin_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) {
+    ++p_;
+    exact_ = false;
+  }
+}
 
 LecteurJson::LecteurJson(std::string_view texte, Exactitude exactitude, bool blancs)
     : p_(texte.data()),
@@ -127,8 +155,42 @@ bool LecteurJson::nombreExact(const char* d, const char* f) {
   return ec == std::errc() && p == s.data() + s.size() && std::isfinite(v) && nombreJs(v) == s;
 }
 
-bool LecteurJson::nombre(double& v) {
+namespace {
+
+// The digits of a number's integer part from p: their count, and their value
+// while it fits (at most 18 of them).
+[[gnu::always_inline]] inline size_t chiffres(const char*& p, const char* fin, uint64_t& valeur) {
+  const char* d = p;
+  valeur = 0;
+  while (p < fin && static_cast<unsigned char>(*p - '0') < 10) {
+    valeur = valeur * 10 + static_cast<unsigned>(*p - '0');
+    ++p;
+  }
+  return static_cast<size_t>(p - d);
+}
+
+// An integer part that ends the number: no fraction or exponent follows.
+[[gnu::always_inline]] inline bool finit(const char* p, const char* fin) {
+  return p == fin || (*p != '.' && *p != 'e' && *p != 'E');
+}
+
+}  // namespace
+
+[[gnu::always_inline]] inline bool LecteurJson::nombre(double& v) {
   const char* d = p_;
+  // Most numbers are short integers: their value is exact without a conversion.
+  const char* q = p_;
+  const bool negatif = q < fin_ && *q == '-';
+  if (negatif) ++q;
+  const char* premier = q;
+  uint64_t x;
+  const size_t n = chiffres(q, fin_, x);
+  if (n > 0 && n <= 18 && (*premier != '0' || n == 1) && finit(q, fin_)) {
+    v = static_cast<double>(negatif ? -static_cast<int64_t>(x) : static_cast<int64_t>(x));  // "-0" is the integer 0
+    if (negatif && x == 0 && suivre() && !inexact()) return false;
+    p_ = q;
+    return true;
+  }
   const char* f = finNombreJson(p_, fin_);
   if (!f) return false;
   // Out of range either way (1e999, 1e-999) is left to the general reader.
@@ -137,6 +199,32 @@ bool LecteurJson::nombre(double& v) {
   if (v == 0 && std::find_if(d, f, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == f)
     v = 0;  // "-0" is the integer 0
   if (suivre() && !nombreExact(d, f) && !inexact()) return false;
+  p_ = f;
+  return true;
+}
+
+// A number checked and skipped. The general reader refuses a number only when
+// it is not finite: one without exponent and with fewer than 300 digits
+// before its point never is.
+bool LecteurJson::nombreSaute() {
+  const char* q = p_;
+  if (q < fin_ && *q == '-') ++q;
+  const char* premier = q;
+  uint64_t x;
+  const size_t n = chiffres(q, fin_, x);
+  if (n == 0 || (*premier == '0' && n > 1)) return false;
+  if (n <= 300 && finit(q, fin_)) {
+    p_ = q;
+    return true;
+  }
+  const char* f = finNombreJson(p_, fin_);
+  if (!f) return false;
+  const bool exposant = std::find_if(q, f, [](char c) { return c == 'e' || c == 'E'; }) != f;
+  if (exposant || n > 300) {
+    double v;
+    auto [fin, ec] = std::from_chars(p_, f, v);
+    if (ec != std::errc() || fin != f || !std::isfinite(v)) return false;
+  }
   p_ = f;
   return true;
 }
@@ -204,12 +292,12 @@ bool LecteurJson::echappement(char* o, size_t& n) {
   return true;
 }
 
-bool LecteurJson::texteBrut(std::string_view& brut, bool& echappee) {
+[[gnu::always_inline]] inline bool LecteurJson::texteBrut(std::string_view& brut, bool& echappee) {
   echappee = false;
   if (!car('"')) return false;
   const char* debut = p_;
   for (;;) {
-    p_ = premierSpecial(p_, fin_);
+    p_ = special(p_, fin_);
     if (p_ == fin_) return false;
     unsigned char c = static_cast<unsigned char>(*p_);
     if (c == '"') break;
@@ -221,7 +309,7 @@ bool LecteurJson::texteBrut(std::string_view& brut, bool& echappee) {
     } else if (c < 0x20) {
       return false;
     } else {
-      size_t k = sequenceUtf8(std::string_view(p_, static_cast<size_t>(fin_ - p_)), 0);
+      size_t k = utf8(p_, fin_);
       if (!k) return false;
       p_ += k;
     }
@@ -233,7 +321,7 @@ bool LecteurJson::texteBrut(std::string_view& brut, bool& echappee) {
 
 bool LecteurJson::texte(std::string& out) {
   ++p_;
-  const char* q = premierSpecial(p_, fin_);
+  const char* q = special(p_, fin_);
   if (q < fin_ && *q == '"') {  // nothing to decode
     out.assign(p_, q);
     p_ = q + 1;
@@ -258,7 +346,7 @@ bool LecteurJson::texte(std::string& out) {
     } else if (c < 0x20) {
       return false;
     } else {
-      size_t k = sequenceUtf8(std::string_view(p_, static_cast<size_t>(fin_ - p_)), 0);
+      size_t k = utf8(p_, fin_);
       if (!k) return false;
       for (size_t i = 0; i < k; ++i) o[n + i] = p_[i];
       n += k;
@@ -286,7 +374,7 @@ bool LecteurJson::texte(std::string& out) {
     }
     if (trouve) continue;
 #endif
-    q = premierSpecial(p_, fin_);
+    q = special(p_, fin_);
     std::memcpy(o + n, p_, static_cast<size_t>(q - p_));
     n += static_cast<size_t>(q - p_);
     p_ = q;
@@ -325,20 +413,7 @@ bool LecteurJson::sauter(int profondeur) {
         double v;
         return nombre(v);
       }
-      const char* f = finNombreJson(p_, fin_);
-      if (!f) return false;
-      // The general reader refuses a number only when it is not finite: one
-      // without exponent and with fewer than 300 digits before its point never is.
-      const char* e = p_;  // the end of the integer part
-      while (e < f && *e != '.' && *e != 'e' && *e != 'E') ++e;
-      const bool exposant = std::find_if(e, f, [](char c) { return c == 'e' || c == 'E'; }) != f;
-      if (exposant || e - p_ > 300) {
-        double v;
-        auto [fin, ec] = std::from_chars(p_, f, v);
-        if (ec != std::errc() || fin != f || !std::isfinite(v)) return false;
-      }
-      p_ = f;
-      return true;
+      return nombreSaute();
     }
   }
 }
@@ -380,8 +455,8 @@ bool LecteurJson::objetSaute(int profondeur) {
 
 // ---- the named fields of an object ----
 
-bool LecteurJson::valeurBrute(ValeurBrute& v, int profondeur) {
-  v = ValeurBrute();
+[[gnu::always_inline]] inline bool LecteurJson::valeurBrute(ValeurBrute& v, int profondeur) {
+  // Only what the kind says is read: the other members are left as they are.
   const char* d = p_;
   if (p_ == fin_) return false;
   bool ok;
@@ -414,7 +489,7 @@ bool LecteurJson::valeurBrute(ValeurBrute& v, int profondeur) {
 }
 
 bool LecteurJson::objetChamps(int profondeur, Champs& c) {
-  for (size_t k = 0; k < c.n; ++k) c.valeurs[k] = ValeurBrute();
+  for (size_t k = 0; k < c.n; ++k) c.valeurs[k].genre = ValeurBrute::Genre::Absente;
   c.idTexte = false;
   c.id = {};
   c.idEchappe = false;
@@ -436,22 +511,21 @@ bool LecteurJson::objetChamps(int profondeur, Champs& c) {
     if (!car(':')) return false;
     blancs();
     size_t k = c.n;
-    if (!echappee)
+    if (!echappee && !cle.empty())
       for (size_t i = 0; i < c.n; ++i)
-        if (c.noms[i] == cle) {
+        if (egales(c.noms[i], cle)) {
           k = i;
           break;
         }
     const bool id = !echappee && cle == "id";
-    if (k < c.n || id) {
-      if (!valeurBrute(v, profondeur)) return false;
-      // Repeated, the last one counts (as the general reader keeps it).
+    // Repeated, the last one counts (as the general reader keeps it).
+    if (ValeurBrute* cible = k < c.n ? &c.valeurs[k] : id ? &v : nullptr) {
+      if (!valeurBrute(*cible, profondeur)) return false;
       if (id) {
-        c.idTexte = v.genre == ValeurBrute::Genre::Texte;
-        c.id = v.texte;
-        c.idEchappe = v.echappee;
+        c.idTexte = cible->genre == ValeurBrute::Genre::Texte;
+        c.id = cible->texte;
+        c.idEchappe = cible->echappee;
       }
-      if (k < c.n) c.valeurs[k] = v;
     } else {
       ++c.autres;
       if (!sauter(profondeur)) return false;

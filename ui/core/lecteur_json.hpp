@@ -40,7 +40,9 @@ const char* premierSpecial(const char* p, const char* fin);
 // none starts there.
 const char* finNombreJson(const char* p, const char* fin);
 
-// A top-level field's value as read from the text.
+// A top-level field's value as read from the text: only the members its kind
+// names are set (a text's `texte` and `echappee`, a number's `nombre`, a
+// boolean's `booleen`; `brut` for every kind but Absente).
 struct ValeurBrute {
   enum class Genre { Absente, Texte, Nombre, Booleen, Nul, Autre /* object or array */ };
   Genre genre = Genre::Absente;
@@ -109,12 +111,9 @@ class LecteurJson {
     return true;
   }
   // Spaces, when allowed (never exact).
-  void blancs() {
-    if (blancs_)
-      while (p_ < fin_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) {
-        ++p_;
-        exact_ = false;
-      }
+  [[gnu::always_inline]] void blancs() {
+    // One comparison where there is none (the usual case): every space is at most ' '.
+    if (p_ < fin_ && static_cast<unsigned char>(*p_) <= ' ' && blancs_) sauterBlancs();
   }
 
   bool exact() const { return exact_; }
@@ -127,10 +126,6 @@ class LecteurJson {
   bool sauter(int profondeur);
   // A text from its opening quote, decoded.
   bool texte(std::string& sortie);
-  // A text from its opening quote, checked: `brut` gets its bytes as written.
-  bool texteBrut(std::string_view& brut, bool& echappee);
-  // A number, its value as the JSON reader gives it as a double.
-  bool nombre(double& v);
 
   // The object at the position (nesting `profondeur`, the object's own),
   // reading its top-level fields named in `noms` into `valeurs` (reset
@@ -161,7 +156,13 @@ class LecteurJson {
     return suivi_ != Exactitude::Exigee;
   }
   bool suivre() const { return suivi_ != Exactitude::Ignoree && exact_; }
+  // A text from its opening quote, checked: `brut` gets its bytes as written.
+  bool texteBrut(std::string_view& brut, bool& echappee);
+  // A number, its value as the JSON reader gives it as a double.
+  bool nombre(double& v);
+  void sauterBlancs();
   bool mot(std::string_view m);
+  bool nombreSaute();
   bool valeurBrute(ValeurBrute& v, int profondeur);
   bool nombreExact(const char* d, const char* f);
   bool echappement(char* o, size_t& n);
