@@ -1,7 +1,9 @@
 // Dependency check, run with the tests: scans every source under ui/ and fails
 // listing each include that breaks the rules written in regles_dependances.hpp
-// (ui/core depends on no domain folder, ui/ never on host/, no GTK, WebKit,
-// GLib, HTTP or platform header in ui/).
+// (ui/core depends on no domain folder, domain folders depend one way and
+// module folders make no cycle, ui/ never on host/, no GTK, WebKit, GLib,
+// HTTP or platform header in ui/), and each call of the store's private
+// memory outside ui/core.
 //
 //   verifier_dependances SOURCE_FOLDER
 #include <algorithm>
@@ -41,19 +43,29 @@ int main(int argc, char** argv) {
   }
   auto existe = [&](const std::string& chemin) { return fs::is_regular_file(racine / chemin); };
   int infractions = 0;
+  auto signaler = [&](const kobel::outils::Infraction& i) {
+    std::cout << i.fichier << ":" << i.ligne << ": #include " << i.inclusion << " : " << i.regle << "\n";
+    ++infractions;
+  };
+  std::vector<std::pair<std::string, std::string>> sources;
   for (const auto& f : fichiers) {
     std::ifstream in(racine / f, std::ios::binary);
     std::ostringstream contenu;
     contenu << in.rdbuf();
-    for (const auto& i : kobel::outils::verifierInclusions(f, contenu.str(), existe)) {
-      std::cout << i.fichier << ":" << i.ligne << ": #include " << i.inclusion << " : " << i.regle << "\n";
-      ++infractions;
+    for (const auto& i : kobel::outils::verifierInclusions(f, contenu.str(), existe)) signaler(i);
+    sources.emplace_back(f, contenu.str());
+  }
+  for (const auto& i : kobel::outils::verifierCycles(sources, existe)) signaler(i);
+  int appels = 0;
+  for (const auto& [f, contenu] : sources)
+    for (const auto& i : kobel::outils::verifierMemoire(f, contenu)) {
+      std::cout << i.fichier << ":" << i.ligne << ": " << i.inclusion << " : " << i.regle << "\n";
+      ++appels;
     }
-  }
-  if (infractions) {
+  if (infractions)
     std::cout << infractions << " inclusion(s) contraire(s) aux règles de dépendance (voir tools/regles_dependances.hpp)\n";
-    return 1;
-  }
+  if (appels) std::cout << appels << " appel(s) de memoire( hors de ui/core (voir tools/regles_dependances.hpp)\n";
+  if (infractions || appels) return 1;
   std::cout << fichiers.size() << " fichiers de ui/ vérifiés : dépendances conformes\n";
   return 0;
 }

@@ -7,9 +7,9 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { FIXTURE } from './caisse-donnees.js';
-import { demarrer, ouvrirModule } from './outils.js';
+import { demarrer, ouvrirModule, HORLOGE_ESSAI } from './outils.js';
 
-const maintenant = new Date().toISOString();
+const maintenant = HORLOGE_ESSAI;  // the program's clock: these records are today's
 const CLES = {
   ...FIXTURE,
   'kobel-durim-magasins-v1': [{ id: 'principal', nom: 'Boutique', actif: true }, { id: 'depot', nom: 'Dépôt', actif: true }],
@@ -41,7 +41,7 @@ const ventesDuJour = async (page) => page.getByTestId('periode-jour').click();
 // module, opener (data-action, data-cible), what to do first, what to type,
 // the field refused and its message. No `saisie`: a dialog without a form.
 const DIALOGUES = [
-  { nom: 'caisse : nouvel article', module: 'caisse', action: 'caisse.nouvel-article',
+  { nom: 'caisse : nouvel article', module: 'caisse', action: 'caisse.nouveau-article',
     saisie: { nom: 'Thé vert', prixVente: '1 200', codeBarres: '3017620422003' }, champ: 'codeBarres',
     message: 'Ce code-barres est déjà utilisé par un autre article.' },
   { nom: 'caisse : nouveau client', module: 'caisse', action: 'caisse.nouveau-client',
@@ -68,7 +68,7 @@ const DIALOGUES = [
   { nom: 'clients : détail', module: 'clients', action: 'clients.detail', cible: 'cli-1' },
   { nom: 'fournisseurs : nouveau fournisseur', module: 'fournisseurs', action: 'fournisseurs.nouveau-fournisseur',
     saisie: { nom: '', telephone: '96 00 00 09' }, champ: 'nom', message: 'Le nom du fournisseur est obligatoire.' },
-  { nom: 'fournisseurs : achat', module: 'fournisseurs', action: 'fournisseurs.nouvel-achat',
+  { nom: 'fournisseurs : achat', module: 'fournisseurs', action: 'fournisseurs.nouveau-achat',
     saisie: { 'article-0': 'art-2', 'quantite-0': '4', frais: 'dix' }, champ: 'frais', message: NOMBRE_ILLISIBLE },
   { nom: 'fournisseurs : paiement', module: 'fournisseurs', action: 'fournisseurs.payer', cible: 'f1',
     saisie: { montant: 'mille' }, champ: 'montant', message: NOMBRE_ILLISIBLE },
@@ -80,11 +80,11 @@ const DIALOGUES = [
     saisie: { quantite: '500', note: 'Pour le dépôt' }, champ: 'quantite', message: 'Stock insuffisant dans le magasin de départ.' },
   { nom: 'catalogue : article', module: 'catalogue', action: 'catalogue.nouveau',
     saisie: { nom: 'Sucre 1 kg', prixVente: 'sept cents' }, champ: 'prixVente', message: NOMBRE_ILLISIBLE },
-  { nom: 'finances : opération', module: 'finances', action: 'finances.operation', cible: 'depense',
+  { nom: 'finances : opération', module: 'finances', action: 'finances.nouveau-operation', cible: 'depense',
     saisie: { montant: '1,5,0', libelle: 'Loyer de mars' }, champ: 'montant', message: NOMBRE_ILLISIBLE },
-  { nom: 'finances : compte', module: 'finances', action: 'finances.compte', cible: '',
+  { nom: 'finances : compte', module: 'finances', action: 'finances.nouveau-compte', cible: '',
     saisie: { nom: 'Tontine', soldeOuverture: 'rien' }, champ: 'soldeOuverture', message: NOMBRE_ILLISIBLE },
-  { nom: 'finances : compter la caisse', module: 'finances', action: 'finances.compter', cible: 'caisse',
+  { nom: 'finances : compter la caisse', module: 'finances', action: 'finances.nouveau-comptage', cible: 'caisse',
     saisie: { compte: '' }, champ: 'compte', message: 'Indiquez un montant.' },
   { nom: 'paramètres : entreprise', module: 'parametres', action: 'entreprise.ouvrir',
     saisie: { nom: '', region: 'Tahoua', commune: 'Birni-N\'Konni' }, champ: 'nom', message: "Le nom de l'entreprise est obligatoire." },
@@ -93,7 +93,7 @@ const DIALOGUES = [
 describe('les dialogues au clavier', () => {
   let k;
   before(async () => {
-    k = await demarrer({ cles: CLES });
+    k = await demarrer({ horloge: HORLOGE_ESSAI, cles: CLES });
   });
   after(async () => k?.fermer());
 

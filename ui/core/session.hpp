@@ -89,9 +89,13 @@ class Session {
 
  private:
   void dispatcher(Contexte& ctx, const Evenement& e);
+  // Calls quitter / entrer when the module shown changed (another module, the
+  // lock screen, a sign-out).
+  void suivreModuleMontre(Contexte& ctx);
   void reinitialiser();
   Environnement& env_;
   std::map<std::string, std::unique_ptr<EcranModule>, std::less<>> ecrans_;
+  std::string moduleMontre_;  // the module whose screen was entered, "" when none
   std::map<std::string, std::any> etats_;
 };
 
@@ -100,9 +104,5 @@ std::optional<Evenement> lireEvenement(const Json& j);
 
 // Shell drawing (coquille.cpp).
 Noeud rendreCoquille(Contexte& ctx);
-// The card the shell shows for a module not built yet (also for a tab of a
-// module that comes later).
-struct ModuleApp;
-Noeud carteEnPreparation(const ModuleApp& m);
 
 }  // namespace kobel

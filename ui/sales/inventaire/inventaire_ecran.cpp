@@ -70,8 +70,8 @@ class EcranInventaire : public EcranModule {
         {"scanner", OUVRIR_LE_MODULE, &EcranInventaire::scanner},
         {"compter", OUVRIR_LE_MODULE, &EcranInventaire::compter},
         {"chercher", OUVRIR_LE_MODULE, &EcranInventaire::chercher},
-        {"plus", OUVRIR_LE_MODULE, &EcranInventaire::plus},
-        {"plus-valides", OUVRIR_LE_MODULE, &EcranInventaire::plusValides},
+        {"page-suivante", OUVRIR_LE_MODULE, &EcranInventaire::plus},
+        {"page-suivante-valides", OUVRIR_LE_MODULE, &EcranInventaire::plusValides},
         {"valider", DROIT_SUPERVISER, &EcranInventaire::demanderValidation},
         {"confirmer-validation", DROIT_SUPERVISER, &EcranInventaire::valider},
     };
@@ -217,25 +217,10 @@ class EcranInventaire : public EcranModule {
     return barre;
   }
 
-  // The catalogue's positions by article id, made once per change of the catalogue.
-  static const std::unordered_map<std::string_view, const Article*>& articlesParId(
-      const std::shared_ptr<const std::vector<Article>>& articles) {
-    static std::weak_ptr<const std::vector<Article>> pour;
-    static std::unordered_map<std::string_view, const Article*> parId;
-    if (pour.lock() != articles) {
-      parId.clear();
-      parId.reserve(articles->size());
-      for (const auto& a : *articles) parId.emplace(a.id, &a);
-      pour = articles;
-    }
-    return parId;
-  }
-
   Noeud comptage(Contexte& ctx, const Inventaire& inv) {
-    auto articles = lireArticles(ctx.env);
-    const auto& parId = articlesParId(articles);
+    auto articles = VueCollection<Article>::indexee(ctx.env, cle::articles);
     auto stock = syntheseStock(ctx.env);
-    const bool couts = peutFaire(ctx, "voirMarges");
+    const bool couts = peutFaire(ctx, DROIT_VOIR_MARGES);
     const size_t total = inv.lignes.size(), comptees = inv.comptees();
 
     Noeud section = el("section", "carte comptage").testid("inventaire-en-cours");
@@ -280,8 +265,7 @@ class EcranInventaire : public EcranModule {
     size_t montres = 0, trouves = 0;
     int64_t ecartTotal = 0;
     for (const auto& l : inv.lignes) {
-      auto it = parId.find(l.articleId);
-      const Article* a = it == parId.end() ? nullptr : it->second;
+      const Article* a = articles.trouver(l.articleId);
       const double ecart = ecartLigne(l);
       int64_t valeur = 0;
       if (l.compte && ecart != 0) {
@@ -316,7 +300,7 @@ class EcranInventaire : public EcranModule {
       if (couts) titres << (el("th", "nombre") << "Écart en valeur"_fr);
       tableau << (el("table", "tableau").testid("lignes-inventaire") << (el("thead") << std::move(titres))
                                                                       << std::move(corps));
-      if (trouves > limite_) tableau << suiteDeLaListe(montres, trouves, "inventaire.plus");
+      if (trouves > limite_) tableau << suiteDeLaListe(montres, trouves, "inventaire.page-suivante");
     }
     section << std::move(tableau);
 
@@ -328,7 +312,7 @@ class EcranInventaire : public EcranModule {
     }
     resume << "Les articles non comptés ne sont pas modifiés."_fr;
     pied << std::move(resume);
-    if (peutFaire(ctx, "superviser")) {
+    if (peutFaire(ctx, DROIT_SUPERVISER)) {
       pied << bouton("Valider l'inventaire"_fr, "inventaire.valider").classe("bouton-principal");
     } else {
       pied << (el("p", "indication").testid("validation-responsable")
@@ -402,7 +386,7 @@ class EcranInventaire : public EcranModule {
     titres << (el("th") << "Numéro"_fr) << (el("th") << "Validé le"_fr) << (el("th") << "Magasin"_fr)
            << (el("th", "nombre") << "Écarts"_fr);
     carte << (el("table", "tableau") << (el("thead") << std::move(titres)) << std::move(corps));
-    if (total > liste.size()) carte << suiteDeLaListe(liste.size(), total, "inventaire.plus-valides");
+    if (total > liste.size()) carte << suiteDeLaListe(liste.size(), total, "inventaire.page-suivante-valides");
     return carte;
   }
 

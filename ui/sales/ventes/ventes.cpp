@@ -15,6 +15,7 @@
 #include "ui/core/nombres.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/stockage.hpp"
+#include "ui/core/vues.hpp"
 #include "ui/sales/stock/stock.hpp"
 
 namespace kobel {
@@ -162,72 +163,6 @@ Reglement reglement(int64_t du, double donne) {
   r.rendu = std::max<int64_t>(0, h - du);
   r.reste = std::max<int64_t>(0, du - h);
   return r;
-}
-
-namespace {
-
-std::string dateAaaaMmJj(const std::tm& tm) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-  return buf;
-}
-
-// Local midnight of the local day of `ms`, moved by `jours` days.
-int64_t minuitLocal(int64_t ms, int jours) {
-  std::time_t s = static_cast<std::time_t>(std::floor(static_cast<double>(ms) / 1000.0));
-  std::tm tm{};
-  localtime_r(&s, &tm);
-  tm.tm_mday += jours;
-  tm.tm_hour = 0;
-  tm.tm_min = 0;
-  tm.tm_sec = 0;
-  tm.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&tm)) * 1000;
-}
-
-bool estDateSeule(std::string_view t) {
-  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
-  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (t[i] < '0' || t[i] > '9') return false;
-  return true;
-}
-
-}  // namespace
-
-std::string ajouterJours(std::string_view dateIso, int jours) {
-  int64_t ms = 0;
-  std::string t(rognerVue(dateIso));
-  // A calendar date stands for its own local day; an instant for the local day it falls in.
-  if (estDateSeule(t) ? !midiLocal(t, ms) : !lireInstant(t, ms)) return "";
-  std::time_t s = static_cast<std::time_t>(std::floor(static_cast<double>(ms) / 1000.0));
-  std::tm tm{};
-  localtime_r(&s, &tm);
-  tm.tm_mday += jours;
-  tm.tm_hour = 12;
-  tm.tm_min = 0;
-  tm.tm_sec = 0;
-  tm.tm_isdst = -1;
-  std::mktime(&tm);
-  return dateAaaaMmJj(tm);
-}
-
-Periode periodeCourante(std::string_view periode, int64_t maintenantMs) {
-  const int64_t demain = minuitLocal(maintenantMs, 1);
-  if (periode == "jour") return {instantIso(minuitLocal(maintenantMs, 0)), instantIso(demain)};
-  if (periode == "semaine") {
-    std::time_t s = static_cast<std::time_t>(std::floor(static_cast<double>(maintenantMs) / 1000.0));
-    std::tm tm{};
-    localtime_r(&s, &tm);
-    const int depuisLundi = (tm.tm_wday + 6) % 7;
-    return {instantIso(minuitLocal(maintenantMs, -depuisLundi)), instantIso(demain)};
-  }
-  if (periode == "mois") {
-    std::time_t s = static_cast<std::time_t>(std::floor(static_cast<double>(maintenantMs) / 1000.0));
-    std::tm tm{};
-    localtime_r(&s, &tm);
-    return {instantIso(minuitLocal(maintenantMs, 1 - tm.tm_mday)), instantIso(demain)};
-  }
-  return {"0000", "9999"};
 }
 
 // ---- figures (pure) ---------------------------------------------------------------
@@ -603,27 +538,17 @@ namespace kobel {
 
 namespace {
 
-struct NomsClients {
-  uint64_t generation = 0;
-  std::shared_ptr<const std::unordered_map<std::string, std::string>> noms;
-};
+using NomsClients = std::unordered_map<std::string, std::string>;
 
-std::shared_ptr<const std::unordered_map<std::string, std::string>> nomsClients(Environnement& env) {
-  Stockage& s = env.stockage;
-  std::any& a = s.memoire("ventes:noms-clients");
-  if (!a.has_value()) a = NomsClients{};
-  auto& n = std::any_cast<NomsClients&>(a);
-  const uint64_t g = s.generation(cle::clients);
-  if (!n.noms || n.generation != g) {
-    auto noms = std::make_shared<std::unordered_map<std::string, std::string>>();
-    s.pourChaque(cle::clients, [&](Enregistrement&& e) {
-      if (auto j = lireJson(e.texte); j && j->is_object()) noms->emplace(e.id, texteDe(*j, "nom"));
+std::shared_ptr<const NomsClients> nomsClients(Environnement& env) {
+  return valeurDerivee<NomsClients>(env, "ventes:noms-clients", {cle::clients}, [&] {
+    NomsClients noms;
+    env.stockage.pourChaque(cle::clients, [&](Enregistrement&& e) {
+      if (auto j = lireJson(e.texte); j && j->is_object()) noms.emplace(e.id, texteDe(*j, "nom"));
       return true;
     });
-    n.noms = std::move(noms);
-    n.generation = g;
-  }
-  return n.noms;
+    return noms;
+  });
 }
 
 // Lower case: plain ASCII by hand, anything else through the Unicode mapping.
