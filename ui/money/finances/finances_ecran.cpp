@@ -76,7 +76,7 @@ TexteFr libelleCompteSource(std::string_view t) {
 }
 
 std::string montantSigne(int64_t m) {
-  return (m < 0 ? "−" : "+") + formatMontant(static_cast<double>(m < 0 ? -m : m));
+  return (m < 0 ? "−" : "+") + formatMontant(m < 0 ? -m : m);
 }
 
 // A label this program wrote itself (a category's name for an expense typed
@@ -250,29 +250,27 @@ class EcranFinances : public EcranModule {
     ctx.demanderRendu();
     Brouillon& b = *operation_;
     b.effacerErreurs();
-    Json donnees = Json::object();
     LectureNombre montant = lireMontant(b["montant"]);
     if (!montant) b.refuser("montant", montant.erreur);
     int64_t midi = 0;
     if (!midiLocal(b["date"], midi)) b.refuser("date", tr("Choisissez une date valide."_fr));
     if (!b.erreurs.empty()) return;
-    donnees["date"] = instantIso(midi);
-    donnees["type"] = b["type"];
-    donnees["compteId"] = b["compteId"];
-    if (b["type"] == "transfert") donnees["versCompteId"] = b["versCompteId"];
-    if (montant.vide) donnees["montant"] = nullptr;
-    else donnees["montant"] = montant.valeur;
-    std::string libelle = rogner(b["libelle"]);
+    SaisieOperation s;
+    s.date = instantIso(midi);
+    s.type = b["type"];
+    s.compteId = b["compteId"];
+    if (b["type"] == "transfert") s.versCompteId = b["versCompteId"];
+    s.montant = montant.vide ? 0 : arrondiMontant(montant.valeur);
+    s.libelle = rogner(b["libelle"]);
     if (b["type"] == "depense") {
       const CategorieDepense* c = categorieDepense(b["categorie"]);
       if (!c) c = categorieDepense("autre");
-      donnees["categorie"] = std::string(c->id);
-      if (libelle.empty()) libelle = std::string(c->nom.fr);
+      s.categorie = std::string(c->id);
+      if (s.libelle.empty()) s.libelle = std::string(c->nom.fr);
     }
-    if (libelle.empty()) libelle = std::string(libelleNatureFr(b["type"]));
-    donnees["libelle"] = libelle;
-    if (!ecrireDepuisDialogue([&] { kobel::enregistrerOperation(ctx.env, donnees); },
-                              {"montant", "compteId", "versCompteId", "libelle"}, b))
+    if (s.libelle.empty()) s.libelle = std::string(libelleNatureFr(b["type"]));
+    if (!ecrireDepuisDialogue([&] { kobel::enregistrerOperation(ctx.env, s); },
+                              {"montant", "compteId", "versCompteId", "libelle", "date"}, b))
       return;
     const std::string type = b["type"];
     operation_.reset();
@@ -290,7 +288,7 @@ class EcranFinances : public EcranModule {
       b.refuser("soldeOuverture", solde.erreur);
       return;
     }
-    DonneesCompte d{b["id"], b["nom"], b["type"], solde.valeur, b.coche("actif")};
+    SaisieCompte d{b["id"], b["nom"], b["type"], arrondiMontant(solde.valeur), b.coche("actif")};
     if (!ecrireDepuisDialogue([&] { kobel::enregistrerCompte(ctx.env, d); }, {"nom", "type", "soldeOuverture"},
                               b))
       return;
@@ -309,13 +307,13 @@ class EcranFinances : public EcranModule {
       b.refuser("compte", lu.erreur);
       return;
     }
-    if (lu.vide || lu.valeur < 0) {  // the amount counted is asked for, 0 included
+    if (lu.vide) {  // the amount counted is asked for, 0 included
       b.refuser("compte", tr("Indiquez un montant."_fr));
       return;
     }
     int64_t ecart = 0;
     try {
-      ecart = compterCaisse(ctx.env, b["compteId"], lu.valeur);
+      ecart = compterCaisse(ctx.env, b["compteId"], arrondiMontant(lu.valeur));
     } catch (const ErreurChamp& err) {
       b.refuser("compte", err.what());
       return;
@@ -327,7 +325,7 @@ class EcranFinances : public EcranModule {
     if (ecart == 0) ctx.notifier(tr("Caisse juste : aucun écart"_fr));
     else
       ctx.notifier(traduire("Écart de {1} enregistré"_fr,
-                            {{"1", (ecart > 0 ? "+" : "−") + formatMontant(static_cast<double>(std::llabs(ecart)))}}));
+                            {{"1", (ecart > 0 ? "+" : "−") + formatMontant(std::llabs(ecart))}}));
   }
 
   void exporter(Contexte& ctx, const Evenement&) {
@@ -389,7 +387,7 @@ class EcranFinances : public EcranModule {
       return;
     }
     try {
-      annulerOperation(ctx.env, o->id, e.valeur);
+      annulerOperation(ctx.env, {o->id, e.valeur});
     } catch (const ErreurMetier& err) {
       ctx.alerte(err.what());
       return;
@@ -423,14 +421,14 @@ class EcranFinances : public EcranModule {
       }
     const EntreesSorties es = t.entreesSorties(p.debut, p.fin);
     Noeud ligne = el("div", "statistiques").testid("finances-chiffres");
-    ligne << chiffreCle("Argent disponible (tous les comptes)"_fr, formatMontant(static_cast<double>(disponible)), "",
+    ligne << chiffreCle("Argent disponible (tous les comptes)"_fr, formatMontant(disponible), "",
                         disponible < 0)
                  .testid("argent-disponible");
-    ligne << chiffreCle("Argent entré"_fr, "+" + formatMontant(static_cast<double>(es.entrees))).testid("argent-entre");
-    ligne << chiffreCle("Argent sorti"_fr, "−" + formatMontant(static_cast<double>(es.sorties))).testid("argent-sorti");
+    ligne << chiffreCle("Argent entré"_fr, "+" + formatMontant(es.entrees)).testid("argent-entre");
+    ligne << chiffreCle("Argent sorti"_fr, "−" + formatMontant(es.sorties)).testid("argent-sorti");
     Noeud tuile = el("button", "chiffre tuile-benefice").attr("type", "button").action("finances.detail");
     tuile.classeSi(b.benefice < 0, "alerte").attr("aria-expanded", detail_ ? "true" : "false").testid("benefice");
-    tuile << (el("span", "libelle") << "Bénéfice"_fr) << (el("strong") << formatMontant(static_cast<double>(b.benefice)))
+    tuile << (el("span", "libelle") << "Bénéfice"_fr) << (el("strong") << formatMontant(b.benefice))
           << (el("small") << (detail_ ? "masquer le détail"_fr : "voir le détail"_fr));
     ligne << std::move(tuile);
     return ligne;
@@ -445,7 +443,7 @@ class EcranFinances : public EcranModule {
       Noeud l("td");
       if (*signe) l << (el("span", "signe").aria("hidden", "true") << (std::string(signe) + " "));
       l << (el("span") << libelle);
-      tr_ << std::move(l) << (el("td", "nombre") << formatMontant(static_cast<double>(valeur)));
+      tr_ << std::move(l) << (el("td", "nombre") << formatMontant(valeur));
       corps << std::move(tr_);
     };
     rang("", "Ventes"_fr, b.ventes, true);
@@ -476,7 +474,7 @@ class EcranFinances : public EcranModule {
       carte.testid("compte-" + c.code).aria("label", nomCompte(c));
       carte << (el("span", "type-compte") << libelleTypeCompte(c.type));
       carte << (el("strong", "nom-compte").sansTraduction() << nomCompte(c));
-      carte << (el("span", "solde-compte").testid("solde") << formatMontant(static_cast<double>(solde)));
+      carte << (el("span", "solde-compte").testid("solde") << formatMontant(solde));
       if (!c.actif) carte << (el("small", "indication") << "Compte non utilisé"_fr);
       if (solde < 0) carte << (el("small", "alerte-solde") << "Solde négatif : vérifiez votre caisse."_fr);
       Noeud boutons = el("div", "boutons-compte");
@@ -645,7 +643,7 @@ class EcranFinances : public EcranModule {
     form << champCache(formulaire_);
     Noeud phrase = el("p", "phrase-comptage");
     phrase << "Selon le logiciel, il devrait y avoir"_fr << std::string(" ")
-           << (el("strong").testid("solde-attendu") << formatMontant(static_cast<double>(b.solde))) << std::string(".");
+           << (el("strong").testid("solde-attendu") << formatMontant(b.solde)) << std::string(".");
     form << std::move(phrase);
     form << champ("Argent compté dans la caisse (FCFA)"_fr,
                   saisieNombre("compte", b["compte"]).attr("required").attr("autofocus").attr("data-min", "0"),
@@ -657,9 +655,9 @@ class EcranFinances : public EcranModule {
         const int64_t ecart = arrondiMontant(lu.valeur) - b.solde;
         if (ecart == 0) direct.classe("juste") << "La caisse est juste."_fr;
         else if (ecart < 0)
-          direct.classe("manque") << traduire("Il manque {1}."_fr, {{"1", formatMontant(static_cast<double>(-ecart))}});
+          direct.classe("manque") << traduire("Il manque {1}."_fr, {{"1", formatMontant(-ecart)}});
         else
-          direct.classe("surplus") << traduire("Il y a {1} de trop."_fr, {{"1", formatMontant(static_cast<double>(ecart))}});
+          direct.classe("surplus") << traduire("Il y a {1} de trop."_fr, {{"1", formatMontant(ecart)}});
       }
     }
     form << std::move(direct);

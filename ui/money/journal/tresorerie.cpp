@@ -12,6 +12,7 @@
 #include "ui/core/nombres.hpp"
 #include "ui/core/lecteur_json.hpp"
 #include "ui/core/vues.hpp"
+#include "ui/sales/ventes/ventes.hpp"
 
 namespace kobel {
 
@@ -81,12 +82,12 @@ void parcourirChamps(const Stockage& s, std::string_view cle, const std::string_
   });
 }
 
+// The rank of the mode among the modes money is paid in; anything else the till's.
 int classeMode(std::string_view mode) {
-  if (mode == "Mobile money") return 1;
-  if (mode == "Banque") return 2;
+  for (size_t k = 0; k < MODES_REGLEMENT.size(); ++k)
+    if (MODES_REGLEMENT[k].nom == mode) return static_cast<int>(k);
   return 0;
 }
-constexpr std::string_view MODES_CLASSE[] = {"Espèces", "Mobile money", "Banque"};
 
 // ---- the parts ------------------------------------------------------------------
 
@@ -426,8 +427,8 @@ Tresorerie Tresorerie::lire(Environnement& env) {
 std::map<std::string, int64_t> Tresorerie::soldes(const std::vector<Compte>& comptes) const {
   std::map<std::string, int64_t> r;
   for (const auto& c : comptes) r.emplace(c.id, c.soldeOuverture);
-  std::string parClasse[3];
-  for (int k = 0; k < 3; ++k) parClasse[k] = compteDuMode(comptes, MODES_CLASSE[k]);
+  std::string parClasse[MODES_REGLEMENT.size()];
+  for (size_t k = 0; k < MODES_REGLEMENT.size(); ++k) parClasse[k] = compteDuMode(comptes, MODES_REGLEMENT[k].nom);
   for (const PartieModale* p : {ventes_.get(), encaissements_.get(), achats_.get(), paiements_.get()})
     for (int k = 0; k < 3; ++k)
       if (p->nombres[k] > 0) r[parClasse[k]] += p->sommes[k];
@@ -496,8 +497,8 @@ std::vector<FluxArgent> Tresorerie::lignes(const std::vector<Compte>& comptes, s
                                            std::string_view fin, std::string_view compteId, size_t nombre) const {
   std::vector<FluxArgent> r;
   if (nombre == 0) return r;
-  std::string parClasse[3];
-  for (int k = 0; k < 3; ++k) parClasse[k] = compteDuMode(comptes, MODES_CLASSE[k]);
+  std::string parClasse[MODES_REGLEMENT.size()];
+  for (size_t k = 0; k < MODES_REGLEMENT.size(); ++k) parClasse[k] = compteDuMode(comptes, MODES_REGLEMENT[k].nom);
   const PartieModale* const parties[4] = {ventes_.get(), encaissements_.get(), achats_.get(), paiements_.get()};
   static const char* const prefixes[] = {"vente:", "enc:", "achat:", "paf:"};
   static const char* const natures[] = {"vente", "encaissement", "achat", "paiement-fournisseur"};
@@ -529,8 +530,8 @@ size_t Tresorerie::compter(const std::vector<Compte>& comptes, std::string_view 
                            std::string_view compteId) const {
   if (!(debut < fin)) return 0;
   size_t n = 0;
-  std::string parClasse[3];
-  for (int k = 0; k < 3; ++k) parClasse[k] = compteDuMode(comptes, MODES_CLASSE[k]);
+  std::string parClasse[MODES_REGLEMENT.size()];
+  for (size_t k = 0; k < MODES_REGLEMENT.size(); ++k) parClasse[k] = compteDuMode(comptes, MODES_REGLEMENT[k].nom);
   for (const PartieModale* p : {ventes_.get(), encaissements_.get(), achats_.get(), paiements_.get()}) {
     const size_t a = p->borne(debut), b = p->borne(fin);
     for (size_t i = a; i < b; ++i)

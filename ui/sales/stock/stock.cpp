@@ -366,8 +366,8 @@ std::string nomMagasin(const Magasin& m) {
   return m.nom;
 }
 
-Magasin creerMagasin(Environnement& env, std::string_view nomDonne) {
-  std::string nom = rogner(nomDonne);
+Magasin creerMagasin(Environnement& env, const SaisieMagasin& saisie) {
+  std::string nom = texteLigne(saisie.nom);
   if (nom.empty()) throw ErreurChamp("nom", "Donnez un nom au magasin."_fr);
   verifierLongueur(nom, LONGUEUR_NOM, "nom", "Nom du magasin"_fr);
   std::vector<Magasin> magasins = lireMagasins(env);
@@ -890,8 +890,10 @@ void verifierQuantiteMouvement(double quantite) {
 }
 }  // namespace
 
-Mouvement mouvementManuel(Environnement& env, const std::string& articleId, const std::string& magasinId,
-                          double quantite, const std::string& type, double coutUnitaire, const std::string& note) {
+Mouvement mouvementManuel(Environnement& env, const SaisieMouvement& s) {
+  double quantite = s.quantite;
+  const double coutUnitaire = s.coutUnitaire;
+  const std::string note = texteNote(s.note);
   verifierQuantiteMouvement(quantite);
   if (quantite > 0 && (!std::isfinite(coutUnitaire) || coutUnitaire < 0))
     throw ErreurChamp("cout", "Le coût unitaire ne peut pas être négatif."_fr);
@@ -900,17 +902,21 @@ Mouvement mouvementManuel(Environnement& env, const std::string& articleId, cons
   verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
   quantite = arrondiQuantite(quantite);
   Mouvement m;
-  m.articleId = articleId;
-  m.magasinId = magasinId;
+  m.articleId = s.articleId;
+  m.magasinId = s.magasinId;
   m.quantite = quantite;
-  m.type = type;
-  m.coutUnitaire = quantite > 0 ? coutUnitaire : syntheseStock(env)->coutMoyen(articleId);
+  m.type = s.type;
+  m.coutUnitaire = quantite > 0 ? coutUnitaire : syntheseStock(env)->coutMoyen(s.articleId);
   m.note = note;
   return ajouterMouvements(env, {m}).front();
 }
 
-std::vector<Mouvement> transfererStock(Environnement& env, const std::string& articleId, const std::string& source,
-                                       const std::string& cible, double quantite, const std::string& note) {
+std::vector<Mouvement> transfererStock(Environnement& env, const SaisieTransfert& s) {
+  const std::string& articleId = s.articleId;
+  const std::string& source = s.source;
+  const std::string& cible = s.cible;
+  double quantite = s.quantite;
+  const std::string note = texteNote(s.note);
   if (source == cible) throw ErreurChamp("vers", "Choisissez deux magasins différents."_fr);
   if (!(quantite > 0)) throw ErreurChamp("quantite", "Indiquez une quantité."_fr);
   verifierQuantiteMouvement(quantite);
