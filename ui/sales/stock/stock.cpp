@@ -386,135 +386,17 @@ Magasin creerMagasin(Environnement& env, const SaisieMagasin& saisie) {
   return m;
 }
 
-namespace {
-
-// Reading the log is what the first stock screen of a run waits for, so a
-// plain movement row (a flat object of the known fields, texts in ASCII
-// without escapes, numbers) is read by hand in one pass. Anything else goes
-// through the general JSON reading, which gives the same record.
-enum class Lecture { Lu, Ignore, General };
-
-// The fields of the table the fast reading knows: texts, and numbers read as
-// stored (a field of another kind sends the row to the general reading).
-struct ChampLuAlaMain {
-  std::string_view nom;
-  std::string Mouvement::*texte = nullptr;
-  double Mouvement::*nombre = nullptr;
-};
-const std::vector<ChampLuAlaMain>& champsLusAlaMain() {
-  static const std::vector<ChampLuAlaMain> r = [] {
-    std::vector<ChampLuAlaMain> v;
-    for (const auto& c : champsMouvement()) {
-      if (auto t = std::get_if<std::string Mouvement::*>(&c.membre)) v.push_back({c.nom, *t, nullptr});
-      else if (auto n = std::get_if<double Mouvement::*>(&c.membre); n && c.genre == GenreChamp::Nombre)
-        v.push_back({c.nom, nullptr, *n});
-    }
-    return v;
-  }();
-  return r;
-}
-
-Lecture lireMouvementSimple(std::string_view t, Mouvement& m) {
-  size_t i = 0;
-  auto blancs = [&] {
-    while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r')) ++i;
-  };
-  auto texte = [&](std::string_view& v) {
-    if (i >= t.size() || t[i] != '"') return false;
-    size_t debut = ++i;
-    while (i < t.size()) {
-      unsigned char c = static_cast<unsigned char>(t[i]);
-      if (c == '"') {
-        v = t.substr(debut, i - debut);
-        ++i;
-        return true;
-      }
-      if (c == '\\' || c < 0x20 || c >= 0x80) return false;
-      ++i;
-    }
-    return false;
-  };
-  auto nombre = [&](double& v) {
-    size_t debut = i;
-    if (i < t.size() && t[i] == '-') ++i;
-    if (i >= t.size() || t[i] < '0' || t[i] > '9') return false;
-    if (t[i] == '0') ++i;
-    else
-      while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    bool entier = true;
-    if (i < t.size() && t[i] == '.') {
-      entier = false;
-      if (++i >= t.size() || t[i] < '0' || t[i] > '9') return false;
-      while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    }
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-      entier = false;
-      if (++i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-      if (i >= t.size() || t[i] < '0' || t[i] > '9') return false;
-      while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    }
-    auto [fin, ec] = std::from_chars(t.data() + debut, t.data() + i, v);
-    if (ec != std::errc() || fin != t.data() + i || !std::isfinite(v)) return false;
-    if (entier && v == 0) v = 0;  // "-0" is the integer 0
-    return true;
-  };
-  bool id = false;
-  blancs();
-  if (i >= t.size() || t[i++] != '{') return Lecture::General;
-  blancs();
-  if (i < t.size() && t[i] == '}') {
-    ++i;
-  } else {
-    while (true) {
-      std::string_view cle, v;
-      blancs();
-      if (!texte(cle)) return Lecture::General;
-      blancs();
-      if (i >= t.size() || t[i++] != ':') return Lecture::General;
-      blancs();
-      // The field of the table with this name (texts and plain numbers only).
-      std::string* champ = nullptr;
-      double* valeur = nullptr;
-      for (const auto& c : champsLusAlaMain())
-        if (c.nom == cle) {
-          if (c.texte) champ = &(m.*c.texte);
-          else valeur = &(m.*c.nombre);
-          break;
-        }
-      if (!champ && !valeur) return Lecture::General;
-      if (cle == "id") id = true;
-      if (champ) {
-        if (!texte(v)) return Lecture::General;
-        champ->assign(v);
-      } else if (!nombre(*valeur)) {
-        return Lecture::General;
-      }
-      blancs();
-      if (i < t.size() && t[i] == ',') {
-        ++i;
-        continue;
-      }
-      if (i < t.size() && t[i] == '}') {
-        ++i;
-        break;
-      }
-      return Lecture::General;
-    }
-  }
-  blancs();
-  if (i != t.size()) return Lecture::General;
-  return id ? Lecture::Lu : Lecture::Ignore;
-}
-
-}  // namespace
-
-// The general reading, and the rule of the collection: objects whose id is a text.
+// Reading the log is what the first stock screen of a run waits for: a plain
+// row (the known fields, their texts without escapes) is read by the fast
+// reader without a JSON tree; a row with fields of its own (kept in `autres`)
+// or anything else goes through the general reading, which gives the same
+// record. Only objects whose id is a text are movements.
 std::optional<Mouvement> lireLigneMouvement(std::string_view texte) {
   Mouvement m;
-  switch (lireMouvementSimple(texte, m)) {
-    case Lecture::Lu: return m;
-    case Lecture::Ignore: return std::nullopt;
-    case Lecture::General: break;
+  switch (lireEnregistrementTexte(texte, champsMouvement(), m, /*sansAutresChamps=*/true)) {
+    case LectureTexte::Lu: return m;
+    case LectureTexte::SansId: return std::nullopt;
+    case LectureTexte::General: break;
   }
   auto j = lireJson(texte);
   if (j && j->is_object() && estTexte(*j, "id")) return Mouvement::lire(*j);
