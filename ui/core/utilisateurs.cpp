@@ -360,7 +360,9 @@ ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const SaisieUt
   return r;
 }
 
-Utilisateur basculerStatut(Environnement& env, std::string_view id, std::string_view idConnecte) {
+Utilisateur basculerStatut(Environnement& env, const SaisieStatutUtilisateur& saisie) {
+  const std::string& id = saisie.id;
+  const std::string& idConnecte = saisie.idConnecte;
   std::vector<Utilisateur> liste = lireUtilisateurs(env.stockage);
   auto it = std::find_if(liste.begin(), liste.end(), [&](const Utilisateur& u) { return u.id == id; });
   if (it == liste.end()) throw ErreurMetier("Cet utilisateur n'existe plus."_fr);

@@ -137,9 +137,13 @@ TEST(Devis, EntreesRefuseesSansRienEcrire) {
       {devis("awa", riz, 0, 0), "validite", "La validité est un nombre entier de jours, au moins 1."},
       {devis("awa", riz, 0, -5), "validite", "La validité est un nombre entier de jours, au moins 1."},
       {devis("awa", riz, 0, 1.5), "validite", "La validité est un nombre entier de jours, au moins 1."},
-      {devis("awa", {ligne("riz", "Riz", 1, -100)}), "prixUnitaire", "Le prix unitaire ne peut pas être négatif."},
-      {devis("awa", {ligne("inconnu", "Riz", 1, 100)}), "articleId", "Article introuvable."},
-      {devis("awa", {ligne("", std::string(121, 'x'), 1, 100)}), "libelle", "Libellé : 120 caractères au plus."},
+      {devis("awa", {ligne("riz", "Riz", 1, -100)}), "prix-0", "Le prix unitaire ne peut pas être négatif."},
+      {devis("awa", {ligne("", " ", 1, -5), ligne("riz", "Riz", 1, -100)}), "prix-1",
+       "Le prix unitaire ne peut pas être négatif."},  // a blank line keeps its place
+      {devis("awa", {ligne("riz", "Riz", 1, 1e13)}), "prix-0", "Montant trop grand : au plus 1 000 000 000 000."},
+      {devis("awa", {ligne("riz", "Riz", 2e9, 100)}), "quantite-0", "Quantité trop grande : au plus 1 000 000 000."},
+      {devis("awa", {ligne("inconnu", "Riz", 1, 100)}), "article-0", "Article introuvable."},
+      {devis("awa", {ligne("", std::string(121, 'x'), 1, 100)}), "libelle-0", "Libellé : 120 caractères au plus."},
   };
   const auto avant = b.stockage.instantane();
   for (const auto& c : cas) {
@@ -180,12 +184,12 @@ TEST(Devis, EtatsEtChangementsPermis) {
   for (const auto& c : cas) {
     const std::string id = nouveau();
     if (c.premier)
-      changerStatutDocument(b.env, id, c.premier,
-                            std::string(c.premier) == "converti" ? std::optional<std::string>("FAC-2026-000007")
-                                                                 : std::nullopt);
+      changerStatutDocument(b.env, {id, c.premier,
+                                    std::string(c.premier) == "converti" ? std::optional<std::string>("FAC-2026-000007")
+                                                                         : std::nullopt});
     const auto avant = b.stockage.instantane();
     try {
-      auto d = changerStatutDocument(b.env, id, c.demande, std::string("FAC-2026-000008"));
+      auto d = changerStatutDocument(b.env, {id, c.demande, "FAC-2026-000008"});
       EXPECT_EQ(c.refus, nullptr) << c.demande;
       EXPECT_EQ(d.statut, c.demande);
       EXPECT_EQ(d.venteNumero, c.numero);
@@ -197,16 +201,18 @@ TEST(Devis, EtatsEtChangementsPermis) {
   }
   // Without a number, the previous one stays; an unknown id is refused.
   const std::string id = nouveau();
-  EXPECT_THROW(changerStatutDocument(b.env, id, "converti"), ErreurMetier);  // converted needs its invoice
-  EXPECT_EQ(changerStatutDocument(b.env, id, "annulé").venteNumero, "");
-  EXPECT_THROW(changerStatutDocument(b.env, "absent", "annulé"), ErreurMetier);
+  EXPECT_THROW(changerStatutDocument(b.env, {id, "converti"}), ErreurMetier);  // converted needs its invoice
+  EXPECT_EQ(changerStatutDocument(b.env, {id, "annulé"}).venteNumero, "");
+  EXPECT_THROW(changerStatutDocument(b.env, {"absent", "annulé"}), ErreurMetier);
   // Cancelling leaves an audit event, once.
   const std::string autre = nouveau();
-  annulerDocument(b.env, autre);
-  annulerDocument(b.env, autre);
-  size_t n = 0;
-  for (const auto& e : b.stockage.lireCollection(cle::journal)) n += e.value("action", "") == "document_annule";
-  EXPECT_EQ(n, 1u);
+  annulerDocument(b.env, {autre, "Client parti\x1b"});
+  annulerDocument(b.env, {autre, ""});
+  std::vector<std::string> details;
+  for (const auto& e : b.stockage.lireCollection(cle::journal))
+    if (e.value("action", "") == "document_annule") details.push_back(e.value("detail", ""));
+  ASSERT_EQ(details.size(), 1u);
+  EXPECT_EQ(details[0], chercherDocument(b.env, autre)->numero + " : Client parti");  // the control character dropped
 }
 
 TEST(Devis, FacturationSelonLeMontantPaye) {
@@ -281,12 +287,12 @@ TEST(Devis, FacturationRefuseeLaisseLeDocumentEnAttente) {
   } catch (const ErreurMetier& e) {
     EXPECT_EQ(std::string(e.what()), "Ce document est déjà facturé (FAC-2026-000001).");
   }
-  EXPECT_THROW(annulerDocument(b.env, d.id), ErreurMetier);  // an invoiced document stays invoiced
+  EXPECT_THROW(annulerDocument(b.env, {d.id, ""}), ErreurMetier);  // an invoiced document stays invoiced
   EXPECT_EQ(b.stockage.instantane(), avant);
 
   // A cancelled one cannot be invoiced; an expired quote can.
   auto annule = enregistrerDocument(b.env, devis("awa", riz));
-  annulerDocument(b.env, annule.id);
+  annulerDocument(b.env, {annule.id, ""});
   avant = b.stockage.instantane();
   EXPECT_THROW(facturerDocument(b.env, {annule.id, std::nullopt}), ErreurMetier);
   EXPECT_THROW(facturerDocument(b.env, {"absent", std::nullopt}), ErreurMetier);
