@@ -388,15 +388,17 @@ Bulletin payerSalaire(Environnement& env, const SaisiePaie& s) {
   return b;
 }
 
-void annulerBulletin(Environnement& env, std::string_view id, std::string_view motifDonne) {
+void annulerBulletin(Environnement& env, const SaisieAnnulation& saisie) {
+  const std::string& id = saisie.id;
   env.stockage.transaction([&] {
     const auto bulletins = lireBulletins(env);
     const Bulletin* trouve = nullptr;
     for (const auto& b : *bulletins)
       if (b.id == id && b.statut == "paye") trouve = &b;
     if (!trouve) throw ErreurMetier("Bulletin introuvable ou déjà annulé."_fr);
-    const std::string motif = rogner(motifDonne);
+    const std::string motif = texteLigne(saisie.motif);
     if (motif.empty()) throw ErreurChamp("motif", "Indiquez le motif de l'annulation."_fr);
+    verifierLongueur(motif, LONGUEUR_NOTE, "motif", "Motif de l'annulation"_fr);
     Bulletin b = *trouve;
     if (auto o = chercherOperation(env, b.operationId); o && !o->annulee) annulerOperation(env, SaisieAnnulation{o->id, motif});
     b.statut = "annule";

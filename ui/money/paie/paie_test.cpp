@@ -230,12 +230,12 @@ TEST(Paie, PayerAnnulerPuisRepayerSousUnNouveauNumero) {
   EXPECT_EQ(op->periode, "2026-03");
   EXPECT_EQ(message([&] { payer(b, awa); }), "Le salaire de ce mois est déjà payé pour cet employé.");
 
-  EXPECT_EQ(message([&] { annulerBulletin(b.env, b1.id, "  "); }), "Indiquez le motif de l'annulation.");
-  annulerBulletin(b.env, b1.id, " erreur de prime ");
+  EXPECT_EQ(message([&] { annulerBulletin(b.env, {b1.id, "  "}); }), "Indiquez le motif de l'annulation.");
+  annulerBulletin(b.env, {b1.id, " erreur de prime "});
   EXPECT_TRUE(chercherOperation(b.env, b1.operationId)->annulee);
   EXPECT_EQ(lireBulletins(b.env)->front().statut, "annule");
   EXPECT_EQ(lireBulletins(b.env)->front().motifAnnulation, "erreur de prime");
-  EXPECT_EQ(message([&] { annulerBulletin(b.env, b1.id, "encore"); }), "Bulletin introuvable ou déjà annulé.");
+  EXPECT_EQ(message([&] { annulerBulletin(b.env, {b1.id, "encore"}); }), "Bulletin introuvable ou déjà annulé.");
   EXPECT_EQ(totauxPaieMois(*lireBulletins(b.env), "2026-03").nombre, 0);
 
   Bulletin b2 = payer(b, awa);
@@ -299,7 +299,7 @@ TEST(Paie, AvanceRetenueRendueALAnnulationEtNetNulPaye) {
   // The next month takes what remains.
   EXPECT_EQ(paieDuMois(b.env, awa, "2026-04", 0, false).avanceDeduite, 150000 - 86729);
   // Cancelling gives the deduction back.
-  annulerBulletin(b.env, b1.id, "erreur");
+  annulerBulletin(b.env, {b1.id, "erreur"});
   EXPECT_EQ(paieDuMois(b.env, awa, "2026-04", 0, false).avanceDeduite, 86729);
 }
 
@@ -315,7 +315,7 @@ TEST(Paie, PaiementEtAnnulationEntiersOuRienSousLimiteDePages) {
     try {
       payer(b, awa, "2026-03");
       paye = true;
-      annulerBulletin(b.env, premier.id, std::string(400, 'm'));
+      annulerBulletin(b.env, {premier.id, std::string(400, 'm')});
       annule = true;
       ++succes;
     } catch (const ErreurMetier& e) {

@@ -272,15 +272,18 @@ std::string_view presenceSuivante(std::string_view etat) {
   return "";
 }
 
-void noterPresence(Environnement& env, std::string_view employeId, std::string_view jour, std::string_view etat) {
+void noterPresence(Environnement& env, const SaisiePresence& saisie) {
+  const std::string& employeId = saisie.employeId;
+  const std::string& jour = saisie.jour;
+  const std::string& etat = saisie.etat;
   if (!trouverEmploye(*lireEmployes(env), employeId)) throw ErreurMetier("Employé introuvable."_fr);
   int64_t midi = 0;
   if (!midiLocal(std::string(jour), midi)) throw ErreurChamp("jour", "Choisissez une date valide."_fr);
   if (!etat.empty() && !estEtatPresence(etat)) throw ErreurMetier("État de présence inconnu."_fr);
   Presences p = lirePresences(env);
-  const std::string cle = std::string(employeId) + "|" + std::string(jour);
+  const std::string cle = employeId + "|" + jour;
   if (etat.empty()) p.erase(cle);
-  else p[cle] = std::string(etat);
+  else p[cle] = etat;
   ecrirePresences(env, p);
 }
 

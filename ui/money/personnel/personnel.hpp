@@ -70,7 +70,12 @@ Presences lirePresences(Environnement& env);
 // Sets the mark (state "" removes it) and writes the whole map. Fails with
 // "Employé introuvable.", "Choisissez une date valide." or "État de présence
 // inconnu.", or the storage message.
-void noterPresence(Environnement& env, std::string_view employeId, std::string_view jour, std::string_view etat);
+struct SaisiePresence {
+  std::string employeId;
+  std::string jour;  // YYYY-MM-DD
+  std::string etat;  // "present", "absent", "demi" or "" (no mark)
+};
+void noterPresence(Environnement& env, const SaisiePresence& saisie);
 // The state after `etat` in the cycle none -> present -> absent -> demi -> none.
 std::string_view presenceSuivante(std::string_view etat);
 

@@ -224,7 +224,7 @@ class EcranPersonnel : public EcranModule {
     auto it = p.find(e.cible);
     const std::string_view suivant = presenceSuivante(it == p.end() ? std::string_view() : std::string_view(it->second));
     try {
-      noterPresence(ctx.env, id, jour, suivant);
+      noterPresence(ctx.env, {id, jour, std::string(suivant)});
     } catch (const ErreurMetier& err) {
       ctx.alerte(err.what());
     }

@@ -126,8 +126,8 @@ TEST(EcranPersonnel, GrilleDePresencesCycleEtMois) {
   }
   EXPECT_EQ(lirePresences(b.env).count(cle), 0u);
   // Total: presents and half days.
-  noterPresence(b.env, awa.id, "2026-03-02", "present");
-  noterPresence(b.env, awa.id, "2026-03-03", "demi");
+  noterPresence(b.env, {awa.id, "2026-03-02", "present"});
+  noterPresence(b.env, {awa.id, "2026-03-03", "demi"});
   r = b.envoyer("personnel.onglet", {}, "presences");
   EXPECT_TRUE(contient(r, "1,5 j"));
   // A forged click for a former employee writes nothing.

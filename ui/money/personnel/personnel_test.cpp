@@ -108,7 +108,7 @@ TEST(Personnel, CycleDesPresencesEtComptesDuMois) {
   const char* attendus[] = {"present", "absent", "demi", ""};
   for (const char* attendu : attendus) {
     etat = std::string(presenceSuivante(etat));
-    noterPresence(b.env, awa.id, "2026-03-10", etat);
+    noterPresence(b.env, {awa.id, "2026-03-10", etat});
     EXPECT_EQ(etat, attendu);
     Presences p = lirePresences(b.env);
     if (etat.empty()) {
@@ -133,9 +133,9 @@ TEST(Personnel, CycleDesPresencesEtComptesDuMois) {
 
   // Refusals write nothing.
   const auto avant = b.stockage.instantane();
-  EXPECT_EQ(refus([&] { noterPresence(b.env, "personne", "2026-03-10", "present"); }).second, "Employé introuvable.");
-  EXPECT_EQ(refus([&] { noterPresence(b.env, awa.id, "2026-03-32", "present"); }).first, "jour");
-  EXPECT_EQ(refus([&] { noterPresence(b.env, awa.id, "2026-03-10", "malade"); }).second, "État de présence inconnu.");
+  EXPECT_EQ(refus([&] { noterPresence(b.env, {"personne", "2026-03-10", "present"}); }).second, "Employé introuvable.");
+  EXPECT_EQ(refus([&] { noterPresence(b.env, {awa.id, "2026-03-32", "present"}); }).first, "jour");
+  EXPECT_EQ(refus([&] { noterPresence(b.env, {awa.id, "2026-03-10", "malade"}); }).second, "État de présence inconnu.");
   EXPECT_EQ(b.stockage.instantane(), avant);
 }
 
@@ -162,7 +162,7 @@ TEST(Personnel, MarquerPresentsLesJoursOuvresPassesNonNotes) {
   // December 2025 starts on a Monday; on the 31st every day is past.
   essai::Banc b(1767182400000);  // 2025-12-31T12:00:00Z
   Employe awa = employe(b, "Awa"), ali = employe(b, "Ali"), parti = employe(b, "Parti", "mensuel", 0, false);
-  noterPresence(b.env, ali.id, "2025-12-02", "absent");
+  noterPresence(b.env, {ali.id, "2025-12-02", "absent"});
   EXPECT_EQ(marquerPresentsPasses(b.env, "2025-12"), 27 + 26);
   Presences p = lirePresences(b.env);
   EXPECT_EQ(compterPresences(awa.id, "2025-12", p).presents, 27);  // the four Sundays left out

@@ -73,7 +73,7 @@ TEST(Inventaire, OuvertureLignesAttendusEtNumeros) {
   boutique(b);
   Magasin depot = creerMagasin(b.env, {"Dépôt"});
   ajouterMouvements(b.env, {mvt("riz", 4, "achat", 100, depot.id), mvt("riz", -0.5, "vente", 100)});
-  Inventaire inv = commencerInventaire(b.env, "principal");
+  Inventaire inv = commencerInventaire(b.env, {"principal"});
   EXPECT_EQ(inv.numero, "INV-2026-000001");
   EXPECT_EQ(inv.date, "2026-03-31T08:15:00.000Z");
   EXPECT_EQ(inv.statut, "en cours");
@@ -99,19 +99,19 @@ TEST(Inventaire, OuvertureLignesAttendusEtNumeros) {
                 "\"compte\":null}]}]");
 
   auto avant = b.stockage.instantane();
-  EXPECT_EQ(message([&] { commencerInventaire(b.env, "principal"); }),
+  EXPECT_EQ(message([&] { commencerInventaire(b.env, {"principal"}); }),
             "Un inventaire est déjà en cours pour ce magasin.");
-  EXPECT_EQ(message([&] { commencerInventaire(b.env, "ailleurs"); }), "Magasin introuvable.");
+  EXPECT_EQ(message([&] { commencerInventaire(b.env, {"ailleurs"}); }), "Magasin introuvable.");
   EXPECT_EQ(b.stockage.instantane(), avant);
 
   // Another store may be counted at the same time; numbers go on, newest first.
-  Inventaire autre = commencerInventaire(b.env, depot.id);
+  Inventaire autre = commencerInventaire(b.env, {depot.id});
   EXPECT_EQ(autre.numero, "INV-2026-000002");
   EXPECT_EQ(autre.lignes[0].attendu, 4);
   EXPECT_EQ(b.stockage.page(CLE_INVENTAIRES, 0, 1)[0].id, autre.id);
   // Once validated, the store can be counted again.
-  validerInventaire(b.env, inv.id);
-  EXPECT_EQ(commencerInventaire(b.env, "principal").numero, "INV-2026-000003");
+  validerInventaire(b.env, {inv.id});
+  EXPECT_EQ(commencerInventaire(b.env, {"principal"}).numero, "INV-2026-000003");
 }
 
 TEST(Inventaire, EcartsArrondisAuMilliemeEtValidation) {
@@ -133,14 +133,14 @@ TEST(Inventaire, EcartsArrondisAuMilliemeEtValidation) {
   for (const auto& c : cas) {
     essai::Banc b;
     boutique(b);
-    Inventaire inv = commencerInventaire(b.env, "principal");
+    Inventaire inv = commencerInventaire(b.env, {"principal"});
     enregistrerComptage(b.env, {inv.id, "riz", c.compte});
     auto ecarts = ecartsInventaire(*lireInventaire(b.env, inv.id));
     ASSERT_EQ(ecarts.size(), c.ajustement ? 1u : 0u) << c.nom;
     if (c.ajustement) EXPECT_EQ(ecarts[0].ecart, *c.ajustement) << c.nom;
     const size_t avant = b.stockage.compter(CLE_MOUVEMENTS);
     b.horloge.avancer(60000);
-    Inventaire v = validerInventaire(b.env, inv.id);
+    Inventaire v = validerInventaire(b.env, {inv.id});
     EXPECT_EQ(v.statut, "validé");
     EXPECT_EQ(v.valideLe, "2026-03-31T08:16:00.000Z");
     ASSERT_EQ(b.stockage.compter(CLE_MOUVEMENTS), avant + (c.ajustement ? 1 : 0)) << c.nom;
@@ -174,13 +174,13 @@ TEST(Inventaire, ValidationAvecLesNiveauxDuMomentEtArticlesNonComptes) {
                                         {"achat pendant le comptage", -2, 12, std::nullopt}}) {
     essai::Banc b;
     boutique(b);
-    Inventaire inv = commencerInventaire(b.env, "principal");
+    Inventaire inv = commencerInventaire(b.env, {"principal"});
     enregistrerComptage(b.env, {inv.id, "riz", c.compte});
     ajouterMouvements(b.env, {mvt("riz", -c.vendu, c.vendu > 0 ? "vente" : "achat", 100)});
     // While counting, the difference is against the level at opening.
     EXPECT_EQ(ecartsInventaire(*lireInventaire(b.env, inv.id))[0].ecart, c.compte - 10) << c.nom;
     const size_t avant = b.stockage.compter(CLE_MOUVEMENTS);
-    Inventaire v = validerInventaire(b.env, inv.id);
+    Inventaire v = validerInventaire(b.env, {inv.id});
     EXPECT_EQ(v.lignes[0].attendu, 10 - c.vendu) << c.nom;
     EXPECT_EQ(v.lignes[1].attendu, 7.25);  // uncounted lines keep theirs
     EXPECT_EQ(b.stockage.compter(CLE_MOUVEMENTS), avant + (c.ajustement ? 1 : 0)) << c.nom;
@@ -191,9 +191,9 @@ TEST(Inventaire, ValidationAvecLesNiveauxDuMomentEtArticlesNonComptes) {
   // Nothing counted: validated without any movement.
   essai::Banc b;
   boutique(b);
-  Inventaire inv = commencerInventaire(b.env, "principal");
+  Inventaire inv = commencerInventaire(b.env, {"principal"});
   const size_t avant = b.stockage.compter(CLE_MOUVEMENTS);
-  EXPECT_EQ(validerInventaire(b.env, inv.id).statut, "validé");
+  EXPECT_EQ(validerInventaire(b.env, {inv.id}).statut, "validé");
   EXPECT_EQ(b.stockage.compter(CLE_MOUVEMENTS), avant);
 }
 
@@ -217,7 +217,7 @@ TEST(Inventaire, ScansDeChaqueSorteDeCode) {
   for (const auto& c : cas) {
     essai::Banc b;
     boutique(b);
-    Inventaire inv = commencerInventaire(b.env, "principal");
+    Inventaire inv = commencerInventaire(b.env, {"principal"});
     if (c.article.empty()) {
       auto avant = b.stockage.instantane();
       EXPECT_EQ(message([&] { compterScan(b.env, {inv.id, c.texte}); }), c.message) << c.nom;
@@ -239,7 +239,7 @@ TEST(Inventaire, ScansDeChaqueSorteDeCode) {
 TEST(Inventaire, ScanVideEtArticleArchivePendantLeComptage) {
   essai::Banc b;
   boutique(b);
-  Inventaire inv = commencerInventaire(b.env, "principal");
+  Inventaire inv = commencerInventaire(b.env, {"principal"});
   auto avant = b.stockage.instantane();
   for (auto vide : {"", "   "}) EXPECT_FALSE(compterScan(b.env, {inv.id, vide}).has_value());
   EXPECT_EQ(b.stockage.instantane(), avant);
@@ -256,7 +256,7 @@ TEST(Inventaire, ScanVideEtArticleArchivePendantLeComptage) {
 TEST(Inventaire, ChangementsLigneParLigneSurLeComptageStocke) {
   essai::Banc b;
   boutique(b);
-  Inventaire inv = commencerInventaire(b.env, "principal");
+  Inventaire inv = commencerInventaire(b.env, {"principal"});
   enregistrerComptage(b.env, {inv.id, "riz", 8});
   enregistrerComptage(b.env, {inv.id, "mil", 7});
   compterScan(b.env, {inv.id, "ART-0003"});
@@ -294,7 +294,7 @@ TEST(Inventaire, ChangementsLigneParLigneSurLeComptageStocke) {
   avant = b.stockage.instantane();
   for (auto f : std::vector<std::function<void()>>{
            [&] { enregistrerComptage(b.env, {inv.id, "riz", 9}); }, [&] { compterScan(b.env, {inv.id, "ART-0001"}); },
-           [&] { validerInventaire(b.env, inv.id); }, [&] { enregistrerComptage(b.env, {"inconnu", "riz", 1}); }})
+           [&] { validerInventaire(b.env, {inv.id}); }, [&] { enregistrerComptage(b.env, {"inconnu", "riz", 1}); }})
     EXPECT_EQ(message(f), "Inventaire introuvable ou déjà validé.");
   EXPECT_EQ(b.stockage.instantane(), avant);
 }
@@ -302,11 +302,11 @@ TEST(Inventaire, ChangementsLigneParLigneSurLeComptageStocke) {
 TEST(Inventaire, UneValidationSeulement) {
   essai::Banc b;
   boutique(b);
-  Inventaire inv = commencerInventaire(b.env, "principal");
+  Inventaire inv = commencerInventaire(b.env, {"principal"});
   enregistrerComptage(b.env, {inv.id, "riz", 8});
-  validerInventaire(b.env, inv.id);
+  validerInventaire(b.env, {inv.id});
   auto avant = b.stockage.instantane();
-  EXPECT_EQ(message([&] { validerInventaire(b.env, inv.id); }), "Inventaire introuvable ou déjà validé.");
+  EXPECT_EQ(message([&] { validerInventaire(b.env, {inv.id}); }), "Inventaire introuvable ou déjà validé.");
   EXPECT_EQ(message([&] { enregistrerComptage(b.env, {inv.id, "riz", 3}); }), "Inventaire introuvable ou déjà validé.");
   EXPECT_EQ(message([&] { compterScan(b.env, {inv.id, "6001abc"}); }), "Inventaire introuvable ou déjà validé.");
   EXPECT_EQ(b.stockage.instantane(), avant);
@@ -316,10 +316,10 @@ TEST(Inventaire, UneValidationSeulement) {
   EXPECT_EQ(resumes[0].numero, "INV-2026-000001");
   EXPECT_EQ(resumes[0].ecarts, 1u);
   // Newest first; the summaries follow a count validated later.
-  Inventaire second = commencerInventaire(b.env, "principal");
+  Inventaire second = commencerInventaire(b.env, {"principal"});
   enregistrerComptage(b.env, {second.id, "mil", 7.25});
   b.horloge.avancer(3600000);
-  validerInventaire(b.env, second.id);
+  validerInventaire(b.env, {second.id});
   resumes = inventairesValides(b.env, 10);
   ASSERT_EQ(resumes.size(), 2u);
   EXPECT_EQ(resumes[0].numero, "INV-2026-000002");
@@ -331,7 +331,7 @@ TEST(Inventaire, UneValidationSeulement) {
 TEST(Inventaire, ChampsInconnusGardes) {
   essai::Banc b;
   boutique(b);
-  Inventaire inv = commencerInventaire(b.env, "principal");
+  Inventaire inv = commencerInventaire(b.env, {"principal"});
   Json stocke = *lireJson(b.stockage.chercher(CLE_INVENTAIRES, inv.id)->texte);
   stocke["auteur"] = "awa";
   stocke["lignes"][0]["emplacement"] = "rayon 2";
@@ -400,7 +400,7 @@ TEST(Inventaire, ToutOuRienSousLimiteDePages) {
       // The count is still there, validated once there is room.
       b.envoyer("inventaire.confirmer-validation", Json::object(), inv->id);
       EXPECT_EQ(syntheseStock(b.env)->niveau("a3"), 3);
-      EXPECT_EQ(message([&] { validerInventaire(b.env, inv->id); }), "Inventaire introuvable ou déjà validé.");
+      EXPECT_EQ(message([&] { validerInventaire(b.env, {inv->id}); }), "Inventaire introuvable ou déjà validé.");
       ++refus;
     }
   }
@@ -415,7 +415,7 @@ TEST(Inventaire, ToutOuRienSousLimiteDePages) {
     for (int i = 0; i < 300; ++i)
       articles.push_back(article("a" + std::to_string(i), "ART-" + std::to_string(1000 + i), "Article " + std::to_string(i)));
     b.stockage.enregistrerCollection(CLE_ARTICLES, articles);
-    Inventaire inv = commencerInventaire(b.env, "principal");
+    Inventaire inv = commencerInventaire(b.env, {"principal"});
     b.stockage.limiterPages(pagesDe(b) + marge);
     auto avant = b.stockage.instantane();
     std::string refuse = message([&] { b.stockage.transaction([&] { compterScan(b.env, {inv.id, "ART-1000"}); }); });
