@@ -271,7 +271,7 @@ TEST(EcranFinances, LibellesEcritsParLeLogicielTraduits) {
                                .date = "2026-03-30T11:00:00.000Z", .categorie = "loyer"});
   enregistrerOperation(b.env, {.type = "depense", .compteId = "caisse", .montant = 700, .libelle = "Facture du puits",
                                .date = "2026-03-30T11:00:00.000Z", .categorie = "eau"});
-  compterCaisse(b.env, "caisse", 0);
+  compterCaisse(b.env, {"caisse", 0});
   b.stockage.ecrireTexte(cle::langue, "en");
   chargerLangue(b.stockage);
   auto r = b.ouvrir("finances");

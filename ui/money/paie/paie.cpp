@@ -163,15 +163,15 @@ void validerBareme(const BaremePaie& b) {
   }
   for (auto [texte, champ, libelle] : {std::tuple{&b.pays, "pays", "Pays"_fr}, {&b.source, "source", "Source"_fr},
                                        {&b.relecteur, "relecteur", "Relecture"_fr}})
-    verifierTexteLibre(rogner(*texte), LONGUEUR_NOTE, champ, libelle);
+    verifierLongueur(texteLigne(*texte), LONGUEUR_NOTE, champ, libelle);
 }
 
 BaremePaie enregistrerBareme(Environnement& env, const BaremePaie& donne) {
   validerBareme(donne);
   BaremePaie b = donne;
-  b.pays = rogner(b.pays);
-  b.source = rogner(b.source);
-  b.relecteur = rogner(b.relecteur);
+  b.pays = texteLigne(b.pays);
+  b.source = texteLigne(b.source);
+  b.relecteur = texteLigne(b.relecteur);
   b.date = env.aujourdhui();
   if (!env.stockage.ecrireTexte(cle::bareme, b.versJson().dump())) throw ErreurStockage();
   return b;

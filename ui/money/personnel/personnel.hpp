@@ -168,10 +168,4 @@ int64_t resteAvance(std::string_view employeId, const std::vector<Avance>& avanc
 // the remaining and their largest instalment (the whole remaining when that is 0).
 int64_t avanceProposee(std::string_view employeId, const std::vector<Avance>& avances, int64_t dejaDeduit);
 
-// ---- shared checks ----------------------------------------------------------------
-
-// The checks of a free text field: length and no control character
-// ("<Libellé> : caractères non autorisés.").
-void verifierTexteLibre(std::string_view texte, size_t maximum, const std::string& champ, TexteFr libelle);
-
 }  // namespace kobel

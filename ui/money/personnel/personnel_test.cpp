@@ -14,6 +14,8 @@
 namespace kobel {
 namespace {
 
+using namespace std::string_literals;
+
 Employe employe(essai::Banc& b, std::string nom, std::string type = "mensuel", int64_t montant = 100000,
                 bool actif = true) {
   SaisieEmploye s;
@@ -85,7 +87,6 @@ TEST(Personnel, EmployeRefuseALaBonneRubriqueSansRienEcrire) {
       {[](SaisieEmploye& s) { s.montantBase = 1000000000001; }, "montantBase", "Indiquez le salaire."},
       {[](SaisieEmploye& s) { s.typePaie = "horaire"; }, "typePaie", "Choisissez comment il est payé."},
       {[](SaisieEmploye& s) { s.dateEntree = "2026-02-30"; }, "dateEntree", "Choisissez une date valide."},
-      {[](SaisieEmploye& s) { s.poste = "vendeuse\x01"; }, "poste", "Poste : caractères non autorisés."},
       {[](SaisieEmploye& s) { s.nom = std::string(121, 'n'); }, "nom", "Nom : 120 caractères au plus."},
   };
   for (const auto& c : cas) {
@@ -98,6 +99,33 @@ TEST(Personnel, EmployeRefuseALaBonneRubriqueSansRienEcrire) {
     EXPECT_EQ(refus([&] { enregistrerEmploye(b.env, s); }), std::make_pair(c.champ, c.message));
     EXPECT_EQ(b.stockage.instantane(), avant) << c.message;
   }
+}
+
+// What the staff records store loses its control characters (C0, DEL, C1);
+// a one-line text turns a line break into a space, a note keeps it.
+TEST(Personnel, TextesStockesSansCaracteresDeControle) {
+  essai::Banc b;
+  SaisieEmploye s;
+  s.nom = "Awa\x07 Diallo\x1b";
+  s.poste = "Vendeuse\nen chef\u0085";
+  s.telephone = "90\x00 12 34"s;
+  s.note = "Ligne 1\nLigne\x7f 2";
+  s.dateEntree = "2025-01-06";
+  const Employe e = enregistrerEmploye(b.env, s);
+  EXPECT_EQ(e.nom, "Awa Diallo");
+  EXPECT_EQ(e.poste, "Vendeuse en chef");
+  EXPECT_EQ(e.telephone, "90 12 34");
+  EXPECT_EQ(e.note, "Ligne 1\nLigne 2");
+  EXPECT_EQ(lireEmployes(b.env)->front().nom, "Awa Diallo");
+
+  Employe couturier = employe(b, "Moussa", "tache", 300);
+  EXPECT_EQ(ajouterTache(b.env, {couturier.id, "2026-03-02", 2, "ourlets\x1b[31m\nfinis"}).note, "ourlets[31m\nfinis");
+  SaisieAvance a;
+  a.employeId = e.id;
+  a.montant = 1000;
+  a.compteId = "caisse";
+  a.note = "\x01urgent";
+  EXPECT_EQ(donnerAvance(b.env, a).note, "urgent");
 }
 
 TEST(Personnel, CycleDesPresencesEtComptesDuMois) {
