@@ -329,7 +329,9 @@ std::string moisDecale(std::string_view mois, int n) {
   return ajouterMois(std::string(mois) + "-01", n).substr(0, 7);
 }
 
-int marquerPresentsPasses(Environnement& env, std::string_view mois) {
+int marquerPresentsPasses(Environnement& env, const SaisieMoisPresences& saisie) {
+  const std::string& mois = saisie.mois;
+  if (!estMois(mois)) throw ErreurChamp("mois", "Choisissez le mois."_fr);
   const std::string aujourdhui = env.aujourdhui();
   Presences p = lirePresences(env);
   int n = 0;
@@ -374,7 +376,8 @@ Tache ajouterTache(Environnement& env, const SaisieTache& s) {
   return t;
 }
 
-void supprimerTache(Environnement& env, std::string_view id) {
+void supprimerTache(Environnement& env, const SaisieSuppression& saisie) {
+  const std::string& id = saisie.id;
   std::vector<Json> garder;
   bool trouve = false;
   for (auto& j : env.stockage.lireCollection(cle::taches)) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/environnement.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/texte.hpp"
@@ -92,7 +93,11 @@ bool estMois(std::string_view mois);
 // Sets "present" for every employee in service and every day of the month
 // that is not a Sunday, not after today (local) and not noted yet; writes the
 // map once. Returns how many marks were set.
-int marquerPresentsPasses(Environnement& env, std::string_view mois);
+// Fails with "Choisissez le mois." for a text that is no YYYY-MM month.
+struct SaisieMoisPresences {
+  std::string mois;  // YYYY-MM
+};
+int marquerPresentsPasses(Environnement& env, const SaisieMoisPresences& saisie);
 // "mars 2026" (the interface language's month names).
 std::string moisLong(std::string_view mois);
 // The month n months after a YYYY-MM month (n may be negative).
@@ -121,7 +126,7 @@ struct SaisieTache {
 // note's length or control-character message.
 Tache ajouterTache(Environnement& env, const SaisieTache& saisie);
 // Deletes the record (an unknown id does nothing).
-void supprimerTache(Environnement& env, std::string_view id);
+void supprimerTache(Environnement& env, const SaisieSuppression& saisie);
 std::shared_ptr<const std::vector<Tache>> lireTaches(Environnement& env);
 
 // ---- advances -------------------------------------------------------------------

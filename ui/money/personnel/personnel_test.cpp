@@ -191,7 +191,7 @@ TEST(Personnel, MarquerPresentsLesJoursOuvresPassesNonNotes) {
   essai::Banc b(1767182400000);  // 2025-12-31T12:00:00Z
   Employe awa = employe(b, "Awa"), ali = employe(b, "Ali"), parti = employe(b, "Parti", "mensuel", 0, false);
   noterPresence(b.env, {ali.id, "2025-12-02", "absent"});
-  EXPECT_EQ(marquerPresentsPasses(b.env, "2025-12"), 27 + 26);
+  EXPECT_EQ(marquerPresentsPasses(b.env, {"2025-12"}), 27 + 26);
   Presences p = lirePresences(b.env);
   EXPECT_EQ(compterPresences(awa.id, "2025-12", p).presents, 27);  // the four Sundays left out
   EXPECT_EQ(compterPresences(ali.id, "2025-12", p).absents, 1);   // a noted day is kept
@@ -201,8 +201,11 @@ TEST(Personnel, MarquerPresentsLesJoursOuvresPassesNonNotes) {
 
   // Mid-month: nothing after today.
   b.horloge.regler(1768219200000);  // 2026-01-12T12:00:00Z, a Monday
-  EXPECT_EQ(marquerPresentsPasses(b.env, "2026-01"), 2 * 10);
-  EXPECT_EQ(marquerPresentsPasses(b.env, "2026-01"), 0);  // a second press changes nothing
+  EXPECT_EQ(marquerPresentsPasses(b.env, {"2026-01"}), 2 * 10);
+  EXPECT_EQ(marquerPresentsPasses(b.env, {"2026-01"}), 0);  // a second press changes nothing
+  for (const char* mois : {"", "2026-13", "2026-1", "janvier"})
+    EXPECT_EQ(refus([&] { marquerPresentsPasses(b.env, {mois}); }), std::make_pair(std::string("mois"), std::string("Choisissez le mois.")))
+        << mois;
 }
 
 TEST(Personnel, TravailALaTacheEtSesRefus) {
@@ -235,8 +238,8 @@ TEST(Personnel, TravailALaTacheEtSesRefus) {
     EXPECT_EQ(refus([&] { ajouterTache(b.env, c.saisie); }), std::make_pair(c.champ, c.message)) << c.message;
   EXPECT_EQ(b.stockage.instantane(), avant);
 
-  supprimerTache(b.env, t1.id);
-  supprimerTache(b.env, "inconnu");
+  supprimerTache(b.env, {t1.id});
+  supprimerTache(b.env, {"inconnu"});
   taches = lireTaches(b.env);
   ASSERT_EQ(taches->size(), 1u);
   EXPECT_EQ((*taches)[0].id, t2.id);
