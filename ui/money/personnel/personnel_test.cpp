@@ -27,17 +27,7 @@ Employe employe(essai::Banc& b, std::string nom, std::string type = "mensuel", i
   return enregistrerEmploye(b.env, s);
 }
 
-// The field and message of a refusal, "" when it went through.
-std::pair<std::string, std::string> refus(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ErreurChamp& e) {
-    return {e.champ(), e.what()};
-  } catch (const ErreurMetier& e) {
-    return {"", e.what()};
-  }
-  return {"", ""};
-}
+using essai::refusDe;
 
 Avance avance(essai::Banc& b, const std::string& employeId, int64_t montant, std::string mode = "totalite",
               int64_t tranche = 0) {
@@ -96,7 +86,7 @@ TEST(Personnel, EmployeRefuseALaBonneRubriqueSansRienEcrire) {
     SaisieEmploye s;
     s.nom = "Ali";
     c.changer(s);
-    EXPECT_EQ(refus([&] { enregistrerEmploye(b.env, s); }), std::make_pair(c.champ, c.message));
+    EXPECT_EQ(refusDe([&] { enregistrerEmploye(b.env, s); }), std::make_pair(c.champ, c.message));
     EXPECT_EQ(b.stockage.instantane(), avant) << c.message;
   }
 }
@@ -161,9 +151,9 @@ TEST(Personnel, CycleDesPresencesEtComptesDuMois) {
 
   // Refusals write nothing.
   const auto avant = b.stockage.instantane();
-  EXPECT_EQ(refus([&] { noterPresence(b.env, {"personne", "2026-03-10", "present"}); }).second, "Employé introuvable.");
-  EXPECT_EQ(refus([&] { noterPresence(b.env, {awa.id, "2026-03-32", "present"}); }).first, "jour");
-  EXPECT_EQ(refus([&] { noterPresence(b.env, {awa.id, "2026-03-10", "malade"}); }).second, "État de présence inconnu.");
+  EXPECT_EQ(refusDe([&] { noterPresence(b.env, {"personne", "2026-03-10", "present"}); }).second, "Employé introuvable.");
+  EXPECT_EQ(refusDe([&] { noterPresence(b.env, {awa.id, "2026-03-32", "present"}); }).first, "jour");
+  EXPECT_EQ(refusDe([&] { noterPresence(b.env, {awa.id, "2026-03-10", "malade"}); }).second, "État de présence inconnu.");
   EXPECT_EQ(b.stockage.instantane(), avant);
 }
 
@@ -204,7 +194,7 @@ TEST(Personnel, MarquerPresentsLesJoursOuvresPassesNonNotes) {
   EXPECT_EQ(marquerPresentsPasses(b.env, {"2026-01"}), 2 * 10);
   EXPECT_EQ(marquerPresentsPasses(b.env, {"2026-01"}), 0);  // a second press changes nothing
   for (const char* mois : {"", "2026-13", "2026-1", "janvier"})
-    EXPECT_EQ(refus([&] { marquerPresentsPasses(b.env, {mois}); }), std::make_pair(std::string("mois"), std::string("Choisissez le mois.")))
+    EXPECT_EQ(refusDe([&] { marquerPresentsPasses(b.env, {mois}); }), std::make_pair(std::string("mois"), std::string("Choisissez le mois.")))
         << mois;
 }
 
@@ -235,7 +225,7 @@ TEST(Personnel, TravailALaTacheEtSesRefus) {
   };
   const auto avant = b.stockage.instantane();
   for (const auto& c : cas)
-    EXPECT_EQ(refus([&] { ajouterTache(b.env, c.saisie); }), std::make_pair(c.champ, c.message)) << c.message;
+    EXPECT_EQ(refusDe([&] { ajouterTache(b.env, c.saisie); }), std::make_pair(c.champ, c.message)) << c.message;
   EXPECT_EQ(b.stockage.instantane(), avant);
 
   supprimerTache(b.env, {t1.id});
@@ -294,7 +284,7 @@ TEST(Personnel, AvanceRefuseeSansRienEcrire) {
     s.montant = 5000;
     s.compteId = "caisse";
     c.changer(s);
-    EXPECT_EQ(refus([&] { donnerAvance(b.env, s); }), std::make_pair(c.champ, c.message)) << c.message;
+    EXPECT_EQ(refusDe([&] { donnerAvance(b.env, s); }), std::make_pair(c.champ, c.message)) << c.message;
   }
   EXPECT_EQ(b.stockage.instantane(), avant);
 }

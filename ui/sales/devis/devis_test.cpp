@@ -483,12 +483,7 @@ TEST(OngletDevis, DialogueRemplaceParUnAutreOngletSansEffet) {
   auto a = enregistrerDocument(b.env, devis("awa", {ligne("riz", "Riz 25 kg", 1, 4000)}));
   auto c = enregistrerDocument(b.env, devis("awa", {ligne("livraison", "Livraison", 1, 9000)}));
   b.ouvrir("ventes-achats");
-  auto numero = [&] {
-    const std::string h = onglet(b);
-    const std::string cle = "name=\"formulaire\" value=\"";
-    const size_t i = h.find(cle);
-    return i == std::string::npos ? std::string() : h.substr(i + cle.size(), h.find('"', i + cle.size()) - i - cle.size());
-  };
+  auto numero = [&] { return essai::numeroFormulaire(onglet(b)); };
   b.envoyer("devis.facturer", Json::object(), a.id);
   const std::string premier = numero();
   b.envoyer("devis.facturer", Json::object(), c.id);  // the second tab

@@ -44,14 +44,7 @@ void boutique(essai::Banc& b) {
   ajouterMouvements(b.env, {mvt("riz", 10, "achat", 100), mvt("mil", 7.25, "achat", 40.5), mvt("sucre", 3, "achat", 50)});
 }
 
-std::string message(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ErreurMetier& e) {
-    return e.what();
-  }
-  return "";
-}
+using essai::messageDe;
 
 std::optional<double> compteDe(const Inventaire& inv, const std::string& article) {
   for (const auto& l : inv.lignes)
@@ -99,9 +92,9 @@ TEST(Inventaire, OuvertureLignesAttendusEtNumeros) {
                 "\"compte\":null}]}]");
 
   auto avant = b.stockage.instantane();
-  EXPECT_EQ(message([&] { commencerInventaire(b.env, {"principal"}); }),
+  EXPECT_EQ(messageDe([&] { commencerInventaire(b.env, {"principal"}); }),
             "Un inventaire est déjà en cours pour ce magasin.");
-  EXPECT_EQ(message([&] { commencerInventaire(b.env, {"ailleurs"}); }), "Magasin introuvable.");
+  EXPECT_EQ(messageDe([&] { commencerInventaire(b.env, {"ailleurs"}); }), "Magasin introuvable.");
   EXPECT_EQ(b.stockage.instantane(), avant);
 
   // Another store may be counted at the same time; numbers go on, newest first.
@@ -220,7 +213,7 @@ TEST(Inventaire, ScansDeChaqueSorteDeCode) {
     Inventaire inv = commencerInventaire(b.env, {"principal"});
     if (c.article.empty()) {
       auto avant = b.stockage.instantane();
-      EXPECT_EQ(message([&] { compterScan(b.env, {inv.id, c.texte}); }), c.message) << c.nom;
+      EXPECT_EQ(messageDe([&] { compterScan(b.env, {inv.id, c.texte}); }), c.message) << c.nom;
       EXPECT_EQ(b.stockage.instantane(), avant) << c.nom;
       continue;
     }
@@ -282,7 +275,7 @@ TEST(Inventaire, ChangementsLigneParLigneSurLeComptageStocke) {
       EXPECT_EQ(std::string(e.what()), texte);
     }
   }
-  EXPECT_EQ(message([&] { enregistrerComptage(b.env, {inv.id, "livraison", 1}); }),
+  EXPECT_EQ(messageDe([&] { enregistrerComptage(b.env, {inv.id, "livraison", 1}); }),
             "Cet article ne fait pas partie de l'inventaire.");
   EXPECT_EQ(b.stockage.instantane(), avant);
 
@@ -295,7 +288,7 @@ TEST(Inventaire, ChangementsLigneParLigneSurLeComptageStocke) {
   for (auto f : std::vector<std::function<void()>>{
            [&] { enregistrerComptage(b.env, {inv.id, "riz", 9}); }, [&] { compterScan(b.env, {inv.id, "ART-0001"}); },
            [&] { validerInventaire(b.env, {inv.id}); }, [&] { enregistrerComptage(b.env, {"inconnu", "riz", 1}); }})
-    EXPECT_EQ(message(f), "Inventaire introuvable ou déjà validé.");
+    EXPECT_EQ(messageDe(f), "Inventaire introuvable ou déjà validé.");
   EXPECT_EQ(b.stockage.instantane(), avant);
 }
 
@@ -306,9 +299,9 @@ TEST(Inventaire, UneValidationSeulement) {
   enregistrerComptage(b.env, {inv.id, "riz", 8});
   validerInventaire(b.env, {inv.id});
   auto avant = b.stockage.instantane();
-  EXPECT_EQ(message([&] { validerInventaire(b.env, {inv.id}); }), "Inventaire introuvable ou déjà validé.");
-  EXPECT_EQ(message([&] { enregistrerComptage(b.env, {inv.id, "riz", 3}); }), "Inventaire introuvable ou déjà validé.");
-  EXPECT_EQ(message([&] { compterScan(b.env, {inv.id, "6001abc"}); }), "Inventaire introuvable ou déjà validé.");
+  EXPECT_EQ(messageDe([&] { validerInventaire(b.env, {inv.id}); }), "Inventaire introuvable ou déjà validé.");
+  EXPECT_EQ(messageDe([&] { enregistrerComptage(b.env, {inv.id, "riz", 3}); }), "Inventaire introuvable ou déjà validé.");
+  EXPECT_EQ(messageDe([&] { compterScan(b.env, {inv.id, "6001abc"}); }), "Inventaire introuvable ou déjà validé.");
   EXPECT_EQ(b.stockage.instantane(), avant);
   EXPECT_EQ(syntheseStock(b.env)->niveau("riz"), 8);
   auto resumes = inventairesValides(b.env, 10);
@@ -400,7 +393,7 @@ TEST(Inventaire, ToutOuRienSousLimiteDePages) {
       // The count is still there, validated once there is room.
       b.envoyer("inventaire.confirmer-validation", Json::object(), inv->id);
       EXPECT_EQ(syntheseStock(b.env)->niveau("a3"), 3);
-      EXPECT_EQ(message([&] { validerInventaire(b.env, {inv->id}); }), "Inventaire introuvable ou déjà validé.");
+      EXPECT_EQ(messageDe([&] { validerInventaire(b.env, {inv->id}); }), "Inventaire introuvable ou déjà validé.");
       ++refus;
     }
   }
@@ -418,7 +411,7 @@ TEST(Inventaire, ToutOuRienSousLimiteDePages) {
     Inventaire inv = commencerInventaire(b.env, {"principal"});
     b.stockage.limiterPages(pagesDe(b) + marge);
     auto avant = b.stockage.instantane();
-    std::string refuse = message([&] { b.stockage.transaction([&] { compterScan(b.env, {inv.id, "ART-1000"}); }); });
+    std::string refuse = messageDe([&] { b.stockage.transaction([&] { compterScan(b.env, {inv.id, "ART-1000"}); }); });
     b.stockage.limiterPages(1000000);
     if (refuse.empty()) {
       ++succes;
