@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/sales/stock/banc_stock.hpp"
 #include "ui/core/banc_utilisateurs.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/cles.hpp"
@@ -36,13 +37,7 @@ void boutique(essai::Banc& b) {
                                      {"prixVente", 12500}, {"actif", true}},
                                     {{"id", "livraison"}, {"code", "ART-0002"}, {"nom", "Livraison"},
                                      {"type", "service"}, {"prixVente", 1000}, {"actif", true}}});
-  Mouvement m;
-  m.articleId = "riz";
-  m.magasinId = "principal";
-  m.quantite = 50;
-  m.type = "initial";
-  m.coutUnitaire = 10000;
-  ajouterMouvements(b.env, {m});
+  ajouterMouvements(b.env, {essai::mouvement("riz", 50, "initial", 10000)});
 }
 
 SaisieDocument devis(std::string client, std::vector<LigneVente> lignes, double remise = 0,

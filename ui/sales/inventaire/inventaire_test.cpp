@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/sales/stock/banc_stock.hpp"
 #include "ui/core/banc_utilisateurs.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/utilisateurs.hpp"
@@ -24,15 +25,6 @@ Json article(std::string id, std::string code, std::string nom, std::string code
               {"prixVente", 1000}, {"prixAchat", 0}, {"codeBarres", codeBarres}, {"actif", actif}};
 }
 
-Mouvement mvt(std::string article, double quantite, std::string type, double cout = 0, std::string magasin = "principal") {
-  Mouvement m;
-  m.articleId = std::move(article);
-  m.magasinId = std::move(magasin);
-  m.quantite = quantite;
-  m.type = std::move(type);
-  m.coutUnitaire = cout;
-  return m;
-}
 
 // Riz (barcode 6001, 10 at 100), Mil (7.25 at 40.5), Sel (nothing), an
 // archived Sucre and a service.
@@ -41,7 +33,7 @@ void boutique(essai::Banc& b) {
       CLE_ARTICLES, {article("riz", "ART-0001", "Riz", "6001abc"), article("mil", "ART-0002", "Mil"),
                      article("sel", "ART-0003", "Sel"), article("sucre", "ART-0004", "Sucre", "", false),
                      article("livraison", "ART-0005", "Livraison", "", true, "service")});
-  ajouterMouvements(b.env, {mvt("riz", 10, "achat", 100), mvt("mil", 7.25, "achat", 40.5), mvt("sucre", 3, "achat", 50)});
+  ajouterMouvements(b.env, {essai::mouvement("riz", 10, "achat", 100), essai::mouvement("mil", 7.25, "achat", 40.5), essai::mouvement("sucre", 3, "achat", 50)});
 }
 
 using essai::messageDe;
@@ -65,7 +57,7 @@ TEST(Inventaire, OuvertureLignesAttendusEtNumeros) {
   essai::Banc b;
   boutique(b);
   Magasin depot = creerMagasin(b.env, {"Dépôt"});
-  ajouterMouvements(b.env, {mvt("riz", 4, "achat", 100, depot.id), mvt("riz", -0.5, "vente", 100)});
+  ajouterMouvements(b.env, {essai::mouvement("riz", 4, "achat", 100, "", depot.id), essai::mouvement("riz", -0.5, "vente", 100)});
   Inventaire inv = commencerInventaire(b.env, {"principal"});
   EXPECT_EQ(inv.numero, "INV-2026-000001");
   EXPECT_EQ(inv.date, "2026-03-31T08:15:00.000Z");
@@ -169,7 +161,7 @@ TEST(Inventaire, ValidationAvecLesNiveauxDuMomentEtArticlesNonComptes) {
     boutique(b);
     Inventaire inv = commencerInventaire(b.env, {"principal"});
     enregistrerComptage(b.env, {inv.id, "riz", c.compte});
-    ajouterMouvements(b.env, {mvt("riz", -c.vendu, c.vendu > 0 ? "vente" : "achat", 100)});
+    ajouterMouvements(b.env, {essai::mouvement("riz", -c.vendu, c.vendu > 0 ? "vente" : "achat", 100)});
     // While counting, the difference is against the level at opening.
     EXPECT_EQ(ecartsInventaire(*lireInventaire(b.env, inv.id))[0].ecart, c.compte - 10) << c.nom;
     const size_t avant = b.stockage.compter(CLE_MOUVEMENTS);
@@ -530,7 +522,7 @@ TEST(EcranInventaire, DifferenceAffichéeContreLeNiveauDOuvertureEtMagasins) {
   b.ouvrir("inventaire");
   std::string h = essai::Banc::html(b.envoyer("inventaire.commencer"));
   EXPECT_TRUE(contient(h, "aria-label=\"Magasin\""));
-  ajouterMouvements(b.env, {mvt("riz", -3, "vente", 100)});
+  ajouterMouvements(b.env, {essai::mouvement("riz", -3, "vente", 100)});
   h = essai::Banc::html(b.envoyer("inventaire.compter", Json::object(), "riz", "7"));
   EXPECT_TRUE(contient(h, "data-testid=\"ecart\">-3</td>"));  // against the 10 of the opening
   // The other store has no count.
