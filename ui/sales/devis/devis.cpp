@@ -128,14 +128,14 @@ DocumentCommercial enregistrerDocument(Environnement& env, const SaisieDocument&
                                            [&](const Article& a) { return a.id == articleId; }))
       throw ErreurChamp("article" + numero, "Article introuvable."_fr);
   }
-  if (!estEntierAuMoins(n.remise, 0))
+  if (n.remise < 0 || n.remise > MONTANT_MAXIMUM)
     throw ErreurChamp("remise", "La remise doit être un nombre entier, 0 ou plus."_fr);
   const bool devis = type == TYPE_DEVIS;
   const double jours = n.validiteJours.value_or(VALIDITE_PAR_DEFAUT);
   if (devis && (!estEntierAuMoins(jours, 1) || jours > 36500))
     throw ErreurChamp("validite", "La validité est un nombre entier de jours, au moins 1."_fr);
   std::vector<LigneVente> lignes = lignesRetenues(n.lignes);
-  const int64_t total = totalVente(lignes, n.remise);
+  const int64_t total = totalVente(lignes, static_cast<double>(n.remise));
   if (lignes.empty() || total <= 0) throw ErreurChamp("lignes", "Ajoutez au moins une ligne."_fr);
   const std::string note = texteNote(n.note);
   verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
@@ -144,7 +144,7 @@ DocumentCommercial enregistrerDocument(Environnement& env, const SaisieDocument&
   d.type = type;
   d.clientId = clientId;
   d.lignes = std::move(lignes);
-  d.remise = static_cast<int64_t>(n.remise);
+  d.remise = n.remise;
   d.total = total;
   d.note = note;
   d.statut = std::string(STATUT_OUVERT);

@@ -57,7 +57,7 @@ struct SaisieDocument {
   std::string type;
   std::string clientId;
   std::vector<LigneVente> lignes;
-  double remise = 0;                    // whole units, 0 or more
+  int64_t remise = 0;                   // whole units, 0 or more
   std::optional<double> validiteJours;  // quote only: whole, at least 1; none: 30
   std::string note;
 };

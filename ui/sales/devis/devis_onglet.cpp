@@ -343,9 +343,13 @@ void enregistrer(Contexte& ctx, const Evenement& e) {
     if (!rogner(l.libelle).empty() && p && p.valeur < 0)
       b.erreurs["prix-" + std::to_string(i)] = tr("Le prix unitaire ne peut pas être négatif."_fr);
   }
+  // The discount is read as whole units: a fraction is a typing slip, shown
+  // with the operation's own sentence rather than rounded away.
   LectureNombre remise = lireMontant(b["remise"]);
   if (!remise) b.erreurs["remise"] = remise.erreur;
-  n.remise = remise.valeur;
+  else if (remise.valeur != static_cast<double>(arrondiMontant(remise.valeur)))
+    b.erreurs["remise"] = tr("La remise doit être un nombre entier, 0 ou plus."_fr);
+  n.remise = arrondiMontant(remise.valeur);
   if (b.type == TYPE_DEVIS) {
     LectureNombre jours = lireNombre(b["validite"]);
     if (!jours) b.erreurs["validite"] = jours.erreur;

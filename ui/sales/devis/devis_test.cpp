@@ -40,7 +40,7 @@ void boutique(essai::Banc& b) {
   ajouterMouvements(b.env, {essai::mouvement("riz", 50, "initial", 10000)});
 }
 
-SaisieDocument devis(std::string client, std::vector<LigneVente> lignes, double remise = 0,
+SaisieDocument devis(std::string client, std::vector<LigneVente> lignes, int64_t remise = 0,
                       std::optional<double> jours = std::nullopt, std::string type = "devis") {
   SaisieDocument n;
   n.type = std::move(type);
@@ -127,8 +127,7 @@ TEST(Devis, EntreesRefuseesSansRienEcrire) {
       {devis("awa", {ligne("riz", "Riz", 1, 0)}), "lignes", "Ajoutez au moins une ligne."},
       {devis("awa", riz, 12500), "lignes", "Ajoutez au moins une ligne."},  // the discount takes it all
       {devis("awa", riz, -1), "remise", "La remise doit être un nombre entier, 0 ou plus."},
-      {devis("awa", riz, 10.5), "remise", "La remise doit être un nombre entier, 0 ou plus."},
-      {devis("awa", riz, std::nan("")), "remise", "La remise doit être un nombre entier, 0 ou plus."},
+      {devis("awa", riz, 1'000'000'000'001), "remise", "La remise doit être un nombre entier, 0 ou plus."},
       {devis("awa", riz, 0, 0), "validite", "La validité est un nombre entier de jours, au moins 1."},
       {devis("awa", riz, 0, -5), "validite", "La validité est un nombre entier de jours, au moins 1."},
       {devis("awa", riz, 0, 1.5), "validite", "La validité est un nombre entier de jours, au moins 1."},
