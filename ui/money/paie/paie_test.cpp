@@ -223,7 +223,12 @@ TEST(Paie, PayerAnnulerPuisRepayerSousUnNouveauNumero) {
   EXPECT_EQ(op->periode, "2026-03");
   EXPECT_EQ(messageDe([&] { payer(b, awa); }), "Le salaire de ce mois est déjà payé pour cet employé.");
 
+  const auto avantRefus = b.stockage.instantane();
   EXPECT_EQ(messageDe([&] { annulerBulletin(b.env, {b1.id, "  "}); }), "Indiquez le motif de l'annulation.");
+  EXPECT_EQ(messageDe([&] { annulerBulletin(b.env, {b1.id, "\x07\x1b"}); }), "Indiquez le motif de l'annulation.");
+  EXPECT_EQ(messageDe([&] { annulerBulletin(b.env, {b1.id, std::string(LONGUEUR_NOTE + 1, 'm')}); }),
+            "Motif de l'annulation : 500 caractères au plus.");
+  EXPECT_EQ(b.stockage.instantane(), avantRefus);
   annulerBulletin(b.env, {b1.id, " erreur de prime "});
   EXPECT_TRUE(chercherOperation(b.env, b1.operationId)->annulee);
   EXPECT_EQ(lireBulletins(b.env)->front().statut, "annule");

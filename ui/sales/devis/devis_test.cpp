@@ -198,8 +198,12 @@ TEST(Devis, EtatsEtChangementsPermis) {
   EXPECT_THROW(changerStatutDocument(b.env, {id, "converti"}), ErreurMetier);  // converted needs its invoice
   EXPECT_EQ(changerStatutDocument(b.env, {id, "annulé"}).venteNumero, "");
   EXPECT_THROW(changerStatutDocument(b.env, {"absent", "annulé"}), ErreurMetier);
-  // Cancelling leaves an audit event, once.
+  // Cancelling leaves an audit event, once; a reason beyond its length is refused first.
   const std::string autre = nouveau();
+  const auto avantRefus = b.stockage.instantane();
+  EXPECT_EQ(essai::refusDe([&] { annulerDocument(b.env, {autre, std::string(LONGUEUR_LIBELLE + 1, 'm')}); }).first,
+            "motif");
+  EXPECT_EQ(b.stockage.instantane(), avantRefus);
   annulerDocument(b.env, {autre, "Client parti\x1b"});
   annulerDocument(b.env, {autre, ""});
   std::vector<std::string> details;
