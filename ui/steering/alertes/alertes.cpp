@@ -184,12 +184,14 @@ Alertes listeAlertes(Environnement& env, bool avecSoldes) {
   // The map has no order: the suppliers' list gives it, a supplier no longer
   // listed comes after, by id.
   std::vector<PositionFournisseur> ordre;
-  for (const auto& f : *fournisseurs)
+  std::set<std::string_view> listes;
+  for (const auto& f : *fournisseurs) {
+    listes.insert(f.id);
     if (auto it = dettes->find(f.id); it != dettes->end()) ordre.push_back(it->second);
+  }
   std::vector<PositionFournisseur> orphelins;
   for (const auto& [id, p] : *dettes)
-    if (std::none_of(fournisseurs->begin(), fournisseurs->end(), [&](const Fournisseur& f) { return f.id == id; }))
-      orphelins.push_back(p);
+    if (!listes.count(id)) orphelins.push_back(p);
   std::sort(orphelins.begin(), orphelins.end(),
             [](const PositionFournisseur& x, const PositionFournisseur& y) { return x.fournisseurId < y.fournisseurId; });
   ordre.insert(ordre.end(), orphelins.begin(), orphelins.end());
