@@ -95,7 +95,7 @@ void reglesSoldes(Alertes& a, const std::vector<Compte>& comptes, const std::map
     if (it == soldes.end() || it->second >= 0) continue;
     a.push_back({"negatif-" + c.id, "attention", "finances",
                  traduire("{compte} : solde négatif ({montant}). Vérifiez votre caisse."_fr,
-                          {{"compte", c.nom}, {"montant", formatMontant(it->second)}})});
+                          {{"compte", nomCompte(c)}, {"montant", formatMontant(it->second)}})});
   }
 }
 
@@ -198,7 +198,7 @@ Alertes listeAlertes(Environnement& env, bool avecSoldes) {
   reglesFournisseurs(a, ordre, *fournisseurs, jour);
 
   if (avecSoldes) {
-    const std::vector<Compte> comptes = lireComptes(env);
+    const std::vector<Compte> comptes = comptesSansEcrire(env);
     reglesSoldes(a, comptes, Tresorerie::lire(env).soldes(comptes));
   }
   reglesPrets(a, lireEcheancesPrets(env), jour);
