@@ -162,7 +162,8 @@ FichierRapport rapportAchats(Environnement& env) {
 FichierRapport rapportTresorerie(Environnement& env, bool voitSalaires) {
   const std::vector<Compte> comptes = comptesSansEcrire(env);
   const Tresorerie t = Tresorerie::lire(env);
-  if (t.compter(comptes, "0000", "9999", "") > TAILLE_MAX_RAPPORT / 40) return {"mouvements-argent.csv", "", true};
+  // A journal line takes at least 20 bytes of the file: beyond that count it cannot fit.
+  if (t.compter(comptes, "0000", "9999", "") > TAILLE_MAX_RAPPORT / 20) return {"mouvements-argent.csv", "", true};
   std::vector<FluxArgent> lignes = t.lignes(comptes, "0000", "9999", "");
   std::reverse(lignes.begin(), lignes.end());  // the journal's order: by date
   if (!voitSalaires)
