@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "ui/core/cles.hpp"
 #include "ui/core/composants.hpp"
@@ -75,14 +76,12 @@ void reglesStock(Alertes& a, const std::vector<Article>& articles, const Synthes
 
 void reglesFournisseurs(Alertes& a, const std::vector<PositionFournisseur>& dettes,
                         const std::vector<Fournisseur>& fournisseurs, std::string_view aujourdhui) {
+  std::unordered_map<std::string_view, const Fournisseur*> parId;
+  for (const auto& f : fournisseurs) parId.emplace(f.id, &f);
   for (const auto& d : dettes) {
     if (d.du <= 0 || d.echeance.empty() || d.echeance >= aujourdhui) continue;
-    std::string nom;
-    for (const auto& f : fournisseurs)
-      if (f.id == d.fournisseurId) {
-        nom = f.nom;
-        break;
-      }
+    auto it = parId.find(d.fournisseurId);
+    const std::string nom = it == parId.end() ? std::string() : it->second->nom;
     a.push_back({"fournisseur-" + d.fournisseurId, "attention", "fournisseurs",
                  traduire("Échéance dépassée : je dois {1} à {2}"_fr, {{"1", formatMontant(d.du)}, {"2", nom}})});
   }
