@@ -39,6 +39,7 @@ struct Boutique {
     enregistrerEncaissement(b.env, {awa.id, 2000, "Espèces", "", "2026-03-31T08:10:00.000Z"});
     enregistrerOperation(b.env, {.type = "depense", .compteId = "caisse", .montant = 1500, .libelle = "Loyer",
                                  .categorie = "Loyer"});
+    enregistrerCompte(b.env, {"", "Ancien coffre", "caisse", 5000, false});  // inactive: left out
   }
 };
 
@@ -57,7 +58,8 @@ TEST(Tableau, PetiteBoutiqueCalculeeALaMain) {
   EXPECT_EQ(c.meilleurs[0].libelle, "Riz");
   EXPECT_EQ(c.meilleurs[0].montant, 10000);
   EXPECT_EQ(c.meilleurs[1].libelle, "Savon");
-  // Cash: 1 000 + 3 000 + 4 000 + 2 000 − 1 500; the others hold nothing.
+  // Cash: 1 000 + 3 000 + 4 000 + 2 000 − 1 500; the others hold nothing; the
+  // inactive account's 5 000 is left out.
   EXPECT_EQ(c.disponible, 8500);
   ASSERT_EQ(c.comptes.size(), 3u);
   EXPECT_EQ(c.comptes[0].solde, 8500);
