@@ -189,6 +189,7 @@ TEST(Alertes, SalairesDuMoisPrecedentApresLeCinq) {
 
 TEST(Alertes, MagasinVideRienASignalerEtPasDeBadge) {
   Banc b;
+  b.stockage.ecrireTexte(cle::coffre, "{pas une liste");  // an unreadable vault raises nothing
   EXPECT_TRUE(listeAlertes(b.env).empty());
   const std::string h = Banc::html(b.ouvrir("alertes"));
   EXPECT_NE(h.find("Rien à signaler"), std::string::npos);
