@@ -214,6 +214,11 @@ LectureComptes lireComptesDetail(Environnement& env) {
 
 std::vector<Compte> lireComptes(Environnement& env) { return lireComptesDetail(env).comptes; }
 
+std::vector<Compte> comptesSansEcrire(Environnement& env) {
+  auto vue = VueCollection<Compte>::lire(env, cle::comptes);
+  return vue->empty() ? comptesParDefaut() : *vue;
+}
+
 Compte enregistrerCompte(Environnement& env, const SaisieCompte& d) {
   LectureComptes lus = lireComptesDetail(env);
   if (lus.illisible)

@@ -56,6 +56,9 @@ struct LectureComptes {
 };
 LectureComptes lireComptesDetail(Environnement& env);
 std::vector<Compte> lireComptes(Environnement& env);
+// The same list for a screen that writes nothing: the defaults are returned
+// when none is stored, never written.
+std::vector<Compte> comptesSansEcrire(Environnement& env);
 
 // What the account form gives. `id` empty or unknown: a new account.
 struct SaisieCompte {
