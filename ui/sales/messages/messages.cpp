@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "ui/core/formats.hpp"
 #include "ui/core/outils_texte.hpp"
 
 namespace kobel {
@@ -283,6 +284,57 @@ std::string svgQr(std::string_view charge) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + c + " " + c +
          "\" shape-rendering=\"crispEdges\" role=\"img\"><rect width=\"" + c + "\" height=\"" + c +
          "\" fill=\"#fff\"/><path fill=\"#000\" d=\"" + d + "\"/></svg>";
+}
+
+std::vector<Destinataire> destinatairesMessages(const std::vector<Client>& clients, const PositionsCredit& positions,
+                                                bool credit, const std::vector<std::string>& exclus,
+                                                std::string_view pays) {
+  std::vector<Destinataire> r;
+  for (const auto& c : clients) {
+    if (std::find(exclus.begin(), exclus.end(), c.id) != exclus.end()) continue;
+    const PositionCredit* p = positions.trouver(c.id);
+    if (credit && (!p || p->du <= 0 || p->joursRetard <= 0)) continue;
+    r.push_back({c.id, c.nom, normaliserTelephone(c.telephone, pays), p});
+  }
+  return r;
+}
+
+std::vector<MessagePrepare> messagesPrepares(const std::vector<Destinataire>& destinataires,
+                                             const std::vector<bool>& coches, std::string_view modele,
+                                             std::string_view entreprise, bool sansAccents) {
+  std::vector<MessagePrepare> r;
+  for (size_t i = 0; i < destinataires.size(); ++i) {
+    const Destinataire& d = destinataires[i];
+    if ((i < coches.size() && !coches[i]) || !d.telephone) continue;
+    const bool dette = d.position && d.position->du > 0;
+    const std::map<std::string, std::string, std::less<>> valeurs = {
+        {"entreprise", std::string(entreprise)},
+        {"nom", d.nom},
+        {"montant", dette ? formatMontant(d.position->du) : ""},
+        {"date", dette && !d.position->plusAncienne.empty() ? formatDate(d.position->plusAncienne) : ""}};
+    r.push_back({d.clientId, d.nom, *d.telephone, texteSms(remplirModele(modele, valeurs), sansAccents)});
+  }
+  return r;
+}
+
+Json lotRelais(std::string_view id, std::string_view cree, std::string_view entreprise,
+               const std::vector<MessagePrepare>& messages) {
+  Json liste = Json::array();
+  for (size_t i = 0; i < messages.size(); ++i)
+    liste.push_back(
+        {{"id", std::to_string(i + 1)}, {"tel", messages[i].tel}, {"nom", messages[i].nom}, {"texte", messages[i].texte}});
+  return {{"format", "kobel-relais"}, {"v", 1},        {"id", id}, {"cree", cree}, {"expediteur", expediteurLot(entreprise)},
+          {"messages", liste}};
+}
+
+Json lotSms(std::string_view id, std::string_view cree, std::string_view nature,
+            const std::vector<MessagePrepare>& messages) {
+  Json liste = Json::array();
+  for (size_t i = 0; i < messages.size(); ++i)
+    liste.push_back({{"id", std::to_string(i + 1)}, {"membreId", messages[i].clientId}, {"nom", messages[i].nom},
+                     {"tel", messages[i].tel}, {"texte", messages[i].texte}, {"statut", "prepare"}, {"date", cree},
+                     {"detail", ""}});
+  return {{"id", id}, {"cree", cree}, {"nature", nature}, {"compteRendu", ""}, {"messages", liste}};
 }
 
 }  // namespace kobel

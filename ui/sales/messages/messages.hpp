@@ -11,6 +11,7 @@
 
 #include "ui/core/json.hpp"
 #include "ui/core/temps.hpp"
+#include "ui/sales/clients/clients.hpp"
 
 namespace kobel {
 
@@ -75,5 +76,32 @@ std::vector<std::string> decouperEnCodesQr(const Json& lot, size_t taille = 350)
 // The payload as a QR code (byte mode, level L, smallest version), scalable
 // SVG: 3 units per module, a white quiet zone of 4 modules. Empty on failure.
 std::string svgQr(std::string_view charge);
+
+// A customer offered as a recipient: in stored order, without the excluded
+// ids, and for a credit template only those owing money past its due date.
+struct Destinataire {
+  std::string clientId;
+  std::string nom;
+  std::optional<std::string> telephone;  // normalised; nullopt: missing or invalid
+  const PositionCredit* position = nullptr;
+};
+std::vector<Destinataire> destinatairesMessages(const std::vector<Client>& clients, const PositionsCredit& positions,
+                                                bool credit, const std::vector<std::string>& exclus,
+                                                std::string_view pays);
+
+struct MessagePrepare {
+  std::string clientId, nom, tel, texte;
+};
+// The ticked recipients whose number normalises, each with the template
+// filled ({entreprise}, {nom}, {montant}, {date}) and made ready for SMS.
+std::vector<MessagePrepare> messagesPrepares(const std::vector<Destinataire>& destinataires,
+                                             const std::vector<bool>& coches, std::string_view modele,
+                                             std::string_view entreprise, bool sansAccents);
+
+// The batch handed to the phone, and the record of it kept in the settings.
+Json lotRelais(std::string_view id, std::string_view cree, std::string_view entreprise,
+               const std::vector<MessagePrepare>& messages);
+Json lotSms(std::string_view id, std::string_view cree, std::string_view nature,
+            const std::vector<MessagePrepare>& messages);
 
 }  // namespace kobel

@@ -186,4 +186,50 @@ TEST(Lot, CodesQrLusParUnDecodeurIndependant) {
   rmdir(modele);
 }
 
+TEST(Lot, DestinatairesEtMessages) {
+  auto client = [](const char* id, const char* nom, const char* tel) {
+    Client c;
+    c.id = id;
+    c.nom = nom;
+    c.telephone = tel;
+    return c;
+  };
+  const std::vector<Client> clients = {client("c1", "Ali", "96 12 34 56"), client("c2", "Awa", "12"),
+                                       client("c3", "Issa", "90000000"), client("c4", "Zara", "91000000"),
+                                       client("c5", "Moussa", "92000000")};
+  PositionsCredit positions;
+  positions.ajouter({"c1", 5000, "2027-01-02", "2027-01-02", 3, {}});
+  positions.ajouter({"c2", 800, "2027-01-01", "2027-01-01", 4, {}});
+  positions.ajouter({"c3", 1200, "2027-01-04", "2027-01-11", 0, {}});  // not yet due
+  positions.ajouter({"c4", 700, "2027-01-01", "2027-01-01", 4, {}});
+
+  auto ids = [](const std::vector<Destinataire>& d) {
+    std::vector<std::string> r;
+    for (const auto& x : d) r.push_back(x.clientId);
+    return r;
+  };
+  const auto relance = destinatairesMessages(clients, positions, true, {"c4"}, "NE");
+  EXPECT_EQ(ids(relance), (std::vector<std::string>{"c1", "c2"}));
+  EXPECT_FALSE(relance[1].telephone);
+  EXPECT_EQ(ids(destinatairesMessages(clients, positions, false, {}, "NE")).size(), 5u);
+
+  const auto m = messagesPrepares(relance, {}, modeleMessage("relance")->fr, "Kiosque Ɗan", true);
+  ASSERT_EQ(m.size(), 1u);  // Awa's number does not normalise
+  EXPECT_EQ(m[0].tel, "+22796123456");
+  EXPECT_EQ(m[0].texte,
+            "Kiosque Dan : bonjour Ali, il reste 5 000 FCFA a payer depuis le 02/01/2027. Merci de passer regler.");
+  const auto libre = destinatairesMessages(clients, positions, false, {}, "NE");
+  const auto m2 = messagesPrepares(libre, {true, true, false, true, false}, "{nom} {montant}.", "K", false);
+  ASSERT_EQ(m2.size(), 2u);
+  EXPECT_EQ(m2[1].texte, "Zara 700 FCFA.");
+
+  const Json lot = lotRelais("LOT-1", "2027-01-05T14:30:07.000Z", "Boutique du Marché", m);
+  EXPECT_EQ(versJson(lot),
+            R"({"format":"kobel-relais","v":1,"id":"LOT-1","cree":"2027-01-05T14:30:07.000Z","expediteur":"Boutique du",)"
+            R"("messages":[{"id":"1","tel":"+22796123456","nom":"Ali","texte":")" + m[0].texte + R"("}]})");
+  const Json sms = lotSms("LOT-1", "2027-01-05T14:30:07.000Z", "Relance de crédit", m);
+  EXPECT_EQ(sms["messages"][0]["membreId"], "c1");
+  EXPECT_EQ(sms["messages"][0]["statut"], "prepare");
+}
+
 }  // namespace kobel
