@@ -158,5 +158,10 @@ int64_t compterCaisse(Environnement& env, std::string_view compteId, int64_t com
 // The operations, newest first (the whole collection: computations, tests).
 std::vector<Operation> lireOperations(Environnement& env);
 std::optional<Operation> chercherOperation(Environnement& env, std::string_view id);
+// The operations that name this loan (`pretId`) or this tax obligation
+// (`obligationId`), newest first, read through the store's index: never the
+// whole collection.
+std::vector<Operation> operationsDuPret(Environnement& env, std::string_view pretId);
+std::vector<Operation> operationsDeLObligation(Environnement& env, std::string_view obligationId);
 
 }  // namespace kobel
