@@ -202,13 +202,15 @@ class EcranBanque : public EcranModule {
   }
 
   Noeud liste(const std::vector<Pret>& prets, const std::vector<EtatPret>& etats) const {
-    Noeud carte = el("section", "carte tableau-carte").testid("liste-prets");
+    Noeud r = Noeud::fragment();
     Noeud barre = el("div", "barre-outils");
     barre << boutonSymbole("+", "Nouveau prêt"_fr, "banque.nouveau").classe("bouton-principal");
-    carte << std::move(barre);
+    r << std::move(barre);
+    Noeud carte = el("section", "carte tableau-carte").testid("liste-prets");
     if (prets.empty()) {
       carte << (el("p", "liste-vide") << "Aucun prêt enregistré."_fr);
-      return carte;
+      r << std::move(carte);
+      return r;
     }
     Noeud corps("tbody");
     for (size_t i = 0; i < prets.size(); ++i) {
@@ -249,7 +251,8 @@ class EcranBanque : public EcranModule {
          << (el("th", "nombre") << "Restant dû"_fr) << (el("th") << "Prochaine échéance"_fr)
          << (el("th", "nombre") << "Coût total du crédit"_fr) << el("th").aria("label", "Actions"_fr);
     carte << (el("table", "tableau tableau-prets") << (el("thead") << std::move(tete)) << std::move(corps));
-    return carte;
+    r << std::move(carte);
+    return r;
   }
 
   Noeud dialoguePret(Contexte& ctx) {
