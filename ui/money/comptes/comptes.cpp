@@ -431,6 +431,12 @@ std::vector<Operation> operationsOu(Environnement& env, const char* colonne, std
 }
 }  // namespace
 
+bool compteEnService(Environnement& env, std::string_view id) {
+  for (const auto& c : lireComptes(env))
+    if (c.id == id && c.actif) return true;
+  return false;
+}
+
 std::vector<Operation> operationsDuPret(Environnement& env, std::string_view pretId) {
   return operationsOu(env, "pret_id", pretId);
 }

@@ -56,6 +56,8 @@ struct LectureComptes {
 };
 LectureComptes lireComptesDetail(Environnement& env);
 std::vector<Compte> lireComptes(Environnement& env);
+// Is there an account in use with this id? (What a payment may come from.)
+bool compteEnService(Environnement& env, std::string_view id);
 
 // What the account form gives. `id` empty or unknown: a new account.
 struct SaisieCompte {

@@ -66,12 +66,6 @@ std::string minuitDe(const std::string& date) {
   return instantIso(minuitLocal(ms));
 }
 
-bool compteEnService(Environnement& env, std::string_view id) {
-  for (const auto& c : lireComptes(env))
-    if (c.id == id && c.actif) return true;
-  return false;
-}
-
 }  // namespace
 
 ObligationFiscale ObligationFiscale::lire(const Json& j) {

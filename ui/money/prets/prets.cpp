@@ -58,12 +58,6 @@ bool dateReelle(const std::string& date) {
   return midiLocal(date, ms);
 }
 
-bool compteEnService(Environnement& env, std::string_view id) {
-  for (const auto& c : lireComptes(env))
-    if (c.id == id && c.actif) return true;
-  return false;
-}
-
 }  // namespace
 
 Pret Pret::lire(const Json& j) {
