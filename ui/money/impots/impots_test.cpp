@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/champs.hpp"
@@ -181,6 +182,53 @@ TEST(Impots, PaiementEntierOuRienSousLimiteDePages) {
   }
   EXPECT_GT(refus, 0);
   EXPECT_GT(succes, 0);
+}
+
+}  // namespace kobel
+
+namespace kobel {
+
+// The month's bounds are local midnights (TZ=Africa/Niamey, UTC+1): a sale at
+// 00:30 on 1 May (23:30Z on 30 April) is in May's VAT; the profit tax is
+// estimated on the profit before itself.
+TEST(Impots, CalendrierAuxBornesLocales) {
+  essai::Banc b(1749981600000);  // 15 June 2025
+  auto vente = [](std::string id, std::string date, int64_t total) {
+    return Json{{"id", id},          {"numero", "REC-2025-" + id}, {"date", date}, {"total", total},
+                {"paye", total},     {"mode", "Espèces"},          {"annulee", false}};
+  };
+  b.stockage.enregistrerCollection(cle::ventes, {vente("2", "2025-04-30T23:30:00.000Z", 100000),
+                                                 vente("1", "2025-04-30T22:30:00.000Z", 50000)});
+  lireComptes(b.env);
+  auto liste = lireObligations(b.env);
+  liste[0].actif = true;  // VAT, 19 % in Niger
+  liste[0].depuis = "2025-04-01";
+  const auto lignes = calendrierImpots(b.env, liste);
+  std::map<std::string, const LigneCalendrier*> parPeriode;
+  for (const auto& l : lignes) parPeriode[l.periode.periode] = &l;
+  ASSERT_TRUE(parPeriode.count("2025-04") && parPeriode.count("2025-05") && parPeriode.count("2025-06"));
+  EXPECT_EQ(parPeriode["2025-04"]->estimation, 9500);
+  EXPECT_EQ(parPeriode["2025-05"]->estimation, 19000);
+  EXPECT_EQ(parPeriode["2025-04"]->etat, LigneCalendrier::Etat::EnRetard);  // due 15 May
+  EXPECT_EQ(parPeriode["2025-05"]->etat, LigneCalendrier::Etat::APayer);    // due today
+  EXPECT_EQ(parPeriode["2025-06"]->etat, LigneCalendrier::Etat::AVenir);
+  EXPECT_FALSE(parPeriode.count("2025-03"));  // ended on `depuis`
+  // Sorted by due date; the profit tax of 2024 (due 30 April 2025) is late.
+  liste[3].actif = true;
+  const auto avecIs = calendrierImpots(b.env, liste);
+  for (size_t i = 1; i < avecIs.size(); ++i) EXPECT_LE(avecIs[i - 1].periode.echeance, avecIs[i].periode.echeance);
+  EXPECT_EQ(avecIs.front().periode.periode, "2024");
+  EXPECT_EQ(avecIs.front().etat, LigneCalendrier::Etat::EnRetard);
+  payerImpot(b.env, liste, {"is", "2025", 1000, "caisse"});  // this year's, paid early
+  bool vu = false;
+  for (const auto& l : calendrierImpots(b.env, liste))
+    if (l.periode.obligationId == "is" && l.periode.periode == "2025") {
+      vu = true;
+      EXPECT_EQ(l.etat, LigneCalendrier::Etat::Paye);
+      EXPECT_EQ(l.paye, 1000);
+      EXPECT_EQ(l.estimation, 45000);  // 30 % of the 150 000 sold, before the tax itself
+    }
+  EXPECT_TRUE(vu);
 }
 
 }  // namespace kobel
