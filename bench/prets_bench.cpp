@@ -7,10 +7,12 @@
 // --generer-grande=FILE`; it is copied.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "bench/generateur.hpp"
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/cles.hpp"
 #include "ui/core/session.hpp"
 #include "ui/money/comptes/comptes.hpp"
 #include "ui/money/impots/impots.hpp"
@@ -30,19 +32,38 @@ struct Prets {
   std::vector<Pret> prets;
   Prets() {
     lireComptes(banc.env);
+    // The records written as the operations would, with ids of their own
+    // (the test clock's random source repeats after a few ids).
     for (int i = 0; i < 30; ++i) {
-      SaisiePret s;
-      s.preteur = "Banque " + std::to_string(i);
-      s.montant = 500000 + 100000 * i;
-      s.tauxAnnuel = 8 + i % 7;
-      s.dureeMois = i == 0 ? 360 : 6 + 12 * (i % 30);
-      s.premiereEcheance = "2024-01-31";
-      s.methode = i % 2 ? "capital-constant" : "annuites";
-      s.frais = 10000;
-      s.compteId = "banque";
-      prets.push_back(enregistrerPret(banc.env, s));
-      const int payer = static_cast<int>(s.dureeMois) / 3;
-      for (int n = 1; n <= payer; ++n) payerEcheance(banc.env, prets.back().id, "banque");
+      Pret p;
+      p.id = "pret-banc-" + std::to_string(i);
+      char numero[32];
+      std::snprintf(numero, sizeof numero, "PRT-2024-%06d", i + 1);
+      p.numero = numero;
+      p.date = "2024-01-02T09:00:00.000Z";
+      p.preteur = "Banque " + std::to_string(i);
+      p.compteId = "banque";
+      p.montant = 500000 + 100000 * i;
+      p.tauxAnnuel = 8 + i % 7;
+      p.dureeMois = i == 0 ? 360 : 6 + 12 * i;
+      p.premiereEcheance = "2024-01-31";
+      p.methode = i % 2 ? "capital-constant" : "annuites";
+      p.frais = 10000;
+      banc.stockage.ajouterEnTete(cle::prets, p.versJson());
+      prets.push_back(p);
+      const auto echeances = echeancierPret(termesDe(p));
+      for (size_t n = 0; n < echeances.size() / 3; ++n) {
+        SaisieOperation o;
+        o.type = "echeance-pret";
+        o.compteId = "banque";
+        o.montant = echeances[n].total;
+        o.capital = echeances[n].capital;
+        o.interets = echeances[n].interets;
+        o.pretId = p.id;
+        o.numeroEcheance = echeances[n].n;
+        o.libelle = "Échéance";
+        enregistrerOperation(banc.env, o);
+      }
     }
     auto liste = lireObligations(banc.env);
     for (auto& o : liste) {
@@ -74,7 +95,7 @@ void Rendu(benchmark::State& etat, const char* module) {
   }
   etat.counters["html_Ko"] = static_cast<double>(taille) / 1024;
 }
-// The 30 loans, each with its state from its own operations.
+// The 30 loans, each with its state from its own operations (found through their index).
 void BM_BanqueEcran(benchmark::State& etat) { Rendu(etat, "banque"); }
 // The five obligations' calendar, estimates from the kept journal.
 void BM_ImpotsEcran(benchmark::State& etat) { Rendu(etat, "impots"); }

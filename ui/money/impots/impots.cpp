@@ -120,9 +120,17 @@ std::vector<ObligationFiscale> obligationsParDefaut(std::string_view pays) {
 }
 
 std::vector<ObligationFiscale> lireObligations(Environnement& env) {
-  std::vector<ObligationFiscale> r;
-  for (const auto& j : env.stockage.lireCollection(cle::obligations)) r.push_back(ObligationFiscale::lire(j));
-  if (r.empty()) return obligationsParDefaut(paysCourant().code);
+  std::vector<ObligationFiscale> stockees;
+  for (const auto& j : env.stockage.lireCollection(cle::obligations)) stockees.push_back(ObligationFiscale::lire(j));
+  std::vector<ObligationFiscale> r = obligationsParDefaut(paysCourant().code);
+  if (stockees.empty()) return r;
+  // The five in their order: each stored one in its place, a missing one from the defaults.
+  for (auto& o : r)
+    for (const auto& s : stockees)
+      if (s.id == o.id) {
+        o = s;
+        break;
+      }
   return r;
 }
 

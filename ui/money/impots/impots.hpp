@@ -44,7 +44,8 @@ TauxPays tauxParPays(std::string_view codePays);
 std::vector<ObligationFiscale> obligationsParDefaut(std::string_view codePays);
 
 // The stored list when it is not empty, else the defaults of the current
-// country (not written).
+// country (not written). Always the five in their order: a stored list that
+// lacks one (or holds others) gets the missing default in its place.
 std::vector<ObligationFiscale> lireObligations(Environnement& env);
 // Writes the whole list. Checks first, each an ErreurChamp at "<field>-<id>":
 // the five ids once each in their order ("Liste des impôts invalide."), a
