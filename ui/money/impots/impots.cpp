@@ -227,7 +227,8 @@ int64_t estimerImpot(const ObligationFiscale& o, int64_t ventes, int64_t benefic
   return static_cast<int64_t>((n * 2 + 1000000) / 2000000);
 }
 
-std::vector<LigneCalendrier> calendrierImpots(Environnement& env, const std::vector<ObligationFiscale>& liste) {
+std::vector<LigneCalendrier> calendrierImpots(Environnement& env, const std::vector<ObligationFiscale>& liste,
+                                              bool avecSalaires) {
   std::vector<LigneCalendrier> r;
   const std::string aujourdhui = env.aujourdhui();
   const std::vector<std::string> surBenefice = obligationsSurBenefice(liste);
@@ -247,8 +248,12 @@ std::vector<LigneCalendrier> calendrierImpots(Environnement& env, const std::vec
       l.obligation = i;
       l.periode = p;
       if (o.id == "salaires") {
-        if (!bulletins) bulletins = lireBulletins(env);
-        l.estimation = totauxPaieMois(*bulletins, p.debut.substr(0, 7)).aReverser;
+        if (!avecSalaires) {
+          l.estimation = 0;
+        } else {
+          if (!bulletins) bulletins = lireBulletins(env);
+          l.estimation = totauxPaieMois(*bulletins, p.debut.substr(0, 7)).aReverser;
+        }
       } else if (o.base == "fixe") {
         l.estimation = estimerImpot(o, 0, 0);
       } else {

@@ -87,8 +87,11 @@ struct LigneCalendrier {
 };
 // The ticked obligations' periods around today (a year back for yearly
 // taxes; four months back and two ahead otherwise) that have begun, sorted by
-// due date; estimates from the kept journal and the payslips.
-std::vector<LigneCalendrier> calendrierImpots(Environnement& env, const std::vector<ObligationFiscale>& liste);
+// due date; estimates from the kept journal and the payslips. Without
+// `avecSalaires` (a role that may not see salaries) the payroll remittance is
+// estimated at 0: its amount would tell the payroll.
+std::vector<LigneCalendrier> calendrierImpots(Environnement& env, const std::vector<ObligationFiscale>& liste,
+                                              bool avecSalaires = true);
 
 struct SaisieImpot {
   std::string obligationId;

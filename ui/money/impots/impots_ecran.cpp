@@ -8,6 +8,7 @@
 #include "ui/core/brouillon.hpp"
 #include "ui/core/codes.hpp"
 #include "ui/core/composants.hpp"
+#include "ui/core/droits.hpp"
 #include "ui/core/formats.hpp"
 #include "ui/core/modules.hpp"
 #include "ui/core/nombres.hpp"
@@ -38,7 +39,7 @@ class EcranImpots : public EcranModule {
     page << (el("section", "avertissement-impots").testid("avertissement-impots")
              << (el("p") << traduire("Pays : {1}. Les taux et dates proposés sont indicatifs : vérifiez-les auprès de votre centre des impôts ou de votre comptable, puis adaptez-les ci-dessous. Les montants calculés sont des estimations."_fr,
                                      {{"1", tr(pays.nom)}})));
-    const auto lignes = calendrierImpots(ctx.env, *copie_);
+    const auto lignes = calendrierImpots(ctx.env, *copie_, peutFaire(ctx, DROIT_VOIR_SALAIRES));
     page << calendrier(ctx, lignes);
     page << mesImpots();
     if (paiement_) page << dialoguePaiement(ctx);
@@ -166,7 +167,7 @@ class EcranImpots : public EcranModule {
     if (!o) return;
     int64_t estimation = 0;
     bool trouvee = false;
-    for (const auto& l : calendrierImpots(ctx.env, *copie_))
+    for (const auto& l : calendrierImpots(ctx.env, *copie_, peutFaire(ctx, DROIT_VOIR_SALAIRES)))
       if (l.periode.obligationId == id && l.periode.periode == periode) {
         estimation = l.estimation;
         trouvee = true;

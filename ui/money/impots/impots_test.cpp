@@ -229,6 +229,22 @@ TEST(Impots, CalendrierAuxBornesLocales) {
       EXPECT_EQ(l.estimation, 45000);  // 30 % of the 150 000 sold, before the tax itself
     }
   EXPECT_TRUE(vu);
+
+  // The payroll remittance: what the month's paid payslips owe, hidden from a role that may not see salaries.
+  b.stockage.enregistrerCollection(cle::bulletins,
+                                   {Json{{"id", "b1"}, {"periode", "2025-05"}, {"statut", "paye"}, {"cnssSalarie", 1000},
+                                         {"impot", 500}, {"cnssEmployeur", 2000}},
+                                    Json{{"id", "b2"}, {"periode", "2025-05"}, {"statut", "annule"}, {"cnssSalarie", 9}}});
+  liste[4].actif = true;
+  liste[4].depuis = "2025-04-01";
+  int lignesSalaires = 0;
+  for (bool avecSalaires : {true, false})
+    for (const auto& l : calendrierImpots(b.env, liste, avecSalaires))
+      if (l.periode.obligationId == "salaires" && l.periode.periode == "2025-05") {
+        ++lignesSalaires;
+        EXPECT_EQ(l.estimation, avecSalaires ? 3500 : 0);
+      }
+  EXPECT_EQ(lignesSalaires, 2);
 }
 
 }  // namespace kobel
