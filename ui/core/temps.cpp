@@ -143,6 +143,13 @@ int64_t joursEntre(const std::string& a, const std::string& b) {
   return static_cast<int64_t>(std::floor(static_cast<double>(mb - ma) / 86400000.0 + 0.5));
 }
 
+std::string jourLocal(std::string_view texte) {
+  if (texte.size() == 10 && texte[4] == '-' && texte[7] == '-') return std::string(texte);
+  int64_t ms = 0;
+  if (texte.size() > 10 && lireInstant(std::string(texte), ms)) return dateLocale(ms);
+  return std::string(texte.substr(0, 10));
+}
+
 std::string hexadecimal(const std::vector<unsigned char>& o) {
   static const char* h = "0123456789abcdef";
   std::string r;

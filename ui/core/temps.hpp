@@ -2,6 +2,7 @@
 // Time and randomness are injected so that tests can fix "now" and the ids.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kobel {
@@ -52,6 +53,10 @@ std::string dateLocale(int64_t ms);
 bool midiLocal(const std::string& date, int64_t& ms);
 // Whole days from date a to date b (local noon to local noon, rounded).
 int64_t joursEntre(const std::string& a, const std::string& b);
+// The local calendar day a record's date falls on: the local date of an ISO
+// instant, a YYYY-MM-DD text as it is, otherwise its first ten characters
+// (a stored date text that no reader understands keeps its own day).
+std::string jourLocal(std::string_view texte);
 
 // Random version-4 UUID ("xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx").
 std::string uuidV4(SourceAleatoire& source);

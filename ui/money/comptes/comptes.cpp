@@ -301,9 +301,12 @@ Operation enregistrerOperation(Environnement& env, const Json& donnees) {
 
   Json j = donnees;
   std::string date = texteDe(j, "date");
+  int64_t instant = 0;
   if (date.empty()) {
     date = env.maintenantIso();
     j["date"] = date;
+  } else if (!lireInstant(date, instant)) {
+    throw ErreurChamp("date", "Indiquez une date valide."_fr);
   }
   const int annee = anneeLocale(date, env.maintenantMs());
   // The record's fields first, in their usual order, then every field given.

@@ -117,8 +117,9 @@ int signeOperation(const Operation& operation);
 // Validates and stores a new operation: the given fields, plus `id`, `numero`
 // (OPE, the local year of its date, a six-digit counter), `annulee` false and
 // the amount rounded. Every other field is stored as given. A missing date is
-// now. Fails with "Indiquez un montant.", "Choisissez le compte." or
-// "Choisissez deux comptes différents.".
+// now. Fails with "Indiquez un montant.", "Choisissez le compte.",
+// "Choisissez deux comptes différents." or, for a date that is no instant nor
+// day, "Indiquez une date valide.".
 Operation enregistrerOperation(Environnement& env, const Json& donnees);
 // Fails with "Indiquez le motif de l'annulation." or "Opération introuvable ou déjà annulée.".
 Operation annulerOperation(Environnement& env, std::string_view id, std::string_view motif);

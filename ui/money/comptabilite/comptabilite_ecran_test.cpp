@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "ui/core/banc_essai.hpp"
+#include "ui/core/banc_utilisateurs.hpp"
+#include "ui/core/champs.hpp"
+#include "ui/core/cles.hpp"
+#include "ui/core/session.hpp"
+#include "ui/money/comptabilite/comptabilite.hpp"
+#include "ui/money/comptes/comptes.hpp"
+
+namespace kobel {
+
+namespace {
+
+using essai::Banc;
+
+bool contient(const Json& r, const std::string& t) { return Banc::html(r).find(t) != std::string::npos; }
+
+Operation operation(Banc& b, Json d) {
+  if (!d.contains("compteId")) d["compteId"] = "caisse";
+  if (!d.contains("date")) d["date"] = "2026-03-10T10:00:00.000Z";
+  return enregistrerOperation(b.env, d);
+}
+
+Json importer(Banc& b, const std::string& texte) {
+  return b.envoyer("comptabilite.releve", Json{{"nom", "releve.csv"}, {"taille", texte.size()}, {"contenu", texte}});
+}
+
+}  // namespace
+
+TEST(EcranComptabilite, JournalBalanceEtExports) {
+  Banc b;
+  auto r = b.ouvrir("comptabilite");
+  for (auto& a : Banc::effets(r, "alerte")) ADD_FAILURE() << a;
+  EXPECT_TRUE(contient(r, "Aucune écriture sur cette période."));
+  EXPECT_TRUE(contient(r, "Équilibré : débit = crédit"));
+  operation(b, {{"type", "depense"}, {"montant", 4000}, {"categorie", "loyer"}, {"libelle", "Loyer de mars"}});
+  operation(b, {{"type", "apport"}, {"montant", 50000}, {"compteId", "banque"}, {"date", "2025-12-20T10:00:00.000Z"}});
+  r = b.envoyer("comptabilite.onglet", {}, "journal");
+  EXPECT_TRUE(contient(r, "<strong data-sans-traduction>622</strong>"));
+  EXPECT_TRUE(contient(r, "Locations et charges locatives"));
+  EXPECT_TRUE(contient(r, "Loyer de mars"));
+  EXPECT_FALSE(contient(r, "50\u202F000"));  // last year's contribution is not in this year
+  EXPECT_TRUE(contient(r, "<option value=\"2025\""));  // a year that has an entry
+  r = b.envoyer("comptabilite.mois", {}, "", "2");
+  EXPECT_TRUE(contient(r, "Aucune écriture sur cette période."));
+  r = b.envoyer("comptabilite.mois", {}, "", "3");
+  EXPECT_TRUE(contient(r, "class=\"total\""));
+  r = b.envoyer("comptabilite.exporter");
+  EXPECT_EQ(Banc::effets(r, "telecharger", "nom"), (std::vector<std::string>{"journal-2026-03.csv"}));
+  const std::string csv = Banc::effets(r, "telecharger", "texte")[0];
+  EXPECT_NE(csv.find("\"2026-03-10\";\"TR\";\"OPE-2026-000001\";\"622\";\"Locations et charges locatives\";\"Loyer de mars\";\"4000\";\"\""),
+            std::string::npos);
+  EXPECT_TRUE(contient(r, "CSV enregistré"));
+
+  r = b.envoyer("comptabilite.onglet", {}, "balance");
+  EXPECT_TRUE(contient(r, "data-testid=\"table-balance\""));
+  r = b.envoyer("comptabilite.exporter");
+  EXPECT_EQ(Banc::effets(r, "telecharger", "nom"), (std::vector<std::string>{"balance-2026.csv"}));
+  const std::string bal = Banc::effets(r, "telecharger", "texte")[0];
+  EXPECT_NE(bal.find("\"571\";\"Caisse\";\"0\";\"4000\";\"-4000\""), std::string::npos);
+}
+
+TEST(EcranComptabilite, SalairesSansNomsPourQuiNeLesVoitPas) {
+  Banc b;
+  essai::poserUtilisateurs(b, {essai::personne("p", "Propriétaire", "Actif", "1234"),
+                               essai::personne("g", "Gérant", "Actif", "1234")});
+  operation(b, {{"type", "salaire"}, {"montant", 81000}, {"libelle", "Salaire de Awa Diallo"}});
+  b.magasinSession[std::string(CLE_SESSION)] = "g";
+  auto r = b.ouvrir("comptabilite");
+  EXPECT_FALSE(contient(r, "Awa Diallo"));
+  EXPECT_TRUE(contient(r, "Salaires"));
+  r = b.envoyer("comptabilite.exporter");
+  ASSERT_EQ(Banc::effets(r, "telecharger", "texte").size(), 1u);
+  EXPECT_EQ(Banc::effets(r, "telecharger", "texte")[0].find("Awa"), std::string::npos);
+  b.magasinSession[std::string(CLE_SESSION)] = "p";
+  r = b.ouvrir("comptabilite");
+  EXPECT_TRUE(contient(r, "Salaire de Awa Diallo"));
+}
+
+TEST(EcranComptabilite, RapprochementComplet) {
+  Banc b;
+  b.ouvrir("comptabilite");
+  const Operation frais = operation(b, {{"type", "depense"}, {"montant", 2500}, {"compteId", "banque"}, {"categorie", "frais-bancaires"}});
+  operation(b, {{"type", "apport"}, {"montant", 20000}, {"compteId", "banque"}, {"date", "2026-03-05T10:00:00.000Z"}});
+  auto r = b.envoyer("comptabilite.onglet", {}, "rapprochement");
+  EXPECT_TRUE(contient(r, "2 opération(s) pas encore rapprochée(s)"));
+  EXPECT_TRUE(contient(r, "<option value=\"banque\" selected"));
+
+  r = importer(b, "Nom;Prénom\nx;y\n");
+  EXPECT_TRUE(contient(r, "data-testid=\"erreur-releve\""));
+
+  const std::string releve =
+      "Date;Libellé;Montant\n10/03/2026;FRAIS TENUE;-2500\n08/03/2026;APPORT;20000\n12/03/2026;AGIOS;-1500\n";
+  r = importer(b, releve);
+  EXPECT_TRUE(contient(r, "Valider les 2 lien(s) cochés"));
+  EXPECT_TRUE(contient(r, "3 jour(s) d'écart"));
+  EXPECT_TRUE(contient(r, "Rien de pareil dans le logiciel"));
+  EXPECT_TRUE(contient(r, "Enregistrer comme frais bancaires"));
+
+  // The unmatched line recorded as bank fees: an expense on the bank, then proposed with no gap.
+  r = b.envoyer("comptabilite.enregistrer-ligne", {}, "2");
+  EXPECT_TRUE(contient(r, "Valider les 3 lien(s) cochés"));
+  auto ops = lireOperations(b.env);
+  ASSERT_EQ(ops.size(), 3u);
+  EXPECT_EQ(ops[0].montant, 1500);
+  EXPECT_EQ(ops[0].compteId, "banque");
+  EXPECT_EQ(ops[0].categorie, "frais-bancaires");
+  EXPECT_EQ(ops[0].libelle, "AGIOS");
+  // A second click finds the line matched and records nothing more.
+  b.envoyer("comptabilite.enregistrer-ligne", {}, "2");
+  EXPECT_EQ(lireOperations(b.env).size(), 3u);
+
+  b.envoyer("comptabilite.cocher", {}, "1");
+  r = b.envoyer("comptabilite.valider");
+  EXPECT_TRUE(contient(r, "✓ 2 ligne(s) rapprochée(s)"));
+  EXPECT_EQ(lireRapprochements(b.env).size(), 2u);
+  EXPECT_TRUE(contient(r, "Liens déjà validés (2)"));
+  EXPECT_TRUE(contient(r, "1 opération(s) pas encore rapprochée(s)"));
+  // Validating again writes nothing: the lines are reconciled.
+  b.envoyer("comptabilite.valider");
+  EXPECT_EQ(lireRapprochements(b.env).size(), 2u);
+
+  // Re-imported: the validated lines are "Déjà rapproché", never linked twice.
+  r = importer(b, releve);
+  EXPECT_EQ(essai::compter(Banc::html(r), "Déjà rapproché"), 2u);
+  EXPECT_TRUE(contient(r, "Valider les 1 lien(s) cochés"));
+
+  // One undone: its line is proposed again.
+  const auto liens = lireRapprochements(b.env);
+  const auto lienFrais = std::find_if(liens.begin(), liens.end(), [&](const Rapprochement& l) { return l.fluxId == "op:" + frais.id; });
+  ASSERT_NE(lienFrais, liens.end());
+  r = b.envoyer("comptabilite.defaire", {}, lienFrais->id);
+  EXPECT_EQ(lireRapprochements(b.env).size(), 1u);
+  EXPECT_EQ(essai::compter(Banc::html(r), "Déjà rapproché"), 1u);
+  r = b.envoyer("comptabilite.defaire", {}, lienFrais->id);
+  EXPECT_EQ(Banc::effets(r, "alerte"), (std::vector<std::string>{"Ce lien n'existe plus."}));
+
+  // Changing the account clears the statement.
+  r = b.envoyer("comptabilite.compte", {}, "", "mobile");
+  EXPECT_FALSE(contient(r, "data-testid=\"table-releve\""));
+}
+
+TEST(EcranComptabilite, UneDateImpossibleNEnregistreRien) {
+  Banc b;
+  b.ouvrir("comptabilite");
+  b.envoyer("comptabilite.onglet", {}, "rapprochement");
+  auto r = importer(b, "Date;Libellé;Montant\n31/02/2026;FRAIS;-700\n");
+  r = b.envoyer("comptabilite.enregistrer-ligne", {}, "0");
+  EXPECT_EQ(Banc::effets(r, "alerte"), (std::vector<std::string>{"La date de cette ligne n'est pas valide."}));
+  EXPECT_TRUE(lireOperations(b.env).empty());
+  EXPECT_THROW(enregistrerOperation(b.env, Json{{"type", "depense"}, {"montant", 5}, {"compteId", "caisse"}, {"date", "2025-02-31"}}),
+               ErreurChamp);
+}
+
+}  // namespace kobel
