@@ -384,7 +384,7 @@ class EcranComptabilite : public EcranModule {
     tete << (el("th") << "Date"_fr) << (el("th") << "Journal"_fr) << (el("th") << "Pièce"_fr) << (el("th") << "Compte"_fr)
          << (el("th") << "Libellé"_fr) << (el("th", "nombre") << "Débit"_fr) << (el("th", "nombre") << "Crédit"_fr);
     Noeud r = Noeud::fragment();
-    r << (el("div", "defilement") << (el("table", "tableau tableau-ecritures").testid("table-journal")
+    r << (el("div", "defilement-table") << (el("table", "tableau tableau-ecritures").testid("table-journal")
                                        << (el("thead") << std::move(tete)) << std::move(corps)));
     if (e.size() > ECRITURES_AFFICHEES)
       r << (el("p", "indication note-liste")
@@ -412,7 +412,7 @@ class EcranComptabilite : public EcranModule {
     Noeud tete("tr");
     tete << (el("th") << "Compte"_fr) << (el("th") << "Intitulé"_fr) << (el("th", "nombre") << "Débit"_fr)
          << (el("th", "nombre") << "Crédit"_fr) << (el("th", "nombre") << "Solde"_fr);
-    return el("div", "defilement") << (el("table", "tableau tableau-balance").testid("table-balance")
+    return el("div", "defilement-table") << (el("table", "tableau tableau-balance").testid("table-balance")
                                         << (el("thead") << std::move(tete)) << std::move(corps));
   }
 
@@ -506,7 +506,7 @@ class EcranComptabilite : public EcranModule {
     tete << el("th").aria("label", "Cocher"_fr) << (el("th") << "Date"_fr) << (el("th") << "Libellé du relevé"_fr)
          << (el("th", "nombre") << "Montant"_fr) << (el("th") << "Opération du logiciel proposée"_fr);
     Noeud r = Noeud::fragment();
-    r << (el("div", "defilement") << (el("table", "tableau tableau-releve").testid("table-releve")
+    r << (el("div", "defilement-table") << (el("table", "tableau tableau-releve").testid("table-releve")
                                        << (el("thead") << std::move(tete)) << std::move(corps)));
     Noeud valider = el("button", "bouton-principal").attr("type", "button").action("comptabilite.valider");
     valider.attrSi(avecProposition == 0, "disabled").testid("valider-liens");

@@ -15,11 +15,6 @@ namespace {
 
 constexpr std::string_view DATE_OUVERTURE = "0000-01-01";
 
-std::string veille(const std::string& jour) {
-  std::string r = ajouterJours(jour, -1);
-  return r.empty() ? jour : r;
-}
-
 // One balanced pair: `compte` gets the amount (a debit when above 0), `contrepartie` its opposite.
 void paire(std::vector<EcritureComptable>& r, std::string date, std::string piece, std::string libelle,
            std::string compte, std::string contrepartie, int64_t montant) {
@@ -77,8 +72,8 @@ std::vector<EcritureComptable> ecrituresEtats(const DonneesComptables& d, const 
     if (a.date < fin) paire(r, a.date, "STOCK-DEPART", "Stock de départ", "31", "101", arrondiMontant(a.valeur));
   const double vDebut = static_cast<double>(d.valeurStockAu(debut)), vFin = static_cast<double>(d.valeurStockAu(fin));
   const double cDebut = apports(debut), cFin = apports(fin);
-  paire(r, veille(debut), "INVENTAIRE", "Stock au début de la période", "31", "6031", arrondiMontant(vDebut - cDebut));
-  paire(r, veille(fin), "INVENTAIRE", "Variation du stock de la période", "31", "6031",
+  paire(r, jourPrecedent(debut), "INVENTAIRE", "Stock au début de la période", "31", "6031", arrondiMontant(vDebut - cDebut));
+  paire(r, jourPrecedent(fin), "INVENTAIRE", "Variation du stock de la période", "31", "6031",
         arrondiMontant(vFin - vDebut - (cFin - cDebut)));
   return r;
 }
@@ -227,6 +222,11 @@ FluxTresorerie fluxTresorerie(const std::vector<FluxArgent>& lignes, const std::
   f.variation = f.exploitation + f.financement;
   f.tresorerieFin = f.tresorerieDebut + f.variation;
   return f;
+}
+
+std::string jourPrecedent(const std::string& jour) {
+  std::string r = ajouterJours(jour, -1);
+  return r.empty() ? jour : r;
 }
 
 PeriodeEtats bornesPeriodeEtats(std::string_view cle, int64_t maintenantMs) {

@@ -87,6 +87,9 @@ FluxTresorerie fluxTresorerie(const std::vector<FluxArgent>& lignes, const std::
 
 // "mois", "trimestre", "annee" (anything else), "annee-prec": local days
 // [debut, fin) around `maintenantMs`.
+// The day before a YYYY-MM-DD date (the last day of a period that ends there).
+std::string jourPrecedent(const std::string& jour);
+
 struct PeriodeEtats {
   std::string debut, fin;
 };
