@@ -121,8 +121,8 @@ std::string pageEtats(Environnement& env, const EtatsFinanciers& x, const std::s
   corps += "<p class=\"avertissement\">" + e(tr(AVERTISSEMENT)) + "</p>";
   corps += "<h2>" + e(tr("Compte de résultat"_fr)) + "</h2>" + tableImprimee(lignesResultat(x.resultat));
   corps += "<h2>" + e(traduire("Bilan au {1}"_fr, {{"1", formatDate(dernierJour)}})) + "</h2>";
-  corps += "<div class=\"bilan\">" + tableImprimee(lignesActif(x.bilan), tr("Actif"_fr)) +
-           tableImprimee(lignesPassif(x.bilan), tr("Passif"_fr)) + "</div>";
+  corps += "<div class=\"bilan\">" + tableImprimee(lignesActif(x.bilan), tr("ACTIF"_fr)) +
+           tableImprimee(lignesPassif(x.bilan), tr("PASSIF"_fr)) + "</div>";
   corps += "<h2>" + e(tr("Fonds de roulement et trésorerie"_fr)) + "</h2>" + tableImprimee(lignesFonds(x.bilan));
   corps += "<h2>" + e(tr("Flux de trésorerie"_fr)) + "</h2>" + tableImprimee(lignesFluxResume(x.flux));
   return pageImprimable(tr("États financiers"_fr), corps, "a4");
@@ -160,8 +160,8 @@ class EcranEtats : public EcranModule {
 
     Noeud bilan = el("section", "carte panneau-etat").testid("bilan");
     bilan << (el("h2") << traduire("Bilan au {1}"_fr, {{"1", formatDate(dernierJour)}}));
-    bilan << (el("h3") << "Actif"_fr) << tableEtat(lignesActif(x.bilan));
-    bilan << (el("h3") << "Passif"_fr) << tableEtat(lignesPassif(x.bilan));
+    bilan << (el("h3") << "ACTIF"_fr) << tableEtat(lignesActif(x.bilan));
+    bilan << (el("h3") << "PASSIF"_fr) << tableEtat(lignesPassif(x.bilan));
     const bool equilibre = x.bilan.actif.total == x.bilan.passif.total;
     bilan << (el("p", "etat-bilan")
               << (equilibre ? badge(tr("Bilan équilibré : actif = passif"_fr), "vert")
