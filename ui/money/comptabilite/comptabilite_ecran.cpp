@@ -369,13 +369,14 @@ class EcranComptabilite : public EcranModule {
     for (size_t i = 0; i < e.size() && i < ECRITURES_AFFICHEES; ++i) {
       const auto& x = e[i];
       Noeud tr_("tr");
+      tr_.classeSi(i > 0 && (x.piece != e[i - 1].piece || x.date != e[i - 1].date), "debut-piece");
       tr_ << (el("td") << formatDate(x.date)) << (el("td").sansTraduction() << x.journal)
           << (el("td").sansTraduction() << x.piece);
-      Noeud compte("td");
+      Noeud compte = el("td", "compte-ecriture");
       compte << (el("strong").sansTraduction() << x.compte);
       const std::string titre = intituleCompteTraduit(x.compte);
       if (!titre.empty()) compte << (el("span", "intitule").sansTraduction() << (" " + titre));
-      tr_ << std::move(compte) << (el("td").sansTraduction() << libelleEcriture(x))
+      tr_ << std::move(compte) << (el("td", "libelle-ecriture").sansTraduction() << libelleEcriture(x))
           << (el("td", "nombre") << montantOuVide(x.debit)) << (el("td", "nombre") << montantOuVide(x.credit));
       corps << std::move(tr_);
     }
@@ -405,7 +406,7 @@ class EcranComptabilite : public EcranModule {
       tr_ << (el("td") << (el("strong").sansTraduction() << l.compte))
           << (el("td").sansTraduction() << intituleCompteTraduit(l.compte)) << (el("td", "nombre") << montant(l.debit))
           << (el("td", "nombre") << montant(l.credit))
-          << (el("td", "nombre").classeSi(l.solde < 0, "negatif") << montant(l.solde));
+          << (el("td", "nombre") << montant(l.solde));
       corps << std::move(tr_);
     }
     corps << ligneTotal({montant(debit), montant(credit), montant(debit - credit)}, 1);
@@ -485,7 +486,7 @@ class EcranComptabilite : public EcranModule {
       tr_ << std::move(caseCoche) << (el("td") << formatDate(l.date)) << (el("td").sansTraduction() << l.libelle);
       tr_ << (el("td", "nombre").classe(l.montant < 0 ? "negatif" : "positif")
               << ((l.montant < 0 ? "−" : "+") + montant(l.montant < 0 ? -l.montant : l.montant)));
-      Noeud prop("td");
+      Noeud prop = el("td", "proposition");
       if (deja[i]) {
         prop << badge(tr("Déjà rapproché"_fr), "vert");
       } else if (!p.fluxId.empty()) {

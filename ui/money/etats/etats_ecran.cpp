@@ -113,7 +113,7 @@ std::string pageEtats(Environnement& env, const EtatsFinanciers& x, const std::s
       "<style>.etat{margin-top:8px}.etat td.montant,.etat th.montant{text-align:right;white-space:nowrap}"
       ".etat tr.sous-total td{font-weight:bold;border-top:1px solid #1b2129}"
       ".avertissement{border:1px solid #8e4711;color:#8e4711;padding:8px 12px;border-radius:6px;margin:14px 0}"
-      ".bilan{display:flex;gap:16px}.bilan>table{flex:1}h2{margin-top:18px}</style>";
+      ".bilan{display:flex;gap:16px;align-items:flex-start}.bilan>table{flex:1}h2{margin-top:18px}</style>";
   corps += enteteA4(imageLogo() + "<h2>" + e(rogner(s.nom)) + "</h2>",
                     "<h1>" + e(tr("ÉTATS FINANCIERS"_fr)) + "</h1><p>" +
                         e(traduire("Du {1} au {2}"_fr, {{"1", formatDate(debut)}, {"2", formatDate(dernierJour)}})) +
