@@ -261,17 +261,15 @@ void lireParInstant(Environnement& env, std::string_view cle, int64_t debut, int
   }
 }
 
+// The smaller collections are read through their typed view (parsed once per
+// change of the collection) and kept when their local day is in the period.
 template <class T>
 void lireDansPeriode(Environnement& env, std::string_view cle, const std::string& debut, const std::string& fin,
                      std::vector<T>& sortie) {
-  env.stockage.pourChaque(cle, [&](Enregistrement&& e) {
-    auto j = lireJson(e.texte);
-    if (j && j->is_object() && estTexte(*j, "id")) {
-      const std::string jour = jourLocal(texteDe(*j, "date"));
-      if (jour >= debut && jour < fin) sortie.push_back(T::lire(*j));
-    }
-    return true;
-  });
+  for (const auto& x : *VueCollection<T>::lire(env, cle)) {
+    const std::string jour = jourLocal(x.date);
+    if (jour >= debut && jour < fin) sortie.push_back(x);
+  }
 }
 
 }  // namespace
@@ -280,29 +278,30 @@ DonneesArgent lireArgentPeriode(Environnement& env, const std::string& debut, co
   DonneesArgent d;
   const int64_t a = minuitDe(debut), b = minuitDe(fin);
   d.comptes = lireComptes(env);  // may write the default accounts: before the read transaction
+  lireDansPeriode(env, cle::paiementsFournisseurs, debut, fin, d.paiementsFournisseurs);
+  lireDansPeriode(env, cle::creancesPerdues, debut, fin, d.creancesPerdues);
+  lireDansPeriode(env, cle::operations, debut, fin, d.operations);
   env.stockage.lecture([&] {
     lireParInstant(env, cle::ventes, a, b, d.ventes);
     lireParInstant(env, cle::encaissements, a, b, d.encaissements);
     lireParInstant(env, cle::achats, a, b, d.achats);
-    lireDansPeriode(env, cle::paiementsFournisseurs, debut, fin, d.paiementsFournisseurs);
-    lireDansPeriode(env, cle::creancesPerdues, debut, fin, d.creancesPerdues);
-    lireDansPeriode(env, cle::operations, debut, fin, d.operations);
   });
   return d;
 }
 
 std::vector<int> anneesAvecEcritures(Environnement& env, int anneeCourante) {
-  // The smaller collections are read whole; the large ones are counted through their instant index.
+  // The smaller collections through their views; the large ones counted through their instant index.
   std::set<int> petites;
-  for (auto c : {cle::paiementsFournisseurs, cle::creancesPerdues, cle::operations})
-    env.stockage.pourChaque(c, [&](Enregistrement&& e) {
-      if (auto j = lireJson(e.texte); j && j->is_object() && estTexte(*j, "id")) {
-        const std::string jour = jourLocal(texteDe(*j, "date"));
-        int an = 0;
-        if (jour.size() == 10 && std::from_chars(jour.data(), jour.data() + 4, an).ec == std::errc()) petites.insert(an);
-      }
-      return true;
-    });
+  auto annees = [&](const auto& vue) {
+    for (const auto& x : *vue) {
+      const std::string jour = jourLocal(x.date);
+      int an = 0;
+      if (jour.size() == 10 && std::from_chars(jour.data(), jour.data() + 4, an).ec == std::errc()) petites.insert(an);
+    }
+  };
+  annees(VueCollection<PaiementFournisseur>::lire(env, cle::paiementsFournisseurs));
+  annees(VueCollection<CreancePerdue>::lire(env, cle::creancesPerdues));
+  annees(VueCollection<Operation>::lire(env, cle::operations));
   auto compte = [&](std::vector<Filtre> filtres) {
     size_t n = 0;
     for (auto c : {cle::ventes, cle::encaissements, cle::achats}) n += env.stockage.compter(c, filtres);

@@ -91,11 +91,26 @@ class EcranComptabilite : public EcranModule {
   }
 
   // The period's entries, computed again only when a record they come from changed.
-  const std::vector<EcritureComptable>& ecritures(Contexte& ctx) {
-    std::vector<uint64_t> generations;
+  static std::vector<uint64_t> generations(Contexte& ctx) {
+    std::vector<uint64_t> g;
     for (auto c : {cle::ventes, cle::encaissements, cle::achats, cle::paiementsFournisseurs, cle::creancesPerdues,
                    cle::operations, cle::comptes, cle::articles})
-      generations.push_back(ctx.env.stockage.generation(c));
+      g.push_back(ctx.env.stockage.generation(c));
+    return g;
+  }
+
+  const std::vector<int>& annees(Contexte& ctx) {
+    auto g = generations(ctx);
+    const int courante = std::stoi(ctx.env.aujourdhui().substr(0, 4));
+    if (annees_.empty() || annees_.front() != courante || g != generationsAnnees_) {
+      annees_ = anneesAvecEcritures(ctx.env, courante);
+      generationsAnnees_ = std::move(g);
+    }
+    return annees_;
+  }
+
+  const std::vector<EcritureComptable>& ecritures(Contexte& ctx) {
+    std::vector<uint64_t> generations = EcranComptabilite::generations(ctx);
     const std::string periode = debut() + fin();
     if (!ecritures_ || generations != generations_ || periode != periodeLue_) {
       const DonneesArgent d = lireArgentPeriode(ctx.env, debut(), fin());
@@ -331,7 +346,7 @@ class EcranComptabilite : public EcranModule {
     Noeud barre = el("div", "barre-outils barre-comptabilite");
     Noeud annee("select");
     annee.attr("name", "annee").surChangement("comptabilite.annee");
-    for (int a : anneesAvecEcritures(ctx.env, std::stoi(ctx.env.aujourdhui().substr(0, 4))))
+    for (int a : annees(ctx))
       annee << (Noeud("option").attr("value", std::to_string(a)).attrSi(a == annee_, "selected").sansTraduction()
                 << std::to_string(a));
     barre << champ("Année"_fr, std::move(annee));
@@ -543,6 +558,8 @@ class EcranComptabilite : public EcranModule {
   std::optional<std::vector<EcritureComptable>> ecritures_;
   std::vector<uint64_t> generations_;
   std::string periodeLue_;
+  std::vector<int> annees_;
+  std::vector<uint64_t> generationsAnnees_;
   std::string compte_;
   std::vector<LigneReleve> releve_;
   std::vector<PropositionRapprochement> propositions_;
