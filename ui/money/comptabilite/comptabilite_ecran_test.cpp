@@ -154,3 +154,30 @@ TEST(EcranComptabilite, UneDateImpossibleNEnregistreRien) {
 }
 
 }  // namespace kobel
+
+namespace kobel {
+
+// A year too large for one file is refused before the text is built; a month goes through.
+TEST(EcranComptabilite, ExportTropGrosRefuse) {
+  Banc b;
+  lireComptes(b.env);
+  std::string texte = "[";
+  for (int i = 0; i < 60000; ++i) {
+    if (i) texte += ',';
+    texte += R"({"id":"o)" + std::to_string(i) + R"(","numero":"OPE-2026-)" + std::to_string(i) + R"(","date":"2026-0)" +
+             (i < 59000 ? "2" : "3") +
+             R"(-10T10:00:00.000Z","type":"depense","categorie":"loyer","compteId":"caisse","montant":1,"libelle":"Loyer du magasin principal","annulee":false})";
+  }
+  texte += "]";
+  b.stockage.ecrireTexte(cle::operations, texte);
+  b.ouvrir("comptabilite");
+  auto r = b.envoyer("comptabilite.exporter");
+  ASSERT_EQ(Banc::effets(r, "alerte").size(), 1u);
+  EXPECT_NE(Banc::effets(r, "alerte")[0].find("choisissez une période plus courte"), std::string::npos);
+  EXPECT_TRUE(Banc::effets(r, "telecharger", "nom").empty());
+  b.envoyer("comptabilite.mois", {}, "", "3");
+  r = b.envoyer("comptabilite.exporter");
+  EXPECT_EQ(Banc::effets(r, "telecharger", "nom"), (std::vector<std::string>{"journal-2026-03.csv"}));
+}
+
+}  // namespace kobel
