@@ -41,9 +41,16 @@ std::string deuxChiffres(int n) {
 std::string libelleEcriture(const EcritureComptable& e) {
   static const TexteFr connus[] = {"Vente"_fr,   "Paiement de la vente"_fr, "Paiement d'un client"_fr,
                                    "Créance perdue"_fr, "Achat"_fr, "Frais sur achat"_fr,
-                                   "Paiement de l'achat"_fr, "Paiement à un fournisseur"_fr, "Salaires"_fr};
+                                   "Paiement de l'achat"_fr, "Paiement à un fournisseur"_fr, "Salaires"_fr,
+                                   "Excédent de caisse"_fr, "Manquant de caisse"_fr};
   for (const auto& t : connus)
     if (t.fr == e.libelle) return tr(t);
+  // An operation without a label carries its type; an expense typed without
+  // one, its category's name.
+  for (const auto& t : TYPES_OPERATION)
+    if (t.type == e.libelle || t.libelle.fr == e.libelle) return tr(t.libelle);
+  for (const auto& c : CATEGORIES_DEPENSE)
+    if (c.nom.fr == e.libelle) return tr(c.nom);
   return e.libelle;
 }
 
@@ -118,6 +125,7 @@ class EcranComptabilite : public EcranModule {
       const Tranche t = trancheEcritures(e, debut(), fin());
       ecritures_ = std::vector<EcritureComptable>(std::make_move_iterator(e.begin() + static_cast<long>(t.debut)),
                                                   std::make_move_iterator(e.begin() + static_cast<long>(t.fin)));
+      masquees_.reset();
       generations_ = std::move(generations);
       periodeLue_ = periode;
     }
@@ -126,10 +134,11 @@ class EcranComptabilite : public EcranModule {
 
   // What this role may see: without the salaries right, salary and advance
   // entries are summed per date and account, without names.
-  std::vector<EcritureComptable> ecrituresVisibles(Contexte& ctx) {
+  const std::vector<EcritureComptable>& ecrituresVisibles(Contexte& ctx) {
     const auto& e = ecritures(ctx);
     if (peutFaire(ctx, DROIT_VOIR_SALAIRES.nom)) return e;
-    return masquerSalaires(e, Tranche{0, e.size()});
+    if (!masquees_) masquees_ = masquerSalaires(e, Tranche{0, e.size()});
+    return *masquees_;
   }
 
   void changerOnglet(Contexte&, const Evenement& e) {
@@ -150,7 +159,7 @@ class EcranComptabilite : public EcranModule {
 
   void exporter(Contexte& ctx, const Evenement&) {
     ctx.sansRendu();
-    const auto e = ecrituresVisibles(ctx);
+    const auto& e = ecrituresVisibles(ctx);
     if (onglet_ == "balance") {
       enregistrerCsv(ctx, "balance-" + std::to_string(annee_) + ".csv", csvBalance(balanceComptable(e)));
       ctx.demanderRendu();
@@ -339,7 +348,7 @@ class EcranComptabilite : public EcranModule {
   }
 
   Noeud journalOuBalance(Contexte& ctx) {
-    const auto e = ecrituresVisibles(ctx);
+    const auto& e = ecrituresVisibles(ctx);
     const TotauxEcritures t = totaux(e, Tranche{0, e.size()});
     Noeud section = el("section", "carte tableau-carte comptabilite").testid("comptabilite-" + onglet_);
 
@@ -473,12 +482,12 @@ class EcranComptabilite : public EcranModule {
                 << "Le fichier doit avoir une colonne « Date » et une colonne « Montant » (ou « Débit » et « Crédit ») ; la plupart des banques le proposent en téléchargement."_fr);
     if (!erreurReleve_.empty())
       section << (el("p", "message-erreur").role("alert").testid("erreur-releve") << erreurReleve_);
-    if (!releve_.empty() && propositions_.size() == releve_.size()) section << tableReleve(ctx, lignes, liens);
-    if (!liens.empty()) section << liensValides(ctx, liens);
+    if (!releve_.empty() && propositions_.size() == releve_.size()) section << tableReleve(lignes, liens);
+    if (!liens.empty()) section << liensValides(lignes, liens);
     return section;
   }
 
-  Noeud tableReleve(Contexte&, const std::vector<FluxArgent>& lignes, const std::vector<Rapprochement>& liens) const {
+  Noeud tableReleve(const std::vector<FluxArgent>& lignes, const std::vector<Rapprochement>& liens) const {
     std::map<std::string_view, const FluxArgent*> parId;
     for (const auto& l : lignes) parId.emplace(l.id, &l);
     const auto deja = lignesDejaRapprochees(releve_, liens);
@@ -531,8 +540,7 @@ class EcranComptabilite : public EcranModule {
     return r;
   }
 
-  Noeud liensValides(Contexte& ctx, const std::vector<Rapprochement>& liens) const {
-    const std::vector<FluxArgent> lignes = lignesDuCompte(ctx, liens.front().compteId);
+  Noeud liensValides(const std::vector<FluxArgent>& lignes, const std::vector<Rapprochement>& liens) const {
     std::map<std::string_view, const FluxArgent*> parId;
     for (const auto& l : lignes) parId.emplace(l.id, &l);
     Noeud details = el("details", "liens-valides").testid("liens-valides");
@@ -556,6 +564,7 @@ class EcranComptabilite : public EcranModule {
   int annee_ = 0;
   int mois_ = 0;  // 0: the whole year
   std::optional<std::vector<EcritureComptable>> ecritures_;
+  std::optional<std::vector<EcritureComptable>> masquees_;  // the same without salary names
   std::vector<uint64_t> generations_;
   std::string periodeLue_;
   std::vector<int> annees_;
