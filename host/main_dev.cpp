@@ -16,6 +16,7 @@
 #include "host/serveur_dev.hpp"
 #include "ui/core/application.hpp"
 #include "ui/core/stockage.hpp"
+#include "ui/core/temps.hpp"
 
 using namespace kobel;
 using namespace kobel::hote;
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     ConfigurationApplication config;
     config.cheminStockage = fichier.string();
     config.hote = commandes.get();
+    if (options.horlogeMs) config.horloge = std::make_shared<HorlogeDecalee>(*options.horlogeMs);
     config.surPremierRendu = [] {
       std::fputs("Interface affichée\n", stderr);
       std::fflush(stderr);

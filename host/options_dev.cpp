@@ -1,5 +1,7 @@
 #include "host/options_dev.hpp"
 
+#include "ui/core/temps.hpp"
+
 namespace kobel::hote {
 
 std::string usageDev() {
@@ -14,6 +16,8 @@ std::string usageDev() {
          "  --lecture-cles                    le serveur lancé répond aussi à POST /cle (jeton exigé) :\n"
          "                                    la valeur de la clé nommée par le corps\n"
          "  --delai-lecture SECONDES          délai accordé à une connexion pour envoyer sa requête (1 par défaut)\n"
+         "  --horloge INSTANT                 l'horloge du programme part de cet instant (2026-06-15T10:00:00Z)\n"
+         "                                    puis avance avec le temps réel\n"
          "Un seul programme à la fois sur un dossier de données : les autres sont refusés.\n";
 }
 
@@ -60,6 +64,18 @@ LectureOptions lireOptionsDev(const std::vector<std::string>& arguments) {
         break;
       }
       r.options.delaiLectureS = s;
+    } else if (a == "--horloge") {
+      const std::string* v = valeur(i, a);
+      if (!v) break;
+      int64_t ms = 0;
+      // A whole instant with its zone: a bare date or a local time would
+      // depend on the machine.
+      const bool zone = v->size() > 19 && (v->back() == 'Z' || v->find_first_of("+-", 19) != std::string::npos);
+      if (v->size() < 20 || (*v)[10] != 'T' || !zone || !lireInstant(*v, ms)) {
+        r.erreur = "Instant invalide : « " + *v + " » (par exemple 2026-06-15T10:00:00Z).";
+        break;
+      }
+      r.options.horlogeMs = ms;
     } else if (a == "--aide" || a == "--help" || a == "-h") {
       r.options.aide = true;
     } else if (a == "--ecrire-cle" || a == "--ecrire-cle-fichier") {

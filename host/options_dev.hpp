@@ -1,5 +1,6 @@
 #pragma once
 // Command line of the development server.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,9 @@ struct OptionsDev {
   bool aide = false;
   bool lectureCles = false;        // test tool: POST /cle reads a store key while the server runs
   int delaiLectureS = 1;           // test tool: how long a connection may take to send its request
+  // Test tool: the program's clock starts at this instant (ms since the epoch),
+  // then advances with real time; none: the system's clock.
+  std::optional<int64_t> horlogeMs;
   // Store keys to write before anything else (then the program ends):
   // pairs (key, value) and (key, file holding the value).
   std::vector<std::pair<std::string, std::string>> cles;

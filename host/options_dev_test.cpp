@@ -14,6 +14,7 @@ TEST(OptionsDev, ValeursParDefautEtOptions) {
   EXPECT_FALSE(r.options.lectureCles);
 
   EXPECT_EQ(r.options.delaiLectureS, 1);
+  EXPECT_FALSE(r.options.horlogeMs) << "the system's clock";
 
   r = lireOptionsDev({"--port", "0", "--donnees", "/tmp/d", "--hote", "--lecture-cles", "--delai-lecture", "10"});
   ASSERT_EQ(r.erreur, "");
@@ -23,6 +24,11 @@ TEST(OptionsDev, ValeursParDefautEtOptions) {
   EXPECT_TRUE(r.options.lectureCles);
   EXPECT_EQ(r.options.delaiLectureS, 10);
   EXPECT_FALSE(r.options.outil()) << "the server still runs";
+
+  r = lireOptionsDev({"--horloge", "2026-06-15T10:00:00Z"});
+  ASSERT_EQ(r.erreur, "");
+  EXPECT_EQ(r.options.horlogeMs, 1781517600000LL);
+  EXPECT_EQ(lireOptionsDev({"--horloge", "2026-06-15T11:00:00+01:00"}).options.horlogeMs, 1781517600000LL);
 
   r = lireOptionsDev({"--ecrire-cle", "kobel-durim-a-v1", "[]", "--ecrire-cle-fichier", "kobel-durim-b-v1", "/f"});
   ASSERT_EQ(r.erreur, "");
@@ -37,6 +43,9 @@ TEST(OptionsDev, MauvaisArguments) {
       {"--port"}, {"--port", "abc"}, {"--port", "-1"}, {"--port", "65536"}, {"--port", "123456"},
       {"--donnees"}, {"--donnees", ""}, {"--ecrire-cle", "cle"}, {"--hote", "--bizarre"}, {"1420"},
       {"--delai-lecture"}, {"--delai-lecture", "0"}, {"--delai-lecture", "601"}, {"--delai-lecture", "1.5"},
+      // An instant needs its time and its zone: a bare date or a local time would depend on the machine.
+      {"--horloge"}, {"--horloge", "demain"}, {"--horloge", "2026-06-15"}, {"--horloge", "2026-06-15T10:00:00"},
+      {"--horloge", "2026-02-30T10:00:00Z"}, {"--horloge", "2026-06-15T10:00Z"},
   };
   for (const auto& args : cas) EXPECT_NE(lireOptionsDev(args).erreur, "") << args[0];
   EXPECT_EQ(lireOptionsDev({"--port", "65535"}).options.port, 65535);

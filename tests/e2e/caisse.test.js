@@ -3,11 +3,12 @@
 // wherever the focus is, and a large customer list.
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { demarrer, ouvrirModule } from './outils.js';
+import { demarrer, ouvrirModule, HORLOGE_ESSAI } from './outils.js';
 import { FIXTURE, clientsNombreux } from './caisse-donnees.js';
 
 let app;
-before(async () => { app = await demarrer({ avant: FIXTURE }); });
+// The fixture's receipt is REC-2026-000001: the next one is 000002 in 2026.
+before(async () => { app = await demarrer({ avant: FIXTURE, horloge: HORLOGE_ESSAI }); });
 after(async () => { await app?.fermer(); });
 
 // Each test starts on a fresh till (leaving the module empties the cart).

@@ -7,9 +7,9 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { FIXTURE } from './caisse-donnees.js';
-import { demarrer, ouvrirModule } from './outils.js';
+import { demarrer, ouvrirModule, HORLOGE_ESSAI } from './outils.js';
 
-const maintenant = new Date().toISOString();
+const maintenant = HORLOGE_ESSAI;  // the program's clock: these records are today's
 const CLES = {
   ...FIXTURE,
   'kobel-durim-magasins-v1': [{ id: 'principal', nom: 'Boutique', actif: true }, { id: 'depot', nom: 'Dépôt', actif: true }],
@@ -93,7 +93,7 @@ const DIALOGUES = [
 describe('les dialogues au clavier', () => {
   let k;
   before(async () => {
-    k = await demarrer({ cles: CLES });
+    k = await demarrer({ horloge: HORLOGE_ESSAI, cles: CLES });
   });
   after(async () => k?.fermer());
 

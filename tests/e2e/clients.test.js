@@ -5,7 +5,7 @@ import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { demarrer, ouvrirModule, evenementForge, connecter, AWA, MOUSSA } from './outils.js';
+import { demarrer, ouvrirModule, evenementForge, connecter, AWA, MOUSSA, HORLOGE_ESSAI } from './outils.js';
 
 const CAPTURES = process.env.KOBEL_CAPTURES;  // a folder: screenshots of the screen and the statement
 
@@ -16,9 +16,9 @@ const vente = (id, clientId, date, total, paye = 0, echeance = null) => ({
   vendeur: 'Awa', origine: 'caisse', note: '', annulee: false,
 });
 
-// Dates before today, so that the first customer is late whatever the day.
-const ilYa = (jours) => new Date(Date.now() - jours * 86400000).toISOString();
-const AN = new Date().getFullYear();
+// Days before the program's clock, so that the first customer is late.
+const ilYa = (jours) => new Date(Date.parse(HORLOGE_ESSAI) - jours * 86400000).toISOString();
+const AN = HORLOGE_ESSAI.slice(0, 4);
 
 const boutique = {
   'kobel-durim-clients-v1': [
@@ -42,7 +42,7 @@ const ligne = (page, code) => page.getByTestId(`client-${code}`);
 
 describe('le propriétaire', () => {
   let app;
-  before(async () => { app = await demarrer({ cles: boutique }); });
+  before(async () => { app = await demarrer({ horloge: HORLOGE_ESSAI, cles: boutique }); });
   after(async () => { await app?.fermer(); });
 
   test('créer un client : le nom est exigé, un plafond négatif devient 0', async () => {
@@ -183,6 +183,7 @@ describe('le vendeur', () => {
   let app;
   before(async () => {
     app = await demarrer({
+      horloge: HORLOGE_ESSAI,
       cles: {
         ...boutique,
         'kobel-durim-utilisateurs-v1': [MOUSSA, AWA],

@@ -3,19 +3,19 @@
 // an unmatched line recorded as bank fees, links confirmed, one undone, the
 // statement imported again; the statements for three periods and their
 // printable page; what a consultant and a seller may open.
-// Records are dated from the machine's clock, so the test holds any day.
+// The program runs on the fixed test clock; records are dated from it.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { demarrer, ouvrirModule, personne, connecter, AWA } from './outils.js';
+import { demarrer, ouvrirModule, personne, connecter, AWA, HORLOGE_ESSAI } from './outils.js';
 
-const maintenant = new Date();
+const maintenant = new Date(HORLOGE_ESSAI);
 const annee = maintenant.getFullYear();
 const deuxChiffres = (n) => String(n).padStart(2, '0');
 // Noon of this month's first day (local), and of a day of last year.
 const debutMois = new Date(annee, maintenant.getMonth(), 1, 12);
-const anneeDerniere = new Date(annee - 1, 5, 15, 12);
+const anneeDerniere = new Date(annee - 1, 2, 15, 12);  // another month than the clock's
 const jourFr = (d) => `${deuxChiffres(d.getDate())}/${deuxChiffres(d.getMonth() + 1)}/${d.getFullYear()}`;
 
 function montant(n) {
@@ -47,7 +47,7 @@ const OPERATIONS = [
 describe('comptabilité et états du propriétaire', () => {
   let k;
   before(async () => {
-    k = await demarrer({ hote: false, avant: { 'kobel-durim-operations-v1': OPERATIONS } });
+    k = await demarrer({ horloge: HORLOGE_ESSAI, avant: { 'kobel-durim-operations-v1': OPERATIONS } });
   });
   after(async () => k?.fermer());
 
@@ -179,7 +179,7 @@ describe('comptabilité et états du propriétaire', () => {
 test('un consultant ne voit que les états, un vendeur ni les uns ni les autres', async () => {
   const consultant = personne('cora', 'Cora', 'Ba', 'Consultant', '3333');
   const vendeur = personne('moussa', 'Moussa', 'Diallo', 'Vendeur', '1111');
-  const k = await demarrer({ avant: { 'kobel-durim-utilisateurs-v1': [AWA, consultant, vendeur] } });
+  const k = await demarrer({ horloge: HORLOGE_ESSAI, avant: { 'kobel-durim-utilisateurs-v1': [AWA, consultant, vendeur] } });
   const modules = (page) =>
     page.getByRole('navigation', { name: 'Modules ZAMBU KOLI' }).locator('[data-module]')
       .evaluateAll((l) => l.map((b) => b.dataset.module));

@@ -5,10 +5,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { demarrer, ouvrirModule, evenementForge, connecter, AWA, MOUSSA } from './outils.js';
+import { demarrer, ouvrirModule, evenementForge, connecter, AWA, MOUSSA, HORLOGE_ESSAI } from './outils.js';
 
-const NIAMEY = 3600000; // UTC+1 all year
-const annee = () => new Date(Date.now() + NIAMEY).getUTCFullYear();
+// The year of the program's clock (a June afternoon in Niamey).
+const annee = () => HORLOGE_ESSAI.slice(0, 4);
 const CAPTURES = process.env.KOBEL_CAPTURES; // a folder: screenshots of the tab, its dialogs and the pages
 
 const CLES = {
@@ -39,7 +39,7 @@ describe('devis et bons de commande (propriétaire)', () => {
   const BC = `BC-${an}-000001`;
   const FAC = `FAC-${an}-000001`;
   before(async () => {
-    k = await demarrer({ env: { TZ: 'Africa/Niamey' }, cles: CLES });
+    k = await demarrer({ horloge: HORLOGE_ESSAI, cles: CLES });
     await ouvrirOngletDevis(k.page);
   });
   after(async () => k?.fermer());
@@ -236,7 +236,7 @@ describe('devis et bons de commande (deux onglets du navigateur, petite fenêtre
   });
   before(async () => {
     k = await demarrer({
-      env: { TZ: 'Africa/Niamey' },
+      horloge: HORLOGE_ESSAI,
       cles: {
         ...CLES,
         'kobel-durim-documents-v1': [doc('d4', 4, 11000, 'converti', { venteNumero: 'FAC-2026-000009' }),
@@ -293,7 +293,7 @@ describe('devis et bons de commande (vendeur)', () => {
   let k;
   before(async () => {
     k = await demarrer({
-      env: { TZ: 'Africa/Niamey' },
+      horloge: HORLOGE_ESSAI,
       cles: {
         ...CLES,
         'kobel-durim-documents-v1': [{

@@ -5,7 +5,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { demarrer, ouvrirModule, personne, connecter, evenementForge, AWA } from './outils.js';
+import { demarrer, ouvrirModule, personne, connecter, evenementForge, AWA, HORLOGE_ESSAI } from './outils.js';
 
 // "1 500 FCFA" as the screen writes it (narrow no-break space between groups).
 function montant(n) {
@@ -33,7 +33,8 @@ async function operation(page, bouton, remplir, { double = false } = {}) {
 describe('finances du propriétaire', () => {
   let k;
   before(async () => {
-    k = await demarrer();
+    // An afternoon: the day's operations, dated at local noon, come before the cash count made "now".
+    k = await demarrer({ horloge: HORLOGE_ESSAI });
   });
   after(async () => k?.fermer());
 
@@ -165,13 +166,14 @@ describe('finances du comptable', () => {
   let k;
   before(async () => {
     k = await demarrer({
+      horloge: HORLOGE_ESSAI,
       cles: {
         'kobel-durim-utilisateurs-v1': [
           AWA,
           personne('elodie', 'Élodie', 'Sow', 'Comptable', '3333'),
         ],
         'kobel-durim-operations-v1': [{
-          id: 'op-loyer', numero: 'OPE-2026-000001', date: new Date().toISOString(), type: 'depense',
+          id: 'op-loyer', numero: 'OPE-2026-000001', date: HORLOGE_ESSAI, type: 'depense',
           compteId: 'caisse', montant: 4000, libelle: 'Loyer', categorie: 'loyer', annulee: false,
         }],
       },
@@ -198,13 +200,14 @@ describe('finances du comptable', () => {
 
 describe('lignes écrites par les prêts, les impôts et la paie', () => {
   let k;
-  const jour = new Date().toISOString();
+  const jour = HORLOGE_ESSAI;
   const op = (n, type, montant, libelle, extra = {}) => ({
     id: `op-${n}`, numero: `OPE-2026-00000${n}`, date: jour, type, compteId: 'banque', montant, libelle, annulee: false,
     ...extra,
   });
   before(async () => {
     k = await demarrer({
+      horloge: HORLOGE_ESSAI,
       cles: {
         'kobel-durim-operations-v1': [
           op(6, 'ecart-caisse', 300, 'Excédent de caisse', { compteId: 'caisse' }),

@@ -4,7 +4,7 @@
 // counts without seeing costs and without the validation button.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { demarrer, ouvrirModule, connecter, AWA, MOUSSA } from './outils.js';
+import { demarrer, ouvrirModule, connecter, AWA, MOUSSA, HORLOGE_ESSAI } from './outils.js';
 
 const CAPTURES = process.env.KOBEL_CAPTURES;
 
@@ -46,7 +46,7 @@ async function attendreTexte(locator, attendu) {
 
 describe('inventaire du propriétaire', () => {
   let k;
-  before(async () => { k = await demarrer({ cles: cles() }); });
+  before(async () => { k = await demarrer({ cles: cles(), horloge: HORLOGE_ESSAI }); });
   after(async () => k?.fermer());
 
   test('compter à la douchette et à la main, voir les écarts, valider et retrouver les niveaux', async () => {

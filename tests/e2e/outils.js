@@ -13,6 +13,10 @@
 //   env      extra environment variables for the server
 //   hote     true: host commands write real files (under the temporary HOME)
 //   cles     same as a key map in `avant`
+//   horloge  an ISO instant (HORLOGE_ESSAI, say): the program's clock starts
+//            there and advances with real time, so that numbers such as
+//            REC-2026-000002 and "this month" do not depend on today's date;
+//            default: the machine's clock
 //   avant    store keys to write before the start: { key: value } (a value
 //            that is not a text is written as its JSON), or an async function
 //            ({ dossiers, ecrireCle }) => ... that may also prepare files
@@ -34,6 +38,10 @@ const racineProjet = path.resolve(path.dirname(fileURLToPath(import.meta.url)), 
 export const DOSSIER_BUILD = path.resolve(process.env.KOBEL_BUILD || path.join(racineProjet, 'build'));
 export const SERVEUR = path.join(DOSSIER_BUILD, 'kobel-durim-dev');
 export const CHROMIUM = process.env.KOBEL_CHROMIUM || '/usr/bin/chromium';
+
+// The instant browser tests give the program's clock: a Wednesday afternoon in
+// Niamey (15:00), far from a day's, a week's, a month's or a year's change.
+export const HORLOGE_ESSAI = '2026-06-17T14:00:00.000Z';
 
 // Makes the temporary folders of one test user.
 export async function creerDossiers({ donnees } = {}) {
@@ -186,7 +194,7 @@ export async function lancerNavigateur() {
   return chromium.launch({ executablePath: CHROMIUM, headless: true, args });
 }
 
-export async function demarrer({ donnees, env = {}, hote = false, avant, cles } = {}) {
+export async function demarrer({ donnees, env = {}, hote = false, avant, cles, horloge } = {}) {
   avant = avant ?? cles; // `cles`: the same as a key map in `avant`
   const dossiers = await creerDossiers({ donnees });
   const ecrire = (cle, valeur) => ecrireCle(dossiers, cle, valeur, env);
@@ -195,7 +203,7 @@ export async function demarrer({ donnees, env = {}, hote = false, avant, cles } 
   } else if (avant) {
     for (const [cle, valeur] of Object.entries(avant)) await ecrire(cle, valeur);
   }
-  const serveur = await lancerServeur(dossiers, { hote, env });
+  const serveur = await lancerServeur(dossiers, { hote, env, args: horloge ? ['--horloge', horloge] : [] });
   let navigateur;
   try {
     navigateur = await lancerNavigateur();

@@ -97,3 +97,32 @@ describe('profil de l’entreprise et paramètres', () => {
     await page.getByRole('dialog', { name: 'Votre entreprise' }).waitFor({ state: 'detached' });
   });
 });
+
+describe('saisie dès l’ouverture du dialogue de l’entreprise', () => {
+  let k;
+  before(async () => {
+    k = await demarrer();
+  });
+  after(async () => k?.fermer());
+
+  // The dialog takes the focus as it opens, and C++ asks for it again a moment
+  // later (its name selected, to be typed over). Keys typed before that moment
+  // must all stay: on a slow first run the moment fell in the middle of the
+  // typing. The page's clock is held so that it falls there every time.
+  test('les touches tapées avant le focus différé restent dans le champ', async () => {
+    const { page } = k;
+    await page.getByRole('heading', { name: 'Bienvenue dans ZAMBU KOLI' }).waitFor();
+    await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 100);
+    await page.getByRole('button', { name: 'Configurer mon entreprise' }).click();
+    const dialogue = page.getByRole('dialog', { name: 'Votre entreprise' });
+    await dialogue.waitFor();
+    const nom = dialogue.getByLabel("Nom de l'entreprise");
+    await page.waitForFunction(() => document.activeElement?.name === 'nom');
+    await page.keyboard.type('Bou');
+    await page.clock.runFor(1000);
+    await page.keyboard.type('tique Sal');
+    await page.getByTestId('nom-entreprise').filter({ hasText: 'Boutique Sal' }).waitFor({ timeout: 5000 });
+    assert.equal(await nom.inputValue(), 'Boutique Sal');
+  });
+});

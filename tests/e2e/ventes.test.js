@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, test } from 'node:test';
 
-import { demarrer, ouvrirModule, evenementForge, connecter, AWA, MOUSSA } from './outils.js';
+import { demarrer, ouvrirModule, evenementForge, connecter, AWA, MOUSSA, HORLOGE_ESSAI } from './outils.js';
 
 const HEURE = 3600000;
 const JOUR = 24 * HEURE;
@@ -82,10 +82,10 @@ async function choisirPeriode(page, libelle) {
 
 describe('registre des ventes (propriétaire)', () => {
   let k;
-  const maintenant = Date.now();
+  const maintenant = Date.parse(HORLOGE_ESSAI);
   const stockees = ventes(maintenant);
   before(async () => {
-    k = await demarrer({ env: { TZ: 'Africa/Niamey' }, cles: CLES(maintenant) });
+    k = await demarrer({ horloge: HORLOGE_ESSAI, cles: CLES(maintenant) });
     await ouvrirModule(k.page, 'ventes-achats');
   });
   after(async () => k?.fermer());
@@ -240,10 +240,10 @@ describe('registre des ventes (propriétaire)', () => {
 
 describe('registre des ventes (vendeur)', () => {
   let k;
-  const maintenant = Date.now();
+  const maintenant = Date.parse(HORLOGE_ESSAI);
   before(async () => {
     k = await demarrer({
-      env: { TZ: 'Africa/Niamey' },
+      horloge: HORLOGE_ESSAI,
       cles: {
         ...CLES(maintenant),
         'kobel-durim-utilisateurs-v1': [AWA, MOUSSA],

@@ -9,10 +9,13 @@ const jeton = document.querySelector('meta[name="kobel-jeton"]')?.content || '';
 let seqEnvoye = 0;
 let premierRendu = false;
 let derniereActivite = Date.now();
-// Counts the focus moves the user made (not those the runtime made).
+// Counts the focus moves the user made (not those the runtime made), and what
+// he typed into fields (not what the runtime put there).
 let focusUtilisateur = 0;
+let saisiesUtilisateur = 0;
 let focusParRuntime = false;
 document.addEventListener('focusin', () => { if (!focusParRuntime) focusUtilisateur++; });
+document.addEventListener('input', (ev) => { if (ev.isTrusted) saisiesUtilisateur++; }, true);
 
 // ---- transport: the window's script message handler, or the development server
 async function transporter(message) {
@@ -272,16 +275,21 @@ function executerEffet(e) {
       break;
     case 'focus': {
       // A field the user moved to meanwhile keeps the focus (and what he types
-      // goes where he meant it), unless the effect insists. While a message box
-      // is shown, the field gets the focus when the box closes.
+      // goes where he meant it), unless the effect insists; so does a field he
+      // already types in: selecting its text then would let the next key wipe
+      // what he typed (a dialog's field that the runtime focused as it opened,
+      // typed in before a delayed effect came due). While a message box is
+      // shown, the field gets the focus when the box closes.
       const avant = focusUtilisateur;
+      const saisiesAvant = saisiesUtilisateur;
       setTimeout(() => {
         if (boite) {
           boite.retourSelecteur = e.selecteur;
           return;
         }
         const el = document.querySelector(e.selecteur);
-        if (!el || (focusUtilisateur !== avant && !e.force)) return;
+        const devance = focusUtilisateur !== avant || saisiesUtilisateur !== saisiesAvant;
+        if (!el || (devance && !e.force)) return;
         focaliser(el, true);
       }, e.delai || 0);
       break;

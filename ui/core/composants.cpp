@@ -83,9 +83,7 @@ Noeud suiteDeLaListe(size_t affichees, size_t total, std::string_view action) {
 std::string formatJourHeure(const std::string& instant) {
   int64_t ms = 0;
   if (!lireInstant(instant, ms)) return instant;
-  std::time_t s = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  localtime_r(&s, &tm);
+  const std::tm tm = partiesLocales(ms);
   char b[32];
   std::snprintf(b, sizeof b, localeCourante() == "en-GB" ? "%02d/%02d, %02d:%02d" : "%02d/%02d %02d:%02d", tm.tm_mday,
                 tm.tm_mon + 1, tm.tm_hour, tm.tm_min);

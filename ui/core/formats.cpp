@@ -39,14 +39,6 @@ std::string grouperEntier(int64_t n) {
   return grouper(s);
 }
 
-// The local date-time parts of an instant.
-std::tm heureLocale(int64_t ms) {
-  std::time_t s = static_cast<std::time_t>(std::floor(static_cast<double>(ms) / 1000.0));
-  std::tm tm{};
-  localtime_r(&s, &tm);
-  return tm;
-}
-
 std::string dateCourte(const std::tm& tm) {
   char b[48];
   std::snprintf(b, sizeof b, "%02d/%02d/%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
@@ -110,13 +102,13 @@ std::string formatNombre(double v) {
 std::string formatDate(const std::string& v) {
   int64_t ms = 0;
   if (!(v.size() == 10 ? midiLocal(v, ms) : lireInstant(v, ms))) return v;
-  return dateCourte(heureLocale(ms));
+  return dateCourte(partiesLocales(ms));
 }
 
 std::string formatDateHeure(const std::string& v) {
   int64_t ms = 0;
   if (!lireInstant(v, ms)) return v;
-  std::tm tm = heureLocale(ms);
+  std::tm tm = partiesLocales(ms);
   char b[32];
   std::snprintf(b, sizeof b, "%s%02d:%02d", enAnglais() ? ", " : " ", tm.tm_hour, tm.tm_min);
   return dateCourte(tm) + b;

@@ -23,6 +23,7 @@
 #include "ui/core/crypto.hpp"
 #include "ui/core/pont.hpp"
 #include "ui/core/stockage.hpp"
+#include "ui/core/temps.hpp"
 
 namespace kobel {
 
@@ -980,16 +981,11 @@ int64_t enregistrementsActuels(Environnement& env) {
 }
 
 std::string horodatageSauvegarde(int64_t ms, std::string_view motif) {
-  std::time_t s = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  localtime_r(&s, &tm);
-  char b[40];
-  if (motif == "auto")
-    std::snprintf(b, sizeof b, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-  else
-    std::snprintf(b, sizeof b, "%04d-%02d-%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                  tm.tm_min, tm.tm_sec);
-  return b;
+  if (motif == "auto") return dateLocale(ms);
+  const std::tm tm = partiesLocales(ms);
+  char b[16];
+  std::snprintf(b, sizeof b, "-%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return dateLocale(ms) + b;
 }
 
 size_t longueurMotDePasse(std::string_view motDePasse) {

@@ -14,6 +14,7 @@
 #include "ui/core/pont.hpp"
 #include "ui/core/sauvegarde.hpp"
 #include "ui/core/session.hpp"
+#include "ui/core/temps.hpp"
 
 namespace kobel {
 
@@ -50,9 +51,7 @@ EtatSauvegarde& etat(Contexte& ctx) { return ctx.session.etat<EtatSauvegarde>("s
 std::string dateLongueHeure(const std::string& instant) {
   int64_t ms = 0;
   if (!lireInstant(instant, ms)) return instant;
-  std::time_t s = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  localtime_r(&s, &tm);
+  const std::tm tm = partiesLocales(ms);
   static const char* moisFr[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
                                  "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
   static const char* moisEn[] = {"January", "February", "March",     "April",   "May",      "June",

@@ -2,11 +2,14 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
+
+#include "ui/core/outils_texte.hpp"
 
 namespace kobel {
 
@@ -14,6 +17,17 @@ int64_t HorlogeSysteme::maintenantMs() const {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
+
+namespace {
+int64_t msRegulieres() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+HorlogeDecalee::HorlogeDecalee(int64_t depuisMs) : depuisMs_(depuisMs), origine_(msRegulieres()) {}
+
+int64_t HorlogeDecalee::maintenantMs() const { return depuisMs_ + (msRegulieres() - origine_); }
 
 std::vector<unsigned char> SourceCryptographique::octets(size_t n) {
   std::vector<unsigned char> r(n);
@@ -42,6 +56,19 @@ void dateDepuisJours(int64_t z, int64_t& a, unsigned& m, unsigned& j) {
   j = aj - (153 * mp + 2) / 5 + 1;
   m = mp < 10 ? mp + 3 : mp - 9;
   a = static_cast<int64_t>(ae) + ere * 400 + (m <= 2);
+}
+// The instant of a local date and time; mktime normalises a day 0, a day 32
+// or a month 13 into the neighbouring month or year.
+int64_t instantLocal(int annee, int mois, int jour, int heure = 0, int minute = 0, int seconde = 0) {
+  std::tm tm{};
+  tm.tm_year = annee - 1900;
+  tm.tm_mon = mois - 1;
+  tm.tm_mday = jour;
+  tm.tm_hour = heure;
+  tm.tm_min = minute;
+  tm.tm_sec = seconde;
+  tm.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&tm)) * 1000;
 }
 bool dateValide(int a, int m, int j) {
   if (m < 1 || m > 12 || j < 1) return false;
@@ -94,15 +121,7 @@ bool lireInstant(const std::string& t, int64_t& ms) {
       return false;
     } else if (i >= t.size()) {
       // No zone: local time, as a browser reads it.
-      std::tm tm{};
-      tm.tm_year = a - 1900;
-      tm.tm_mon = mo - 1;
-      tm.tm_mday = j;
-      tm.tm_hour = h;
-      tm.tm_min = mi;
-      tm.tm_sec = s;
-      tm.tm_isdst = -1;
-      ms = static_cast<int64_t>(std::mktime(&tm)) * 1000 + millis;
+      ms = instantLocal(a, mo, j, h, mi, s) + millis;
       return true;
     }
   } else if (i != t.size()) {
@@ -113,10 +132,22 @@ bool lireInstant(const std::string& t, int64_t& ms) {
   return true;
 }
 
-std::string dateLocale(int64_t ms) {
+std::tm partiesLocales(int64_t ms) {
   std::time_t s = static_cast<std::time_t>(std::floor(static_cast<double>(ms) / 1000.0));
   std::tm tm{};
   localtime_r(&s, &tm);
+  return tm;
+}
+
+bool estDateSeule(std::string_view t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (t[i] < '0' || t[i] > '9') return false;
+  return true;
+}
+
+std::string dateLocale(int64_t ms) {
+  const std::tm tm = partiesLocales(ms);
   char buf[48];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
   return buf;
@@ -127,13 +158,7 @@ bool midiLocal(const std::string& date, int64_t& ms) {
   if (date.size() != 10 || date[4] != '-' || date[7] != '-' || std::sscanf(date.c_str(), "%4d-%2d-%2d", &a, &m, &j) != 3 ||
       !dateValide(a, m, j))
     return false;
-  std::tm tm{};
-  tm.tm_year = a - 1900;
-  tm.tm_mon = m - 1;
-  tm.tm_mday = j;
-  tm.tm_hour = 12;
-  tm.tm_isdst = -1;
-  ms = static_cast<int64_t>(std::mktime(&tm)) * 1000;
+  ms = instantLocal(a, m, j, 12);
   return true;
 }
 
@@ -148,6 +173,57 @@ std::string jourLocal(std::string_view texte) {
   int64_t ms = 0;
   if (texte.size() > 10 && lireInstant(std::string(texte), ms)) return dateLocale(ms);
   return std::string(texte.substr(0, 10));
+}
+
+int64_t minuitLocal(int64_t ms, int jours) {
+  const std::tm t = partiesLocales(ms);
+  return instantLocal(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday + jours);
+}
+
+int64_t debutMoisLocal(int64_t ms, int mois) {
+  const std::tm t = partiesLocales(ms);
+  return instantLocal(t.tm_year + 1900, t.tm_mon + 1 + mois, 1);
+}
+
+int64_t debutAnneeLocale(int64_t ms, int annees) {
+  const std::tm t = partiesLocales(ms);
+  return instantLocal(t.tm_year + 1900 + annees, 1, 1);
+}
+
+std::string ajouterJours(std::string_view dateIso, int jours) {
+  int64_t ms = 0;
+  const std::string t(rognerVue(dateIso));
+  if (estDateSeule(t) ? !midiLocal(t, ms) : !lireInstant(t, ms)) return "";
+  const std::tm d = partiesLocales(ms);
+  // Noon of the target day: never on a summer-time change.
+  return dateLocale(instantLocal(d.tm_year + 1900, d.tm_mon + 1, d.tm_mday + jours, 12));
+}
+
+std::string ajouterMois(std::string_view date, int n) {
+  int a = 0, m = 0, j = 0;
+  if (!estDateSeule(date) || std::sscanf(std::string(date).c_str(), "%4d-%2d-%2d", &a, &m, &j) != 3 || m < 1 ||
+      m > 12 || j < 1 || j > 31)
+    return std::string(date);
+  const int64_t indice = static_cast<int64_t>(m) - 1 + n;
+  const int64_t an = a + (indice >= 0 ? indice / 12 : -((-indice + 11) / 12));
+  const int mo = static_cast<int>(((indice % 12) + 12) % 12) + 1;
+  static const int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool bissextile = (an % 4 == 0 && an % 100 != 0) || an % 400 == 0;
+  const int dernier = mo == 2 && bissextile ? 29 : jours[mo - 1];
+  char b[32];
+  std::snprintf(b, sizeof b, "%04lld-%02d-%02d", static_cast<long long>(an), mo, std::min(j, dernier));
+  return b;
+}
+
+Periode periodeCourante(std::string_view periode, int64_t maintenantMs) {
+  if (periode != "jour" && periode != "semaine" && periode != "mois") return {"0000", "9999"};
+  const std::string fin = instantIso(minuitLocal(maintenantMs, 1));
+  if (periode == "jour") return {instantIso(minuitLocal(maintenantMs)), fin};
+  if (periode == "semaine") {
+    const int depuisLundi = (partiesLocales(maintenantMs).tm_wday + 6) % 7;
+    return {instantIso(minuitLocal(maintenantMs, -depuisLundi)), fin};
+  }
+  return {instantIso(debutMoisLocal(maintenantMs)), fin};
 }
 
 std::string hexadecimal(const std::vector<unsigned char>& o) {

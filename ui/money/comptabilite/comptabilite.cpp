@@ -243,12 +243,11 @@ std::set<std::string> articlesServices(Environnement& env) {
 
 namespace {
 
-// Local midnight of a YYYY-MM-DD date (noon less twelve hours: the zones
-// this program serves keep no summer time at midnight).
+// The first local instant of a YYYY-MM-DD day (far bounds for a text that is no day).
 int64_t minuitDe(const std::string& jour) {
   int64_t ms = 0;
   if (!midiLocal(jour, ms)) return jour < "1970" ? INT64_MIN / 2 : INT64_MAX / 2;
-  return ms - 12 * 3600 * 1000LL;
+  return minuitLocal(ms);
 }
 
 template <class T>

@@ -7,7 +7,6 @@
 #include "ui/core/codes.hpp"
 #include "ui/core/temps.hpp"
 #include "ui/sales/stock/stock.hpp"
-#include "ui/sales/ventes/ventes.hpp"
 
 namespace kobel {
 
@@ -230,20 +229,14 @@ std::string jourPrecedent(const std::string& jour) {
 }
 
 PeriodeEtats bornesPeriodeEtats(std::string_view cle, int64_t maintenantMs) {
-  const std::string aujourdhui = dateLocale(maintenantMs);
-  const int annee = std::stoi(aujourdhui.substr(0, 4)), mois = std::stoi(aujourdhui.substr(5, 2));
-  auto jour = [](int a, int m) {
-    std::string r = std::to_string(a) + "-";
-    if (m < 10) r += "0";
-    return r + std::to_string(m) + "-01";
-  };
-  if (cle == "mois") return {jour(annee, mois), ajouterMois(jour(annee, mois), 1)};
+  auto jour = [](int64_t ms) { return dateLocale(ms); };
+  if (cle == "mois") return {jour(debutMoisLocal(maintenantMs)), jour(debutMoisLocal(maintenantMs, 1))};
   if (cle == "trimestre") {
-    const std::string d = jour(annee, (mois - 1) / 3 * 3 + 1);
-    return {d, ajouterMois(d, 3)};
+    const int dansTrimestre = partiesLocales(maintenantMs).tm_mon % 3;
+    return {jour(debutMoisLocal(maintenantMs, -dansTrimestre)), jour(debutMoisLocal(maintenantMs, 3 - dansTrimestre))};
   }
-  if (cle == "annee-prec") return {jour(annee - 1, 1), jour(annee, 1)};
-  return {jour(annee, 1), jour(annee + 1, 1)};
+  if (cle == "annee-prec") return {jour(debutAnneeLocale(maintenantMs, -1)), jour(debutAnneeLocale(maintenantMs))};
+  return {jour(debutAnneeLocale(maintenantMs)), jour(debutAnneeLocale(maintenantMs, 1))};
 }
 
 EtatsFinanciers etatsFinanciers(const DonneesArgent& donnees, const std::set<std::string>& services,

@@ -170,59 +170,6 @@ BeneficePeriode beneficePeriode(const DonneesArgent& d, std::string_view debut, 
   return s.finir();
 }
 
-// ---- periods -----------------------------------------------------------------------------
-
-namespace {
-
-int64_t minuitLocal(int annee, int mois, int jour) {
-  std::tm t{};
-  t.tm_year = annee - 1900;
-  t.tm_mon = mois - 1;
-  t.tm_mday = jour;
-  t.tm_isdst = -1;
-  return static_cast<int64_t>(std::mktime(&t)) * 1000;
-}
-
-}  // namespace
-
-BornesPeriode bornesPeriode(std::string_view cle, int64_t maintenantMs) {
-  if (cle != "jour" && cle != "semaine" && cle != "mois") return {"0000", "9999"};
-  std::time_t s = static_cast<std::time_t>(maintenantMs >= 0 ? maintenantMs / 1000 : (maintenantMs - 999) / 1000);
-  std::tm t{};
-  localtime_r(&s, &t);
-  const int annee = t.tm_year + 1900, mois = t.tm_mon + 1, jour = t.tm_mday;
-  // mktime normalises day 0 or day 32 into the neighbouring month.
-  const std::string fin = instantIso(minuitLocal(annee, mois, jour + 1));
-  if (cle == "jour") return {instantIso(minuitLocal(annee, mois, jour)), fin};
-  if (cle == "semaine") return {instantIso(minuitLocal(annee, mois, jour - (t.tm_wday + 6) % 7)), fin};
-  return {instantIso(minuitLocal(annee, mois, 1)), fin};
-}
-
-std::string ajouterMois(std::string_view date, int n) {
-  auto chiffres = [&](size_t debut, size_t longueur, int& v) {
-    if (debut + longueur > date.size()) return false;
-    v = 0;
-    for (size_t i = debut; i < debut + longueur; ++i) {
-      if (date[i] < '0' || date[i] > '9') return false;
-      v = v * 10 + (date[i] - '0');
-    }
-    return true;
-  };
-  int a = 0, m = 0, j = 0;
-  if (date.size() != 10 || date[4] != '-' || date[7] != '-' || !chiffres(0, 4, a) || !chiffres(5, 2, m) ||
-      !chiffres(8, 2, j) || m < 1 || m > 12 || j < 1 || j > 31)
-    return std::string(date);
-  const int64_t indice = static_cast<int64_t>(m) - 1 + n;
-  int64_t an = a + (indice >= 0 ? indice / 12 : -((-indice + 11) / 12));
-  int mo = static_cast<int>(((indice % 12) + 12) % 12) + 1;
-  static const int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool bissextile = (an % 4 == 0 && an % 100 != 0) || an % 400 == 0;
-  const int dernier = mo == 2 && bissextile ? 29 : jours[mo - 1];
-  char b[32];
-  std::snprintf(b, sizeof b, "%04lld-%02d-%02d", static_cast<long long>(an), mo, std::min(j, dernier));
-  return b;
-}
-
 // ---- expense categories ----------------------------------------------------------------------
 
 const std::vector<CategorieDepense> CATEGORIES_DEPENSE = {

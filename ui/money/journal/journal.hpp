@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/core/environnement.hpp"
+#include "ui/core/temps.hpp"
 #include "ui/core/texte.hpp"
 #include "ui/money/comptes/comptes.hpp"
 #include "ui/sales/clients/pertes.hpp"
@@ -87,17 +88,8 @@ int categorieMouvement(std::string_view type);
 
 // ---- periods ----------------------------------------------------------------------
 
-// "jour", "semaine" (from this week's Monday), "mois" and "tout", as ISO
-// instants of local midnights: [today's or the first day's midnight,
-// tomorrow's midnight); "tout" is ["0000", "9999").
-struct BornesPeriode {
-  std::string debut, fin;
-};
-BornesPeriode bornesPeriode(std::string_view cle, int64_t maintenantMs);
-
-// YYYY-MM-DD plus n months (n may be negative), the day kept within the
-// target month. A text that is no such date is given back unchanged.
-std::string ajouterMois(std::string_view date, int mois);
+// The periods ("jour", "semaine", "mois", "tout"): bornesPeriode, and
+// ajouterMois for monthly dates, in ui/core/temps.hpp.
 
 // ---- expense categories -------------------------------------------------------------
 

@@ -272,53 +272,6 @@ TEST(Benefice, ChaquePartie) {
   EXPECT_EQ(sans.benefice, b.benefice);
 }
 
-TEST(Periodes, MinuitsLocaux) {
-  // TZ=Africa/Niamey (UTC+1, no summer time). 2026-03-31 is a Tuesday.
-  struct Cas {
-    int64_t maintenant;
-    std::string cle, debut, fin;
-  };
-  const int64_t mardi = 1774944900000;         // 2026-03-31T08:15Z
-  const int64_t mercrediLocal = 1774999800000;  // 2026-03-31T23:30Z: already 1 April locally
-  for (const auto& [m, cle, debut, fin] : std::vector<Cas>{
-           {mardi, "jour", "2026-03-30T23:00:00.000Z", "2026-03-31T23:00:00.000Z"},
-           {mardi, "semaine", "2026-03-29T23:00:00.000Z", "2026-03-31T23:00:00.000Z"},
-           {mardi, "mois", "2026-02-28T23:00:00.000Z", "2026-03-31T23:00:00.000Z"},
-           {mardi, "tout", "0000", "9999"},
-           {mardi, "n'importe", "0000", "9999"},
-           {mercrediLocal, "jour", "2026-03-31T23:00:00.000Z", "2026-04-01T23:00:00.000Z"},
-           {mercrediLocal, "mois", "2026-03-31T23:00:00.000Z", "2026-04-01T23:00:00.000Z"},
-           {1774742400000, "semaine", "2026-03-22T23:00:00.000Z", "2026-03-29T23:00:00.000Z"},  // Sunday 29 March 00:00Z
-       }) {
-    BornesPeriode p = bornesPeriode(cle, m);
-    EXPECT_EQ(p.debut, debut) << cle << " " << m;
-    EXPECT_EQ(p.fin, fin) << cle << " " << m;
-  }
-}
-
-TEST(Periodes, AjouterMois) {
-  struct Cas {
-    std::string date;
-    int n;
-    std::string attendu;
-  };
-  for (const auto& [date, n, attendu] : std::vector<Cas>{
-           {"2024-01-31", 1, "2024-02-29"},
-           {"2025-01-15", -1, "2024-12-15"},
-           {"2025-11-30", 3, "2026-02-28"},
-           {"2025-03-31", -1, "2025-02-28"},
-           {"2025-01-31", -13, "2023-12-31"},
-           {"2025-01-01", -12, "2024-01-01"},
-           {"2025-06-15", 0, "2025-06-15"},
-           {"2025-06-15", 120, "2035-06-15"},
-           {"", 1, ""},
-           {"pas une date", 2, "pas une date"},
-           {"2025-13-01", 1, "2025-13-01"},
-           {"2025-1-01", 1, "2025-1-01"},
-       })
-    EXPECT_EQ(ajouterMois(date, n), attendu) << date << " " << n;
-}
-
 TEST(Categories, TableEtCompteParDefaut) {
   ASSERT_EQ(CATEGORIES_DEPENSE.size(), 15u);
   EXPECT_EQ(CATEGORIES_DEPENSE.front().id, "transport");

@@ -13,6 +13,7 @@
 #include "ui/core/nombres.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/stockage.hpp"
+#include "ui/core/temps.hpp"
 #include "ui/core/vues.hpp"
 #include "ui/sales/catalogue/catalogue.hpp"
 #include "ui/sales/stock/stock.hpp"
@@ -369,19 +370,7 @@ std::string numeroSuivant(Environnement& env, std::string_view cle, const char* 
 int anneeLocale(int64_t ms) { return std::stoi(dateLocale(ms).substr(0, 4)); }
 
 // [start, end) of the local month of an instant, in milliseconds.
-std::pair<int64_t, int64_t> moisLocal(int64_t ms) {
-  std::time_t t = static_cast<std::time_t>(ms / 1000);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  std::tm debut{};
-  debut.tm_year = tm.tm_year;
-  debut.tm_mon = tm.tm_mon;
-  debut.tm_mday = 1;
-  debut.tm_isdst = -1;
-  std::tm fin = debut;
-  fin.tm_mon += 1;
-  return {static_cast<int64_t>(std::mktime(&debut)) * 1000, static_cast<int64_t>(std::mktime(&fin)) * 1000};
-}
+std::pair<int64_t, int64_t> moisLocal(int64_t ms) { return {debutMoisLocal(ms), debutMoisLocal(ms, 1)}; }
 }  // namespace
 
 std::shared_ptr<const std::unordered_map<std::string, PositionFournisseur>> dettesParFournisseur(Environnement& env) {

@@ -13,6 +13,7 @@
 
 #include "ui/core/environnement.hpp"
 #include "ui/core/json.hpp"
+#include "ui/core/temps.hpp"
 #include "ui/core/texte.hpp"
 
 namespace kobel {
@@ -106,8 +107,6 @@ struct Reglement {
 // With h = max(0, R(donne)).
 Reglement reglement(int64_t du, double donne);
 
-// The local calendar date n days after an instant or date, YYYY-MM-DD.
-std::string ajouterJours(std::string_view dateIso, int jours);
 
 // ---- operations -------------------------------------------------------------
 
@@ -149,12 +148,7 @@ struct MeilleurArticle {
 };
 std::vector<MeilleurArticle> meilleursArticles(const std::vector<Vente>& ventes, size_t n = 5);
 
-// "jour", "semaine" (from Monday), "mois", anything else "tout": [debut, fin]
-// as ISO instants of local midnights ("0000" and "9999" for "tout").
-struct Periode {
-  std::string debut, fin;
-};
-Periode periodeCourante(std::string_view periode, int64_t maintenantMs);
+// The register's periods: periodeCourante (ui/core/temps.hpp).
 
 // ---- the register -------------------------------------------------------------
 // Sales of a period are read through these (a covering index on the instant,

@@ -90,28 +90,6 @@ TEST(Ventes, Reglement) {
   }
 }
 
-// The tests run in Niamey time (UTC+1).
-TEST(Ventes, DatesLocales) {
-  EXPECT_EQ(ajouterJours("2026-03-30T00:10:00.000Z", 7), "2026-04-06");
-  EXPECT_EQ(ajouterJours("2026-03-30T22:59:00.000Z", 7), "2026-04-06");
-  EXPECT_EQ(ajouterJours("2026-03-30T23:30:00.000Z", 7), "2026-04-07");  // already 31 March in Niamey
-  EXPECT_EQ(ajouterJours("2026-03-30", 7), "2026-04-06");
-  EXPECT_EQ(ajouterJours("2026-12-28T10:00:00.000Z", 7), "2027-01-04");
-  EXPECT_EQ(ajouterJours("pas une date", 7), "");
-
-  int64_t mardi = 1774944900000;  // 2026-03-31T08:15Z, a Tuesday
-  auto jour = periodeCourante("jour", mardi);
-  EXPECT_EQ(jour.debut, "2026-03-30T23:00:00.000Z");
-  EXPECT_EQ(jour.fin, "2026-03-31T23:00:00.000Z");
-  EXPECT_EQ(periodeCourante("semaine", mardi).debut, "2026-03-29T23:00:00.000Z");
-  EXPECT_EQ(periodeCourante("semaine", mardi).fin, jour.fin);
-  EXPECT_EQ(periodeCourante("mois", mardi).debut, "2026-02-28T23:00:00.000Z");
-  // Sunday evening: the week started six days before.
-  EXPECT_EQ(periodeCourante("semaine", 1775340000000).debut, "2026-03-29T23:00:00.000Z");  // 2026-04-04T22:00Z
-  EXPECT_EQ(periodeCourante("tout", mardi).debut, "0000");
-  EXPECT_EQ(periodeCourante("autre", mardi).fin, "9999");
-}
-
 TEST(Ventes, NumerotationParPrefixeEtAnneeLocale) {
   essai::Banc b;
   preparer(b);
