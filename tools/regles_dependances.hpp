@@ -13,6 +13,21 @@
 //      they need to run independent tools and make temporary folders, and only
 //      those: unistd.h, fcntl.h, spawn.h, sys/types.h, sys/stat.h, sys/wait.h,
 //      sys/time.h, sys/resource.h.
+//   5. Dependencies between domain folders point one way:
+//        ui/creation, ui/steering -> ui/money -> ui/sales -> ui/core.
+//      ui/sales includes nothing of ui/money, ui/steering or ui/creation;
+//      ui/money nothing of ui/steering or ui/creation; ui/steering and
+//      ui/creation may read ui/sales and ui/money, and no two domain folders
+//      include each other (no cycle between domain folders).
+//   6. No include cycle between module folders (ui/<domain>/<module>/): the
+//      records and operations of a module (every file but its screens,
+//      *_ecran.* and *_onglet.*, and its tests) never include a module that
+//      includes them back, directly or through others. A screen draws what
+//      several modules hold (the sales screen hosts the quotes tab and prints
+//      documents): it stands above every module's records and is not part of
+//      the module graph. Two mutual dependencies older than this rule are
+//      listed in kCyclesConnus, include by include, until they are undone; any
+//      other include that closes a cycle is refused.
 //
 // The standard C and C++ libraries, SQLite, nlohmann-json, OpenSSL, utf8proc,
 // libqrencode and libsodium are allowed everywhere.
@@ -21,6 +36,8 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +88,27 @@ inline std::string domaineUi(std::string_view chemin) {
   std::string_view reste = chemin.substr(3);
   size_t i = reste.find('/');
   return i == std::string_view::npos ? std::string() : std::string(reste.substr(0, i));
+}
+
+// Place of a domain folder in the one-way order of rule 5; -1 for a folder
+// the rule does not know (assets, dictionaries).
+inline int rangDomaine(std::string_view domaine) {
+  if (domaine == "core") return 0;
+  if (domaine == "sales") return 1;
+  if (domaine == "money") return 2;
+  if (domaine == "steering" || domaine == "creation") return 3;
+  return -1;
+}
+
+// The module folder of a source path ("ui/sales/caisse/caisse.cpp" ->
+// "ui/sales/caisse"), or "" for a file that is in none (ui/core, a file
+// directly in a domain folder).
+inline std::string dossierModule(std::string_view chemin) {
+  const std::string domaine = domaineUi(chemin);
+  if (domaine.empty() || domaine == "core") return {};
+  std::string_view reste = chemin.substr(4 + domaine.size());
+  size_t i = reste.find('/');
+  return i == std::string_view::npos ? std::string() : "ui/" + domaine + "/" + std::string(reste.substr(0, i));
 }
 
 // A header name ("glib.h"), a folder ("gtk/") or a prefix ("cairo*").
@@ -124,12 +162,20 @@ inline bool correspond(std::string_view entete, std::string_view motif) {
   return entete == motif;
 }
 
-inline bool estTest(std::string_view fichier) {
+// The file name without folder nor extension ("ui/sales/x/x_test.cpp" -> "x_test").
+inline std::string_view baseDe(std::string_view fichier) {
   size_t i = fichier.rfind('/');
   std::string_view nom = i == std::string_view::npos ? fichier : fichier.substr(i + 1);
   size_t point = nom.rfind('.');
-  std::string_view base = point == std::string_view::npos ? nom : nom.substr(0, point);
-  return base.size() > 5 && base.substr(base.size() - 5) == "_test";
+  return point == std::string_view::npos ? nom : nom.substr(0, point);
+}
+inline bool finitPar(std::string_view s, std::string_view f) {
+  return s.size() > f.size() && s.substr(s.size() - f.size()) == f;
+}
+inline bool estTest(std::string_view fichier) { return finitPar(baseDe(fichier), "_test"); }
+// A screen, or a part of one (a tab): above the module graph of rule 6.
+inline bool estEcran(std::string_view fichier) {
+  return finitPar(baseDe(fichier), "_ecran") || finitPar(baseDe(fichier), "_onglet");
 }
 
 // The include directives of a source text (line, delimiter, name), comments
@@ -191,7 +237,38 @@ inline std::vector<Directive> directives(std::string_view src) {
   return r;
 }
 
+// Where a project include points, relative to the source folder (a quoted
+// include is looked up beside the including file first, as the compiler does).
+inline std::string cibleDe(std::string_view fichier, const Directive& d,
+                           const std::function<bool(const std::string&)>& existe) {
+  const std::string nom = normaliser(d.nom);
+  if (d.delimiteur != '"') return nom;
+  std::string voisin = normaliser(dossierDe(fichier) + "/" + d.nom);
+  const bool relatif = commencePar(d.nom, "./") || commencePar(d.nom, "../");
+  return relatif || existe(voisin) ? voisin : nom;
+}
+
+inline std::string ecritDe(const Directive& d) {
+  return d.delimiteur == '<' ? "<" + d.nom + ">" : "\"" + d.nom + "\"";
+}
+
 }  // namespace detail
+
+// The includes older than rule 6 that close a cycle between two module
+// folders, tolerated one by one until the code they join is split:
+//   - the accounts' operations keep the money journal's figures current
+//     (tresorerieApresOperation) and the cash count reads its balances, while
+//     the journal reads the accounts and their operations;
+//   - creating an article writes its opening stock, while the stock reads
+//     the articles.
+struct InclusionConnue {
+  std::string_view fichier;
+  std::string_view cible;
+};
+inline constexpr std::array<InclusionConnue, 2> kCyclesConnus = {{
+    {"ui/money/comptes/comptes.cpp", "ui/money/journal/tresorerie.hpp"},
+    {"ui/sales/catalogue/catalogue.cpp", "ui/sales/stock/stock.hpp"},
+}};
 
 // Checks one source file. `fichier` is relative to the source folder; `existe`
 // says whether a path relative to the source folder is a file (a quoted include
@@ -204,31 +281,29 @@ inline std::vector<Infraction> verifierInclusions(std::string_view fichier, std:
   if (!commencePar(fichier, "ui/")) return r;
   const bool test = estTest(fichier);
   for (const auto& d : directives(contenu)) {
-    const std::string ecrit = d.delimiteur == '<' ? "<" + d.nom + ">" : "\"" + d.nom + "\"";
+    const std::string ecrit = ecritDe(d);
     auto refuser = [&](std::string regle) { r.push_back({std::string(fichier), d.ligne, ecrit, std::move(regle)}); };
     const std::string nom = normaliser(d.nom);
 
-    // Where a project include points, relative to the source folder.
-    std::string cible;
-    if (d.delimiteur == '"') {
-      std::string voisin = normaliser(dossierDe(fichier) + "/" + d.nom);
-      const bool relatif = commencePar(d.nom, "./") || commencePar(d.nom, "../");
-      cible = relatif || existe(voisin) ? voisin : nom;
-    } else {
-      cible = nom;
-    }
+    const std::string cible = cibleDe(fichier, d, existe);
     if (commencePar(cible, "host/") || cible == "host" || commencePar(cible, "../")) {
       refuser(commencePar(cible, "../") ? "inclusion hors du dossier des sources"
                                         : "ui/ ne dépend jamais de host/ (l'hôte dépend de l'interface, pas l'inverse)");
       continue;
     }
+    const std::string autre = domaineUi(cible);
     if (domaine == "core") {
-      const std::string autre = domaineUi(cible);
       if (!autre.empty() && autre != "core") {
         refuser("ui/core ne dépend d'aucun dossier métier (ui/" + autre +
                 ") : ce dont deux dossiers ont besoin vit dans ui/core");
         continue;
       }
+    }
+    if (autre != domaine && rangDomaine(domaine) > 0 && rangDomaine(autre) > rangDomaine(domaine)) {
+      refuser("ui/" + domaine + " n'inclut rien de ui/" + autre +
+              " : les dépendances entre dossiers métier vont dans un seul sens "
+              "(ui/creation, ui/steering -> ui/money -> ui/sales -> ui/core)");
+      continue;
     }
     // Library and platform headers: only what is not a file of the project.
     if (d.delimiteur == '"' && existe(cible)) continue;
@@ -252,6 +327,120 @@ inline std::vector<Infraction> verifierInclusions(std::string_view fichier, std:
       break;
     }
   }
+  return r;
+}
+
+namespace detail {
+
+// One include from a folder to another, the first one met (the witness).
+struct Arete {
+  std::string de, vers;
+  Infraction temoin;
+};
+
+// The cycles of the graph, one per strongly connected part: the shortest
+// cycle through its first folder (in name order), each include of it reported
+// with the whole cycle as its reason.
+inline std::vector<Infraction> cycles(const std::vector<Arete>& aretes, const std::string& quoi) {
+  std::map<std::string, std::vector<const Arete*>> sortantes;
+  std::set<std::string> noeuds;
+  for (const auto& a : aretes) {
+    sortantes[a.de].push_back(&a);
+    noeuds.insert(a.de);
+    noeuds.insert(a.vers);
+  }
+  // Which folders reach which (the graphs are a few dozen folders).
+  auto atteints = [&](const std::string& depart) {
+    std::set<std::string> vus;
+    std::vector<std::string> pile{depart};
+    while (!pile.empty()) {
+      std::string n = pile.back();
+      pile.pop_back();
+      for (const Arete* a : sortantes[n])
+        if (vus.insert(a->vers).second) pile.push_back(a->vers);
+    }
+    return vus;
+  };
+  std::map<std::string, std::set<std::string>> portee;
+  for (const auto& n : noeuds) portee[n] = atteints(n);
+  std::vector<Infraction> r;
+  std::set<std::string> traites;
+  for (const auto& n : noeuds) {
+    if (traites.count(n) || !portee[n].count(n)) continue;
+    // Its part: the folders it reaches that reach it back.
+    for (const auto& m : portee[n])
+      if (portee[m].count(n)) traites.insert(m);
+    // Shortest way back to n (breadth first, in name order).
+    std::map<std::string, const Arete*> par;
+    std::vector<std::string> file{n};
+    const Arete* fin = nullptr;
+    for (size_t i = 0; i < file.size() && !fin; ++i) {
+      auto suivantes = sortantes[file[i]];
+      std::sort(suivantes.begin(), suivantes.end(), [](const Arete* a, const Arete* b) { return a->vers < b->vers; });
+      for (const Arete* a : suivantes) {
+        if (a->vers == n) {
+          fin = a;
+          break;
+        }
+        if (!par.count(a->vers) && a->vers != n) {
+          par[a->vers] = a;
+          file.push_back(a->vers);
+        }
+      }
+    }
+    if (!fin) continue;
+    std::vector<const Arete*> chemin{fin};
+    while (chemin.back()->de != n) chemin.push_back(par[chemin.back()->de]);
+    std::reverse(chemin.begin(), chemin.end());
+    std::string texte = n;
+    for (const Arete* a : chemin) texte += " -> " + a->vers;
+    for (const Arete* a : chemin) {
+      Infraction i = a->temoin;
+      i.regle = "cycle d'inclusions entre " + quoi + " (" + texte + ")";
+      r.push_back(std::move(i));
+    }
+  }
+  return r;
+}
+
+}  // namespace detail
+
+// Checks the whole tree for cycles (rules 5 and 6): between domain folders
+// over every file, between module folders over the records and operations.
+// `sources` holds (path relative to the source folder, content), in any order.
+inline std::vector<Infraction> verifierCycles(const std::vector<std::pair<std::string, std::string>>& sources,
+                                              const std::function<bool(const std::string&)>& existe) {
+  using namespace detail;
+  std::map<std::pair<std::string, std::string>, Arete> domaines, modules;
+  auto ajouter = [](auto& graphe, std::string de, std::string vers, Infraction temoin) {
+    if (de.empty() || vers.empty() || de == vers) return;
+    auto cle = std::make_pair(de, vers);
+    if (!graphe.count(cle)) graphe.emplace(cle, Arete{std::move(de), std::move(vers), std::move(temoin)});
+  };
+  auto triees = sources;
+  std::sort(triees.begin(), triees.end());
+  for (const auto& [fichier, contenu] : triees) {
+    if (!commencePar(fichier, "ui/")) continue;
+    const bool dansLeGraphe = !estTest(fichier) && !estEcran(fichier);
+    for (const auto& d : directives(contenu)) {
+      const std::string cible = cibleDe(fichier, d, existe);
+      Infraction temoin{fichier, d.ligne, ecritDe(d), ""};
+      const std::string dd = domaineUi(fichier), dc = domaineUi(cible);
+      ajouter(domaines, dd.empty() ? "" : "ui/" + dd, dc.empty() ? "" : "ui/" + dc, temoin);
+      if (!dansLeGraphe) continue;
+      const bool connue = std::any_of(kCyclesConnus.begin(), kCyclesConnus.end(), [&](const InclusionConnue& c) {
+        return c.fichier == fichier && c.cible == cible;
+      });
+      if (!connue) ajouter(modules, dossierModule(fichier), dossierModule(cible), temoin);
+    }
+  }
+  auto liste = [](const auto& graphe) {
+    std::vector<Arete> r;
+    for (const auto& [cle, a] : graphe) r.push_back(a);
+    return r;
+  };
+  std::vector<Infraction> r = cycles(liste(domaines), "dossiers métier");
+  for (auto& i : cycles(liste(modules), "dossiers de modules")) r.push_back(std::move(i));
   return r;
 }
 

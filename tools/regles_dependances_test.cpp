@@ -37,6 +37,16 @@ TEST(ReglesDependances, InclusionsRefuseesEtPermises) {
            {"ui/core/session.cpp", "#include \"stockage.hpp\"", false},
            {"ui/sales/caisse.cpp", "#include \"ui/core/texte.hpp\"", false},
            {"ui/money/comptes.cpp", "#include \"ui/sales/stock.hpp\"", false},
+           // domain folders, one way
+           {"ui/sales/caisse/caisse.cpp", "#include \"ui/money/comptes/comptes.hpp\"", true},
+           {"ui/sales/caisse/caisse_test.cpp", "#include \"ui/money/comptes/comptes.hpp\"", true},
+           {"ui/sales/caisse/caisse_ecran.cpp", "#include \"ui/steering/tableau/tableau.hpp\"", true},
+           {"ui/sales/caisse/caisse.cpp", "#include \"../../creation/projet/projet.hpp\"", true},
+           {"ui/money/paie/paie.cpp", "#include \"ui/steering/alertes/alertes.hpp\"", true},
+           {"ui/money/paie/paie.cpp", "#include \"ui/creation/projet/projet.hpp\"", true},
+           {"ui/money/paie/paie.cpp", "#include \"ui/sales/ventes/ventes.hpp\"", false},
+           {"ui/steering/tableau/tableau.cpp", "#include \"ui/money/journal/journal.hpp\"", false},
+           {"ui/creation/projet/projet.cpp", "#include \"ui/sales/ventes/ventes.hpp\"", false},
            {"ui/sales/caisse.cpp", "#include \"voisin.hpp\"", false},
            // host/
            {"ui/sales/caisse.cpp", "#include \"host/commandes.hpp\"", true},
@@ -108,6 +118,87 @@ TEST(ReglesDependances, LignesExactesEtCommentairesSurPlusieursLignes) {
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[0].inclusion, "\"host/commandes.hpp\"");
   EXPECT_EQ(r[2].inclusion, "<webkit2/webkit2.h>");
+}
+
+namespace {
+// The cycles found in a small tree given as (path, includes): each include
+// reported as "file:line <- cycle".
+std::vector<std::string> cyclesDe(const std::vector<std::pair<std::string, std::vector<std::string>>>& arbre) {
+  std::vector<std::pair<std::string, std::string>> sources;
+  std::set<std::string> chemins;
+  for (const auto& [f, inclus] : arbre) {
+    std::string src;
+    for (const auto& i : inclus) src += "#include \"" + i + "\"\n";
+    sources.emplace_back(f, src);
+    chemins.insert(f);
+  }
+  std::vector<std::string> r;
+  for (const auto& i : verifierCycles(sources, [&](const std::string& c) { return chemins.count(c) > 0; })) {
+    const size_t p = i.regle.find('(');
+    r.push_back(i.fichier + ":" + std::to_string(i.ligne) + " " + i.regle.substr(p));
+  }
+  return r;
+}
+}  // namespace
+
+TEST(ReglesDependances, CyclesEntreDossiersDeModules) {
+  using V = std::vector<std::string>;
+  // Two folders that include each other, the second through its .cpp.
+  EXPECT_EQ(cyclesDe({{"ui/sales/a/a.hpp", {"ui/sales/b/b.hpp"}},
+                      {"ui/sales/b/b.hpp", {}},
+                      {"ui/sales/b/b.cpp", {"ui/sales/b/b.hpp", "ui/sales/a/a.hpp"}}}),
+            (V{"ui/sales/a/a.hpp:1 (ui/sales/a -> ui/sales/b -> ui/sales/a)",
+               "ui/sales/b/b.cpp:2 (ui/sales/a -> ui/sales/b -> ui/sales/a)"}));
+  // A folder that only reads a cycle is not part of it; a ring of three is
+  // reported include by include.
+  EXPECT_EQ(cyclesDe({{"ui/money/m/m.hpp", {"ui/sales/s/s.hpp"}},
+                      {"ui/sales/s/s.hpp", {"ui/sales/t/t.hpp"}},
+                      {"ui/sales/t/t.cpp", {"ui/sales/s/s.hpp"}},
+                      {"ui/sales/t/t.hpp", {}}}),
+            (V{"ui/sales/s/s.hpp:1 (ui/sales/s -> ui/sales/t -> ui/sales/s)",
+               "ui/sales/t/t.cpp:1 (ui/sales/s -> ui/sales/t -> ui/sales/s)"}));
+  EXPECT_EQ(cyclesDe({{"ui/sales/a/a.hpp", {"ui/sales/b/b.hpp"}},
+                      {"ui/sales/b/b.hpp", {"ui/sales/c/c.hpp"}},
+                      {"ui/sales/c/c.hpp", {"ui/sales/a/a.hpp"}}}),
+            (V{"ui/sales/a/a.hpp:1 (ui/sales/a -> ui/sales/b -> ui/sales/c -> ui/sales/a)",
+               "ui/sales/b/b.hpp:1 (ui/sales/a -> ui/sales/b -> ui/sales/c -> ui/sales/a)",
+               "ui/sales/c/c.hpp:1 (ui/sales/a -> ui/sales/b -> ui/sales/c -> ui/sales/a)"}));
+  // Screens, tabs and tests stand above the module graph; a file beside its
+  // own folder's files and ui/core make no edge.
+  EXPECT_EQ(cyclesDe({{"ui/sales/a/a.hpp", {"ui/sales/b/b.hpp", "ui/core/texte.hpp", "ui/sales/a/a_detail.hpp"}},
+                      {"ui/sales/a/a_detail.hpp", {}},
+                      {"ui/sales/b/b.hpp", {}},
+                      {"ui/sales/b/b_ecran.cpp", {"ui/sales/a/a.hpp"}},
+                      {"ui/sales/b/b_onglet.hpp", {"ui/sales/a/a.hpp"}},
+                      {"ui/sales/b/b_test.cpp", {"ui/sales/a/a.hpp"}},
+                      {"ui/core/texte.hpp", {}}}),
+            V{});
+  // The known includes are tolerated one by one: another include that closes
+  // the same cycle is reported.
+  const std::pair<std::string, std::vector<std::string>> journal = {"ui/money/journal/journal.hpp",
+                                                                    {"ui/money/comptes/comptes.hpp"}};
+  EXPECT_EQ(cyclesDe({journal,
+                      {"ui/money/journal/tresorerie.hpp", {}},
+                      {"ui/money/comptes/comptes.hpp", {}},
+                      {"ui/money/comptes/comptes.cpp", {"ui/money/journal/tresorerie.hpp"}}}),
+            V{});
+  EXPECT_EQ(cyclesDe({journal,
+                      {"ui/money/journal/tresorerie.hpp", {}},
+                      {"ui/money/comptes/comptes.hpp", {"ui/money/journal/journal.hpp"}}})
+                .size(),
+            2u);
+}
+
+TEST(ReglesDependances, CyclesEntreDossiersMetier) {
+  // Two later domains may read each other one way, never both ways (screens
+  // and tests included: the domain order holds for every file).
+  EXPECT_EQ(cyclesDe({{"ui/steering/t/t.hpp", {"ui/creation/p/p.hpp"}}, {"ui/creation/p/p.hpp", {}}}),
+            std::vector<std::string>{});
+  EXPECT_EQ(cyclesDe({{"ui/steering/t/t.hpp", {"ui/creation/p/p.hpp"}},
+                      {"ui/creation/p/p.hpp", {}},
+                      {"ui/creation/p/p_ecran.cpp", {"ui/steering/t/t.hpp"}}}),
+            (std::vector<std::string>{"ui/creation/p/p_ecran.cpp:1 (ui/creation -> ui/steering -> ui/creation)",
+                                      "ui/steering/t/t.hpp:1 (ui/creation -> ui/steering -> ui/creation)"}));
 }
 
 }  // namespace kobel::outils

@@ -1,7 +1,8 @@
 // Dependency check, run with the tests: scans every source under ui/ and fails
 // listing each include that breaks the rules written in regles_dependances.hpp
-// (ui/core depends on no domain folder, ui/ never on host/, no GTK, WebKit,
-// GLib, HTTP or platform header in ui/).
+// (ui/core depends on no domain folder, domain folders depend one way and
+// module folders make no cycle, ui/ never on host/, no GTK, WebKit, GLib,
+// HTTP or platform header in ui/).
 //
 //   verifier_dependances SOURCE_FOLDER
 #include <algorithm>
@@ -41,15 +42,19 @@ int main(int argc, char** argv) {
   }
   auto existe = [&](const std::string& chemin) { return fs::is_regular_file(racine / chemin); };
   int infractions = 0;
+  auto signaler = [&](const kobel::outils::Infraction& i) {
+    std::cout << i.fichier << ":" << i.ligne << ": #include " << i.inclusion << " : " << i.regle << "\n";
+    ++infractions;
+  };
+  std::vector<std::pair<std::string, std::string>> sources;
   for (const auto& f : fichiers) {
     std::ifstream in(racine / f, std::ios::binary);
     std::ostringstream contenu;
     contenu << in.rdbuf();
-    for (const auto& i : kobel::outils::verifierInclusions(f, contenu.str(), existe)) {
-      std::cout << i.fichier << ":" << i.ligne << ": #include " << i.inclusion << " : " << i.regle << "\n";
-      ++infractions;
-    }
+    for (const auto& i : kobel::outils::verifierInclusions(f, contenu.str(), existe)) signaler(i);
+    sources.emplace_back(f, contenu.str());
   }
+  for (const auto& i : kobel::outils::verifierCycles(sources, existe)) signaler(i);
   if (infractions) {
     std::cout << infractions << " inclusion(s) contraire(s) aux règles de dépendance (voir tools/regles_dependances.hpp)\n";
     return 1;

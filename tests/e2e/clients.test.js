@@ -199,7 +199,7 @@ describe('le vendeur', () => {
     await ligne(page, 'CLI-0002').waitFor();
     assert.equal(await page.getByRole('button', { name: 'Perte' }).count(), 0);
     assert.equal(await ligne(page, 'CLI-0002').getByRole('button', { name: 'Encaisser' }).count(), 1);
-    for (const action of ['clients.perte', 'clients.perte-motif']) {
+    for (const action of ['clients.perte', 'clients.confirmer-perte']) {
       const r = await evenementForge(page, { action, cible: 'ali', valeur: 'Forgé' });
       assert.deepEqual(r.effets.filter((e) => e.type === 'alerte').map((e) => e.message),
         ['Action refusée : votre rôle ne permet pas cette opération.']);

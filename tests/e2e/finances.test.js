@@ -188,7 +188,7 @@ describe('finances du comptable', () => {
     const ligne = page.getByTestId('ligne-op:op-loyer');
     await ligne.waitFor();
     assert.equal(await page.getByTestId('journal-argent').getByRole('button', { name: 'Annuler' }).count(), 0);
-    const r = await evenementForge(page, { action: 'finances.motif-annulation', cible: 'op:op-loyer', valeur: 'forcé' });
+    const r = await evenementForge(page, { action: 'finances.confirmer-annulation', cible: 'op:op-loyer', valeur: 'forcé' });
     assert.deepEqual(
       r.effets.filter((e) => e.type === 'alerte').map((e) => e.message),
       ['Action refusée : votre rôle ne permet pas cette opération.'],

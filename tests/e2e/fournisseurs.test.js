@@ -189,7 +189,7 @@ describe('droits du comptable', () => {
     assert.equal(await ligne.getByRole('button', { name: 'Annuler' }).count(), 0);
     for (const e of [
       { action: 'fournisseurs.annuler', cible: 'achat-1' },
-      { action: 'fournisseurs.motif-annulation', cible: 'achat-1', valeur: 'forgé' },
+      { action: 'fournisseurs.confirmer-annulation', cible: 'achat-1', valeur: 'forgé' },
     ]) {
       const r = await evenementForge(page, e);
       assert.deepEqual(

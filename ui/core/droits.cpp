@@ -11,8 +11,9 @@ bool moduleAutorise(Contexte& ctx, std::string_view module) {
   return moduleAutorisePour(roleCourant(ctx), module, gerantVoitSalaires(ctx.stockage()));
 }
 
-bool peutFaire(Contexte& ctx, std::string_view action) {
-  return peutFairePour(roleCourant(ctx), action, gerantVoitSalaires(ctx.stockage()));
+bool peutFaire(Contexte& ctx, Droit droit) {
+  if (droit == OUVRIR_LE_MODULE) return true;
+  return peutFairePour(roleCourant(ctx), droit, gerantVoitSalaires(ctx.stockage()));
 }
 
 bool verrouillageAffiche(Contexte& ctx) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/core/droits.hpp"
 #include "ui/core/environnement.hpp"
 #include "ui/core/html.hpp"
 #include "ui/core/json.hpp"
@@ -81,19 +82,6 @@ class Contexte {
   bool sansRendu_ = false;
 };
 
-// The right an action of a screen needs, checked before its handler runs.
-struct Droit {
-  std::string_view nom;  // a right of peutFaire, or "" for any role that may open the module
-};
-inline constexpr Droit OUVRIR_LE_MODULE{""};
-inline constexpr Droit DROIT_ANNULER{"annuler"};
-inline constexpr Droit DROIT_VOIR_MARGES{"voirMarges"};
-inline constexpr Droit DROIT_VOIR_SALAIRES{"voirSalaires"};
-inline constexpr Droit DROIT_SUPERVISER{"superviser"};
-// What droitRequis answers for an action the screen does not have: no role
-// holds it, so the dispatcher refuses the event.
-inline constexpr std::string_view ACTION_INCONNUE = "action-inconnue";
-
 class EcranModule;
 
 // One action of a screen: its name (the part after "module."), the right it
@@ -119,8 +107,14 @@ using TableActions = std::vector<ActionEcran>;
 //
 // A screen lists its actions once in actions(), which every screen must
 // provide: the dispatcher checks the right of each event against the table and
-// refuses any action not in it, then traiter runs its handler. Neither step
-// can be replaced by a screen.
+// refuses any action not in it, then traiter reads the event's fields
+// (lireChamps) and runs its handler. Neither step can be replaced by a screen.
+//
+// Lifecycle: the shell calls entrer when the module becomes the one shown
+// (opened, or opened again after the lock screen) and quitter when it stops
+// being shown (another module opened, the lock screen, a sign-out), each once
+// per change, before the page is drawn. A page load starts every screen
+// afresh without quitter.
 class EcranModule {
  public:
   virtual ~EcranModule() = default;
@@ -128,22 +122,37 @@ class EcranModule {
   // Every action of the screen (see ActionEcran), usually a static table; a
   // screen without actions returns an empty table (nullptr reads as one).
   virtual const TableActions* actions() const = 0;
-  // An event addressed to this module (ctx and e.nom() tell which): runs the
-  // handler of its action.
+  // An event addressed to this module (ctx and e.nom() tell which): reads the
+  // fields it carries, then runs the handler of its action.
   void traiter(Contexte& ctx, const Evenement& e) {
-    if (const ActionEcran* a = action(e.nom())) a->faire(*this, ctx, e);
+    const ActionEcran* a = action(e.nom());
+    if (!a) return;
+    lireChamps(ctx, e);
+    a->faire(*this, ctx, e);
   }
-  // The right an action needs (peutFaire), "" when any role that opens the
-  // module may use it, ACTION_INCONNUE when the table has no such action.
-  // Checked before traiter is called.
-  std::string_view droitRequis(std::string_view nom) const {
+  // The right an action needs (peutFaire), OUVRIR_LE_MODULE when any role that
+  // opens the module may use it, ACTION_INCONNUE when the table has no such
+  // action. Checked before traiter is called.
+  Droit droitRequis(std::string_view nom) const {
     const ActionEcran* a = action(nom);
-    return a ? a->droit.nom : ACTION_INCONNUE;
+    return a ? a->droit : ACTION_INCONNUE;
   }
   // Escape was pressed while this module is shown.
   virtual void echap(Contexte& ctx) { (void)ctx; }
+  // The module is now shown / no longer shown (see above).
+  virtual void entrer(Contexte& ctx) { (void)ctx; }
+  virtual void quitter(Contexte& ctx) { (void)ctx; }
 
  protected:
+  // Runs before every handler of the screen's table: takes into the screen's
+  // state the fields every event of the screen carries (the till's search,
+  // discount and amount typed beside the button that was pressed), so that no
+  // handler has to remember it.
+  virtual void lireChamps(Contexte& ctx, const Evenement& e) {
+    (void)ctx;
+    (void)e;
+  }
+
   const ActionEcran* action(std::string_view nom) const {
     if (const TableActions* t = actions())
       for (const auto& a : *t)

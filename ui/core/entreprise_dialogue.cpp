@@ -73,7 +73,7 @@ bool champDuDialogue(std::string_view nom) {
 Noeud dialogue(Contexte& ctx) {
   if (!etat(ctx).ouvert || !peutModifierEntreprise(ctx)) return Noeud::fragment();
   const Structure& s = structureCourante(ctx);
-  Noeud f = el("form", "grille-formulaire").surEnvoi("entreprise.enregistrer").surSaisie("entreprise.saisie");
+  Noeud f = el("form", "grille-formulaire").surEnvoi("entreprise.enregistrer").surSaisie("entreprise.brouillon");
   f << champTexte(ctx, "Nom de l'entreprise"_fr, "nom", s.nom, true);
   Noeud l = el("label");
   l << (el("span") << "Forme / statut"_fr);
@@ -98,7 +98,7 @@ Noeud dialogue(Contexte& ctx) {
   if (!etat(ctx).erreur.empty() && !champDuDialogue(etat(ctx).champ))
     f << (el("p", "message-erreur pleine-largeur").role("alert") << etat(ctx).erreur);
   Noeud actions = el("div", "actions pleine-largeur");
-  actions << bouton("Annuler"_fr, "entreprise.annuler").classe("bouton-secondaire");
+  actions << bouton("Annuler"_fr, "entreprise.fermer").classe("bouton-secondaire");
   actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
   f << std::move(actions);
   return fenetreDialogue("CONFIGURATION"_fr, tr("Votre entreprise"_fr), std::move(f), "dialogue-entreprise",
@@ -155,9 +155,8 @@ std::vector<ExtensionsCoquille::ActionCoquille> actionsEntreprise() {
   // role rule (peutModifierEntreprise), checked by each action.
   return {
       {"ouvrir", OUVRIR_LE_MODULE, [](Contexte& ctx, const Evenement&) { ouvrirDialogueEntreprise(ctx); }},
-      {"saisie", OUVRIR_LE_MODULE, dansLeDialogue(appliquerSaisie)},
+      {"brouillon", OUVRIR_LE_MODULE, dansLeDialogue(appliquerSaisie)},
       {"enregistrer", OUVRIR_LE_MODULE, dansLeDialogue(enregistrer)},
-      {"annuler", OUVRIR_LE_MODULE, dansLeDialogue([](Contexte& ctx, const Evenement&) { fermer(ctx); })},
       {"fermer", OUVRIR_LE_MODULE, dansLeDialogue([](Contexte& ctx, const Evenement&) { fermer(ctx); })},
   };
 }

@@ -62,8 +62,9 @@ TEST(LireNombre, FormesAccepteesEtRefusees) {
 TEST(LireNombre, LimitesDesMontantsEtDesQuantites) {
   EXPECT_EQ(lireMontant("1 000 000 000 000").valeur, 1e12);
   EXPECT_EQ(lireMontant("-1000000000000").valeur, -1e12);
+  const std::string tresLong(400, '9');  // outlives the loop (a temporary's c_str() would dangle)
   for (const char* trop : {"1000000000000,5", "1000000000001", "-2000000000000",
-                           "1000000000000000000000000000000", std::string(400, '9').c_str()}) {
+                           "1000000000000000000000000000000", tresLong.c_str()}) {
     LectureNombre l = lireMontant(trop);
     EXPECT_FALSE(l) << trop;
     EXPECT_EQ(l.erreur.empty(), false);

@@ -118,7 +118,7 @@ Noeud interrupteurAuto(Contexte& ctx, const EtatSauvegarde& e) {
 Noeud formulaireSauvegarde(const EtatSauvegarde& e) {
   bool bloque = e.bloque();
   Noeud f = el("form", "formulaire-sauvegarde");
-  f.surEnvoi("sauvegarde.sauvegarder").surSaisie("sauvegarde.saisie").attr("autocomplete", "off");
+  f.surEnvoi("sauvegarde.sauvegarder").surSaisie("sauvegarde.brouillon").attr("autocomplete", "off");
   Noeud champ("input");
   champ.attr("type", "password").attr("name", "motDePasse").attr("placeholder", "Mot de passe (facultatif)"_fr);
   champ.attr("autocomplete", "new-password").testid("mdp-sauvegarde").attr("value", e.motDePasse);
@@ -181,7 +181,7 @@ Noeud panneauRestauration(Contexte& ctx, const EtatSauvegarde& e) {
         << " " << "enregistrement(s)) seront"_fr << " " << (el("strong") << "remplacées"_fr) << ". "
         << "Une copie de sécurité de l'état actuel est d'abord enregistrée automatiquement (« avant-restauration »)."_fr);
   Noeud actions = el("div", "actions");
-  actions << bouton("Annuler"_fr, "sauvegarde.annuler")
+  actions << bouton("Annuler"_fr, "sauvegarde.fermer")
                  .classe("bouton-secondaire")
                  .testid("annuler-restauration")
                  .attrSi(e.bloque(), "disabled");
@@ -372,7 +372,7 @@ struct ActionSauvegarde {
   void (*faire)(Contexte&, EtatSauvegarde&, const Evenement&);
 };
 const ActionSauvegarde ACTIONS[] = {
-    {"saisie", true,
+    {"brouillon", true,
      [](Contexte&, EtatSauvegarde& e, const Evenement& ev) {
        if (!e.bloque()) e.motDePasse = ev.champ("motDePasse");
      }},
@@ -384,7 +384,7 @@ const ActionSauvegarde ACTIONS[] = {
     {"fichier", false, [](Contexte& ctx, EtatSauvegarde& e, const Evenement& ev) { lireFichier(ctx, e, ev); }},
     {"lire-protegee", false,
      [](Contexte& ctx, EtatSauvegarde& e, const Evenement& ev) { lireFichierProtege(ctx, e, ev); }},
-    {"annuler", false,
+    {"fermer", false,
      [](Contexte& ctx, EtatSauvegarde& e, const Evenement&) {
        e.lecture.reset();
        e.taire();

@@ -904,7 +904,7 @@ TEST(SectionSauvegardes, CartesBoutonEtDossier) {
   EXPECT_TRUE(contient(section(b), "data-testid=\"donnees-actuelles\">1\u202F234</strong>"));
 
   // Typing a password changes the button; a short one is refused on the status line.
-  b.envoyer("sauvegarde.saisie", Json{{"motDePasse", "abc"}});
+  b.envoyer("sauvegarde.brouillon", Json{{"motDePasse", "abc"}});
   EXPECT_TRUE(contient(section(b), "🔒 Sauvegarder avec mot de passe"));
   b.envoyer("sauvegarde.sauvegarder", Json{{"motDePasse", "abcdefg"}});
   h = section(b);
@@ -1069,7 +1069,7 @@ TEST(SectionSauvegarde, ActionInconnueRefusee) {
   auto r = b.envoyer("sauvegarde.inventee");
   EXPECT_EQ(essai::Banc::effets(r, "alerte"),
             std::vector<std::string>{"Action refusée : votre rôle ne permet pas cette opération."});
-  EXPECT_TRUE(essai::Banc::effets(b.envoyer("sauvegarde.annuler"), "alerte").empty());
+  EXPECT_TRUE(essai::Banc::effets(b.envoyer("sauvegarde.fermer"), "alerte").empty());
 }
 
 }  // namespace kobel

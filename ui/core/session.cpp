@@ -119,6 +119,17 @@ void Session::reinitialiser() {
   toast.clear();
   ecrans_.clear();
   etats_.clear();
+  moduleMontre_.clear();
+}
+
+void Session::suivreModuleMontre(Contexte& ctx) {
+  // What the page shows: nothing of a module under the lock screen, nor a
+  // module the role may not open.
+  std::string montre = verrouillageAffiche(ctx) || !moduleAutorise(ctx, moduleOuvert) ? "" : moduleOuvert;
+  if (montre == moduleMontre_) return;
+  if (auto it = ecrans_.find(moduleMontre_); it != ecrans_.end()) it->second->quitter(ctx);
+  moduleMontre_ = montre;
+  if (EcranModule* m = montre.empty() ? nullptr : ecran(montre)) m->entrer(ctx);
 }
 
 EcranModule* Session::ecran(std::string_view module) {
@@ -139,13 +150,23 @@ Json Session::traiter(const Evenement& e) {
     ctx.effets().clear();
     ctx.alerte(std::move(message));
   };
-  try {
-    env_.stockage.evenement([&] { dispatcher(ctx, e); });
-  } catch (const ErreurMetier& err) {
-    echec(err.what());
-  } catch (const std::exception& err) {
-    echec(traduire("Une erreur inattendue est survenue : {1}"_fr, {{"1", err.what()}}));
-  }
+  auto proteger = [&](auto&& faire) {
+    try {
+      env_.stockage.evenement(faire);
+    } catch (const ErreurMetier& err) {
+      echec(err.what());
+    } catch (const std::exception& err) {
+      echec(traduire("Une erreur inattendue est survenue : {1}"_fr, {{"1", err.what()}}));
+    }
+  };
+  bool fait = false;
+  proteger([&] {
+    dispatcher(ctx, e);
+    suivreModuleMontre(ctx);
+    fait = true;
+  });
+  // A refused event may have changed the module shown before it failed.
+  if (!fait) proteger([&] { suivreModuleMontre(ctx); });
   Json r = Json::object();
   r["seq"] = e.seq;
   // A notice set during the event is always drawn, even by an action that needs no new page.
@@ -192,7 +213,7 @@ void Session::dispatcher(Contexte& ctx, const Evenement& e) {
   if (verrouillageAffiche(ctx)) {
     // Only sign-in events reach anything while the lock screen is shown.
     if (g != ext.gestionnaires.end() && g->second.sousVerrou)
-      if (const auto* a = g->second.action(e.nom()); a && (a->droit.nom.empty() || peutFaire(ctx, a->droit.nom)))
+      if (const auto* a = g->second.action(e.nom()); a && peutFaire(ctx, a->droit))
         a->faire(ctx, e);
     return;
   }
@@ -213,7 +234,7 @@ void Session::dispatcher(Contexte& ctx, const Evenement& e) {
       return;
     }
     const auto* a = g->second.action(e.nom());
-    if (!a || (!a->droit.nom.empty() && !peutFaire(ctx, a->droit.nom))) {
+    if (!a || !peutFaire(ctx, a->droit)) {
       ctx.alerte(tr("Action refusée : votre rôle ne permet pas cette opération."_fr));
       return;
     }
@@ -229,8 +250,7 @@ void Session::dispatcher(Contexte& ctx, const Evenement& e) {
     }
     EcranModule* m = ecran(portee);
     if (!m) return;
-    std::string_view droit = m->droitRequis(e.nom());
-    if (!droit.empty() && !peutFaire(ctx, droit)) {
+    if (!peutFaire(ctx, m->droitRequis(e.nom()))) {
       ctx.alerte(tr("Action refusée : votre rôle ne permet pas cette opération."_fr));
       return;
     }

@@ -89,9 +89,13 @@ class Session {
 
  private:
   void dispatcher(Contexte& ctx, const Evenement& e);
+  // Calls quitter / entrer when the module shown changed (another module, the
+  // lock screen, a sign-out).
+  void suivreModuleMontre(Contexte& ctx);
   void reinitialiser();
   Environnement& env_;
   std::map<std::string, std::unique_ptr<EcranModule>, std::less<>> ecrans_;
+  std::string moduleMontre_;  // the module whose screen was entered, "" when none
   std::map<std::string, std::any> etats_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/banc_utilisateurs.hpp"
 #include "ui/core/localisation.hpp"
 #include "ui/core/modules.hpp"
 
@@ -173,6 +174,69 @@ TEST(Coquille, PorteesDeLaCoquilleRefusentLesNomsHorsTable) {
                           "verrou.inventee", "entreprise.traiter"})
     EXPECT_EQ(essai::Banc::effets(b.envoyer(nom), "alerte"), std::vector<std::string>{refus}) << nom;
   EXPECT_EQ(b.stockage.instantane(), avant);
+}
+
+namespace {
+// A screen that writes down when the shell enters and leaves it, and what its
+// handlers find of the fields of their own event.
+class EcranCycle : public EcranModule {
+ public:
+  static std::vector<std::string>& journal() {
+    static std::vector<std::string> j;
+    return j;
+  }
+  Noeud rendre(Contexte&) override { return el("p") << "cycle"; }
+  const TableActions* actions() const override {
+    static const TableActions table = {
+        {"taper", OUVRIR_LE_MODULE, &EcranCycle::noter},
+        {"reserve", Droit{"droit-inexistant"}, &EcranCycle::noter},
+    };
+    return &table;
+  }
+  void entrer(Contexte&) override { journal().push_back("entrer"); }
+  void quitter(Contexte&) override { journal().push_back("quitter"); }
+
+ protected:
+  void lireChamps(Contexte&, const Evenement& e) override {
+    if (e.valeurs.contains("texte")) texte_ = e.champ("texte");
+  }
+
+ private:
+  void noter(Contexte&, const Evenement& e) { journal().push_back(std::string(e.nom()) + ":" + texte_); }
+  std::string texte_;
+};
+const bool cycleInscrit = inscrireModuleEssai("essai-cycle") &&
+                          inscrireEcran("essai-cycle", [] { return std::make_unique<EcranCycle>(); });
+}  // namespace
+
+// entrer / quitter once per change of the module shown: another module, the
+// lock screen; a handler finds the fields of its own event already read, and
+// a refused action reads nothing.
+TEST(Coquille, ModuleEntreEtQuitteEtChampsLusAvantLeGestionnaire) {
+  auto& journal = EcranCycle::journal();
+  essai::Banc b;
+  essai::poserVendeurEtProprietaire(b);
+  b.envoyer("demarrer");
+  b.envoyer("verrou.choisir", Json::object(), "p");
+  b.envoyer("verrou.entrer", Json{{"pin", "1234"}});
+  journal.clear();
+
+  b.envoyer("coquille.ouvrir", Json::object(), "essai-cycle");
+  b.envoyer("coquille.ouvrir", Json::object(), "essai-cycle");  // already shown: nothing
+  b.envoyer("essai-cycle.taper", Json{{"texte", "riz"}});
+  b.envoyer("essai-cycle.reserve", Json{{"texte", "refusé"}});
+  b.envoyer("essai-cycle.taper", Json::object());  // no such field: what was typed stays
+  EXPECT_EQ(journal, (std::vector<std::string>{"entrer", "taper:riz", "taper:riz"}));
+
+  journal.clear();
+  b.envoyer("coquille.ouvrir", Json::object(), "catalogue");
+  b.envoyer("coquille.ouvrir", Json::object(), "essai-cycle");
+  b.envoyer("session.verrouiller");
+  b.envoyer("coquille.activite", Json{{"inactifMs", 0}});  // still locked: nothing
+  b.envoyer("verrou.choisir", Json::object(), "p");
+  b.envoyer("verrou.entrer", Json{{"pin", "1234"}});  // signing in shows the home page
+  b.envoyer("coquille.ouvrir", Json::object(), "essai-cycle");
+  EXPECT_EQ(journal, (std::vector<std::string>{"quitter", "entrer", "quitter", "entrer"}));
 }
 
 }  // namespace kobel

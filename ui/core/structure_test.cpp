@@ -56,12 +56,12 @@ TEST(DialogueEntreprise, SaisieEnDirectAnnulerNEcritRien) {
   EXPECT_TRUE(contient(r, "role=\"dialog\""));
   EXPECT_TRUE(contient(r, "<option value=\"Entreprise individuelle\" selected>"));
 
-  r = b.envoyer("entreprise.saisie", champs("Boutique Sa"));
+  r = b.envoyer("entreprise.brouillon", champs("Boutique Sa"));
   EXPECT_TRUE(contient(r, "data-testid=\"nom-entreprise\">Boutique Sa<"));
   EXPECT_TRUE(contient(r, "Boutique Sa</span> · "));  // the top bar follows too
   EXPECT_FALSE(contient(r, "Bienvenue dans ZAMBU KOLI"));
 
-  r = b.envoyer("entreprise.annuler", champs("Boutique Salama"));
+  r = b.envoyer("entreprise.fermer", champs("Boutique Salama"));
   EXPECT_FALSE(contient(r, "dialogue-entreprise"));
   EXPECT_TRUE(contient(r, ">Boutique Sa<"));  // the typed name stays shown...
   EXPECT_FALSE(b.stockage.lireTexte(CLE_STRUCTURE));
@@ -83,7 +83,7 @@ TEST(DialogueEntreprise, EnregistrerEcritEtNotifie) {
             std::vector<std::string>{"[data-testid=\"dialogue-entreprise\"] [name=\"nom\"]"});
   EXPECT_FALSE(b.stockage.lireTexte(CLE_STRUCTURE));
   // A form that is not in the list is not taken.
-  b.envoyer("entreprise.saisie", champs(" Boutique Salama ", "<script>"));
+  b.envoyer("entreprise.brouillon", champs(" Boutique Salama ", "<script>"));
   r = b.envoyer("entreprise.enregistrer", champs(" Boutique Salama "));
   EXPECT_FALSE(contient(r, "dialogue-entreprise"));
   EXPECT_TRUE(contient(r, "✓ Entreprise enregistrée"));

@@ -100,19 +100,22 @@ bool dans(std::initializer_list<std::string_view> liste, std::string_view v) {
 }
 }  // namespace
 
-bool peutFairePour(std::string_view role, std::string_view action, bool gerantSalaires) {
-  if (role == "Propriétaire") return dans({"annuler", "voirMarges", "voirSalaires", "superviser"}, action);
+bool peutFairePour(std::string_view role, Droit droit, bool gerantSalaires) {
+  auto parmi = [&](std::initializer_list<Droit> liste) {
+    return std::find(liste.begin(), liste.end(), droit) != liste.end();
+  };
+  if (role == "Propriétaire") return parmi({DROIT_ANNULER, DROIT_VOIR_MARGES, DROIT_VOIR_SALAIRES, DROIT_SUPERVISER});
   if (role == "Gérant") {
-    if (action == "voirSalaires") return gerantSalaires;
-    return dans({"annuler", "voirMarges", "superviser"}, action);
+    if (droit == DROIT_VOIR_SALAIRES) return gerantSalaires;
+    return parmi({DROIT_ANNULER, DROIT_VOIR_MARGES, DROIT_SUPERVISER});
   }
-  if (role == "Comptable") return dans({"voirMarges", "voirSalaires"}, action);
-  if (role == "Consultant") return action == "voirMarges";
+  if (role == "Comptable") return parmi({DROIT_VOIR_MARGES, DROIT_VOIR_SALAIRES});
+  if (role == "Consultant") return droit == DROIT_VOIR_MARGES;
   return false;  // Vendeur, and any unknown role
 }
 
 bool moduleAutorisePour(std::string_view role, std::string_view module, bool gerantSalaires) {
-  if ((module == "personnel" || module == "paie") && !peutFairePour(role, "voirSalaires", gerantSalaires)) return false;
+  if ((module == "personnel" || module == "paie") && !peutFairePour(role, DROIT_VOIR_SALAIRES, gerantSalaires)) return false;
   if (role == "Propriétaire") return true;
   if (role == "Gérant") return module != "utilisateurs" && module != "parametres";
   if (role == "Vendeur")

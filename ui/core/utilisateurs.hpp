@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/core/cles.hpp"
+#include "ui/core/droits.hpp"
 #include "ui/core/environnement.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/texte.hpp"
@@ -70,7 +71,7 @@ std::shared_ptr<const std::vector<Utilisateur>> vueUtilisateurs(Environnement& e
 // ---- rights -----------------------------------------------------------------
 // The role's module rule, with personnel and paie closed without voirSalaires.
 bool moduleAutorisePour(std::string_view role, std::string_view module, bool gerantVoitSalaires);
-bool peutFairePour(std::string_view role, std::string_view action, bool gerantVoitSalaires);
+bool peutFairePour(std::string_view role, Droit droit, bool gerantVoitSalaires);
 bool gerantVoitSalaires(const Stockage& stockage);
 
 // The signed-in user's role when PIN login is on and someone is signed in;

@@ -32,11 +32,11 @@ class EcranUtilisateurs : public EcranModule {
     static const TableActions table = {
         {"nouveau", OUVRIR_LE_MODULE, &EcranUtilisateurs::nouveau},
         {"modifier", OUVRIR_LE_MODULE, &EcranUtilisateurs::modifier},
-        {"saisie", OUVRIR_LE_MODULE, &EcranUtilisateurs::saisie},
-        {"annuler", OUVRIR_LE_MODULE, &EcranUtilisateurs::annuler},
+        {"brouillon", OUVRIR_LE_MODULE, &EcranUtilisateurs::saisie},
+        {"fermer", OUVRIR_LE_MODULE, &EcranUtilisateurs::fermer},
         {"enregistrer", OUVRIR_LE_MODULE, &EcranUtilisateurs::enregistrer},
         {"basculer", OUVRIR_LE_MODULE, &EcranUtilisateurs::basculer},
-        {"recherche", OUVRIR_LE_MODULE, &EcranUtilisateurs::chercher},
+        {"chercher", OUVRIR_LE_MODULE, &EcranUtilisateurs::chercher},
         {"filtre", OUVRIR_LE_MODULE, &EcranUtilisateurs::filtrer},
         {"gerant-salaires", OUVRIR_LE_MODULE, &EcranUtilisateurs::gerantSalaires},
         {"delai", OUVRIR_LE_MODULE, &EcranUtilisateurs::delai},
@@ -83,7 +83,7 @@ class EcranUtilisateurs : public EcranModule {
   void nouveau(Contexte& ctx, const Evenement& e);
   void modifier(Contexte& ctx, const Evenement& e);
   void saisie(Contexte& ctx, const Evenement& e);
-  void annuler(Contexte& ctx, const Evenement& e);
+  void fermer(Contexte& ctx, const Evenement& e);
   void enregistrer(Contexte& ctx, const Evenement& e);
   void basculer(Contexte& ctx, const Evenement& e);
   void chercher(Contexte& ctx, const Evenement& e);
@@ -91,7 +91,7 @@ class EcranUtilisateurs : public EcranModule {
   void gerantSalaires(Contexte& ctx, const Evenement& e);
   void delai(Contexte& ctx, const Evenement& e);
   void codeNote(Contexte& ctx, const Evenement& e);
-  void lireChamps(const Evenement& e);
+  void lireFormulaire(const Evenement& e);
   // The event comes from the form now open (an event without the number, from
   // a caller that does not send it, is taken as such).
   bool deCeFormulaire(const Evenement& e) const {
@@ -208,7 +208,7 @@ Noeud EcranUtilisateurs::registre(const std::vector<Utilisateur>& liste) {
   Noeud l1 = el("label", "recherche");
   Noeud champ("input");
   champ.attr("type", "search").attr("name", "recherche").attr("value", recherche_).sansTraduction();
-  champ.attr("placeholder", "Rechercher un nom, un identifiant, une structure..."_fr).surSaisie("utilisateurs.recherche");
+  champ.attr("placeholder", "Rechercher un nom, un identifiant, une structure..."_fr).surSaisie("utilisateurs.chercher");
   l1 << (el("span") << "Rechercher un utilisateur"_fr) << champ;
   Noeud l2 = el("label");
   Noeud choix("select");
@@ -266,7 +266,7 @@ Noeud EcranUtilisateurs::formulaire() {
   s.aria("labelledby", std::string("titre-formulaire-utilisateur"));
   s << (el("h2").id("titre-formulaire-utilisateur") << (edition ? "Modifier l'utilisateur"_fr : "Créer un utilisateur"_fr));
   Noeud form = el("form", "grille-formulaire").surEnvoi("utilisateurs.enregistrer");
-  form.surSaisie("utilisateurs.saisie").attr("autocomplete", "off");
+  form.surSaisie("utilisateurs.brouillon").attr("autocomplete", "off");
   // A labelled control; a refusal that names its field is shown under it
   // (aria-invalid, tied by aria-describedby), any other one in the error line.
   auto etiquette = [this](TexteFr libelle, const char* nom, Noeud controle) {
@@ -319,7 +319,7 @@ Noeud EcranUtilisateurs::formulaire() {
   if (!formulaire_.erreur.empty() && formulaire_.champErreur.empty())
     form << (el("p", "message-erreur pleine-largeur").role("alert").testid("erreur-utilisateur") << formulaire_.erreur);
   Noeud actions = el("div", "actions pleine-largeur");
-  actions << bouton("Annuler"_fr, "utilisateurs.annuler").classe("bouton-secondaire");
+  actions << bouton("Annuler"_fr, "utilisateurs.fermer").classe("bouton-secondaire");
   actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
   form << std::move(actions);
   s << std::move(form);
@@ -350,7 +350,7 @@ Noeud EcranUtilisateurs::rendre(Contexte& ctx) {
 
 // ---- events ------------------------------------------------------------------------
 
-void EcranUtilisateurs::lireChamps(const Evenement& e) {
+void EcranUtilisateurs::lireFormulaire(const Evenement& e) {
   FicheUtilisateur& f = formulaire_.fiche;
   auto lire = [&](const char* champ, std::string& cible) {
     auto it = e.valeurs.find(champ);
@@ -388,14 +388,14 @@ void EcranUtilisateurs::modifier(Contexte& ctx, const Evenement& e) {
 }
 
 void EcranUtilisateurs::saisie(Contexte&, const Evenement& e) {
-  if (formulaire_.ouvert && deCeFormulaire(e)) lireChamps(e);
+  if (formulaire_.ouvert && deCeFormulaire(e)) lireFormulaire(e);
 }
 
-void EcranUtilisateurs::annuler(Contexte& ctx, const Evenement&) { fermerEtRevenir(ctx); }
+void EcranUtilisateurs::fermer(Contexte& ctx, const Evenement&) { fermerEtRevenir(ctx); }
 
 void EcranUtilisateurs::enregistrer(Contexte& ctx, const Evenement& e) {
   if (!formulaire_.ouvert || !deCeFormulaire(e)) return;
-  lireChamps(e);
+  lireFormulaire(e);
   FicheUtilisateur fiche = formulaire_.fiche;
   fiche.pin = e.champ("pin");
   fiche.pinConfirmation = e.champ("pinConfirmation");

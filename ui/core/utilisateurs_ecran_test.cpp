@@ -88,15 +88,15 @@ TEST(EcranUtilisateurs, RechercheFiltreCompteurs) {
   EXPECT_TRUE(contient(r, "🛡️</span><strong class=\"valeur-compteur\">1<"));
   EXPECT_TRUE(contient(r, "Réactiver"));
 
-  r = b.envoyer("utilisateurs.recherche", Json::object(), "recherche", "ÉLO");
+  r = b.envoyer("utilisateurs.chercher", Json::object(), "recherche", "ÉLO");
   EXPECT_TRUE(contient(r, ">1 résultat(s)<"));
   EXPECT_TRUE(contient(r, "data-testid=\"ligne-elodie\""));
-  r = b.envoyer("utilisateurs.recherche", Json::object(), "recherche", "vendeur");  // the role counts too
+  r = b.envoyer("utilisateurs.chercher", Json::object(), "recherche", "vendeur");  // the role counts too
   EXPECT_TRUE(contient(r, "data-testid=\"ligne-moussa\""));
-  b.envoyer("utilisateurs.recherche", Json::object(), "recherche", "");
+  b.envoyer("utilisateurs.chercher", Json::object(), "recherche", "");
   r = b.envoyer("utilisateurs.filtre", Json::object(), "filtre", "Suspendu");
   EXPECT_TRUE(contient(r, ">1 résultat(s)<"));
-  r = b.envoyer("utilisateurs.recherche", Json::object(), "recherche", "awa");
+  r = b.envoyer("utilisateurs.chercher", Json::object(), "recherche", "awa");
   EXPECT_TRUE(contient(r, "Aucun utilisateur à afficher."));
 }
 
@@ -185,7 +185,7 @@ TEST(EcranUtilisateurs, UnPinNeSuitJamaisUnAutreFormulaire) {
   vus.push_back(numero(b.envoyer("utilisateurs.modifier", Json::object(), moussa)));
   vus.push_back(numero(b.envoyer("utilisateurs.modifier", Json::object(), awa)));
   vus.push_back(numero(b.envoyer("utilisateurs.modifier", Json::object(), awa)));  // the same one again
-  b.envoyer("utilisateurs.annuler");
+  b.envoyer("utilisateurs.fermer");
   vus.push_back(numero(b.envoyer("utilisateurs.nouveau")));
   vus.push_back(numero(b.envoyer("utilisateurs.nouveau")));
   for (size_t i = 0; i < vus.size(); ++i) {
@@ -198,7 +198,7 @@ TEST(EcranUtilisateurs, UnPinNeSuitJamaisUnAutreFormulaire) {
   // nothing on Awa.
   b.envoyer("utilisateurs.nouveau");
   Json nouvelle = fiche("Issa", "Ali", "ali", "Propriétaire", "4321", "4321");
-  nouvelle["formulaire"] = numero(b.envoyer("utilisateurs.saisie", nouvelle));
+  nouvelle["formulaire"] = numero(b.envoyer("utilisateurs.brouillon", nouvelle));
   std::string numeroAwa = numero(b.envoyer("utilisateurs.modifier", Json::object(), awa));
   auto r = b.envoyer("utilisateurs.enregistrer", nouvelle);
   EXPECT_TRUE(contient(r, "value=\"awa\""));  // Awa's form stays open, as it was

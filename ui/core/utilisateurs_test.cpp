@@ -76,7 +76,7 @@ TEST(Droits, ActionsParRole) {
   for (const auto& c : cas) {
     std::set<std::string> r;
     for (auto a : {"annuler", "voirMarges", "voirSalaires", "superviser", "inconnue"})
-      if (peutFairePour(c.role, a, c.gerantSalaires)) r.insert(a);
+      if (peutFairePour(c.role, Droit{a}, c.gerantSalaires)) r.insert(a);
     EXPECT_EQ(r, c.attendues) << c.role << " " << c.gerantSalaires;
   }
 }

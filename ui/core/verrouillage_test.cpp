@@ -313,7 +313,7 @@ TEST(Verrouillage, LeVerrouOublieLeMotDePasseDeSauvegarde) {
       b.stockage.ecrireTexte(CLE_VERROUILLAGE_MINUTES, "2");
       b.envoyer("demarrer");
       b.envoyer("coquille.ouvrir", Json::object(), "parametres");
-      auto r = b.envoyer(sauvegardeDemandee ? "sauvegarde.sauvegarder" : "sauvegarde.saisie", Json{{"motDePasse", mdp}});
+      auto r = b.envoyer(sauvegardeDemandee ? "sauvegarde.sauvegarder" : "sauvegarde.brouillon", Json{{"motDePasse", mdp}});
       ASSERT_TRUE(contient(r, "value=\"" + mdp + "\""));
       const std::string secretAvant = "data-secret=\"sauvegarde-0\"";
       EXPECT_TRUE(contient(r, secretAvant));

@@ -151,17 +151,18 @@ class EcranFinances : public EcranModule {
         {"periode", OUVRIR_LE_MODULE, &EcranFinances::choisirPeriode},
         {"detail", OUVRIR_LE_MODULE, &EcranFinances::basculerDetail},
         {"filtre", OUVRIR_LE_MODULE, &EcranFinances::choisirCompte},
-        {"operation", OUVRIR_LE_MODULE, &EcranFinances::ouvrirOperation},
-        {"compte", OUVRIR_LE_MODULE, &EcranFinances::ouvrirCompte},
-        {"compter", OUVRIR_LE_MODULE, &EcranFinances::ouvrirComptage},
+        {"nouveau-operation", OUVRIR_LE_MODULE, &EcranFinances::ouvrirOperation},
+        {"nouveau-compte", OUVRIR_LE_MODULE, &EcranFinances::ouvrirCompte},
+        {"modifier-compte", OUVRIR_LE_MODULE, &EcranFinances::ouvrirCompte},
+        {"nouveau-comptage", OUVRIR_LE_MODULE, &EcranFinances::ouvrirComptage},
         {"brouillon", OUVRIR_LE_MODULE, &EcranFinances::brouillon},
         {"enregistrer-operation", OUVRIR_LE_MODULE, &EcranFinances::enregistrerOperationSaisie},
         {"enregistrer-compte", OUVRIR_LE_MODULE, &EcranFinances::enregistrerCompteSaisi},
-        {"valider-comptage", OUVRIR_LE_MODULE, &EcranFinances::validerComptage},
+        {"enregistrer-comptage", OUVRIR_LE_MODULE, &EcranFinances::validerComptage},
         {"fermer", OUVRIR_LE_MODULE, &EcranFinances::fermer},
         {"exporter", OUVRIR_LE_MODULE, &EcranFinances::exporter},
         {"annuler", DROIT_ANNULER, &EcranFinances::demanderAnnulation},
-        {"motif-annulation", DROIT_ANNULER, &EcranFinances::annuler},
+        {"confirmer-annulation", DROIT_ANNULER, &EcranFinances::annuler},
     };
     return &table;
   }
@@ -405,7 +406,7 @@ class EcranFinances : public EcranModule {
       ctx.alerte(refus);
       return;
     }
-    ctx.demander(tr("Motif de l'annulation"_fr), "", "finances.motif-annulation", e.cible);
+    ctx.demander(tr("Motif de l'annulation"_fr), "", "finances.confirmer-annulation", e.cible);
   }
 
   void annuler(Contexte& ctx, const Evenement& e) {
@@ -511,12 +512,12 @@ class EcranFinances : public EcranModule {
       if (!c.actif) carte << (el("small", "indication") << "Compte non utilisé"_fr);
       if (solde < 0) carte << (el("small", "alerte-solde") << "Solde négatif : vérifiez votre caisse."_fr);
       Noeud boutons = el("div", "boutons-compte");
-      if (c.actif && c.type == "caisse") boutons << bouton("Compter"_fr, "finances.compter", c.id).classe("bouton-secondaire");
-      boutons << bouton("Modifier"_fr, "finances.compte", c.id).classe("bouton-secondaire");
+      if (c.actif && c.type == "caisse") boutons << bouton("Compter"_fr, "finances.nouveau-comptage", c.id).classe("bouton-secondaire");
+      boutons << bouton("Modifier"_fr, "finances.modifier-compte", c.id).classe("bouton-secondaire");
       carte << std::move(boutons);
       liste << std::move(carte);
     }
-    Noeud nouveau = el("button", "carte-compte nouveau-compte").attr("type", "button").action("finances.compte", "");
+    Noeud nouveau = el("button", "carte-compte nouveau-compte").attr("type", "button").action("finances.nouveau-compte", "");
     nouveau.testid("nouveau-compte");
     nouveau << (el("span", "symbole").aria("hidden", "true") << std::string("+")) << (el("span") << "Compte"_fr);
     liste << std::move(nouveau);
@@ -526,11 +527,11 @@ class EcranFinances : public EcranModule {
   Noeud journal(Contexte& ctx, const Tresorerie& t, const std::vector<Compte>& comptes, const BornesPeriode& p) const {
     Noeud section = el("section", "carte tableau-carte journal-argent").testid("journal-argent");
     Noeud barre = el("div", "barre-outils barre-journal");
-    barre << boutonSymbole("−", "Dépense"_fr, "finances.operation", "depense").classe("bouton-secondaire");
-    barre << bouton("Retrait personnel"_fr, "finances.operation", "retrait").classe("bouton-secondaire");
-    barre << bouton("Apport personnel"_fr, "finances.operation", "apport").classe("bouton-secondaire");
-    barre << boutonSymbole("⇄", "Transfert"_fr, "finances.operation", "transfert").classe("bouton-secondaire");
-    barre << boutonSymbole("+", "Autre recette"_fr, "finances.operation", "autre-recette").classe("bouton-secondaire");
+    barre << boutonSymbole("−", "Dépense"_fr, "finances.nouveau-operation", "depense").classe("bouton-secondaire");
+    barre << bouton("Retrait personnel"_fr, "finances.nouveau-operation", "retrait").classe("bouton-secondaire");
+    barre << bouton("Apport personnel"_fr, "finances.nouveau-operation", "apport").classe("bouton-secondaire");
+    barre << boutonSymbole("⇄", "Transfert"_fr, "finances.nouveau-operation", "transfert").classe("bouton-secondaire");
+    barre << boutonSymbole("+", "Autre recette"_fr, "finances.nouveau-operation", "autre-recette").classe("bouton-secondaire");
     barre << el("span", "espace");
     Noeud choix("select");
     choix.attr("name", "filtre-compte").surChangement("finances.filtre").aria("label", "Compte"_fr);
@@ -550,7 +551,7 @@ class EcranFinances : public EcranModule {
     }
     std::map<std::string_view, std::string> noms;
     for (const auto& c : comptes) noms.emplace(c.id, nomCompte(c));
-    const bool droitAnnuler = peutFaire(ctx, "annuler");
+    const bool droitAnnuler = peutFaire(ctx, DROIT_ANNULER);
     Noeud corps("tbody");
     for (const auto& l : lignes) {
       Noeud tr_("tr");
@@ -671,7 +672,7 @@ class EcranFinances : public EcranModule {
 
   Noeud dialogueComptage() const {
     const BrouillonComptage& b = *comptage_;
-    Noeud form = el("form", "formulaire").surEnvoi("finances.valider-comptage").surSaisie("finances.brouillon");
+    Noeud form = el("form", "formulaire").surEnvoi("finances.enregistrer-comptage").surSaisie("finances.brouillon");
     form.attr("autocomplete", "off").attr("novalidate");
     form << champCache(formulaire_);
     Noeud phrase = el("p", "phrase-comptage");

@@ -43,7 +43,7 @@ TEST(EcranFinances, VideAuDepart) {
 TEST(EcranFinances, DepenseEnregistreeUneFois) {
   Banc b;
   b.ouvrir("finances");
-  auto r = b.envoyer("finances.operation", {}, "depense");
+  auto r = b.envoyer("finances.nouveau-operation", {}, "depense");
   ASSERT_TRUE(contient(r, "Nouvelle dépense"));
   EXPECT_TRUE(contient(r, "value=\"2026-03-31\""));  // today
   EXPECT_TRUE(contient(r, "Payé avec"));
@@ -74,7 +74,7 @@ TEST(EcranFinances, DepenseEnregistreeUneFois) {
 TEST(EcranFinances, TransfertEtAnnulation) {
   Banc b;
   b.ouvrir("finances");
-  auto r = b.envoyer("finances.operation", {}, "transfert");
+  auto r = b.envoyer("finances.nouveau-operation", {}, "transfert");
   EXPECT_TRUE(contient(r, "Transfert entre comptes"));
   b.envoyer("finances.enregistrer-operation", saisie(r, {{"montant", "50000"}, {"date", "2026-03-31"},
                                                          {"compteId", "caisse"}, {"versCompteId", "banque"}}));
@@ -87,19 +87,19 @@ TEST(EcranFinances, TransfertEtAnnulation) {
   EXPECT_TRUE(contient(r, "data-testid=\"ligne-op:" + id + ":vers\""));
   EXPECT_EQ(essai::compter(Banc::html(r), "data-action=\"finances.annuler\""), 1u);
   // The receiving side forged: refused in C++.
-  r = b.envoyer("finances.motif-annulation", {}, "op:" + id + ":vers", "motif");
+  r = b.envoyer("finances.confirmer-annulation", {}, "op:" + id + ":vers", "motif");
   EXPECT_EQ(Banc::effets(r, "alerte"), (std::vector<std::string>{"Cette ligne ne peut pas être annulée ici."}));
   EXPECT_FALSE(lireOperations(b.env)[0].annulee);
   // An empty reason does nothing; a reason cancels both rows.
-  b.envoyer("finances.motif-annulation", {}, "op:" + id + ":de", "  ");
+  b.envoyer("finances.confirmer-annulation", {}, "op:" + id + ":de", "  ");
   EXPECT_FALSE(lireOperations(b.env)[0].annulee);
   r = b.envoyer("finances.annuler", {}, "op:" + id + ":de");
   EXPECT_EQ(Banc::effets(r, "demander"), (std::vector<std::string>{"Motif de l'annulation"}));
-  r = b.envoyer("finances.motif-annulation", {}, "op:" + id + ":de", "erreur de compte");
+  r = b.envoyer("finances.confirmer-annulation", {}, "op:" + id + ":de", "erreur de compte");
   EXPECT_TRUE(lireOperations(b.env)[0].annulee);
   EXPECT_TRUE(contient(r, "Aucun mouvement d'argent sur cette période."));
   // Sent again (another tab, a late click): the operation's own message.
-  r = b.envoyer("finances.motif-annulation", {}, "op:" + id + ":de", "encore");
+  r = b.envoyer("finances.confirmer-annulation", {}, "op:" + id + ":de", "encore");
   EXPECT_EQ(Banc::effets(r, "alerte"), (std::vector<std::string>{"Opération introuvable ou déjà annulée."}));
   EXPECT_EQ(lireOperations(b.env)[0].motifAnnulation, "erreur de compte");
 }
@@ -120,7 +120,7 @@ TEST(EcranFinances, LignesGereesAilleursJamaisAnnulables) {
   auto r = b.envoyer("finances.periode", {}, "tout");
   EXPECT_EQ(essai::compter(Banc::html(r), "data-action=\"finances.annuler\""), 0u);
   for (const auto& id : ids) {
-    r = b.envoyer("finances.motif-annulation", {}, "op:" + id, "forcé");
+    r = b.envoyer("finances.confirmer-annulation", {}, "op:" + id, "forcé");
     EXPECT_EQ(Banc::effets(r, "alerte").size(), 1u);
   }
   for (const auto& o : lireOperations(b.env)) EXPECT_FALSE(o.annulee);
@@ -142,7 +142,7 @@ TEST(EcranFinances, ComptableSansAnnulation) {
   auto r = b.ouvrir("finances");
   EXPECT_TRUE(contient(r, "data-testid=\"ligne-op:" + o.id + "\""));
   EXPECT_FALSE(contient(r, "finances.annuler"));
-  r = b.envoyer("finances.motif-annulation", {}, "op:" + o.id, "forcé");
+  r = b.envoyer("finances.confirmer-annulation", {}, "op:" + o.id, "forcé");
   EXPECT_EQ(Banc::effets(r, "alerte"),
             (std::vector<std::string>{"Action refusée : votre rôle ne permet pas cette opération."}));
   EXPECT_FALSE(lireOperations(b.env)[0].annulee);
@@ -153,7 +153,7 @@ TEST(EcranFinances, ComptageDeCaisse) {
   lireComptes(b.env);
   enregistrerCompte(b.env, {"caisse", "Caisse", "caisse", 10000, true});
   b.ouvrir("finances");
-  auto r = b.envoyer("finances.compter", {}, "caisse");
+  auto r = b.envoyer("finances.nouveau-comptage", {}, "caisse");
   ASSERT_TRUE(contient(r, "COMPTER LA CAISSE"));
   EXPECT_TRUE(contient(r, "data-testid=\"solde-attendu\">10\u202F000 FCFA"));
   auto l = b.envoyer("finances.brouillon", saisie(r, {{"compte", "8 000"}}));
@@ -163,11 +163,11 @@ TEST(EcranFinances, ComptageDeCaisse) {
   l = b.envoyer("finances.brouillon", saisie(r, {{"compte", "10500"}}));
   EXPECT_TRUE(contient(l, "Il y a 500 FCFA de trop."));
   // Empty: the amount is asked for at its field, nothing is written.
-  auto vide = b.envoyer("finances.valider-comptage", saisie(r, {{"compte", "  "}}));
+  auto vide = b.envoyer("finances.enregistrer-comptage", saisie(r, {{"compte", "  "}}));
   EXPECT_TRUE(lireOperations(b.env).empty());
   EXPECT_TRUE(contient(vide, "id=\"erreur-compte\">Indiquez un montant."));
-  auto v = b.envoyer("finances.valider-comptage", saisie(r, {{"compte", "9 000"}}));
-  b.envoyer("finances.valider-comptage", saisie(r, {{"compte", "9 000"}}));  // a second click
+  auto v = b.envoyer("finances.enregistrer-comptage", saisie(r, {{"compte", "9 000"}}));
+  b.envoyer("finances.enregistrer-comptage", saisie(r, {{"compte", "9 000"}}));  // a second click
   auto ops = lireOperations(b.env);
   ASSERT_EQ(ops.size(), 1u);
   EXPECT_EQ(ops[0].libelle, "Manquant de caisse");
@@ -180,7 +180,7 @@ TEST(EcranFinances, ComptageDeCaisse) {
 TEST(EcranFinances, CompteNouveauEtInactif) {
   Banc b;
   b.ouvrir("finances");
-  auto r = b.envoyer("finances.compte", {}, "");
+  auto r = b.envoyer("finances.nouveau-compte", {}, "");
   ASSERT_TRUE(contient(r, "Nouveau compte"));
   auto e = b.envoyer("finances.enregistrer-compte",
                      saisie(r, {{"nom", "caisse"}, {"type", "caisse"}, {"soldeOuverture", "0"}, {"actif", true}}));
@@ -195,7 +195,7 @@ TEST(EcranFinances, CompteNouveauEtInactif) {
   // Shown, dimmed, not counted in the money available, not offered in the dialogs.
   EXPECT_TRUE(contient(e, "carte-compte inactif"));
   EXPECT_TRUE(contient(e, "data-testid=\"argent-disponible\""));
-  r = b.envoyer("finances.operation", {}, "apport");
+  r = b.envoyer("finances.nouveau-operation", {}, "apport");
   const std::string h = Banc::html(r);
   const std::string dialogue = h.substr(h.find("dialogue-operation"));
   EXPECT_EQ(dialogue.find("<option value=\"" + comptes[3].id + "\""), std::string::npos);
@@ -208,7 +208,7 @@ TEST(EcranFinances, RefusDuStockageToutOuRien) {
   for (int remplissage = 0; remplissage < 40; ++remplissage) {
     Banc b;
     b.ouvrir("finances");
-    auto r = b.envoyer("finances.operation", {}, "transfert");
+    auto r = b.envoyer("finances.nouveau-operation", {}, "transfert");
     const auto avant = b.stockage.instantane();
     b.stockage.limiterPages(20);
     try {

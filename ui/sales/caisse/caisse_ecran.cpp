@@ -65,19 +65,15 @@ std::shared_ptr<const std::vector<std::string>> textesClients(Contexte& ctx, con
                            [](const Client& c) { return minuscules(c.nom + " " + c.telephone + " " + c.code); });
 }
 
-// Left the till (another module drawn): the next drawing of the till starts afresh.
-struct Presence {
-  bool quittee = true;
-};
-
 class EcranCaisse : public EcranModule {
  public:
+  // What every customer owes, as the till opens.
+  void entrer(Contexte& ctx) override { dus_ = dusClients(ctx.env); }
+  // Leaving the till (another module, the lock screen, a sign-out) drops the
+  // cart: the next sale starts afresh.
+  void quitter(Contexte&) override { reinitialiser(); }
+
   Noeud rendre(Contexte& ctx) override {
-    Presence& p = ctx.session.etat<Presence>("caisse.presence");
-    if (p.quittee) {
-      reinitialiser(ctx);
-      p.quittee = false;
-    }
     const auto magasins = magasinsActifs(ctx);
     if (std::none_of(magasins.begin(), magasins.end(), [&](const Magasin& m) { return m.id == magasin_; }))
       magasin_ = magasins.empty() ? std::string(ID_MAGASIN_PRINCIPAL) : magasins.front().id;
@@ -111,9 +107,9 @@ class EcranCaisse : public EcranModule {
         {"ajouter", OUVRIR_LE_MODULE, &EcranCaisse::ajouterTuile},
         {"premier-article", OUVRIR_LE_MODULE, &EcranCaisse::premierArticle},
         {"libre", OUVRIR_LE_MODULE, &EcranCaisse::ajouterLibre},
-        {"saisie", OUVRIR_LE_MODULE, &EcranCaisse::saisieChamps},
-        {"moins", OUVRIR_LE_MODULE, &EcranCaisse::moins},
-        {"plus", OUVRIR_LE_MODULE, &EcranCaisse::plus},
+        {"brouillon-panier", OUVRIR_LE_MODULE, &EcranCaisse::brouillonPanier},
+        {"moins-un", OUVRIR_LE_MODULE, &EcranCaisse::moins},
+        {"plus-un", OUVRIR_LE_MODULE, &EcranCaisse::plus},
         {"quantite", OUVRIR_LE_MODULE, &EcranCaisse::quantite},
         {"quantite-fin", OUVRIR_LE_MODULE, &EcranCaisse::quantiteFin},
         {"mode", OUVRIR_LE_MODULE, &EcranCaisse::choisirMode},
@@ -121,13 +117,12 @@ class EcranCaisse : public EcranModule {
         {"chercher-client", OUVRIR_LE_MODULE, &EcranCaisse::chercherClient},
         {"premier-client", OUVRIR_LE_MODULE, &EcranCaisse::premierClient},
         {"valider", OUVRIR_LE_MODULE, &EcranCaisse::valider},
-        {"corriger", OUVRIR_LE_MODULE, &EcranCaisse::fermer},
         {"confirmer", OUVRIR_LE_MODULE, &EcranCaisse::confirmer},
-        {"nouvel-article", OUVRIR_LE_MODULE, &EcranCaisse::nouvelArticle},
+        {"nouveau-article", OUVRIR_LE_MODULE, &EcranCaisse::nouvelArticle},
         {"brouillon", OUVRIR_LE_MODULE, &EcranCaisse::brouillon},
-        {"creer-article", OUVRIR_LE_MODULE, &EcranCaisse::creerArticle},
+        {"enregistrer-article", OUVRIR_LE_MODULE, &EcranCaisse::creerArticle},
         {"nouveau-client", OUVRIR_LE_MODULE, &EcranCaisse::nouveauClient},
-        {"creer-client", OUVRIR_LE_MODULE, &EcranCaisse::creerClient},
+        {"enregistrer-client", OUVRIR_LE_MODULE, &EcranCaisse::creerClient},
         {"fermer", OUVRIR_LE_MODULE, &EcranCaisse::fermer},
         {"recu", OUVRIR_LE_MODULE, &EcranCaisse::recu},
         {"facture", OUVRIR_LE_MODULE, &EcranCaisse::facture},
@@ -144,7 +139,7 @@ class EcranCaisse : public EcranModule {
  private:
   // ---- state ------------------------------------------------------------------------
 
-  void reinitialiser(Contexte& ctx) {
+  void reinitialiser() {
     saisie_ = SaisieCaisse{};
     recherche_.clear();
     libelleLibre_.clear();
@@ -156,8 +151,7 @@ class EcranCaisse : public EcranModule {
     dialogue_ = Dialogue::Aucun;
     attente_.clear();
     magasin_.clear();
-    // What every customer owes, as the till opens.
-    dus_ = dusClients(ctx.env);
+    dus_.clear();
   }
 
   std::vector<Magasin> magasinsActifs(Contexte& ctx) const {
@@ -179,8 +173,9 @@ class EcranCaisse : public EcranModule {
     return it == dus_.end() ? 0 : it->second;
   }
 
-  // The fields every event of the till carries (its data-portee).
-  void lireChamps(const Evenement& e) {
+  // The fields every event of the till carries (its data-portee), read before
+  // any handler runs.
+  void lireChamps(Contexte&, const Evenement& e) override {
     auto prendre = [&](const char* nom, std::string& v) {
       if (e.valeurs.contains(nom)) v = e.champ(nom);
     };
@@ -210,7 +205,7 @@ class EcranCaisse : public EcranModule {
         choix << (Noeud("option").attr("value", m.id).attrSi(m.id == magasin_, "selected").sansTraduction() << nomMagasin(m));
       ligne << champ("Magasin"_fr, std::move(choix));
     }
-    ligne << boutonSymbole("+", "Article"_fr, "caisse.nouvel-article").classe("bouton-secondaire").classe("bouton-article");
+    ligne << boutonSymbole("+", "Article"_fr, "caisse.nouveau-article").classe("bouton-secondaire").classe("bouton-article");
     zone << std::move(ligne);
     return zone;
   }
@@ -285,13 +280,13 @@ class EcranCaisse : public EcranModule {
         li << (el("div", "libelle-ligne") << (el("strong").sansTraduction() << l.libelle)
                                           << (el("small") << formatMontant(l.prixUnitaire)));
         Noeud qte = el("div", "quantite-ligne");
-        qte << (el("button", "bouton-quantite").attr("type", "button").action("caisse.moins", n).aria("label", "Moins"_fr)
+        qte << (el("button", "bouton-quantite").attr("type", "button").action("caisse.moins-un", n).aria("label", "Moins"_fr)
                 << std::string("−"));
         Noeud champQte = saisieNombre("quantite-" + n, valeurChamp(l.quantite)).attr("data-cible", n);
         champQte.surSaisie("caisse.quantite").surChangement("caisse.quantite-fin").aria("label", "Quantité"_fr);
         champQte.classe("champ-quantite");
         qte << std::move(champQte);
-        qte << (el("button", "bouton-quantite").attr("type", "button").action("caisse.plus", n).aria("label", "Plus"_fr)
+        qte << (el("button", "bouton-quantite").attr("type", "button").action("caisse.plus-un", n).aria("label", "Plus"_fr)
                 << std::string("+"));
         li << std::move(qte);
         li << (el("span", "montant-ligne").testid("montant-ligne") << formatMontant(static_cast<double>(montantLigne(l))));
@@ -301,7 +296,7 @@ class EcranCaisse : public EcranModule {
     }
 
     Noeud totaux = el("div", "totaux");
-    Noeud remise = saisieNombre("remise", saisie_.remise).surSaisie("caisse.saisie").attr("placeholder", "0");
+    Noeud remise = saisieNombre("remise", saisie_.remise).surSaisie("caisse.brouillon-panier").attr("placeholder", "0");
     totaux << champ("Remise (FCFA)"_fr, std::move(remise), calcul.erreurRemise).classe("champ-remise");
     totaux << (el("div", "grand-total").testid("total")
                << (el("span", "libelle-total") << "Total"_fr)
@@ -321,7 +316,7 @@ class EcranCaisse : public EcranModule {
     zone << std::move(modes);
 
     const bool credit = saisie_.mode == MODE_CREDIT;
-    Noeud montant = saisieNombre("montant", saisie_.montant).id("champ-montant").surSaisie("caisse.saisie");
+    Noeud montant = saisieNombre("montant", saisie_.montant).id("champ-montant").surSaisie("caisse.brouillon-panier");
     montant.attr("data-entree", "caisse.valider").attr("placeholder", formatNombre(static_cast<double>(calcul.total)));
     montant.classe("champ-montant");
     zone << (credit ? champ("Déjà payé (FCFA)"_fr, std::move(montant), calcul.erreurMontant)
@@ -426,18 +421,18 @@ class EcranCaisse : public EcranModule {
     }
     contenu << std::move(resume);
     Noeud actions = el("div", "actions");
-    actions << bouton("Corriger"_fr, "caisse.corriger").classe("bouton-secondaire");
+    actions << bouton("Corriger"_fr, "caisse.fermer").classe("bouton-secondaire");
     actions << bouton("Oui, valider"_fr, "caisse.confirmer").classe("bouton-principal").attr("autofocus");
     contenu << std::move(actions);
     OptionsDialogue options;
     options.fermerSurFond = true;
     return fenetreDialogue("CONFIRMATION"_fr, tr("Je valide cette vente ?"_fr), std::move(contenu), "dialogue-confirmation",
-                           "caisse.corriger", options);
+                           "caisse.fermer", options);
   }
 
   Noeud dialogueArticle() const {
     const Brouillon& b = brouillon_;
-    Noeud form = el("form", "formulaire").surEnvoi("caisse.creer-article").surSaisie("caisse.brouillon");
+    Noeud form = el("form", "formulaire").surEnvoi("caisse.enregistrer-article").surSaisie("caisse.brouillon");
     form.attr("autocomplete", "off");
     form << champ("Nom de l'article"_fr, saisie("text", "nom", b["nom"]).attr("required").attr("autofocus"),
                   b.erreurDe("nom"));
@@ -458,7 +453,7 @@ class EcranCaisse : public EcranModule {
 
   Noeud dialogueClient() const {
     const Brouillon& b = brouillon_;
-    Noeud form = el("form", "formulaire").surEnvoi("caisse.creer-client").surSaisie("caisse.brouillon");
+    Noeud form = el("form", "formulaire").surEnvoi("caisse.enregistrer-client").surSaisie("caisse.brouillon");
     form.attr("autocomplete", "off");
     form << champ("Nom"_fr, saisie("text", "nom", b["nom"]).attr("required").attr("autofocus"), b.erreurDe("nom"));
     form << champ("Téléphone"_fr, saisie("tel", "telephone", b["telephone"]), b.erreurDe("telephone"));
@@ -489,7 +484,6 @@ class EcranCaisse : public EcranModule {
   }
 
   void scanner(Contexte& ctx, const Evenement& e) {
-    lireChamps(e);
     ctx.fixerValeur("#champ-scan", "");
     const std::string code = nettoyerCode(e.valeur);
     if (code.empty()) return;
@@ -514,7 +508,6 @@ class EcranCaisse : public EcranModule {
   void choisirMagasin(Contexte&, const Evenement& e) { magasin_ = e.valeur; }
 
   void ajouterTuile(Contexte& ctx, const Evenement& e) {
-    lireChamps(e);
     if (dialogue_ != Dialogue::Aucun) return;
     auto tous = lireArticles(ctx.env);
     for (const auto& a : *tous)
@@ -527,7 +520,6 @@ class EcranCaisse : public EcranModule {
 
   // Enter in the article search: the first tile shown.
   void premierArticle(Contexte& ctx, const Evenement& e) {
-    lireChamps(e);
     recherche_ = e.valeur;
     if (dialogue_ != Dialogue::Aucun) return;
     const std::string cherche = minuscules(rogner(recherche_));
@@ -543,7 +535,6 @@ class EcranCaisse : public EcranModule {
   }
 
   void ajouterLibre(Contexte& ctx, const Evenement& e) {
-    lireChamps(e);
     libelleLibre_ = e.champ("libelleLibre");
     montantLibre_ = e.champ("montantLibre");
     if (!ajouterLigneLibre(saisie_.panier, libelleLibre_, montantLibre_)) return;
@@ -554,7 +545,8 @@ class EcranCaisse : public EcranModule {
     panierChange();
   }
 
-  void saisieChamps(Contexte&, const Evenement& e) { lireChamps(e); }
+  // The fields typed beside the cart: lireChamps has taken them.
+  void brouillonPanier(Contexte&, const Evenement&) {}
 
   static std::optional<size_t> indice(const Evenement& e, size_t taille) {
     try {
@@ -566,11 +558,9 @@ class EcranCaisse : public EcranModule {
   }
 
   void moins(Contexte&, const Evenement& e) {
-    lireChamps(e);
     if (auto i = indice(e, saisie_.panier.size())) diminuer(saisie_.panier, *i);
   }
   void plus(Contexte&, const Evenement& e) {
-    lireChamps(e);
     if (auto i = indice(e, saisie_.panier.size())) augmenter(saisie_.panier, *i);
   }
   void quantite(Contexte&, const Evenement& e) {
@@ -587,7 +577,6 @@ class EcranCaisse : public EcranModule {
   }
 
   void choisirMode(Contexte& ctx, const Evenement& e) {
-    lireChamps(e);
     if (!estModePaiement(e.cible)) return;
     saisie_.mode = e.cible;
     saisie_.montant = saisie_.mode == MODE_CREDIT ? "0" : "";
@@ -595,7 +584,6 @@ class EcranCaisse : public EcranModule {
   }
 
   void choisirClient(Contexte& ctx, const Evenement& e) {
-    lireChamps(e);
     auto clients = lireClients(ctx.env);
     clientId_.clear();
     for (const auto& c : *clients)
@@ -604,7 +592,6 @@ class EcranCaisse : public EcranModule {
   void chercherClient(Contexte&, const Evenement& e) { rechercheClient_ = e.valeur; }
   // Enter in the customer search: the first customer that matches.
   void premierClient(Contexte& ctx, const Evenement& e) {
-    lireChamps(e);
     rechercheClient_ = e.valeur;
     const std::string cherche = minuscules(rogner(rechercheClient_));
     if (cherche.empty()) return;
@@ -643,7 +630,6 @@ class EcranCaisse : public EcranModule {
   }
 
   void valider(Contexte& ctx, const Evenement& e) {
-    lireChamps(e);
     if (dialogue_ != Dialogue::Aucun) return;
     const CalculCaisse calcul = calculer(saisie_);
     erreur_ = verifier(ctx, calcul);
@@ -694,7 +680,6 @@ class EcranCaisse : public EcranModule {
   }
 
   void nouvelArticle(Contexte&, const Evenement& e) {
-    lireChamps(e);
     if (dialogue_ != Dialogue::Aucun) return;
     ouvrirArticle("");
   }
@@ -743,7 +728,6 @@ class EcranCaisse : public EcranModule {
   }
 
   void nouveauClient(Contexte&, const Evenement& e) {
-    lireChamps(e);
     if (dialogue_ != Dialogue::Aucun) return;
     brouillon_ = Brouillon{};
     dialogue_ = Dialogue::Client;
@@ -801,16 +785,6 @@ class EcranCaisse : public EcranModule {
 };
 
 const bool inscrit = inscrireEcran("caisse", [] { return std::make_unique<EcranCaisse>(); });
-
-// Any drawing of the shell with another module open means the till was left:
-// its cart is not kept.
-const bool suivi = [] {
-  extensionsCoquille().superpositions.push_back([](Contexte& ctx) {
-    if (ctx.moduleOuvert() != "caisse") ctx.session.etat<Presence>("caisse.presence").quittee = true;
-    return Noeud::fragment();
-  });
-  return true;
-}();
 
 }  // namespace
 

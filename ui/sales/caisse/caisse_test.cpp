@@ -198,7 +198,7 @@ TEST(CaisseEcran, ScansEtCodeInconnu) {
   EXPECT_NE(h.find("value=\"999888777\""), std::string::npos);
   // The scan field is emptied each time.
   EXPECT_EQ(essai::Banc::effets(r, "valeur", "selecteur"), std::vector<std::string>{"#champ-scan"});
-  b.envoyer("caisse.creer-article", {{"nom", " Bougie "}, {"prixVente", "250,4"}, {"codeBarres", "999888777"}});
+  b.envoyer("caisse.enregistrer-article", {{"nom", " Bougie "}, {"prixVente", "250,4"}, {"codeBarres", "999888777"}});
   h = b.dernierHtml();
   EXPECT_EQ(h.find("dialogue-article"), std::string::npos);
   b.scan(b.huile.code);
@@ -226,7 +226,7 @@ TEST(CaisseEcran, VenteEnregistreeEtEtatApres) {
   b.scan("6001234567890");
   b.envoyer("caisse.client", Json::object(), "", awa.id);
   b.envoyer("caisse.mode", Json::object(), "Crédit");
-  b.envoyer("caisse.saisie", {{"montant", "1000"}, {"remise", "400"}});
+  b.envoyer("caisse.brouillon-panier", {{"montant", "1000"}, {"remise", "400"}});
   std::string h = essai::Banc::html(b.envoyer("caisse.valider", {{"montant", "1000"}, {"remise", "400"}}));
   ASSERT_NE(h.find("dialogue-confirmation"), std::string::npos);
   EXPECT_NE(h.find("Je valide cette vente ?"), std::string::npos);
@@ -302,7 +302,7 @@ TEST(CaisseEcran, LeMessageDesVerificationsPartAvecSaCause) {
     std::string h = essai::Banc::html(b.envoyer("caisse.valider", {{"montant", "1000"}}));
     ASSERT_NE(h.find(manque), std::string::npos);
     h = parClient ? essai::Banc::html(b.envoyer("caisse.client", {{"montant", "1000"}}, "", awa.id))
-                  : essai::Banc::html(b.envoyer("caisse.saisie", {{"montant", "3200"}}));
+                  : essai::Banc::html(b.envoyer("caisse.brouillon-panier", {{"montant", "3200"}}));
     EXPECT_EQ(h.find(manque), std::string::npos) << parClient;
     EXPECT_EQ(h.find("dialogue-confirmation"), std::string::npos);
   }
@@ -310,7 +310,7 @@ TEST(CaisseEcran, LeMessageDesVerificationsPartAvecSaCause) {
   Caisse b;
   b.scan("6001234567890");
   b.envoyer("caisse.valider", {{"montant", "1000"}});
-  EXPECT_NE(essai::Banc::html(b.envoyer("caisse.saisie", {{"montant", "2000"}})).find(manque), std::string::npos);
+  EXPECT_NE(essai::Banc::html(b.envoyer("caisse.brouillon-panier", {{"montant", "2000"}})).find(manque), std::string::npos);
 }
 
 TEST(CaisseEcran, EcritureRefuseeNeLaisseRien) {
@@ -346,7 +346,7 @@ TEST(CaisseEcran, ScanPendantUnDialogueAttendSaFermeture) {
   b.scan(b.huile.code);  // would change the cart being confirmed
   std::string h = b.dernierHtml();
   EXPECT_EQ(essai::compter(h, "class=\"ligne-panier\""), 1u);
-  h = essai::Banc::html(b.envoyer("caisse.corriger"));
+  h = essai::Banc::html(b.envoyer("caisse.fermer"));
   EXPECT_EQ(essai::compter(h, "class=\"ligne-panier\""), 2u);
 }
 
@@ -434,6 +434,31 @@ TEST(CaisseEcran, QuitterLaCaissePerdLePanier) {
   EXPECT_EQ(rc["effets"].dump(), "[]");
   std::string h = essai::Banc::html(b.envoyer("coquille.ouvrir", Json::object(), "caisse"));
   EXPECT_NE(h.find("Le panier est vide."), std::string::npos);
+}
+
+// The discount typed beside the cart travels with every event of the till:
+// whichever button or field sent it, the till keeps what was typed.
+TEST(CaisseEcran, ChaqueEvenementPrendLaRemiseTapee) {
+  Caisse b;
+  b.scan("6001234567890");
+  struct Cas {
+    const char* action;
+    const char* cible;
+    const char* valeur;
+  };
+  const Cas cas[] = {{"caisse.plus-un", "0", ""},        {"caisse.quantite", "0", "3"},
+                     {"caisse.mode", "Mobile money", ""}, {"caisse.chercher", "", "riz"},
+                     {"caisse.magasin", "", "principal"}, {"caisse.moins-un", "0", ""}};
+  int n = 0;
+  for (const auto& c : cas) {
+    const std::string remise = std::to_string(100 + n++);
+    const std::string h = essai::Banc::html(b.envoyer(c.action, {{"remise", remise}}, c.cible, c.valeur));
+    const size_t champ = h.find("name=\"remise\"");
+    ASSERT_NE(champ, std::string::npos) << c.action;
+    const size_t debut = h.rfind('<', champ);
+    const std::string balise = h.substr(debut, h.find('>', champ) - debut);
+    EXPECT_NE(balise.find("value=\"" + remise + "\""), std::string::npos) << c.action << " " << balise;
+  }
 }
 
 TEST(CaisseEcran, ClientsCherchesEtPremierChoisiParEntree) {

@@ -73,7 +73,7 @@ class EcranCatalogue : public EcranModule {
     static const TableActions table = {
         {"chercher", OUVRIR_LE_MODULE, &EcranCatalogue::chercher},
         {"archives", OUVRIR_LE_MODULE, &EcranCatalogue::basculerArchives},
-        {"plus", OUVRIR_LE_MODULE, &EcranCatalogue::plus},
+        {"page-suivante", OUVRIR_LE_MODULE, &EcranCatalogue::plus},
         {"etiquettes", OUVRIR_LE_MODULE, &EcranCatalogue::noterEtiquettes},
         {"imprimer", OUVRIR_LE_MODULE, &EcranCatalogue::imprimer},
         {"nouveau", OUVRIR_LE_MODULE, &EcranCatalogue::ouvrirNouveau},
@@ -167,7 +167,7 @@ class EcranCatalogue : public EcranModule {
          << (el("th", "nombre") << "Coût moyen"_fr) << (el("th", "nombre") << "En stock"_fr)
          << (el("th") << "Étiquettes"_fr) << el("th").aria("label", "Actions"_fr);
     carte << (el("table", "tableau tableau-catalogue") << (el("thead") << std::move(tete)) << std::move(corps));
-    if (n > limite_) carte << suiteDeLaListe(std::min(n, limite_), n, "catalogue.plus");
+    if (n > limite_) carte << suiteDeLaListe(std::min(n, limite_), n, "catalogue.page-suivante");
     return carte;
   }
 

@@ -373,9 +373,9 @@ TEST(EcranCatalogue, LongueListeAfficheeParPages) {
   std::string h = essai::Banc::html(b.ouvrir("catalogue"));
   EXPECT_EQ(compter(h, "data-testid=\"article-"), 100u);
   EXPECT_NE(h.find("100 lignes affichées sur 250."), std::string::npos);
-  h = essai::Banc::html(b.envoyer("catalogue.plus"));
+  h = essai::Banc::html(b.envoyer("catalogue.page-suivante"));
   EXPECT_EQ(compter(h, "data-testid=\"article-"), 200u);
-  h = essai::Banc::html(b.envoyer("catalogue.plus"));
+  h = essai::Banc::html(b.envoyer("catalogue.page-suivante"));
   EXPECT_EQ(compter(h, "data-testid=\"article-"), 250u);
   EXPECT_EQ(h.find("data-testid=\"suite-liste\""), std::string::npos);
   // A new search starts again from the first page.

@@ -90,19 +90,19 @@ class EcranClients : public EcranModule {
     static const TableActions table = {
         {"chercher", OUVRIR_LE_MODULE, &EcranClients::chercher},
         {"filtre", OUVRIR_LE_MODULE, &EcranClients::choisirFiltre},
-        {"plus", OUVRIR_LE_MODULE, &EcranClients::plus},
+        {"page-suivante", OUVRIR_LE_MODULE, &EcranClients::plus},
         {"nouveau", OUVRIR_LE_MODULE, &EcranClients::nouveau},
         {"modifier", OUVRIR_LE_MODULE, &EcranClients::modifier},
         {"brouillon", OUVRIR_LE_MODULE, &EcranClients::brouillonClient},
         {"enregistrer", OUVRIR_LE_MODULE, &EcranClients::enregistrer},
         {"encaisser", OUVRIR_LE_MODULE, &EcranClients::encaisser},
         {"brouillon-paiement", OUVRIR_LE_MODULE, &EcranClients::brouillonPaiement},
-        {"payer", OUVRIR_LE_MODULE, &EcranClients::payer},
+        {"enregistrer-paiement", OUVRIR_LE_MODULE, &EcranClients::payer},
         {"detail", OUVRIR_LE_MODULE, &EcranClients::ouvrirDetail},
-        {"plus-detail", OUVRIR_LE_MODULE, &EcranClients::plusDetail},
+        {"page-suivante-detail", OUVRIR_LE_MODULE, &EcranClients::plusDetail},
         {"releve", OUVRIR_LE_MODULE, &EcranClients::releve},
         {"perte", DROIT_ANNULER, &EcranClients::perte},
-        {"perte-motif", DROIT_ANNULER, &EcranClients::perteMotif},
+        {"confirmer-perte", DROIT_ANNULER, &EcranClients::perteMotif},
         {"fermer", OUVRIR_LE_MODULE, &EcranClients::fermer},
     };
     return &table;
@@ -196,14 +196,14 @@ class EcranClients : public EcranModule {
       carte << (el("p", "liste-vide") << "Aucun client pour l'instant."_fr);
       return carte;
     }
-    const bool perte = peutFaire(ctx, DROIT_ANNULER.nom);
+    const bool perte = peutFaire(ctx, DROIT_ANNULER);
     Noeud corps("tbody");
     for (size_t k = 0; k < rangs.size() && k < limite_; ++k) corps << ligne(*rangs[k].client, rangs[k].position, perte);
     Noeud tete("tr");
     tete << (el("th") << "Client"_fr) << (el("th") << "Téléphone"_fr) << (el("th", "nombre") << "Reste dû"_fr)
          << (el("th") << "Échéance"_fr) << el("th").aria("label", "Actions"_fr);
     carte << (el("table", "tableau tableau-clients") << (el("thead") << std::move(tete)) << std::move(corps));
-    if (rangs.size() > limite_) carte << suiteDeLaListe(limite_, rangs.size(), "clients.plus");
+    if (rangs.size() > limite_) carte << suiteDeLaListe(limite_, rangs.size(), "clients.page-suivante");
     return carte;
   }
 
@@ -343,7 +343,7 @@ class EcranClients : public EcranModule {
     const BrouillonPaiement& b = *paiement_;
     const Client* c = trouverClient(clients, b.clientId);
     const int64_t du = positions.du(b.clientId);
-    Noeud form = el("form", "formulaire").surEnvoi("clients.payer").surSaisie("clients.brouillon-paiement");
+    Noeud form = el("form", "formulaire").surEnvoi("clients.enregistrer-paiement").surSaisie("clients.brouillon-paiement");
     form.surChangement("clients.brouillon-paiement").attr("autocomplete", "off");
     form << (el("p", "texte-section").testid("paiement-reste")
              << "Reste dû"_fr << deuxPoints() << (el("strong") << montant(du)) << Noeud("br")
@@ -435,7 +435,7 @@ class EcranClients : public EcranModule {
     }
     ctx.demander(traduire("{1} ne paiera jamais {2} ? Indiquez le motif (la somme devient une perte) :"_fr,
                           {{"1", c->nom}, {"2", montant(du)}}),
-                 "", "clients.perte-motif", c->id);
+                 "", "clients.confirmer-perte", c->id);
   }
 
   void perteMotif(Contexte& ctx, const Evenement& e) {
@@ -512,7 +512,7 @@ class EcranClients : public EcranModule {
         corps << std::move(r);
       }
       carte << (el("table", "tableau") << (el("thead") << std::move(tete)) << std::move(corps));
-      if (entrees.size() > limiteDetail_) carte << suiteDeLaListe(limiteDetail_, entrees.size(), "clients.plus-detail");
+      if (entrees.size() > limiteDetail_) carte << suiteDeLaListe(limiteDetail_, entrees.size(), "clients.page-suivante-detail");
     }
     contenu << std::move(carte);
     Noeud actions = el("div", "actions");

@@ -126,7 +126,7 @@ TEST(EcranClients, PaiementBornesCalculeesDansLEvenement) {
   };
   for (const auto& c : refus) {
     auto avant = b.stockage.instantane();
-    r = b.envoyer("clients.payer", Json{{"montant", c.montant}, {"mode", c.mode}});
+    r = b.envoyer("clients.enregistrer-paiement", Json{{"montant", c.montant}, {"mode", c.mode}});
     EXPECT_TRUE(contientMessage(r, c.message)) << c.montant << " " << c.mode;
     EXPECT_EQ(b.stockage.instantane(), avant) << c.montant;
   }
@@ -139,9 +139,9 @@ TEST(EcranClients, PaiementBornesCalculeesDansLEvenement) {
   ailleurs.montant = 1000;
   ailleurs.mode = "Espèces";
   b.stockage.ajouterEnTete(cle::encaissements, ailleurs.versJson());
-  r = b.envoyer("clients.payer", Json{{"montant", "1500"}, {"mode", "Espèces"}});
+  r = b.envoyer("clients.enregistrer-paiement", Json{{"montant", "1500"}, {"mode", "Espèces"}});
   EXPECT_TRUE(contient(r, "Le montant ne peut pas dépasser le reste dû (500 FCFA)."));
-  r = b.envoyer("clients.payer", Json{{"montant", "500"}, {"mode", "Mobile money"}});
+  r = b.envoyer("clients.enregistrer-paiement", Json{{"montant", "500"}, {"mode", "Mobile money"}});
   EXPECT_TRUE(contient(r, "Paiement ENC-2026-000002 enregistré : 500 FCFA"));
   EXPECT_FALSE(contient(r, "dialogue-paiement"));
   auto p = b.stockage.lireCollection(cle::encaissements).at(0);
@@ -182,9 +182,9 @@ TEST(EcranClients, PerteDuProprietaireEtRefusDuVendeur) {
   EXPECT_EQ(questions[0],
             "Awa Maïga ne paiera jamais 1\u202f500 FCFA ? Indiquez le motif (la somme devient une perte) :");
   auto avant = b.stockage.instantane();
-  b.envoyer("clients.perte-motif", Json::object(), "awa", "   ");  // a blank answer does nothing
+  b.envoyer("clients.confirmer-perte", Json::object(), "awa", "   ");  // a blank answer does nothing
   EXPECT_EQ(b.stockage.instantane(), avant);
-  r = b.envoyer("clients.perte-motif", Json::object(), "awa", "Parti sans laisser d'adresse");
+  r = b.envoyer("clients.confirmer-perte", Json::object(), "awa", "Parti sans laisser d'adresse");
   EXPECT_TRUE(contient(r, "Créance perdue enregistrée"));
   auto pertes = b.stockage.lireCollection(cle::creancesPerdues);
   ASSERT_EQ(pertes.size(), 1u);
@@ -193,7 +193,7 @@ TEST(EcranClients, PerteDuProprietaireEtRefusDuVendeur) {
   EXPECT_EQ(positionsClients(b.env)->du("awa"), 0);
   EXPECT_EQ(b.stockage.lireCollection(cle::ventes).size(), 4u);  // the sales stay unpaid in the records
   // Nothing owed any more: a second answer is refused with the operation's message.
-  r = b.envoyer("clients.perte-motif", Json::object(), "awa", "Encore");
+  r = b.envoyer("clients.confirmer-perte", Json::object(), "awa", "Encore");
   EXPECT_EQ(essai::Banc::effets(r, "alerte"), std::vector<std::string>{"Indiquez un montant."});
 
   // A seller: no "Perte" button, and a forged event is refused in C++.
@@ -203,7 +203,7 @@ TEST(EcranClients, PerteDuProprietaireEtRefusDuVendeur) {
   EXPECT_TRUE(contient(r, "client-CLI-0002"));
   EXPECT_FALSE(contient(r, ">Perte<"));
   avant = b.stockage.instantane();
-  for (const char* action : {"clients.perte", "clients.perte-motif"}) {
+  for (const char* action : {"clients.perte", "clients.confirmer-perte"}) {
     r = b.envoyer(action, Json::object(), "ali", "Forgé");
     EXPECT_EQ(essai::Banc::effets(r, "alerte"),
               std::vector<std::string>{"Action refusée : votre rôle ne permet pas cette opération."});

@@ -146,7 +146,7 @@ Noeud tableau(Contexte& ctx, const EtatOnglet& s) {
     return carte;
   }
   auto clients = lireClients(ctx.env);
-  const bool peutAnnuler = peutFaire(ctx, "annuler");
+  const bool peutAnnuler = peutFaire(ctx, DROIT_ANNULER);
   Noeud corps("tbody");
   for (const auto& d : pageDocuments(ctx.env, 0, s.limite)) {
     Noeud tr_ = el("tr").testid("document-" + d.numero).classeSi(d.statut == STATUT_ANNULE, "ligne-annulee");
@@ -172,7 +172,7 @@ Noeud tableau(Contexte& ctx, const EtatOnglet& s) {
   tete << (el("th") << "Numéro"_fr) << (el("th") << "Date"_fr) << (el("th") << "Client"_fr)
        << (el("th", "nombre") << "Total"_fr) << (el("th") << "État"_fr) << el("th").aria("label", "Actions"_fr);
   carte << (el("table", "tableau tableau-documents") << (el("thead") << std::move(tete)) << std::move(corps));
-  if (n > s.limite) carte << suiteDeLaListe(s.limite, n, action("plus"));
+  if (n > s.limite) carte << suiteDeLaListe(s.limite, n, action("page-suivante"));
   return carte;
 }
 
@@ -225,7 +225,7 @@ std::string resumeLignes(const std::vector<LigneVente>& lignes) {
 }
 
 Noeud dialogueFacturation(const DocumentCommercial& d, const BrouillonFacturation& b) {
-  Noeud form = el("form", "formulaire").surEnvoi(action("creer-facture"));
+  Noeud form = el("form", "formulaire").surEnvoi(action("enregistrer-facture"));
   form.surSaisie(action("brouillon-facture")).attr("autocomplete", "off");
   form << champFormulaire(b.formulaire);
   form << (el("p", "resume-lignes").sansTraduction().testid("lignes-facture") << resumeLignes(d.lignes));
@@ -482,11 +482,11 @@ const bool inscrit = [] {
           {"retirer-ligne", OUVRIR_LE_MODULE, retirerLigne},
           {"enregistrer", OUVRIR_LE_MODULE, enregistrer},
           {"fermer", OUVRIR_LE_MODULE, fermer},
-          {"plus", OUVRIR_LE_MODULE, plus},
+          {"page-suivante", OUVRIR_LE_MODULE, plus},
           {"imprimer", OUVRIR_LE_MODULE, imprimer},
           {"facturer", OUVRIR_LE_MODULE, facturer},
           {"brouillon-facture", OUVRIR_LE_MODULE, brouillonFacture},
-          {"creer-facture", OUVRIR_LE_MODULE, creerFacture},
+          {"enregistrer-facture", OUVRIR_LE_MODULE, creerFacture},
           {"annuler", DROIT_ANNULER, annuler},
       },
       false,

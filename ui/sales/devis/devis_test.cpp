@@ -428,12 +428,12 @@ TEST(OngletDevis, FacturerUneSeuleFoisEtImprimer) {
   EXPECT_TRUE(contient(h, "2 × Riz 25 kg (5\u202f000 FCFA)"));
   EXPECT_TRUE(contient(h, "placeholder=\"5000\""));
   EXPECT_TRUE(contient(h, "Le stock sort au moment de la facture."));
-  auto r = b.envoyer("devis.creer-facture", Json{{"paye", "-1"}});
+  auto r = b.envoyer("devis.enregistrer-facture", Json{{"paye", "-1"}});
   EXPECT_TRUE(contient(onglet(b), "Le montant payé ne peut pas être négatif."));
-  r = b.envoyer("devis.creer-facture", Json{{"paye", "2000"}});
+  r = b.envoyer("devis.enregistrer-facture", Json{{"paye", "2000"}});
   EXPECT_TRUE(contient(essai::Banc::html(r), "Facture FAC-2026-000001 créée à partir de DEV-2026-000001"));
   // The second click of a double click: no second invoice.
-  b.envoyer("devis.creer-facture", Json{{"paye", "2000"}});
+  b.envoyer("devis.enregistrer-facture", Json{{"paye", "2000"}});
   // A stale page's "Facturer": refused with the state.
   r = b.envoyer("devis.facturer", Json::object(), d.id);
   EXPECT_EQ(essai::Banc::effets(r, "alerte"), std::vector<std::string>{"Ce document est déjà facturé (FAC-2026-000001)."});
@@ -490,11 +490,11 @@ TEST(OngletDevis, DialogueRemplaceParUnAutreOngletSansEffet) {
   ASSERT_NE(premier, second);
   const auto avant = b.stockage.instantane();
   b.envoyer("devis.brouillon-facture", Json{{"formulaire", premier}, {"paye", "4000"}}, "paye");
-  b.envoyer("devis.creer-facture", Json{{"formulaire", premier}, {"paye", "4000"}});
+  b.envoyer("devis.enregistrer-facture", Json{{"formulaire", premier}, {"paye", "4000"}});
   EXPECT_EQ(b.stockage.instantane(), avant);  // nothing invoiced from the stale dialog
   EXPECT_TRUE(contient(onglet(b), "placeholder=\"9000\""));
   EXPECT_FALSE(contient(onglet(b), "value=\"4000\""));  // nor typed into the other one
-  auto r = b.envoyer("devis.creer-facture", Json{{"formulaire", second}, {"paye", ""}});
+  auto r = b.envoyer("devis.enregistrer-facture", Json{{"formulaire", second}, {"paye", ""}});
   EXPECT_TRUE(contient(essai::Banc::html(r), "Facture FAC-2026-000001 créée à partir de DEV-2026-000002"));
   EXPECT_EQ(chercherDocument(b.env, a.id)->statut, "ouvert");
   EXPECT_EQ(b.stockage.lireCollection(cle::ventes).size(), 1u);

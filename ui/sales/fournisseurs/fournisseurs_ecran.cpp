@@ -149,7 +149,7 @@ class EcranFournisseurs : public EcranModule {
         {"modifier", OUVRIR_LE_MODULE, &EcranFournisseurs::modifierFournisseur},
         {"brouillon-fournisseur", OUVRIR_LE_MODULE, &EcranFournisseurs::brouillonFournisseur},
         {"enregistrer-fournisseur", OUVRIR_LE_MODULE, &EcranFournisseurs::enregistrerFournisseurSaisi},
-        {"nouvel-achat", OUVRIR_LE_MODULE, &EcranFournisseurs::nouvelAchat},
+        {"nouveau-achat", OUVRIR_LE_MODULE, &EcranFournisseurs::nouvelAchat},
         {"brouillon-achat", OUVRIR_LE_MODULE, &EcranFournisseurs::brouillonAchat},
         {"saisie-achat", OUVRIR_LE_MODULE, &EcranFournisseurs::saisieAchat},
         {"ajouter-ligne", OUVRIR_LE_MODULE, &EcranFournisseurs::ajouterLigne},
@@ -160,8 +160,8 @@ class EcranFournisseurs : public EcranModule {
         {"enregistrer-paiement", OUVRIR_LE_MODULE, &EcranFournisseurs::enregistrerPaiementSaisi},
         {"bon", OUVRIR_LE_MODULE, &EcranFournisseurs::bonAchat},
         {"annuler", DROIT_ANNULER, &EcranFournisseurs::demanderAnnulation},
-        {"motif-annulation", DROIT_ANNULER, &EcranFournisseurs::annuler},
-        {"plus", OUVRIR_LE_MODULE, &EcranFournisseurs::plus},
+        {"confirmer-annulation", DROIT_ANNULER, &EcranFournisseurs::annuler},
+        {"page-suivante", OUVRIR_LE_MODULE, &EcranFournisseurs::plus},
         {"fermer", OUVRIR_LE_MODULE, &EcranFournisseurs::fermer},
     };
     return &table;
@@ -187,7 +187,7 @@ class EcranFournisseurs : public EcranModule {
     Noeud barre = el("div", "barre-outils");
     barre << el("span", "espace");
     barre << boutonSymbole("+", "Nouveau fournisseur"_fr, "fournisseurs.nouveau-fournisseur").classe("bouton-secondaire");
-    barre << boutonSymbole("+", "Nouvel achat"_fr, "fournisseurs.nouvel-achat")
+    barre << boutonSymbole("+", "Nouvel achat"_fr, "fournisseurs.nouveau-achat")
                  .classe("bouton-principal")
                  .attrSi(aucunFournisseur, "disabled");
     return barre;
@@ -236,7 +236,7 @@ class EcranFournisseurs : public EcranModule {
     }
     std::unordered_map<std::string_view, const Fournisseur*> parId;
     for (const auto& f : fournisseurs) parId.emplace(f.id, &f);
-    const bool peutAnnuler = peutFaire(ctx, "annuler");
+    const bool peutAnnuler = peutFaire(ctx, DROIT_ANNULER);
     Noeud corps("tbody");
     for (const Achat& a : pageAchats(ctx.env, 0, limite_)) {
       Noeud ligne = el("tr").testid("achat-" + a.numero).classeSi(a.annule, "ligne-annulee");
@@ -260,7 +260,7 @@ class EcranFournisseurs : public EcranModule {
          << (el("th") << "Articles"_fr) << (el("th", "nombre") << "Total"_fr) << (el("th", "nombre") << "Payé à l'achat"_fr)
          << el("th").aria("label", "Actions"_fr);
     carte << (el("table", "tableau tableau-achats") << (el("thead") << std::move(tete)) << std::move(corps));
-    if (total > limite_) carte << suiteDeLaListe(limite_, total, "fournisseurs.plus");
+    if (total > limite_) carte << suiteDeLaListe(limite_, total, "fournisseurs.page-suivante");
     return carte;
   }
 
@@ -662,7 +662,7 @@ class EcranFournisseurs : public EcranModule {
     ctx.sansRendu();
     auto a = chercherAchat(ctx.env, e.cible);
     if (!a || a->annule) return;
-    ctx.demander(tr("Motif de l'annulation"_fr), "", "fournisseurs.motif-annulation", a->id);
+    ctx.demander(tr("Motif de l'annulation"_fr), "", "fournisseurs.confirmer-annulation", a->id);
   }
 
   void annuler(Contexte& ctx, const Evenement& e) {

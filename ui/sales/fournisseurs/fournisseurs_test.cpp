@@ -466,7 +466,7 @@ TEST(EcranFournisseurs, AchatAvecFraisResumeEtDoubleClic) {
   EXPECT_NE(h.find("Je dois aux fournisseurs"), std::string::npos);
   EXPECT_NE(h.find("Aucun achat pour l'instant."), std::string::npos);
 
-  b.envoyer("fournisseurs.nouvel-achat");
+  b.envoyer("fournisseurs.nouveau-achat");
   b.envoyer("fournisseurs.ajouter-ligne");
   // The mode "Crédit" sets the amount paid to 0; an article chosen brings its
   // purchase price; the summary follows.
@@ -526,7 +526,7 @@ TEST(EcranFournisseurs, AchatAvecFraisResumeEtDoubleClic) {
   EXPECT_EQ(a.echeance, "");
 
   // On credit with 1000 paid: a debt of 1300 due in 30 days, and the "Payer" button.
-  b.envoyer("fournisseurs.nouvel-achat");
+  b.envoyer("fournisseurs.nouveau-achat");
   b.envoyer("fournisseurs.ajouter-ligne");
   r = b.envoyer("fournisseurs.enregistrer-achat",
                 champsAchat(s.fournisseur, {{"riz", "10", "100"}, {"huile", "5", "200"}}, "300", "Crédit", "1000"));
@@ -561,18 +561,18 @@ TEST(EcranFournisseurs, AnnulerDemandeLeDroitEtUnMotif) {
   auto fabrique = fabriqueEcran("fournisseurs");
   ASSERT_NE(fabrique, nullptr);
   auto ecran = (*fabrique)();
-  EXPECT_EQ(ecran->droitRequis("annuler"), "annuler");
-  EXPECT_EQ(ecran->droitRequis("motif-annulation"), "annuler");
-  EXPECT_EQ(ecran->droitRequis("bon"), "");
+  EXPECT_EQ(ecran->droitRequis("annuler"), DROIT_ANNULER);
+  EXPECT_EQ(ecran->droitRequis("confirmer-annulation"), DROIT_ANNULER);
+  EXPECT_EQ(ecran->droitRequis("bon"), OUVRIR_LE_MODULE);
 
   s.b.ouvrir("fournisseurs");
   auto r = s.b.envoyer("fournisseurs.annuler", Json::object(), a.id);
   auto demandes = essai::Banc::effets(r, "demander");
   ASSERT_EQ(demandes.size(), 1u);
   EXPECT_EQ(demandes[0], "Motif de l'annulation");
-  s.b.envoyer("fournisseurs.motif-annulation", Json::object(), a.id, "  ");  // a blank answer: nothing
+  s.b.envoyer("fournisseurs.confirmer-annulation", Json::object(), a.id, "  ");  // a blank answer: nothing
   EXPECT_FALSE(chercherAchat(s.b.env, a.id)->annule);
-  r = s.b.envoyer("fournisseurs.motif-annulation", Json::object(), a.id, "erreur de fournisseur");
+  r = s.b.envoyer("fournisseurs.confirmer-annulation", Json::object(), a.id, "erreur de fournisseur");
   EXPECT_TRUE(chercherAchat(s.b.env, a.id)->annule);
   EXPECT_NE(essai::Banc::html(r).find("ligne-annulee"), std::string::npos);
 }
@@ -653,7 +653,7 @@ TEST(EcranFournisseurs, AchatEtMouvementsEnsembleOuPasDuTout) {
     Boutique s;
     essai::Banc& b = s.b;
     b.ouvrir("fournisseurs");
-    b.envoyer("fournisseurs.nouvel-achat");
+    b.envoyer("fournisseurs.nouveau-achat");
     b.envoyer("fournisseurs.ajouter-ligne");
     b.envoyer("fournisseurs.ajouter-ligne");
     remplir(b.stockage, remplissage);

@@ -70,8 +70,8 @@ class EcranInventaire : public EcranModule {
         {"scanner", OUVRIR_LE_MODULE, &EcranInventaire::scanner},
         {"compter", OUVRIR_LE_MODULE, &EcranInventaire::compter},
         {"chercher", OUVRIR_LE_MODULE, &EcranInventaire::chercher},
-        {"plus", OUVRIR_LE_MODULE, &EcranInventaire::plus},
-        {"plus-valides", OUVRIR_LE_MODULE, &EcranInventaire::plusValides},
+        {"page-suivante", OUVRIR_LE_MODULE, &EcranInventaire::plus},
+        {"page-suivante-valides", OUVRIR_LE_MODULE, &EcranInventaire::plusValides},
         {"valider", DROIT_SUPERVISER, &EcranInventaire::demanderValidation},
         {"confirmer-validation", DROIT_SUPERVISER, &EcranInventaire::valider},
     };
@@ -235,7 +235,7 @@ class EcranInventaire : public EcranModule {
     auto articles = lireArticles(ctx.env);
     const auto& parId = articlesParId(articles);
     auto stock = syntheseStock(ctx.env);
-    const bool couts = peutFaire(ctx, "voirMarges");
+    const bool couts = peutFaire(ctx, DROIT_VOIR_MARGES);
     const size_t total = inv.lignes.size(), comptees = inv.comptees();
 
     Noeud section = el("section", "carte comptage").testid("inventaire-en-cours");
@@ -316,7 +316,7 @@ class EcranInventaire : public EcranModule {
       if (couts) titres << (el("th", "nombre") << "Écart en valeur"_fr);
       tableau << (el("table", "tableau").testid("lignes-inventaire") << (el("thead") << std::move(titres))
                                                                       << std::move(corps));
-      if (trouves > limite_) tableau << suiteDeLaListe(montres, trouves, "inventaire.plus");
+      if (trouves > limite_) tableau << suiteDeLaListe(montres, trouves, "inventaire.page-suivante");
     }
     section << std::move(tableau);
 
@@ -328,7 +328,7 @@ class EcranInventaire : public EcranModule {
     }
     resume << "Les articles non comptés ne sont pas modifiés."_fr;
     pied << std::move(resume);
-    if (peutFaire(ctx, "superviser")) {
+    if (peutFaire(ctx, DROIT_SUPERVISER)) {
       pied << bouton("Valider l'inventaire"_fr, "inventaire.valider").classe("bouton-principal");
     } else {
       pied << (el("p", "indication").testid("validation-responsable")
@@ -402,7 +402,7 @@ class EcranInventaire : public EcranModule {
     titres << (el("th") << "Numéro"_fr) << (el("th") << "Validé le"_fr) << (el("th") << "Magasin"_fr)
            << (el("th", "nombre") << "Écarts"_fr);
     carte << (el("table", "tableau") << (el("thead") << std::move(titres)) << std::move(corps));
-    if (total > liste.size()) carte << suiteDeLaListe(liste.size(), total, "inventaire.plus-valides");
+    if (total > liste.size()) carte << suiteDeLaListe(liste.size(), total, "inventaire.page-suivante-valides");
     return carte;
   }
 

@@ -69,7 +69,7 @@ class EcranStocks : public EcranModule {
   const TableActions* actions() const override {
     static const TableActions table = {
         {"magasin", OUVRIR_LE_MODULE, &EcranStocks::choisirMagasin},
-        {"plus", OUVRIR_LE_MODULE, &EcranStocks::plus},
+        {"page-suivante", OUVRIR_LE_MODULE, &EcranStocks::plus},
         {"entree", OUVRIR_LE_MODULE, &EcranStocks::ouvrirEntree},
         {"sortie", OUVRIR_LE_MODULE, &EcranStocks::ouvrirSortie},
         {"transferer", OUVRIR_LE_MODULE, &EcranStocks::ouvrirTransfert},
@@ -77,8 +77,8 @@ class EcranStocks : public EcranModule {
         {"enregistrer", OUVRIR_LE_MODULE, &EcranStocks::enregistrer},
         {"fermer", OUVRIR_LE_MODULE, &EcranStocks::fermer},
         {"nouveau-magasin", OUVRIR_LE_MODULE, &EcranStocks::ouvrirMagasin},
-        {"nom-magasin", OUVRIR_LE_MODULE, &EcranStocks::nomMagasinSaisi},
-        {"creer-magasin", OUVRIR_LE_MODULE, &EcranStocks::creerMagasinSaisi},
+        {"brouillon-magasin", OUVRIR_LE_MODULE, &EcranStocks::nomMagasinSaisi},
+        {"enregistrer-magasin", OUVRIR_LE_MODULE, &EcranStocks::creerMagasinSaisi},
     };
     return &table;
   }
@@ -213,7 +213,7 @@ class EcranStocks : public EcranModule {
            << (el("th", "nombre") << "À commander"_fr) << (el("th", "nombre") << "Valeur"_fr)
            << el("th").aria("label", "Actions"_fr);
       carte << (el("table", "tableau tableau-stocks") << (el("thead") << std::move(tete)) << std::move(corps));
-      if (listes.size() > limite_) carte << suiteDeLaListe(limite_, listes.size(), "stocks.plus");
+      if (listes.size() > limite_) carte << suiteDeLaListe(limite_, listes.size(), "stocks.page-suivante");
     }
     section << std::move(carte);
     return section;
@@ -355,7 +355,7 @@ class EcranStocks : public EcranModule {
   }
 
   Noeud dialogueMagasin() const {
-    Noeud form = el("form", "formulaire").surEnvoi("stocks.creer-magasin").surSaisie("stocks.nom-magasin");
+    Noeud form = el("form", "formulaire").surEnvoi("stocks.enregistrer-magasin").surSaisie("stocks.brouillon-magasin");
     form.attr("autocomplete", "off");
     form << champ("Nom du magasin"_fr,
                   saisie("text", "nom", *nouveauMagasin_)

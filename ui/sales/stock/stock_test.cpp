@@ -646,7 +646,7 @@ TEST(EcranStocks, LesChiffresComptentToutesLesLignes) {
   EXPECT_EQ(compter(h, "data-testid=\"stock-ART-"), 100u);
   EXPECT_NE(h.find("<span class=\"libelle\">Articles stockés</span><strong>130</strong>"), std::string::npos);
   EXPECT_NE(h.find("<span class=\"libelle\">À racheter</span><strong>130</strong>"), std::string::npos);
-  h = essai::Banc::html(b.envoyer("stocks.plus"));
+  h = essai::Banc::html(b.envoyer("stocks.page-suivante"));
   EXPECT_EQ(compter(h, "data-testid=\"stock-ART-"), 130u);
 }
 
@@ -656,11 +656,11 @@ TEST(EcranStocks, NouveauMagasin) {
   std::string h = essai::Banc::html(b.envoyer("stocks.nouveau-magasin"));
   EXPECT_NE(h.find("data-testid=\"dialogue-magasin\""), std::string::npos);
   EXPECT_NE(h.find("placeholder=\"Ex. Boutique du marché, dépôt\""), std::string::npos);
-  auto r = b.envoyer("stocks.creer-magasin", Json{{"nom", "magasin PRINCIPAL"}});
+  auto r = b.envoyer("stocks.enregistrer-magasin", Json{{"nom", "magasin PRINCIPAL"}});
   EXPECT_TRUE(essai::Banc::effets(r, "alerte").empty());
   EXPECT_NE(essai::Banc::html(r).find("id=\"erreur-nom\">Un magasin porte déjà ce nom."), std::string::npos);
   EXPECT_NE(essai::Banc::html(r).find("dialogue-magasin"), std::string::npos);  // still open
-  h = essai::Banc::html(b.envoyer("stocks.creer-magasin", Json{{"nom", "Boutique"}}));
+  h = essai::Banc::html(b.envoyer("stocks.enregistrer-magasin", Json{{"nom", "Boutique"}}));
   EXPECT_EQ(h.find("dialogue-magasin"), std::string::npos);
   EXPECT_NE(h.find(">Boutique</option>"), std::string::npos);
   EXPECT_EQ(lireMagasins(b.env).size(), 2u);

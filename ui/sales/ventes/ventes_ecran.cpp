@@ -71,12 +71,12 @@ class EcranVentes : public EcranModule {
         {"onglet", OUVRIR_LE_MODULE, &EcranVentes::changerOnglet},
         {"periode", OUVRIR_LE_MODULE, &EcranVentes::changerPeriode},
         {"chercher", OUVRIR_LE_MODULE, &EcranVentes::chercher},
-        {"plus", OUVRIR_LE_MODULE, &EcranVentes::plus},
+        {"page-suivante", OUVRIR_LE_MODULE, &EcranVentes::plus},
         {"recu", OUVRIR_LE_MODULE, &EcranVentes::recu},
         {"facture", OUVRIR_LE_MODULE, &EcranVentes::facture},
         {"exporter", OUVRIR_LE_MODULE, &EcranVentes::exporter},
         {"annuler", DROIT_ANNULER, &EcranVentes::ouvrirAnnulation},
-        {"motif", DROIT_ANNULER, &EcranVentes::noterMotif},
+        {"brouillon", DROIT_ANNULER, &EcranVentes::noterMotif},
         {"confirmer-annulation", DROIT_ANNULER, &EcranVentes::confirmerAnnulation},
         {"fermer", OUVRIR_LE_MODULE, &EcranVentes::fermer},
     };
@@ -146,7 +146,7 @@ class EcranVentes : public EcranModule {
       carte << (el("p", "liste-vide") << "Aucune vente sur cette période."_fr);
       return carte;
     }
-    const bool peutAnnuler = peutFaire(ctx, "annuler");
+    const bool peutAnnuler = peutFaire(ctx, DROIT_ANNULER);
     Noeud tete("tr");
     tete << (el("th") << "Numéro"_fr) << (el("th") << "Date"_fr) << (el("th") << "Client"_fr)
          << (el("th") << "Articles"_fr) << (el("th", "nombre") << "Total"_fr) << (el("th", "nombre") << "Reste dû"_fr)
@@ -159,10 +159,10 @@ class EcranVentes : public EcranModule {
       Noeud suite = el("div", "suite-liste").testid("suite-liste");
       suite << (el("span") << traduire("{1} ventes affichées ; d'autres correspondent à la recherche."_fr,
                                        {{"1", formatNombre(static_cast<double>(page.ventes.size()))}}));
-      suite << bouton("Afficher plus"_fr, "ventes-achats.plus").classe("bouton-secondaire");
+      suite << bouton("Afficher plus"_fr, "ventes-achats.page-suivante").classe("bouton-secondaire");
       carte << std::move(suite);
     } else if (page.total > page.ventes.size()) {
-      carte << suiteDeLaListe(page.ventes.size(), page.total, "ventes-achats.plus");
+      carte << suiteDeLaListe(page.ventes.size(), page.total, "ventes-achats.page-suivante");
     }
     return carte;
   }
@@ -203,7 +203,7 @@ class EcranVentes : public EcranModule {
     contenu << (el("p", "indication")
                 << "La vente restera visible, barrée, avec le motif. Elle ne comptera plus dans la caisse ni dans les crédits."_fr);
     Noeud form = el("form", "formulaire").surEnvoi("ventes-achats.confirmer-annulation");
-    form.surSaisie("ventes-achats.motif").attr("autocomplete", "off");
+    form.surSaisie("ventes-achats.brouillon").attr("autocomplete", "off");
     Noeud motif = saisie("text", "motif", d.motif).attr("required").attr("autofocus").classe("large");
     motif.attr("placeholder", "Ex. erreur de saisie, article rendu"_fr).attr("maxlength", "500");
     form << champ("Motif de l'annulation"_fr, std::move(motif), d.erreur);

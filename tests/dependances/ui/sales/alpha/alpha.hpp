@@ -1,0 +1,2 @@
+#pragma once
+#include "ui/sales/beta/beta.hpp"

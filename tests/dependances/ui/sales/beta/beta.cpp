@@ -1,0 +1,2 @@
+#include "ui/sales/beta/beta.hpp"
+#include "ui/sales/alpha/alpha.hpp"

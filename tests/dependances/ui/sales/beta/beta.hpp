@@ -1,0 +1,2 @@
+#pragma once
+#include "ui/money/tresor/tresor.hpp"
