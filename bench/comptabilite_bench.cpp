@@ -57,14 +57,14 @@ BoutiqueComptable& boutique() {
 void Journal(benchmark::State& etat, const char* mois) {
   BoutiqueComptable& m = boutique();
   m.banc.envoyer("comptabilite.onglet", Json::object(), "journal");
-  m.banc.envoyer("comptabilite.annee", Json::object(), "", "2026");
+  m.banc.envoyer("comptabilite.periode", Json::object(), "annee", "2026");
   size_t taille = 0;
   for (auto _ : etat) {
     etat.PauseTiming();
-    m.banc.envoyer("comptabilite.annee", Json::object(), "", "2020");  // a year without records
-    m.banc.envoyer("comptabilite.mois", Json::object(), "", mois);
+    m.banc.envoyer("comptabilite.periode", Json::object(), "annee", "2020");  // a year without records
+    m.banc.envoyer("comptabilite.periode", Json::object(), "mois", mois);
     etat.ResumeTiming();
-    auto r = m.banc.envoyer("comptabilite.annee", Json::object(), "", "2025");
+    auto r = m.banc.envoyer("comptabilite.periode", Json::object(), "annee", "2025");
     taille = r.value("html", std::string()).size();
   }
   etat.counters["html_Ko"] = static_cast<double>(taille) / 1024;
@@ -88,8 +88,8 @@ void BM_ComptabiliteBalanceAnnee(benchmark::State& etat) {
 // A tab changed when the period's entries are already computed.
 void BM_ComptabiliteOnglet(benchmark::State& etat) {
   BoutiqueComptable& m = boutique();
-  m.banc.envoyer("comptabilite.annee", Json::object(), "", "2026");
-  m.banc.envoyer("comptabilite.mois", Json::object(), "", "3");
+  m.banc.envoyer("comptabilite.periode", Json::object(), "annee", "2026");
+  m.banc.envoyer("comptabilite.periode", Json::object(), "mois", "3");
   bool balance = false;
   for (auto _ : etat) {
     balance = !balance;
@@ -123,14 +123,14 @@ void BM_RapprochementReleve500(benchmark::State& etat) {
   m.banc.envoyer("comptabilite.onglet", Json::object(), "rapprochement");
   const std::string texte = releve500(m);
   for (auto _ : etat) {
-    auto r = m.banc.envoyer("comptabilite.releve", Json{{"nom", "r.csv"}, {"contenu", texte}});
+    auto r = m.banc.envoyer("comptabilite.importer", Json{{"nom", "r.csv"}, {"contenu", texte}});
     benchmark::DoNotOptimize(r);
   }
 }
 void BM_RapprochementCoche(benchmark::State& etat) {
   BoutiqueComptable& m = boutique();
   m.banc.envoyer("comptabilite.onglet", Json::object(), "rapprochement");
-  m.banc.envoyer("comptabilite.releve", Json{{"nom", "r.csv"}, {"contenu", releve500(m)}});
+  m.banc.envoyer("comptabilite.importer", Json{{"nom", "r.csv"}, {"contenu", releve500(m)}});
   for (auto _ : etat) {
     auto r = m.banc.envoyer("comptabilite.cocher", Json::object(), "0");
     benchmark::DoNotOptimize(r);

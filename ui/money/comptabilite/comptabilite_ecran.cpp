@@ -76,11 +76,10 @@ class EcranComptabilite : public EcranModule {
   const TableActions* actions() const override {
     static const TableActions table = {
         {"onglet", OUVRIR_LE_MODULE, &EcranComptabilite::changerOnglet},
-        {"annee", OUVRIR_LE_MODULE, &EcranComptabilite::choisirAnnee},
-        {"mois", OUVRIR_LE_MODULE, &EcranComptabilite::choisirMois},
+        {"periode", OUVRIR_LE_MODULE, &EcranComptabilite::choisirPeriode},
         {"exporter", OUVRIR_LE_MODULE, &EcranComptabilite::exporter},
-        {"compte", OUVRIR_LE_MODULE, &EcranComptabilite::choisirCompte},
-        {"releve", OUVRIR_LE_MODULE, &EcranComptabilite::importerReleve},
+        {"filtre", OUVRIR_LE_MODULE, &EcranComptabilite::choisirCompte},
+        {"importer", OUVRIR_LE_MODULE, &EcranComptabilite::importerReleve},
         {"cocher", OUVRIR_LE_MODULE, &EcranComptabilite::cocher},
         {"enregistrer-ligne", OUVRIR_LE_MODULE, &EcranComptabilite::enregistrerLigne},
         {"valider", OUVRIR_LE_MODULE, &EcranComptabilite::valider},
@@ -136,7 +135,7 @@ class EcranComptabilite : public EcranModule {
   // entries are summed per date and account, without names.
   const std::vector<EcritureComptable>& ecrituresVisibles(Contexte& ctx) {
     const auto& e = ecritures(ctx);
-    if (peutFaire(ctx, DROIT_VOIR_SALAIRES.nom)) return e;
+    if (peutFaire(ctx, DROIT_VOIR_SALAIRES)) return e;
     if (!masquees_) masquees_ = masquerSalaires(e, Tranche{0, e.size()});
     return *masquees_;
   }
@@ -144,17 +143,14 @@ class EcranComptabilite : public EcranModule {
   void changerOnglet(Contexte&, const Evenement& e) {
     if (e.cible == "journal" || e.cible == "balance" || e.cible == "rapprochement") onglet_ = e.cible;
   }
-  void choisirAnnee(Contexte&, const Evenement& e) {
+  // The year or the month selector (`cible`: its name, `valeur`: the choice).
+  void choisirPeriode(Contexte&, const Evenement& e) {
     const std::string v = rogner(e.valeur);
-    if (v.size() == 4 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      annee_ = std::stoi(v);
-  }
-  void choisirMois(Contexte&, const Evenement& e) {
-    const std::string v = rogner(e.valeur);
-    if (v.size() <= 2 && !v.empty() && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      const int m = std::stoi(v);
-      if (m >= 0 && m <= 12) mois_ = m;
-    }
+    if (v.empty() || v.size() > 4 || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return;
+    const int n = std::stoi(v);
+    if (e.cible == "annee" && v.size() == 4) annee_ = n;
+    else if (e.cible == "mois" && n >= 0 && n <= 12) mois_ = n;
   }
 
   void exporter(Contexte& ctx, const Evenement&) {
@@ -354,13 +350,13 @@ class EcranComptabilite : public EcranModule {
 
     Noeud barre = el("div", "barre-outils barre-comptabilite");
     Noeud annee("select");
-    annee.attr("name", "annee").surChangement("comptabilite.annee");
+    annee.attr("name", "annee").surChangement("comptabilite.periode");
     for (int a : annees(ctx))
       annee << (Noeud("option").attr("value", std::to_string(a)).attrSi(a == annee_, "selected").sansTraduction()
                 << std::to_string(a));
     barre << champ("Année"_fr, std::move(annee));
     Noeud mois("select");
-    mois.attr("name", "mois").surChangement("comptabilite.mois");
+    mois.attr("name", "mois").surChangement("comptabilite.periode");
     mois << (Noeud("option").attr("value", "0").attrSi(mois_ == 0, "selected") << "Toute l'année"_fr);
     for (int m = 1; m <= 12; ++m)
       mois << (Noeud("option").attr("value", std::to_string(m)).attrSi(m == mois_, "selected") << MOIS[m - 1]);
@@ -463,12 +459,12 @@ class EcranComptabilite : public EcranModule {
 
     Noeud barre = el("div", "barre-outils barre-rapprochement");
     Noeud choix("select");
-    choix.attr("name", "compte").surChangement("comptabilite.compte");
+    choix.attr("name", "compte").surChangement("comptabilite.filtre");
     for (const auto& c : comptes)
       choix << (Noeud("option").attr("value", c.id).attrSi(c.id == compteId, "selected").sansTraduction() << nomCompte(c));
     barre << champ("Compte"_fr, std::move(choix));
     Noeud fichier("input");
-    fichier.attr("type", "file").attr("accept", ".csv,text/csv,text/plain").attr("data-fichier", "comptabilite.releve");
+    fichier.attr("type", "file").attr("accept", ".csv,text/csv,text/plain").attr("data-fichier", "comptabilite.importer");
     fichier.attr("data-taille-max", std::to_string(TAILLE_CSV_MAX)).classe("fichier-cache").testid("fichier-releve");
     barre << (el("label", "bouton-principal bouton-fichier") << "Importer le relevé (CSV)"_fr << std::move(fichier));
     auto s = soldes.find(compteId);

@@ -23,7 +23,7 @@ Operation operation(Banc& b, Json d) {
 }
 
 Json importer(Banc& b, const std::string& texte) {
-  return b.envoyer("comptabilite.releve", Json{{"nom", "releve.csv"}, {"taille", texte.size()}, {"contenu", texte}});
+  return b.envoyer("comptabilite.importer", Json{{"nom", "releve.csv"}, {"taille", texte.size()}, {"contenu", texte}});
 }
 
 }  // namespace
@@ -42,9 +42,9 @@ TEST(EcranComptabilite, JournalBalanceEtExports) {
   EXPECT_TRUE(contient(r, "Loyer de mars"));
   EXPECT_FALSE(contient(r, "50\u202F000"));  // last year's contribution is not in this year
   EXPECT_TRUE(contient(r, "<option value=\"2025\""));  // a year that has an entry
-  r = b.envoyer("comptabilite.mois", {}, "", "2");
+  r = b.envoyer("comptabilite.periode", {}, "mois", "2");
   EXPECT_TRUE(contient(r, "Aucune écriture sur cette période."));
-  r = b.envoyer("comptabilite.mois", {}, "", "3");
+  r = b.envoyer("comptabilite.periode", {}, "mois", "3");
   EXPECT_TRUE(contient(r, "class=\"total\""));
   r = b.envoyer("comptabilite.exporter");
   EXPECT_EQ(Banc::effets(r, "telecharger", "nom"), (std::vector<std::string>{"journal-2026-03.csv"}));
@@ -137,7 +137,7 @@ TEST(EcranComptabilite, RapprochementComplet) {
   EXPECT_EQ(Banc::effets(r, "alerte"), (std::vector<std::string>{"Ce lien n'existe plus."}));
 
   // Changing the account clears the statement.
-  r = b.envoyer("comptabilite.compte", {}, "", "mobile");
+  r = b.envoyer("comptabilite.filtre", {}, "", "mobile");
   EXPECT_FALSE(contient(r, "data-testid=\"table-releve\""));
 }
 
@@ -175,7 +175,7 @@ TEST(EcranComptabilite, ExportTropGrosRefuse) {
   ASSERT_EQ(Banc::effets(r, "alerte").size(), 1u);
   EXPECT_NE(Banc::effets(r, "alerte")[0].find("choisissez une période plus courte"), std::string::npos);
   EXPECT_TRUE(Banc::effets(r, "telecharger", "nom").empty());
-  b.envoyer("comptabilite.mois", {}, "", "3");
+  b.envoyer("comptabilite.periode", {}, "mois", "3");
   r = b.envoyer("comptabilite.exporter");
   EXPECT_EQ(Banc::effets(r, "telecharger", "nom"), (std::vector<std::string>{"journal-2026-03.csv"}));
 }
