@@ -107,6 +107,18 @@ void BM_EtatsCetteAnnee(benchmark::State& etat) {
   }
 }
 
+// The same pure functions on a snapshot read once (what the multi-company
+// view runs on another company's data): the computation without the reading.
+void BM_EtatsFonctionsPures(benchmark::State& etat) {
+  BoutiqueComptable& m = boutique();
+  const DonneesArgent d = lireDonneesArgent(m.banc.env);
+  const auto services = articlesServices(m.banc.env);
+  for (auto _ : etat) {
+    EtatsFinanciers x = etatsFinanciers(d, services, "2026-01-01", "2027-01-01");
+    benchmark::DoNotOptimize(x);
+  }
+}
+
 // A 500-line statement of the bank account matched against its journal
 // lines, then a tick on the reconciliation tab.
 std::string releve500(BoutiqueComptable& m) {
@@ -144,5 +156,6 @@ BENCHMARK(BM_ComptabiliteJournalMois)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComptabiliteBalanceAnnee)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ComptabiliteOnglet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EtatsCetteAnnee)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EtatsFonctionsPures)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RapprochementReleve500)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RapprochementCoche)->Unit(benchmark::kMillisecond);

@@ -32,12 +32,14 @@ bool commencePar(std::string_view compte, std::initializer_list<std::string_view
 }  // namespace
 
 int64_t DonneesComptables::valeurStockAu(std::string_view date) const {
+  const bool jours = joursMouvements.size() == mouvements.size();
   auto avant = std::make_shared<std::vector<Mouvement>>();
+  avant->reserve(mouvements.size());
   std::set<std::string> articles;
-  for (const auto& m : mouvements)
-    if (jourLocal(m.date) < date) {
-      avant->push_back(m);
-      articles.insert(m.articleId);
+  for (size_t i = 0; i < mouvements.size(); ++i)
+    if ((jours ? joursMouvements[i] : jourLocal(mouvements[i].date)) < date) {
+      avant->push_back(mouvements[i]);
+      articles.insert(mouvements[i].articleId);
     }
   const SyntheseStock s = SyntheseStock::calculer(JournalMouvements::depuisChronologique(std::move(avant)));
   return s.valeur(std::vector<std::string>(articles.begin(), articles.end()));
@@ -49,8 +51,11 @@ DonneesComptables donneesComptables(const DonneesArgent& d, const std::set<std::
   const auto numeros = numerosComptesTresorerie(d.comptes);
   for (const auto& c : d.comptes) r.ouvertures.push_back({numeroTresorerie(numeros, c.id), c.soldeOuverture});
   r.mouvements.assign(d.mouvements.rbegin(), d.mouvements.rend());
-  for (const auto& m : r.mouvements)
-    if (m.type == "initial") r.apportsStock.push_back({jourLocal(m.date), m.quantite * m.coutUnitaire});
+  r.joursMouvements.reserve(r.mouvements.size());
+  for (const auto& m : r.mouvements) {
+    r.joursMouvements.push_back(jourLocal(m.date));
+    if (m.type == "initial") r.apportsStock.push_back({r.joursMouvements.back(), m.quantite * m.coutUnitaire});
+  }
   return r;
 }
 

@@ -31,6 +31,7 @@ struct DonneesComptables {
   std::vector<OuvertureCompte> ouvertures;
   std::vector<ApportStock> apportsStock;
   std::vector<Mouvement> mouvements;  // oldest first
+  std::vector<std::string> joursMouvements;  // their local days (computed again when absent)
   // The value of the goods on hand at the start of a day: the movements of
   // the local days before it, each article's level over all stores floored
   // at 0 times its average cost, summed and rounded.
