@@ -28,12 +28,17 @@
 //      the module graph. Two mutual dependencies older than this rule are
 //      listed in kCyclesConnus, include by include, until they are undone; any
 //      other include that closes a cycle is refused.
+//   7. No file outside ui/core calls the store's private memory (`memoire(`):
+//      a module reads a collection through VueCollection (with its id index),
+//      a derived figure through valeurDerivee, or an indexed store query;
+//      only ui/core keeps things in the store object.
 //
 // The standard C and C++ libraries, SQLite, nlohmann-json, OpenSSL, utf8proc,
 // libqrencode and libsodium are allowed everywhere.
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <functional>
 #include <map>
@@ -441,6 +446,58 @@ inline std::vector<Infraction> verifierCycles(const std::vector<std::pair<std::s
   };
   std::vector<Infraction> r = cycles(liste(domaines), "dossiers métier");
   for (auto& i : cycles(liste(modules), "dossiers de modules")) r.push_back(std::move(i));
+  return r;
+}
+
+// Rule 7: the calls of `memoire(` in a file outside ui/core (comments, and
+// texts between quotes, aside). Each is reported with "memoire(" as its
+// `inclusion`.
+inline std::vector<Infraction> verifierMemoire(std::string_view fichier, std::string_view contenu) {
+  std::vector<Infraction> r;
+  const std::string chemin = detail::normaliser(fichier);
+  if (detail::commencePar(chemin, "ui/core/")) return r;
+  constexpr std::string_view MOT = "memoire";
+  auto identifiant = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  enum class Etat { Code, Ligne, Bloc, Texte, Caractere } etat = Etat::Code;
+  int ligne = 1;
+  for (size_t i = 0; i < contenu.size(); ++i) {
+    const char c = contenu[i];
+    if (c == '\n') {
+      ++ligne;
+      if (etat == Etat::Ligne) etat = Etat::Code;
+      continue;
+    }
+    switch (etat) {
+      case Etat::Ligne:
+        continue;
+      case Etat::Bloc:
+        if (contenu.compare(i, 2, "*/") == 0) {
+          etat = Etat::Code;
+          ++i;
+        }
+        continue;
+      case Etat::Texte:
+      case Etat::Caractere:
+        if (c == '\\') ++i;
+        else if (c == (etat == Etat::Texte ? '"' : '\'')) etat = Etat::Code;
+        continue;
+      case Etat::Code:
+        break;
+    }
+    if (contenu.compare(i, 2, "//") == 0) etat = Etat::Ligne;
+    else if (contenu.compare(i, 2, "/*") == 0) etat = Etat::Bloc, ++i;
+    else if (c == '"') etat = Etat::Texte;
+    else if (c == '\'') etat = Etat::Caractere;
+    else if (contenu.compare(i, MOT.size(), MOT) == 0 && (i == 0 || !identifiant(contenu[i - 1]))) {
+      size_t j = i + MOT.size();
+      while (j < contenu.size() && (contenu[j] == ' ' || contenu[j] == '\t')) ++j;
+      if (j < contenu.size() && contenu[j] == '(')
+        r.push_back({chemin, ligne, "memoire(",
+                     "seul ui/core garde des données dans l'objet du stockage : lire par VueCollection, "
+                     "valeurDerivee ou une requête indexée"});
+      i += MOT.size() - 1;
+    }
+  }
   return r;
 }
 

@@ -201,4 +201,26 @@ TEST(ReglesDependances, CyclesEntreDossiersMetier) {
                                       "ui/steering/t/t.hpp:1 (ui/creation -> ui/steering -> ui/creation)"}));
 }
 
+// Only ui/core keeps things in the store object: a module that calls
+// `memoire(` (its own cache) is refused, wherever the call sits on its line;
+// the word in a comment, a text or another name is not a call.
+TEST(ReglesDependances, MemoireDuStockageReserveeAuNoyau) {
+  const char* src =
+      "auto& a = env.stockage.memoire(\"x\");\n"       // 1
+      "// s.memoire(\"dans un commentaire\")\n"          // 2
+      "/* s.memoire(\n"                                  // 3
+      "   encore */ f(\"memoire(\");\n"                  // 4
+      "int memoireVive(); x.sansmemoire(1); c = 'm';\n"  // 5
+      "s.memoire (cle); t->memoire(\n";                  // 6, two calls
+  auto r = verifierMemoire("ui/sales/stock/stock.cpp", src);
+  std::vector<int> lignes;
+  for (const auto& i : r) lignes.push_back(i.ligne);
+  EXPECT_EQ(lignes, (std::vector<int>{1, 6, 6}));
+  EXPECT_EQ(r[0].inclusion, "memoire(");
+  EXPECT_EQ(r[0].fichier, "ui/sales/stock/stock.cpp");
+  for (const char* fichier : {"ui/core/vues.hpp", "./ui/core/sauvegarde.cpp"})
+    EXPECT_TRUE(verifierMemoire(fichier, src).empty()) << fichier;
+  EXPECT_EQ(verifierMemoire("ui/money/journal/tresorerie.cpp", "x.memoire(1);").size(), 1u);
+}
+
 }  // namespace kobel::outils

@@ -2,7 +2,8 @@
 // listing each include that breaks the rules written in regles_dependances.hpp
 // (ui/core depends on no domain folder, domain folders depend one way and
 // module folders make no cycle, ui/ never on host/, no GTK, WebKit, GLib,
-// HTTP or platform header in ui/).
+// HTTP or platform header in ui/), and each call of the store's private
+// memory outside ui/core.
 //
 //   verifier_dependances SOURCE_FOLDER
 #include <algorithm>
@@ -55,10 +56,16 @@ int main(int argc, char** argv) {
     sources.emplace_back(f, contenu.str());
   }
   for (const auto& i : kobel::outils::verifierCycles(sources, existe)) signaler(i);
-  if (infractions) {
+  int appels = 0;
+  for (const auto& [f, contenu] : sources)
+    for (const auto& i : kobel::outils::verifierMemoire(f, contenu)) {
+      std::cout << i.fichier << ":" << i.ligne << ": " << i.inclusion << " : " << i.regle << "\n";
+      ++appels;
+    }
+  if (infractions)
     std::cout << infractions << " inclusion(s) contraire(s) aux règles de dépendance (voir tools/regles_dependances.hpp)\n";
-    return 1;
-  }
+  if (appels) std::cout << appels << " appel(s) de memoire( hors de ui/core (voir tools/regles_dependances.hpp)\n";
+  if (infractions || appels) return 1;
   std::cout << fichiers.size() << " fichiers de ui/ vérifiés : dépendances conformes\n";
   return 0;
 }

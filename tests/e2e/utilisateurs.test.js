@@ -78,6 +78,13 @@ describe('premier code PIN, verrou et connexion', () => {
     await page.getByTestId('connexion-awa').click();
     await page.getByText('Code PIN de Awa').waitFor();
     const entrer = page.getByRole('button', { name: 'Entrer', exact: true });
+    // Enter on the empty field asks for the PIN, at the field.
+    await page.getByTestId('pin').press('Enter');
+    await page.getByRole('alert').filter({ hasText: 'Saisissez votre code PIN.' }).waitFor();
+    assert.equal(await page.getByTestId('pin').getAttribute('aria-invalid'), 'true');
+    assert.equal(await page.getByTestId('pin').getAttribute('aria-describedby'),
+      await page.getByRole('alert').getAttribute('id'));
+    assert.equal(await page.evaluate(() => document.activeElement?.dataset.testid), 'pin');
     await page.getByTestId('pin').pressSequentially('22');
     assert.ok(await entrer.isDisabled());
     await saisirPin(page, '2222');

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "ui/core/brouillon.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/html.hpp"
 #include "ui/core/texte.hpp"
@@ -61,12 +62,6 @@ std::string formatJourHeure(const std::string& instant);
 // A number as a form field shows it ("1500", "0.5"), empty for 0 when asked.
 std::string valeurChamp(double x, bool videSiZero = false);
 
-// The error of one field of a form (empty when it has none).
-inline const std::string& erreurDuChamp(const std::map<std::string, std::string>& erreurs, const std::string& champ) {
-  static const std::string aucune;
-  auto it = erreurs.find(champ);
-  return it == erreurs.end() ? aucune : it->second;
-}
 
 // Runs the write a dialog asks for: true when it went through. A refusal goes
 // to its field's message in `erreurs` when the field is one of `champs`, else
@@ -84,6 +79,11 @@ bool ecrireDepuisDialogue(Ecrire&& ecrire, std::initializer_list<std::string_vie
     erreur = err.what();
   }
   return false;
+}
+// The same for a form's draft: its field messages and its own message.
+template <class Ecrire>
+bool ecrireDepuisDialogue(Ecrire&& ecrire, std::initializer_list<std::string_view> champs, Brouillon& b) {
+  return ecrireDepuisDialogue(std::forward<Ecrire>(ecrire), champs, b.erreurs, b.erreur);
 }
 
 }  // namespace kobel

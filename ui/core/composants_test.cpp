@@ -30,4 +30,35 @@ TEST(Composants, ChampNombreEtErreurAuChamp) {
             "illisible.</span></label>");
 }
 
+// A draft takes only the fields an event carries among those named (a field's
+// own event keeps what the others hold, a name not listed never enters), and
+// a refused write lands at its field when the form has it, else in the
+// form's own message; the next try starts clean.
+TEST(Composants, BrouillonLuEtRefusAuChamp) {
+  Brouillon b{{"nom", "Awa"}, {"id", "c1"}};
+  Evenement e;
+  e.valeurs = Json{{"telephone", "90 00"}, {"id", "pirate"}, {"actif", true}};
+  b.lire(e, {"nom", "telephone"});
+  b.lireCoche(e, "actif");
+  EXPECT_EQ(b["nom"], "Awa");
+  EXPECT_EQ(b["telephone"], "90 00");
+  EXPECT_EQ(b["id"], "c1");
+  EXPECT_TRUE(b.coche("actif"));
+  EXPECT_EQ(b["absent"], "");
+
+  struct Cas {
+    const char* champ;
+    bool auChamp;
+  };
+  for (const Cas& c : {Cas{"nom", true}, Cas{"plafond", false}}) {
+    b.effacerErreurs();
+    EXPECT_FALSE(ecrireDepuisDialogue([&] { throw ErreurChamp(c.champ, "Refusé."_fr); }, {"nom", "telephone"}, b));
+    EXPECT_EQ(b.erreurDe(c.champ), c.auChamp ? "Refusé." : "") << c.champ;
+    EXPECT_EQ(b.erreur, c.auChamp ? "" : "Refusé.") << c.champ;
+  }
+  b.effacerErreurs();
+  EXPECT_TRUE(b.sansErreur());
+  EXPECT_TRUE(ecrireDepuisDialogue([] {}, {"nom"}, b));
+}
+
 }  // namespace kobel

@@ -117,8 +117,6 @@ Noeud ecranOuvert(Contexte& ctx, const ModuleApp& m) {
 
 }  // namespace
 
-Noeud carteEnPreparation(const ModuleApp& m) { return placeholderPreparation(m); }
-
 Noeud rendreCoquille(Contexte& ctx) {
   const ModuleApp& m = moduleDe(ctx.moduleOuvert());
   Noeud app = el("div", "coquille").style(styleAccent(m.espace));

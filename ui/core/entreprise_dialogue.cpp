@@ -14,10 +14,12 @@ namespace kobel {
 
 namespace {
 
+// The dialog's texts are the shell's profile itself (the side bar shows them
+// as typed); its draft holds the refusal of a save, at its field or as the
+// dialog's message.
 struct EtatDialogue {
   bool ouvert = false;
-  std::string erreur;  // already translated
-  std::string champ;   // the field it belongs to ("" = the whole dialog)
+  Brouillon brouillon;
 };
 
 EtatDialogue& etat(Contexte& ctx) { return ctx.session.etat<EtatDialogue>("entreprise.dialogue"); }
@@ -46,14 +48,14 @@ void appliquerSaisie(Contexte& ctx, const Evenement& e) {
 void fermer(Contexte& ctx) {
   EtatDialogue& d = etat(ctx);
   d.ouvert = false;
-  d.erreur.clear();
-  d.champ.clear();
+  d.brouillon.effacerErreurs();
 }
 
 // A field of the dialog, with its message under it when the save was refused there.
 Noeud champTexte(Contexte& ctx, TexteFr libelle, const char* nom, const std::string& valeur, bool requis = false) {
   const EtatDialogue& d = etat(ctx);
-  const bool enErreur = !d.erreur.empty() && d.champ == nom;
+  const std::string& erreur = d.brouillon.erreurDe(nom);
+  const bool enErreur = !erreur.empty();
   const std::string idErreur = std::string("erreur-entreprise-") + nom;
   Noeud l = el("label");
   l << (el("span") << libelle);
@@ -62,7 +64,7 @@ Noeud champTexte(Contexte& ctx, TexteFr libelle, const char* nom, const std::str
   if (requis) i.attr("required").attr("autofocus").aria("required", "true");
   if (enErreur) i.attr("aria-invalid", "true").aria("describedby", idErreur);
   l << std::move(i);
-  if (enErreur) l << (el("span", "erreur-champ").id(idErreur) << d.erreur);
+  if (enErreur) l << (el("span", "erreur-champ").id(idErreur) << erreur);
   return l;
 }
 
@@ -95,8 +97,8 @@ Noeud dialogue(Contexte& ctx) {
   f << champTexte(ctx, "Région"_fr, "region", s.region);
   f << champTexte(ctx, "Commune"_fr, "commune", s.commune);
   f << champTexte(ctx, "Responsable"_fr, "responsable", s.responsable).classe("pleine-largeur");
-  if (!etat(ctx).erreur.empty() && !champDuDialogue(etat(ctx).champ))
-    f << (el("p", "message-erreur pleine-largeur").role("alert") << etat(ctx).erreur);
+  if (const std::string& erreur = etat(ctx).brouillon.erreur; !erreur.empty())
+    f << (el("p", "message-erreur pleine-largeur").role("alert") << erreur);
   Noeud actions = el("div", "actions pleine-largeur");
   actions << bouton("Annuler"_fr, "entreprise.fermer").classe("bouton-secondaire");
   actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
@@ -116,17 +118,17 @@ void enregistrer(Contexte& ctx, const Evenement& e) {
   propre.responsable = rogner(s.responsable);
   // A refusal shows under its field, which takes the focus (in the dialog,
   // not a field of the same name on the page behind).
+  d.brouillon.effacerErreurs();
   if (propre.nom.empty()) {
-    d.erreur = tr("Le nom de l'entreprise est obligatoire."_fr);
-    d.champ = "nom";
+    d.brouillon.refuser("nom", tr("Le nom de l'entreprise est obligatoire."_fr));
     ctx.focus("[data-testid=\"dialogue-entreprise\"] [name=\"nom\"]");
     return;
   }
   try {
     enregistrerStructure(ctx.stockage(), propre);  // a refused write keeps the dialog open
   } catch (const ErreurChamp& err) {
-    d.erreur = err.what();
-    d.champ = err.champ();
+    if (champDuDialogue(err.champ())) d.brouillon.refuser(err.champ(), err.what());
+    else d.brouillon.erreur = err.what();
     ctx.focus("[data-testid=\"dialogue-entreprise\"] [name=\"" + err.champ() + "\"]");
     return;
   }
@@ -187,8 +189,6 @@ const bool inscrit = [] {
 
 bool peutModifierEntreprise(Contexte& ctx) { return moduleAutorise(ctx, "parametres"); }
 
-bool dialogueEntrepriseOuvert(Contexte& ctx) { return etat(ctx).ouvert; }
-
 void ouvrirDialogueEntreprise(Contexte& ctx) {
   // The profile is the settings' business: a role that may not open them may
   // not change it either, whatever the page sends.
@@ -198,8 +198,7 @@ void ouvrirDialogueEntreprise(Contexte& ctx) {
   }
   EtatDialogue& d = etat(ctx);
   d.ouvert = true;
-  d.erreur.clear();
-  d.champ.clear();
+  d.brouillon.effacerErreurs();
   ctx.focus("[data-testid=\"dialogue-entreprise\"] [name=\"nom\"]", 30);
 }
 

@@ -70,12 +70,6 @@ std::string Noeud::attribut(std::string_view nom) const {
   return {};
 }
 
-bool Noeud::aAttribut(std::string_view nom) const {
-  for (const auto& a : attributs_)
-    if (a.nom == nom) return true;
-  return false;
-}
-
 Noeud& Noeud::operator<<(Noeud&& enfant) & {
   if (enfant.genre_ == Genre::Fragment) {
     enfants_.reserve(enfants_.size() + enfant.enfants_.size());

@@ -92,7 +92,6 @@ class Noeud {
   bool estVide() const { return enfants_.empty(); }
   // The value of an attribute ("" when absent), for tests and components.
   std::string attribut(std::string_view nom) const;
-  bool aAttribut(std::string_view nom) const;
   void ecrire(std::string& sortie) const;
   std::string html() const;
 

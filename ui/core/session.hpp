@@ -104,9 +104,5 @@ std::optional<Evenement> lireEvenement(const Json& j);
 
 // Shell drawing (coquille.cpp).
 Noeud rendreCoquille(Contexte& ctx);
-// The card the shell shows for a module not built yet (also for a tab of a
-// module that comes later).
-struct ModuleApp;
-Noeud carteEnPreparation(const ModuleApp& m);
 
 }  // namespace kobel

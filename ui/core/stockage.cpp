@@ -678,20 +678,6 @@ void Stockage::lecture(const std::function<void()>& f) const {
 
 // ---- plain texts -----------------------------------------------------------------
 
-std::string Stockage::texteCollection(const std::vector<Enregistrement>& lignes) {
-  size_t n = 2;
-  for (const auto& l : lignes) n += l.texte.size() + 1;
-  std::string s;
-  s.reserve(n);
-  s += '[';
-  for (size_t i = 0; i < lignes.size(); ++i) {
-    if (i) s += ',';
-    s += lignes[i].texte;
-  }
-  s += ']';
-  return s;
-}
-
 std::optional<std::vector<Enregistrement>> Stockage::commeCollection(std::string_view texte, std::vector<Json>* objets,
                                                                     const std::vector<std::string>* champs) {
   if (texte.empty() || texte.front() != '[') return std::nullopt;

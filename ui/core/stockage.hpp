@@ -273,7 +273,6 @@ class Stockage {
   static std::optional<std::vector<Enregistrement>> commeCollection(std::string_view texte,
                                                                     std::vector<Json>* objets = nullptr,
                                                                     const std::vector<std::string>* champs = nullptr);
-  static std::string texteCollection(const std::vector<Enregistrement>& lignes);
 
   std::string chemin_;
   sqlite3* db_ = nullptr;

@@ -72,7 +72,4 @@ Structure& structureCourante(Contexte& ctx) {
 
 std::string nomEntrepriseAffiche(Contexte& ctx) { return rogner(structureCourante(ctx).nom); }
 
-// What other parts read when they print the company name from the records.
-std::string nomEntreprise(Stockage& stockage) { return rogner(lireStructure(stockage).nom); }
-
 }  // namespace kobel

@@ -41,12 +41,9 @@ void enregistrerStructure(Stockage& stockage, const Structure& s);
 Structure& structureCourante(Contexte& ctx);
 // The shown company name, trimmed ("" when not set).
 std::string nomEntrepriseAffiche(Contexte& ctx);
-// The stored company name, trimmed (empty when none).
-std::string nomEntreprise(Stockage& stockage);
 
 // The company dialog (entreprise_dialogue.cpp).
 void ouvrirDialogueEntreprise(Contexte& ctx);
-bool dialogueEntrepriseOuvert(Contexte& ctx);
 // May the current role change the profile? (the role that may open the settings)
 bool peutModifierEntreprise(Contexte& ctx);
 

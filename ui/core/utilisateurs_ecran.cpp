@@ -32,7 +32,7 @@ class EcranUtilisateurs : public EcranModule {
     static const TableActions table = {
         {"nouveau", OUVRIR_LE_MODULE, &EcranUtilisateurs::nouveau},
         {"modifier", OUVRIR_LE_MODULE, &EcranUtilisateurs::modifier},
-        {"brouillon", OUVRIR_LE_MODULE, &EcranUtilisateurs::saisie},
+        {"brouillon", OUVRIR_LE_MODULE, &EcranUtilisateurs::brouillon},
         {"fermer", OUVRIR_LE_MODULE, &EcranUtilisateurs::fermer},
         {"enregistrer", OUVRIR_LE_MODULE, &EcranUtilisateurs::enregistrer},
         {"basculer", OUVRIR_LE_MODULE, &EcranUtilisateurs::basculer},
@@ -55,9 +55,9 @@ class EcranUtilisateurs : public EcranModule {
  private:
   struct Formulaire {
     bool ouvert = false;
-    FicheUtilisateur fiche;  // pin fields always empty here
-    std::string erreur;      // already translated
-    std::string champErreur; // the field the error belongs to; empty: the error line
+    // The texts as typed ("id" of the user edited, empty for a new one), never
+    // the PINs; the refusal of a save at its field, or as the form's message.
+    Brouillon brouillon{{"role", "Vendeur"}};
     uint64_t ouverture = 0;  // which opening of the form (see ouvrirFormulaire)
     std::string retour;      // the button that opened it, where the focus goes back
   };
@@ -82,7 +82,7 @@ class EcranUtilisateurs : public EcranModule {
   }
   void nouveau(Contexte& ctx, const Evenement& e);
   void modifier(Contexte& ctx, const Evenement& e);
-  void saisie(Contexte& ctx, const Evenement& e);
+  void brouillon(Contexte& ctx, const Evenement& e);
   void fermer(Contexte& ctx, const Evenement& e);
   void enregistrer(Contexte& ctx, const Evenement& e);
   void basculer(Contexte& ctx, const Evenement& e);
@@ -260,8 +260,8 @@ Noeud EcranUtilisateurs::registre(const std::vector<Utilisateur>& liste) {
 }
 
 Noeud EcranUtilisateurs::formulaire() {
-  const FicheUtilisateur& f = formulaire_.fiche;
-  bool edition = !f.id.empty();
+  const Brouillon& f = formulaire_.brouillon;
+  bool edition = !f["id"].empty();
   Noeud s = el("section", "carte formulaire-utilisateur").testid("formulaire-utilisateur");
   s.aria("labelledby", std::string("titre-formulaire-utilisateur"));
   s << (el("h2").id("titre-formulaire-utilisateur") << (edition ? "Modifier l'utilisateur"_fr : "Créer un utilisateur"_fr));
@@ -269,16 +269,17 @@ Noeud EcranUtilisateurs::formulaire() {
   form.surSaisie("utilisateurs.brouillon").attr("autocomplete", "off");
   // A labelled control; a refusal that names its field is shown under it
   // (aria-invalid, tied by aria-describedby), any other one in the error line.
-  auto etiquette = [this](TexteFr libelle, const char* nom, Noeud controle) {
+  auto etiquette = [&f](TexteFr libelle, const char* nom, Noeud controle) {
     Noeud l = el("label");
-    const bool enErreur = !formulaire_.erreur.empty() && formulaire_.champErreur == nom;
+    const std::string& erreur = f.erreurDe(nom);
+    const bool enErreur = !erreur.empty();
     const std::string id = std::string("erreur-") + nom;
     if (enErreur) {
       controle.attr("aria-invalid", "true").aria("describedby", id);
       l.classe("champ-en-erreur");
     }
     l << (el("span") << libelle) << std::move(controle);
-    if (enErreur) l << (el("span", "erreur-champ").id(id).testid("erreur-utilisateur") << formulaire_.erreur);
+    if (enErreur) l << (el("span", "erreur-champ").id(id).testid("erreur-utilisateur") << erreur);
     return l;
   };
   auto texte = [&](TexteFr libelle, const char* nom, const std::string& valeur, bool focus = false) {
@@ -287,22 +288,22 @@ Noeud EcranUtilisateurs::formulaire() {
     if (focus) i.attr("autofocus");
     return etiquette(libelle, nom, std::move(i));
   };
-  form << texte("Nom *"_fr, "nom", f.nom, true);
-  form << texte("Prénom *"_fr, "prenom", f.prenom);
-  form << texte("Identifiant *"_fr, "identifiant", f.identifiant);
-  form << texte("Fonction"_fr, "fonction", f.fonction);
-  form << texte("Structure"_fr, "structure", f.structure);
+  form << texte("Nom *"_fr, "nom", f["nom"], true);
+  form << texte("Prénom *"_fr, "prenom", f["prenom"]);
+  form << texte("Identifiant *"_fr, "identifiant", f["identifiant"]);
+  form << texte("Fonction"_fr, "fonction", f["fonction"]);
+  form << texte("Structure"_fr, "structure", f["structure"]);
 
   Noeud choix("select");
   choix.attr("name", "role");
   for (const auto& r : ROLES) {
     Noeud o("option");
     o.attr("value", std::string(r.nom.fr)) << r.nom;
-    if (f.role == r.nom.fr) o.attr("selected");
+    if (f["role"] == r.nom.fr) o.attr("selected");
     choix << o;
   }
   form << etiquette("Rôle administratif"_fr, "role", std::move(choix));
-  form << (el("p", "description-role pleine-largeur").testid("description-role") << roleDe(f.role).description);
+  form << (el("p", "description-role pleine-largeur").testid("description-role") << roleDe(f["role"]).description);
 
   // The PIN fields carry no value: what is typed stays in the page until
   // saved, and only in this opening of the form.
@@ -316,8 +317,8 @@ Noeud EcranUtilisateurs::formulaire() {
   };
   form << pin(edition ? "Nouveau code PIN (laisser vide pour ne pas changer)"_fr : "Code PIN (4 à 8 chiffres)"_fr, "pin");
   form << pin("Confirmer le code PIN"_fr, "pinConfirmation");
-  if (!formulaire_.erreur.empty() && formulaire_.champErreur.empty())
-    form << (el("p", "message-erreur pleine-largeur").role("alert").testid("erreur-utilisateur") << formulaire_.erreur);
+  if (!f.erreur.empty())
+    form << (el("p", "message-erreur pleine-largeur").role("alert").testid("erreur-utilisateur") << f.erreur);
   Noeud actions = el("div", "actions pleine-largeur");
   actions << bouton("Annuler"_fr, "utilisateurs.fermer").classe("bouton-secondaire");
   actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
@@ -351,19 +352,9 @@ Noeud EcranUtilisateurs::rendre(Contexte& ctx) {
 // ---- events ------------------------------------------------------------------------
 
 void EcranUtilisateurs::lireFormulaire(const Evenement& e) {
-  FicheUtilisateur& f = formulaire_.fiche;
-  auto lire = [&](const char* champ, std::string& cible) {
-    auto it = e.valeurs.find(champ);
-    if (it != e.valeurs.end() && it->is_string()) cible = it->get<std::string>();
-  };
-  lire("nom", f.nom);
-  lire("prenom", f.prenom);
-  lire("identifiant", f.identifiant);
-  lire("fonction", f.fonction);
-  lire("structure", f.structure);
-  std::string role = f.role;
-  lire("role", role);
-  if (roleExiste(role)) f.role = role;
+  Brouillon& f = formulaire_.brouillon;
+  f.lire(e, {"nom", "prenom", "identifiant", "fonction", "structure"});
+  if (e.valeurs.contains("role") && roleExiste(e.champ("role"))) f.fixer("role", e.champ("role"));
 }
 
 void EcranUtilisateurs::nouveau(Contexte& ctx, const Evenement&) {
@@ -375,19 +366,18 @@ void EcranUtilisateurs::modifier(Contexte& ctx, const Evenement& e) {
   for (const auto& u : lireUtilisateurs(ctx.stockage()))
     if (u.id == e.cible) {
       ouvrirFormulaire(selecteurAction("utilisateurs.modifier", u.id));
-      FicheUtilisateur& f = formulaire_.fiche;
-      f.id = u.id;
-      f.nom = u.nom;
-      f.prenom = u.prenom;
-      f.identifiant = u.identifiant;
-      f.fonction = u.fonction;
-      f.structure = u.structure;
-      f.role = roleExiste(u.role) ? u.role : std::string("Vendeur");
+      formulaire_.brouillon = Brouillon{{"id", u.id},
+                                        {"nom", u.nom},
+                                        {"prenom", u.prenom},
+                                        {"identifiant", u.identifiant},
+                                        {"fonction", u.fonction},
+                                        {"structure", u.structure},
+                                        {"role", roleExiste(u.role) ? u.role : std::string("Vendeur")}};
       ctx.focus("[data-testid=\"formulaire-utilisateur\"] [name=\"nom\"]", 30);
     }
 }
 
-void EcranUtilisateurs::saisie(Contexte&, const Evenement& e) {
+void EcranUtilisateurs::brouillon(Contexte&, const Evenement& e) {
   if (formulaire_.ouvert && deCeFormulaire(e)) lireFormulaire(e);
 }
 
@@ -396,7 +386,16 @@ void EcranUtilisateurs::fermer(Contexte& ctx, const Evenement&) { fermerEtReveni
 void EcranUtilisateurs::enregistrer(Contexte& ctx, const Evenement& e) {
   if (!formulaire_.ouvert || !deCeFormulaire(e)) return;
   lireFormulaire(e);
-  FicheUtilisateur fiche = formulaire_.fiche;
+  Brouillon& b = formulaire_.brouillon;
+  b.effacerErreurs();
+  FicheUtilisateur fiche;
+  fiche.id = b["id"];
+  fiche.nom = b["nom"];
+  fiche.prenom = b["prenom"];
+  fiche.identifiant = b["identifiant"];
+  fiche.fonction = b["fonction"];
+  fiche.structure = b["structure"];
+  fiche.role = b["role"];
   fiche.pin = e.champ("pin");
   fiche.pinConfirmation = e.champ("pinConfirmation");
   ResultatEnregistrement r;
@@ -407,14 +406,11 @@ void EcranUtilisateurs::enregistrer(Contexte& ctx, const Evenement& e) {
   } catch (const ErreurChamp& err) {
     static const std::string_view CHAMPS[] = {"nom", "prenom", "identifiant", "fonction",
                                               "structure", "role", "pin", "pinConfirmation"};
-    formulaire_.erreur = err.what();
-    formulaire_.champErreur = std::find(std::begin(CHAMPS), std::end(CHAMPS), err.champ()) != std::end(CHAMPS)
-                                  ? err.champ()
-                                  : std::string();
+    if (std::find(std::begin(CHAMPS), std::end(CHAMPS), err.champ()) != std::end(CHAMPS)) b.refuser(err.champ(), err.what());
+    else b.erreur = err.what();
     return;
   } catch (const ErreurMetier& err) {
-    formulaire_.erreur = err.what();
-    formulaire_.champErreur.clear();
+    b.erreur = err.what();
     return;
   }
   // With the recovery code shown, its dialog takes the focus, and gives it

@@ -150,7 +150,8 @@ Noeud ecranVerrouillage(Contexte& ctx) {
     entrer.attr("type", "submit") << "Entrer"_fr;
     // Shown disabled, but never blocking: digits typed faster than the count
     // comes back are followed by an Enter that must still be sent ("entrer"
-    // ignores fewer than 4 digits and the pause by itself).
+    // ignores 1 to 3 digits and the pause by itself, and asks for the PIN when
+    // the field is empty).
     if (pause || v.chiffres < 4) entrer.aria("disabled", "true");
     ligne << entrer;
     f << ligne;
@@ -232,6 +233,12 @@ const std::pair<std::string_view, ActionVerrou> ACTIONS_VERROU[] = {
        if (!u || v.modeSecours || enPause(ctx, u->id)) return;
        // What the field shows once its non-digits are dropped.
        std::string pin = chiffresSeuls(e.champ("pin"));
+       if (pin.empty()) {
+         v.message = "Saisissez votre code PIN."_fr;
+         ctx.focus(SELECTEUR_PIN);
+         return;
+       }
+       // Fewer digits than a PIN: an Enter sent before the last digits' events.
        if (!pinValide(pin)) return;
        if (verifierPin(*u, pin)) {
          connecter(ctx, *u);

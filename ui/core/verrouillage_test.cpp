@@ -102,6 +102,11 @@ TEST(Verrouillage, ChampPinGardeLesChiffres) {
   EXPECT_FALSE(contient(r, "disabled"));
   // Digits alone need no correction.
   EXPECT_TRUE(Banc::effets(b.envoyer("verrou.pin", Json::object(), "pin", "1234"), "valeur", "valeur").empty());
+  // An empty field asks for the PIN at the field, and focuses it.
+  r = entrerPin(b, "");
+  EXPECT_TRUE(contient(r, "Saisissez votre code PIN."));
+  EXPECT_TRUE(contient(r, "aria-describedby=\"message-verrou\""));
+  EXPECT_EQ(Banc::effets(r, "focus", "selecteur"), std::vector<std::string>{"[data-testid=\"pin\"]"});
   // A PIN too short is not even an attempt.
   entrerPin(b, "12");
   EXPECT_TRUE(contient(entrerPin(b, "12"), "ecran-verrou"));

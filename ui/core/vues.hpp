@@ -16,11 +16,23 @@
 // edited by hand), is read with every object of its array:
 //
 //   auto utilisateurs = VueCollection<Utilisateur, LectureVue::TousLesObjets>::lire(env, cle::utilisateurs);
+//
+// A record is found by id without a scan through the view's id index, made
+// once per change of the collection:
+//
+//   auto articles = VueCollection<Article>::indexee(env, cle::articles);
+//   if (const Article* a = articles.trouver(id)) ...
+//
+// What is derived from collections (an index by code, a total per supplier)
+// is kept the same way by `valeurDerivee`; no module keeps its own cache.
 #include <any>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ui/core/environnement.hpp"
@@ -32,17 +44,37 @@ enum class LectureVue {
   TousLesObjets,  // every object of the array, in stored order
 };
 
+// A view with its id index; it holds the list the index points into.
+template <class T>
+struct VueIndexee {
+  std::shared_ptr<const std::vector<T>> liste;
+  std::shared_ptr<const std::unordered_map<std::string, size_t>> parId;  // id -> first record of that id
+  const T* trouver(std::string_view id) const {
+    auto it = parId->find(std::string(id));
+    return it == parId->end() ? nullptr : &(*liste)[it->second];
+  }
+  const std::vector<T>& operator*() const { return *liste; }
+  const std::vector<T>* operator->() const { return liste.get(); }
+};
+
 template <class T, LectureVue L = LectureVue::ObjetsAvecId>
 class VueCollection {
  public:
   static std::shared_ptr<const std::vector<T>> lire(Environnement& env, std::string_view cle) {
-    Cache& c = cache(env, cle);
-    uint64_t g = env.stockage.generation(cle);
-    if (!c.liste || c.generation != g) {
-      c.liste = std::make_shared<std::vector<T>>(lireSansVue(env.stockage, cle));
-      c.generation = g;
+    return actuel(env, cle).liste;
+  }
+
+  // The view and its id index (the first record of each id, as a scan in
+  // stored order would find it).
+  static VueIndexee<T> indexee(Environnement& env, std::string_view cle) {
+    Cache& c = actuel(env, cle);
+    if (!c.parId) {
+      auto parId = std::make_shared<std::unordered_map<std::string, size_t>>();
+      parId->reserve(c.liste->size());
+      for (size_t i = 0; i < c.liste->size(); ++i) parId->emplace((*c.liste)[i].id, i);
+      c.parId = std::move(parId);
     }
-    return c.liste;
+    return {c.liste, c.parId};
   }
 
   // The same reading, uncached (an operation about to change the list).
@@ -76,6 +108,7 @@ class VueCollection {
   template <class F>
   static void apresEcriture(Environnement& env, std::string_view cle, uint64_t generationAvant, F modifier) {
     Cache& c = cache(env, cle);
+    c.parId.reset();
     if (!c.liste || c.generation != generationAvant) {
       c.liste.reset();
       return;
@@ -90,7 +123,18 @@ class VueCollection {
   struct Cache {
     uint64_t generation = 0;
     std::shared_ptr<std::vector<T>> liste;
+    std::shared_ptr<const std::unordered_map<std::string, size_t>> parId;  // made on demand
   };
+  static Cache& actuel(Environnement& env, std::string_view cle) {
+    Cache& c = cache(env, cle);
+    uint64_t g = env.stockage.generation(cle);
+    if (!c.liste || c.generation != g) {
+      c.liste = std::make_shared<std::vector<T>>(lireSansVue(env.stockage, cle));
+      c.parId.reset();
+      c.generation = g;
+    }
+    return c;
+  }
   static Cache& cache(Environnement& env, std::string_view cle) {
     // Kept in the store it was read from: another store never sees it.
     std::string nom = L == LectureVue::TousLesObjets ? "vue-tout:" : "vue:";
@@ -99,6 +143,48 @@ class VueCollection {
     return *std::any_cast<std::shared_ptr<Cache>&>(a);
   }
 };
+
+// A value derived from collections (an index by code, a total per
+// supplier), kept in the store object under `nom` and computed again by
+// `calculer()` only when one of `cles` changed, or `version` (the day, for a
+// figure that depends on it) differs from the last computation's.
+//
+//   auto dettes = valeurDerivee<Dettes>(env, "fournisseurs:dettes", {cle::achats, cle::paiementsFournisseurs},
+//                                       [&] { return calculerDettes(env); });
+template <class T, class F>
+std::shared_ptr<const T> valeurDerivee(Environnement& env, std::string_view nom,
+                                       std::initializer_list<std::string_view> cles, F calculer,
+                                       std::string_view version = {}) {
+  struct Cache {
+    std::vector<uint64_t> generations;
+    std::string version;
+    std::shared_ptr<const T> valeur;
+  };
+  std::any& a = env.stockage.memoire("derive:" + std::string(typeid(T).name()) + ":" + std::string(nom));
+  if (!a.has_value()) a = std::make_shared<Cache>();
+  Cache& c = *std::any_cast<std::shared_ptr<Cache>&>(a);
+  std::vector<uint64_t> g;
+  g.reserve(cles.size());
+  for (auto k : cles) g.push_back(env.stockage.generation(k));
+  if (!c.valeur || c.generations != g || c.version != version) {
+    c.valeur = std::make_shared<const T>(calculer());
+    c.generations = std::move(g);
+    c.version = std::string(version);
+  }
+  return c.valeur;
+}
+
+// The state a module brings forward itself as its collections grow (parts
+// extended with the rows appended since, records read one at a time and
+// changed in place by the module's own writes), kept in the store object
+// under `nom`: another store never sees it. The module compares the
+// generations it noted; prefer `valeurDerivee`, which does it for it.
+template <class T>
+T& etatDerive(const Stockage& stockage, std::string_view nom) {
+  std::any& a = stockage.memoire("etat:" + std::string(typeid(T).name()) + ":" + std::string(nom));
+  if (!a.has_value()) a = std::make_shared<T>();
+  return *std::any_cast<std::shared_ptr<T>&>(a);
+}
 
 // Search texts of a typed view (one per record, in the same order), made by
 // `texte` once per change of the collection rather than at every keystroke.

@@ -3,6 +3,7 @@
 // module records (expenses, personal withdrawals and contributions, transfers,
 // other receipts), the cash count, the accounts, and the money journal with
 // its CSV export. Figures come from Tresorerie, kept between changes.
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -31,37 +32,15 @@ constexpr size_t LIGNES_AFFICHEES = 300;
 // file travels through the page or the host command in one piece.
 constexpr size_t LIGNES_CSV_MAX = 100000;
 
-struct Erreurs {
-  std::string generale;
-  std::map<std::string, std::string> champs;
-  const std::string& de(const std::string& c) const {
-    static const std::string aucune;
-    auto it = champs.find(c);
-    return it == champs.end() ? aucune : it->second;
-  }
-  void vider() {
-    generale.clear();
-    champs.clear();
-  }
-};
-
-struct BrouillonOperation {
-  std::string type;  // depense, retrait, apport, transfert, autre-recette
-  std::string montant, date, categorie = "transport", compte, vers, libelle;
-  Erreurs erreurs;
-};
-struct BrouillonCompte {
-  std::string id;  // "" for a new account
-  std::string titre;
-  std::string nom, type = "banque", solde = "0";
-  bool actif = true;
-  Erreurs erreurs;
-};
-struct BrouillonComptage {
-  std::string compteId, titre;
-  int64_t solde = 0;  // the balance shown when the dialog opened
-  std::string montant;
-  Erreurs erreurs;
+// The three forms, as typed, by field name. The operation's draft also keeps
+// its "type" (depense, retrait, apport, transfert, autre-recette); the
+// account's its "id" ("" for a new account) and "titre"; the count's the
+// account counted ("compteId", "titre") and the balance shown when it opened.
+constexpr std::array<std::string_view, 6> CHAMPS_OPERATION = {"montant",  "date",         "categorie",
+                                                              "compteId", "versCompteId", "libelle"};
+constexpr std::array<std::string_view, 3> CHAMPS_COMPTE = {"nom", "type", "soldeOuverture"};
+struct BrouillonComptage : Brouillon {
+  int64_t solde = 0;
 };
 
 const char* const TYPES_SAISIS[] = {"depense", "retrait", "apport", "transfert", "autre-recette"};
@@ -191,9 +170,9 @@ class EcranFinances : public EcranModule {
     fermerTout();
     ++formulaire_;
     const std::vector<Compte> comptes = lireComptes(ctx.env);
-    BrouillonOperation b;
-    b.type = e.cible;
-    b.date = ctx.env.aujourdhui();
+    Brouillon b{{"categorie", "transport"}};
+    b.fixer("type", e.cible);
+    b.fixer("date", ctx.env.aujourdhui());
     const Compte* source = nullptr;
     for (const auto& c : comptes)
       if (c.actif && c.type == "caisse") {
@@ -206,10 +185,10 @@ class EcranFinances : public EcranModule {
           source = &c;
           break;
         }
-    if (source) b.compte = source->id;
+    if (source) b.fixer("compteId", source->id);
     for (const auto& c : comptes)
-      if (c.actif && c.id != b.compte) {
-        b.vers = c.id;
+      if (c.actif && c.id != b["compteId"]) {
+        b.fixer("versCompteId", c.id);
         break;
       }
     operation_ = std::move(b);
@@ -218,17 +197,17 @@ class EcranFinances : public EcranModule {
   void ouvrirCompte(Contexte& ctx, const Evenement& e) {
     fermerTout();
     ++formulaire_;
-    BrouillonCompte b;
+    Brouillon b{{"type", "banque"}, {"soldeOuverture", "0"}, {"actif", "1"}};
     if (!e.cible.empty()) {
       const std::vector<Compte> comptes = lireComptes(ctx.env);
       const Compte* c = trouverCompte(comptes, e.cible);
       if (!c) return;
-      b.id = c->id;
-      b.titre = nomCompte(*c);
-      b.nom = c->nom;
-      b.type = estTypeCompte(c->type) ? c->type : "banque";
-      b.solde = valeurChamp(static_cast<double>(c->soldeOuverture));
-      b.actif = c->actif;
+      b.champs = {{"id", c->id},
+                  {"titre", nomCompte(*c)},
+                  {"nom", c->nom},
+                  {"type", estTypeCompte(c->type) ? c->type : "banque"},
+                  {"soldeOuverture", valeurChamp(static_cast<double>(c->soldeOuverture))},
+                  {"actif", c->actif ? "1" : ""}};
     }
     compte_ = std::move(b);
   }
@@ -240,37 +219,26 @@ class EcranFinances : public EcranModule {
     fermerTout();
     ++formulaire_;
     BrouillonComptage b;
-    b.compteId = c->id;
-    b.titre = nomCompte(*c);
+    b.champs = {{"compteId", c->id}, {"titre", nomCompte(*c)}};
     auto soldes = Tresorerie::lire(ctx.env).soldes(comptes);
     b.solde = soldes[c->id];
     comptage_ = std::move(b);
   }
 
   void brouillon(Contexte& ctx, const Evenement& e) {
-    auto prendre = [&](std::string_view nom, std::string& v) {
-      if (e.valeurs.contains(nom)) v = e.champ(nom);
-    };
     if (!formulaireCourant(e)) {
       ctx.sansRendu();
       return;
     }
     if (operation_) {
-      prendre("montant", operation_->montant);
-      prendre("date", operation_->date);
-      prendre("categorie", operation_->categorie);
-      prendre("compteId", operation_->compte);
-      prendre("versCompteId", operation_->vers);
-      prendre("libelle", operation_->libelle);
+      operation_->lire(e, CHAMPS_OPERATION);
       ctx.sansRendu();
     } else if (compte_) {
-      prendre("nom", compte_->nom);
-      prendre("type", compte_->type);
-      prendre("soldeOuverture", compte_->solde);
-      if (e.valeurs.contains("nom")) compte_->actif = e.coche("actif");
+      compte_->lire(e, CHAMPS_COMPTE);
+      if (e.valeurs.contains("nom")) compte_->fixer("actif", e.coche("actif") ? "1" : "");
       ctx.sansRendu();
     } else if (comptage_) {
-      prendre("compte", comptage_->montant);  // the live line follows what is typed
+      comptage_->lire(e, {"compte"});  // the live line follows what is typed
     } else {
       ctx.sansRendu();
     }
@@ -280,33 +248,33 @@ class EcranFinances : public EcranModule {
     if (!operation_ || !formulaireCourant(e)) return;  // a second click after the first saved
     brouillon(ctx, e);
     ctx.demanderRendu();
-    BrouillonOperation& b = *operation_;
-    b.erreurs.vider();
+    Brouillon& b = *operation_;
+    b.effacerErreurs();
     Json donnees = Json::object();
-    LectureNombre montant = lireMontant(b.montant);
-    if (!montant) b.erreurs.champs["montant"] = montant.erreur;
+    LectureNombre montant = lireMontant(b["montant"]);
+    if (!montant) b.refuser("montant", montant.erreur);
     int64_t midi = 0;
-    if (!midiLocal(b.date, midi)) b.erreurs.champs["date"] = tr("Choisissez une date valide."_fr);
-    if (!b.erreurs.champs.empty()) return;
+    if (!midiLocal(b["date"], midi)) b.refuser("date", tr("Choisissez une date valide."_fr));
+    if (!b.erreurs.empty()) return;
     donnees["date"] = instantIso(midi);
-    donnees["type"] = b.type;
-    donnees["compteId"] = b.compte;
-    if (b.type == "transfert") donnees["versCompteId"] = b.vers;
+    donnees["type"] = b["type"];
+    donnees["compteId"] = b["compteId"];
+    if (b["type"] == "transfert") donnees["versCompteId"] = b["versCompteId"];
     if (montant.vide) donnees["montant"] = nullptr;
     else donnees["montant"] = montant.valeur;
-    std::string libelle = rogner(b.libelle);
-    if (b.type == "depense") {
-      const CategorieDepense* c = categorieDepense(b.categorie);
+    std::string libelle = rogner(b["libelle"]);
+    if (b["type"] == "depense") {
+      const CategorieDepense* c = categorieDepense(b["categorie"]);
       if (!c) c = categorieDepense("autre");
       donnees["categorie"] = std::string(c->id);
       if (libelle.empty()) libelle = std::string(c->nom.fr);
     }
-    if (libelle.empty()) libelle = std::string(libelleNatureFr(b.type));
+    if (libelle.empty()) libelle = std::string(libelleNatureFr(b["type"]));
     donnees["libelle"] = libelle;
     if (!ecrireDepuisDialogue([&] { kobel::enregistrerOperation(ctx.env, donnees); },
-                              {"montant", "compteId", "versCompteId", "libelle"}, b.erreurs.champs, b.erreurs.generale))
+                              {"montant", "compteId", "versCompteId", "libelle"}, b))
       return;
-    const std::string type = b.type;
+    const std::string type = b["type"];
     operation_.reset();
     ctx.notifier(traduire("{1} enregistré(e)"_fr, {{"1", libelleNature(type)}}));
   }
@@ -315,16 +283,16 @@ class EcranFinances : public EcranModule {
     if (!compte_ || !formulaireCourant(e)) return;
     brouillon(ctx, e);
     ctx.demanderRendu();
-    BrouillonCompte& b = *compte_;
-    b.erreurs.vider();
-    LectureNombre solde = lireMontant(b.solde);
+    Brouillon& b = *compte_;
+    b.effacerErreurs();
+    LectureNombre solde = lireMontant(b["soldeOuverture"]);
     if (!solde) {
-      b.erreurs.champs["soldeOuverture"] = solde.erreur;
+      b.refuser("soldeOuverture", solde.erreur);
       return;
     }
-    DonneesCompte d{b.id, b.nom, b.type, solde.valeur, b.actif};
+    DonneesCompte d{b["id"], b["nom"], b["type"], solde.valeur, b.coche("actif")};
     if (!ecrireDepuisDialogue([&] { kobel::enregistrerCompte(ctx.env, d); }, {"nom", "type", "soldeOuverture"},
-                              b.erreurs.champs, b.erreurs.generale))
+                              b))
       return;
     compte_.reset();
     ctx.notifier(tr("Compte enregistré"_fr));
@@ -335,24 +303,24 @@ class EcranFinances : public EcranModule {
     brouillon(ctx, e);
     ctx.demanderRendu();
     BrouillonComptage& b = *comptage_;
-    b.erreurs.vider();
-    LectureNombre lu = lireMontant(b.montant);
+    b.effacerErreurs();
+    LectureNombre lu = lireMontant(b["compte"]);
     if (!lu) {
-      b.erreurs.champs["compte"] = lu.erreur;
+      b.refuser("compte", lu.erreur);
       return;
     }
     if (lu.vide || lu.valeur < 0) {  // the amount counted is asked for, 0 included
-      b.erreurs.champs["compte"] = tr("Indiquez un montant."_fr);
+      b.refuser("compte", tr("Indiquez un montant."_fr));
       return;
     }
     int64_t ecart = 0;
     try {
-      ecart = compterCaisse(ctx.env, b.compteId, lu.valeur);
+      ecart = compterCaisse(ctx.env, b["compteId"], lu.valeur);
     } catch (const ErreurChamp& err) {
-      b.erreurs.champs["compte"] = err.what();
+      b.refuser("compte", err.what());
       return;
     } catch (const ErreurMetier& err) {
-      b.erreurs.generale = err.what();
+      b.erreur = err.what();
       return;
     }
     comptage_.reset();
@@ -605,68 +573,68 @@ class EcranFinances : public EcranModule {
   }
 
   Noeud dialogueOperation(const std::vector<Compte>& comptes) const {
-    const BrouillonOperation& b = *operation_;
+    const Brouillon& b = *operation_;
     Noeud form = el("form", "formulaire").surEnvoi("finances.enregistrer-operation").surSaisie("finances.brouillon");
     form.surChangement("finances.brouillon").attr("autocomplete", "off").attr("novalidate");
     form << champCache(formulaire_);
-    form << (el("p", "indication") << aideOperation(b.type));
+    form << (el("p", "indication") << aideOperation(b["type"]));
     Noeud grille = el("div", "grille-champs");
     grille << champ("Montant (FCFA)"_fr,
-                    saisieNombre("montant", b.montant).attr("required").attr("autofocus").attr("data-min", "1"),
-                    b.erreurs.de("montant"));
-    grille << champ("Date"_fr, saisie("date", "date", b.date).attr("required"), b.erreurs.de("date"));
-    if (b.type == "depense") {
+                    saisieNombre("montant", b["montant"]).attr("required").attr("autofocus").attr("data-min", "1"),
+                    b.erreurDe("montant"));
+    grille << champ("Date"_fr, saisie("date", "date", b["date"]).attr("required"), b.erreurDe("date"));
+    if (b["type"] == "depense") {
       Noeud cat("select");
       cat.attr("name", "categorie");
       for (const auto& c : CATEGORIES_DEPENSE)
-        cat << (Noeud("option").attr("value", std::string(c.id)).attrSi(c.id == b.categorie, "selected") << c.nom);
+        cat << (Noeud("option").attr("value", std::string(c.id)).attrSi(c.id == b["categorie"], "selected") << c.nom);
       grille << champ("Catégorie"_fr, std::move(cat));
     }
-    grille << champ(libelleCompteSource(b.type), selectComptes(comptes, "compteId", b.compte), b.erreurs.de("compteId"));
-    if (b.type == "transfert")
-      grille << champ("Vers le compte"_fr, selectComptes(comptes, "versCompteId", b.vers), b.erreurs.de("versCompteId"));
-    grille << champ("Libellé (facultatif)"_fr, saisie("text", "libelle", b.libelle), b.erreurs.de("libelle"))
+    grille << champ(libelleCompteSource(b["type"]), selectComptes(comptes, "compteId", b["compteId"]), b.erreurDe("compteId"));
+    if (b["type"] == "transfert")
+      grille << champ("Vers le compte"_fr, selectComptes(comptes, "versCompteId", b["versCompteId"]), b.erreurDe("versCompteId"));
+    grille << champ("Libellé (facultatif)"_fr, saisie("text", "libelle", b["libelle"]), b.erreurDe("libelle"))
                   .classe("pleine-largeur");
     form << std::move(grille);
-    if (!b.erreurs.generale.empty()) form << (el("p", "message-erreur").role("alert") << b.erreurs.generale);
+    if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     Noeud actions = el("div", "actions");
     actions << bouton("Annuler"_fr, "finances.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
     form << std::move(actions);
-    return fenetreDialogue("FINANCES"_fr, tr(titreOperation(b.type)), std::move(form), "dialogue-operation",
+    return fenetreDialogue("FINANCES"_fr, tr(titreOperation(b["type"])), std::move(form), "dialogue-operation",
                            "finances.fermer", {.fermerSurFond = true});
   }
 
   Noeud dialogueCompte() const {
-    const BrouillonCompte& b = *compte_;
+    const Brouillon& b = *compte_;
     Noeud form = el("form", "formulaire").surEnvoi("finances.enregistrer-compte").surSaisie("finances.brouillon");
     form.surChangement("finances.brouillon").attr("autocomplete", "off").attr("novalidate");
     form << champCache(formulaire_);
     Noeud grille = el("div", "grille-champs");
     grille << champ("Nom du compte"_fr,
-                    saisie("text", "nom", b.nom)
+                    saisie("text", "nom", b["nom"])
                         .attr("required")
                         .attr("autofocus")
                         .attr("placeholder", "Ex. Ecobank, Orange Money, tontine du marché"_fr),
-                    b.erreurs.de("nom"))
+                    b.erreurDe("nom"))
                   .classe("pleine-largeur");
     Noeud type("select");
     type.attr("name", "type");
     for (const auto& t : TYPES_COMPTE)
-      type << (Noeud("option").attr("value", std::string(t.type)).attrSi(t.type == b.type, "selected") << t.libelle);
-    grille << champ("Type"_fr, std::move(type), b.erreurs.de("type"));
-    grille << champ("Solde de départ (FCFA)"_fr, saisieNombre("soldeOuverture", b.solde), b.erreurs.de("soldeOuverture"));
+      type << (Noeud("option").attr("value", std::string(t.type)).attrSi(t.type == b["type"], "selected") << t.libelle);
+    grille << champ("Type"_fr, std::move(type), b.erreurDe("type"));
+    grille << champ("Solde de départ (FCFA)"_fr, saisieNombre("soldeOuverture", b["soldeOuverture"]), b.erreurDe("soldeOuverture"));
     form << std::move(grille);
     Noeud coche = el("label", "case-a-cocher");
-    coche << saisie("checkbox", "actif", "oui").attrSi(b.actif, "checked") << (el("span") << "Compte utilisé"_fr);
+    coche << saisie("checkbox", "actif", "oui").attrSi(b.coche("actif"), "checked") << (el("span") << "Compte utilisé"_fr);
     form << std::move(coche);
     form << (el("p", "indication")
              << "Solde de départ : l'argent présent sur ce compte le jour où vous commencez à utiliser ZAMBU KOLI."_fr);
-    if (!b.erreurs.generale.empty()) form << (el("p", "message-erreur").role("alert") << b.erreurs.generale);
+    if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     Noeud actions = el("div", "actions");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
     form << std::move(actions);
-    return fenetreDialogue("COMPTE"_fr, b.id.empty() ? tr("Nouveau compte"_fr) : b.titre, std::move(form),
+    return fenetreDialogue("COMPTE"_fr, b["id"].empty() ? tr("Nouveau compte"_fr) : b["titre"], std::move(form),
                            "dialogue-compte", "finances.fermer", {.fermerSurFond = true});
   }
 
@@ -680,11 +648,11 @@ class EcranFinances : public EcranModule {
            << (el("strong").testid("solde-attendu") << formatMontant(static_cast<double>(b.solde))) << std::string(".");
     form << std::move(phrase);
     form << champ("Argent compté dans la caisse (FCFA)"_fr,
-                  saisieNombre("compte", b.montant).attr("required").attr("autofocus").attr("data-min", "0"),
-                  b.erreurs.de("compte"));
+                  saisieNombre("compte", b["compte"]).attr("required").attr("autofocus").attr("data-min", "0"),
+                  b.erreurDe("compte"));
     Noeud direct = el("p", "ligne-comptage").testid("ecart-comptage").attr("aria-live", "polite");
-    if (!rogner(b.montant).empty()) {
-      LectureNombre lu = lireMontant(b.montant);
+    if (!rogner(b["compte"]).empty()) {
+      LectureNombre lu = lireMontant(b["compte"]);
       if (lu && lu.valeur >= 0) {
         const int64_t ecart = arrondiMontant(lu.valeur) - b.solde;
         if (ecart == 0) direct.classe("juste") << "La caisse est juste."_fr;
@@ -697,11 +665,11 @@ class EcranFinances : public EcranModule {
     form << std::move(direct);
     form << (el("p", "indication")
              << "L'écart est enregistré pour que le solde redevienne juste. Il compte dans le bénéfice (perte ou gain)."_fr);
-    if (!b.erreurs.generale.empty()) form << (el("p", "message-erreur").role("alert") << b.erreurs.generale);
+    if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     Noeud actions = el("div", "actions");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Valider le comptage"_fr);
     form << std::move(actions);
-    return fenetreDialogue("COMPTER LA CAISSE"_fr, b.titre, std::move(form), "dialogue-comptage", "finances.fermer",
+    return fenetreDialogue("COMPTER LA CAISSE"_fr, b["titre"], std::move(form), "dialogue-comptage", "finances.fermer",
                            {.fermerSurFond = true});
   }
 
@@ -709,8 +677,8 @@ class EcranFinances : public EcranModule {
   std::string compteFiltre_;  // "" = every account
   bool detail_ = false;
   unsigned formulaire_ = 0;  // each opening of a dialog gets its own number
-  std::optional<BrouillonOperation> operation_;
-  std::optional<BrouillonCompte> compte_;
+  std::optional<Brouillon> operation_;  // the open form, as typed (one at a time)
+  std::optional<Brouillon> compte_;
   std::optional<BrouillonComptage> comptage_;
 };
 

@@ -12,6 +12,7 @@
 #include "ui/core/codes.hpp"
 #include "ui/core/nombres.hpp"
 #include "ui/core/texte_exact.hpp"
+#include "ui/core/vues.hpp"
 
 namespace kobel {
 
@@ -582,12 +583,10 @@ std::shared_ptr<PartieCreances> construireCreances(const Stockage& s) {
   return p;
 }
 
-// The parts as kept in the store object.
+// The parts as kept in the store object (each notes the generation it follows).
 template <class P>
 std::shared_ptr<P>& emplacement(Environnement& env, std::string_view nom) {
-  std::any& a = env.stockage.memoire("tresorerie:" + std::string(nom));
-  if (!a.has_value()) a = std::shared_ptr<P>();
-  return std::any_cast<std::shared_ptr<P>&>(a);
+  return etatDerive<std::shared_ptr<P>>(env.stockage, "tresorerie:" + std::string(nom));
 }
 
 std::shared_ptr<const PartieOperations> partieOperations(Environnement& env) {

@@ -30,27 +30,6 @@ constexpr size_t CLIENTS_LISTES = 50;
 // Above this many customers the selector gets its search field.
 constexpr size_t CLIENTS_SANS_RECHERCHE = 10;
 
-struct Brouillon {
-  std::map<std::string, std::string> champs;    // name -> as typed
-  std::map<std::string, std::string> erreurs;   // name -> its message
-  std::string erreur;                           // a message of the whole dialog
-  std::string titre;
-  const std::string& operator[](const std::string& n) const {
-    static const std::string vide;
-    auto it = champs.find(n);
-    return it == champs.end() ? vide : it->second;
-  }
-  const std::string& erreurDe(const std::string& n) const {
-    static const std::string vide;
-    auto it = erreurs.find(n);
-    return it == erreurs.end() ? vide : it->second;
-  }
-  void lire(const Evenement& e, std::initializer_list<const char*> noms) {
-    for (const char* n : noms)
-      if (e.valeurs.contains(n)) champs[n] = e.champ(n);
-  }
-};
-
 enum class Dialogue { Aucun, Confirmation, Article, Client };
 
 // What a search of the till looks into, lower-cased, one text per record:
@@ -107,7 +86,6 @@ class EcranCaisse : public EcranModule {
         {"ajouter", OUVRIR_LE_MODULE, &EcranCaisse::ajouterTuile},
         {"premier-article", OUVRIR_LE_MODULE, &EcranCaisse::premierArticle},
         {"libre", OUVRIR_LE_MODULE, &EcranCaisse::ajouterLibre},
-        {"brouillon-panier", OUVRIR_LE_MODULE, &EcranCaisse::brouillonPanier},
         {"moins-un", OUVRIR_LE_MODULE, &EcranCaisse::moins},
         {"plus-un", OUVRIR_LE_MODULE, &EcranCaisse::plus},
         {"quantite", OUVRIR_LE_MODULE, &EcranCaisse::quantite},
@@ -296,7 +274,7 @@ class EcranCaisse : public EcranModule {
     }
 
     Noeud totaux = el("div", "totaux");
-    Noeud remise = saisieNombre("remise", saisie_.remise).surSaisie("caisse.brouillon-panier").attr("placeholder", "0");
+    Noeud remise = saisieNombre("remise", saisie_.remise).surSaisie("caisse.brouillon").attr("placeholder", "0");
     totaux << champ("Remise (FCFA)"_fr, std::move(remise), calcul.erreurRemise).classe("champ-remise");
     totaux << (el("div", "grand-total").testid("total")
                << (el("span", "libelle-total") << "Total"_fr)
@@ -316,7 +294,7 @@ class EcranCaisse : public EcranModule {
     zone << std::move(modes);
 
     const bool credit = saisie_.mode == MODE_CREDIT;
-    Noeud montant = saisieNombre("montant", saisie_.montant).id("champ-montant").surSaisie("caisse.brouillon-panier");
+    Noeud montant = saisieNombre("montant", saisie_.montant).id("champ-montant").surSaisie("caisse.brouillon");
     montant.attr("data-entree", "caisse.valider").attr("placeholder", formatNombre(static_cast<double>(calcul.total)));
     montant.classe("champ-montant");
     zone << (credit ? champ("Déjà payé (FCFA)"_fr, std::move(montant), calcul.erreurMontant)
@@ -448,7 +426,7 @@ class EcranCaisse : public EcranModule {
     actions << bouton("Annuler"_fr, "caisse.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Créer et ajouter"_fr);
     form << std::move(actions);
-    return fenetreDialogue("CATALOGUE"_fr, b.titre, std::move(form), "dialogue-article", "caisse.fermer");
+    return fenetreDialogue("CATALOGUE"_fr, titreDialogue_, std::move(form), "dialogue-article", "caisse.fermer");
   }
 
   Noeud dialogueClient() const {
@@ -545,8 +523,6 @@ class EcranCaisse : public EcranModule {
     panierChange();
   }
 
-  // The fields typed beside the cart: lireChamps has taken them.
-  void brouillonPanier(Contexte&, const Evenement&) {}
 
   static std::optional<size_t> indice(const Evenement& e, size_t taille) {
     try {
@@ -673,9 +649,8 @@ class EcranCaisse : public EcranModule {
   // ---- articles and customers created on the way -----------------------------------------------
 
   void ouvrirArticle(const std::string& code) {
-    brouillon_ = Brouillon{};
-    brouillon_.champs["codeBarres"] = code;
-    brouillon_.titre = code.empty() ? tr("Nouvel article"_fr) : tr("Code inconnu : créer l'article"_fr);
+    brouillon_ = Brouillon{{"codeBarres", code}};
+    titreDialogue_ = code.empty() ? tr("Nouvel article"_fr) : tr("Code inconnu : créer l'article"_fr);
     dialogue_ = Dialogue::Article;
   }
 
@@ -684,7 +659,10 @@ class EcranCaisse : public EcranModule {
     ouvrirArticle("");
   }
 
+  // Typing in the till's own fields (discount, amount given: lireChamps has
+  // taken them) or in a dialog.
   void brouillon(Contexte& ctx, const Evenement& e) {
+    if (dialogue_ != Dialogue::Article && dialogue_ != Dialogue::Client) return;
     brouillon_.lire(e, {"nom", "prixVente", "codeBarres", "telephone"});
     ctx.sansRendu();
   }
@@ -693,15 +671,14 @@ class EcranCaisse : public EcranModule {
     if (dialogue_ != Dialogue::Article) return;
     Brouillon& b = brouillon_;
     b.lire(e, {"nom", "prixVente", "codeBarres"});
-    b.erreurs.clear();
-    b.erreur.clear();
+    b.effacerErreurs();
     LectureNombre prix = lireMontant(b["prixVente"]);
-    if (!prix) b.erreurs["prixVente"] = prix.erreur;
+    if (!prix) b.refuser("prixVente", prix.erreur);
     else if (prix.vide || arrondiMontant(prix.valeur) < 1)
-      b.erreurs["prixVente"] = tr("Indiquez un prix de vente (1 ou plus)."_fr);
-    if (rogner(b["nom"]).empty()) b.erreurs["nom"] = tr("Le nom de l'article est obligatoire."_fr);
+      b.refuser("prixVente", tr("Indiquez un prix de vente (1 ou plus)."_fr));
+    if (rogner(b["nom"]).empty()) b.refuser("nom", tr("Le nom de l'article est obligatoire."_fr));
     if (!b.erreurs.empty()) {
-      erreur_ = b.erreurs.count("nom") ? b.erreurs["nom"] : b.erreurs["prixVente"];
+      erreur_ = b.erreurDe("nom").empty() ? b.erreurDe("prixVente") : b.erreurDe("nom");
       return;
     }
     Json champs = {{"nom", rogner(b["nom"])},          {"prixVente", arrondiMontant(prix.valeur)},
@@ -722,7 +699,7 @@ class EcranCaisse : public EcranModule {
   template <class Ecrire>
   bool ecrireDialogue(Ecrire&& ecrire, std::initializer_list<std::string_view> champs) {
     Brouillon& b = brouillon_;
-    if (ecrireDepuisDialogue(ecrire, champs, b.erreurs, b.erreur)) return true;
+    if (ecrireDepuisDialogue(ecrire, champs, b)) return true;
     erreur_ = !b.erreur.empty() ? b.erreur : b.erreurs.begin()->second;
     return false;
   }
@@ -737,8 +714,7 @@ class EcranCaisse : public EcranModule {
     if (dialogue_ != Dialogue::Client) return;
     Brouillon& b = brouillon_;
     b.lire(e, {"nom", "telephone"});
-    b.erreurs.clear();
-    b.erreur.clear();
+    b.effacerErreurs();
     Client c;
     if (!ecrireDialogue([&] { c = creerClientCaisse(ctx.env, b["nom"], b["telephone"]); }, {"nom", "telephone"}))
       return;
@@ -779,7 +755,8 @@ class EcranCaisse : public EcranModule {
   std::string imprime_;  // the document last opened, and when
   int64_t imprimeLe_ = 0;
   Dialogue dialogue_ = Dialogue::Aucun;
-  Brouillon brouillon_;
+  Brouillon brouillon_;       // the open dialog's fields
+  std::string titreDialogue_;  // the article dialog's title
   std::vector<std::string> attente_;  // scans that came while a dialog was open
   std::unordered_map<std::string, int64_t> dus_;  // customer id -> amount owed
 };

@@ -226,7 +226,7 @@ TEST(CaisseEcran, VenteEnregistreeEtEtatApres) {
   b.scan("6001234567890");
   b.envoyer("caisse.client", Json::object(), "", awa.id);
   b.envoyer("caisse.mode", Json::object(), "Crédit");
-  b.envoyer("caisse.brouillon-panier", {{"montant", "1000"}, {"remise", "400"}});
+  b.envoyer("caisse.brouillon", {{"montant", "1000"}, {"remise", "400"}});
   std::string h = essai::Banc::html(b.envoyer("caisse.valider", {{"montant", "1000"}, {"remise", "400"}}));
   ASSERT_NE(h.find("dialogue-confirmation"), std::string::npos);
   EXPECT_NE(h.find("Je valide cette vente ?"), std::string::npos);
@@ -302,7 +302,7 @@ TEST(CaisseEcran, LeMessageDesVerificationsPartAvecSaCause) {
     std::string h = essai::Banc::html(b.envoyer("caisse.valider", {{"montant", "1000"}}));
     ASSERT_NE(h.find(manque), std::string::npos);
     h = parClient ? essai::Banc::html(b.envoyer("caisse.client", {{"montant", "1000"}}, "", awa.id))
-                  : essai::Banc::html(b.envoyer("caisse.brouillon-panier", {{"montant", "3200"}}));
+                  : essai::Banc::html(b.envoyer("caisse.brouillon", {{"montant", "3200"}}));
     EXPECT_EQ(h.find(manque), std::string::npos) << parClient;
     EXPECT_EQ(h.find("dialogue-confirmation"), std::string::npos);
   }
@@ -310,7 +310,7 @@ TEST(CaisseEcran, LeMessageDesVerificationsPartAvecSaCause) {
   Caisse b;
   b.scan("6001234567890");
   b.envoyer("caisse.valider", {{"montant", "1000"}});
-  EXPECT_NE(essai::Banc::html(b.envoyer("caisse.brouillon-panier", {{"montant", "2000"}})).find(manque), std::string::npos);
+  EXPECT_NE(essai::Banc::html(b.envoyer("caisse.brouillon", {{"montant", "2000"}})).find(manque), std::string::npos);
 }
 
 TEST(CaisseEcran, EcritureRefuseeNeLaisseRien) {

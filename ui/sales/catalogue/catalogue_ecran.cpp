@@ -22,41 +22,13 @@ namespace kobel {
 
 namespace {
 
-// What the dialog holds, as typed.
-struct BrouillonArticle {
-  std::string id;  // empty for a new article
-  std::string titre;
-  std::string nom, type = "article", categorie, unite = "pièce";
-  std::string prixVente = "0", prixAchat = "0", codeBarres;
-  std::string stockMin = "0", stockMax = "0", stockDepart = "0", magasin;
-  bool archive = false;
-  std::string erreur;                          // a message of the whole dialog
-  std::map<std::string, std::string> erreurs;  // field name -> its message
-
-  void lire(const Evenement& e) {
-    auto prendre = [&](std::string_view nomChamp, std::string& v) {
-      if (e.valeurs.contains(nomChamp)) v = e.champ(nomChamp);
-    };
-    prendre("nom", nom);
-    prendre("type", type);
-    prendre("categorie", categorie);
-    prendre("unite", unite);
-    prendre("prixVente", prixVente);
-    prendre("prixAchat", prixAchat);
-    prendre("codeBarres", codeBarres);
-    prendre("stockMin", stockMin);
-    prendre("stockMax", stockMax);
-    prendre("stockDepart", stockDepart);
-    prendre("magasin", magasin);
-    if (e.valeurs.contains("archive")) archive = e.coche("archive");
-    if (type != "service") type = "article";
-  }
-};
-
-const std::string& erreurDe(const BrouillonArticle& b, const std::string& champ) {
-  static const std::string aucune;
-  auto it = b.erreurs.find(champ);
-  return it == b.erreurs.end() ? aucune : it->second;
+// The fields of the article dialog; its draft also keeps the article's id
+// ("id", empty for a new one) and the dialog's title ("titre").
+void lireArticle(Brouillon& b, const Evenement& e) {
+  b.lire(e, {"nom", "type", "categorie", "unite", "prixVente", "prixAchat", "codeBarres", "stockMin", "stockMax",
+             "stockDepart", "magasin"});
+  b.lireCoche(e, "archive");
+  if (b["type"] != "service") b.fixer("type", "article");
 }
 
 class EcranCatalogue : public EcranModule {
@@ -65,7 +37,7 @@ class EcranCatalogue : public EcranModule {
     Noeud page = Noeud::fragment();
     page << barreOutils();
     page << tableau(ctx);
-    if (dialogue_) page << dialogue(ctx);
+    if (brouillon_) page << dialogue(ctx);
     return page;
   }
 
@@ -87,7 +59,7 @@ class EcranCatalogue : public EcranModule {
     return &table;
   }
 
-  void echap(Contexte&) override { dialogue_.reset(); }
+  void echap(Contexte&) override { brouillon_.reset(); }
 
  private:
   void chercher(Contexte&, const Evenement& e) {
@@ -103,21 +75,21 @@ class EcranCatalogue : public EcranModule {
     etiquettes_[e.cible] = e.valeur;
     ctx.sansRendu();
   }
-  void fermer(Contexte&, const Evenement&) { dialogue_.reset(); }
+  void fermer(Contexte&, const Evenement&) { brouillon_.reset(); }
   void brouillon(Contexte& ctx, const Evenement& e) {
-    if (!dialogue_) return;
-    std::string typeAvant = dialogue_->type;
-    dialogue_->lire(e);
-    if (dialogue_->type == typeAvant) ctx.sansRendu();  // nothing to show differently
+    if (!brouillon_) return;
+    std::string typeAvant = (*brouillon_)["type"];
+    lireArticle(*brouillon_, e);
+    if ((*brouillon_)["type"] == typeAvant) ctx.sansRendu();  // nothing to show differently
   }
   void codeLu(Contexte& ctx, const Evenement& e) {
-    if (dialogue_) dialogue_->lire(e);
+    if (brouillon_) lireArticle(*brouillon_, e);
     ctx.sansRendu();
   }
   void effacerCode(Contexte& ctx, const Evenement& e) {
-    if (!dialogue_) return;
-    dialogue_->lire(e);
-    dialogue_->codeBarres.clear();
+    if (!brouillon_) return;
+    lireArticle(*brouillon_, e);
+    brouillon_->fixer("codeBarres", "");
     // Said outright: the field may hold what was typed since the last drawing,
     // which asked for an empty value too, and the page keeps typed text then.
     ctx.fixerValeur("#champ-code-barres", "");
@@ -214,12 +186,16 @@ class EcranCatalogue : public EcranModule {
   }
 
   void ouvrirNouveau(Contexte& ctx, const Evenement&) {
-    BrouillonArticle b;
-    b.titre = tr("Nouvel article"_fr);
-    b.unite = tr("pièce"_fr);  // the default unit, in the user's language
     auto magasins = lireMagasins(ctx.env);
-    b.magasin = magasins.front().id;
-    dialogue_ = b;
+    brouillon_ = Brouillon{{"titre", tr("Nouvel article"_fr)},
+                           {"type", "article"},
+                           {"unite", tr("pièce"_fr)},  // the default unit, in the user's language
+                           {"prixVente", "0"},
+                           {"prixAchat", "0"},
+                           {"stockMin", "0"},
+                           {"stockMax", "0"},
+                           {"stockDepart", "0"},
+                           {"magasin", magasins.front().id}};
   }
 
   void ouvrirExistant(Contexte& ctx, const Evenement& e) {
@@ -227,56 +203,55 @@ class EcranCatalogue : public EcranModule {
     auto articles = lireArticles(ctx.env);
     for (const auto& a : *articles) {
       if (a.id != id) continue;
-      BrouillonArticle b;
-      b.id = a.id;
-      b.titre = a.code + " · " + a.nom;
-      b.nom = a.nom;
-      b.type = a.estStocke() ? "article" : "service";
-      b.categorie = a.categorie;
-      b.unite = a.unite;
-      b.prixVente = valeurChamp(static_cast<double>(a.prixVente));
-      b.prixAchat = valeurChamp(static_cast<double>(a.prixAchat));
-      b.codeBarres = a.codeBarres;
-      b.stockMin = valeurChamp(a.stockMin);
-      b.stockMax = valeurChamp(a.stockMax);
-      b.archive = !a.actif;
-      dialogue_ = b;
+      brouillon_ = Brouillon{{"id", a.id},
+                             {"titre", a.code + " · " + a.nom},
+                             {"nom", a.nom},
+                             {"type", a.estStocke() ? "article" : "service"},
+                             {"categorie", a.categorie},
+                             {"unite", a.unite},
+                             {"prixVente", valeurChamp(static_cast<double>(a.prixVente))},
+                             {"prixAchat", valeurChamp(static_cast<double>(a.prixAchat))},
+                             {"codeBarres", a.codeBarres},
+                             {"stockMin", valeurChamp(a.stockMin)},
+                             {"stockMax", valeurChamp(a.stockMax)},
+                             {"stockDepart", "0"},
+                             {"archive", a.actif ? "" : "1"}};
       return;
     }
   }
 
   Noeud dialogue(Contexte& ctx) const {
-    const BrouillonArticle& b = *dialogue_;
-    const bool nouveau = b.id.empty();
-    const bool stocke = b.type != "service";
+    const Brouillon& b = *brouillon_;
+    const bool nouveau = b["id"].empty();
+    const bool stocke = b["type"] != "service";
     Noeud form = el("form", "formulaire").surEnvoi("catalogue.enregistrer");
     form.surSaisie("catalogue.brouillon").surChangement("catalogue.brouillon");
     form.attr("autocomplete", "off");
 
     Noeud grille = el("div", "grille-champs");
     grille << champ("Nom de l'article"_fr,
-                    saisie("text", "nom", b.nom).attr("required").attr("autofocus").classe("large"), erreurDe(b, "nom"))
+                    saisie("text", "nom", b["nom"]).attr("required").attr("autofocus").classe("large"), b.erreurDe("nom"))
                   .classe("pleine-largeur");
     Noeud type("select");
     type.attr("name", "type");
     type << (Noeud("option").attr("value", "article").attrSi(stocke, "selected") << "Article (stocké)"_fr);
     type << (Noeud("option").attr("value", "service").attrSi(!stocke, "selected") << "Service (non stocké)"_fr);
     grille << champ("Type"_fr, type);
-    grille << champ("Catégorie"_fr, saisie("text", "categorie", b.categorie).attr("placeholder", "Ex. céréales, boissons"_fr),
-                    erreurDe(b, "categorie"));
-    grille << champ("Unité"_fr, saisie("text", "unite", b.unite).attr("placeholder", "pièce, sac, kg, carton…"_fr),
-                    erreurDe(b, "unite"));
-    grille << champ("Prix de vente (FCFA)"_fr, saisieNombre("prixVente", b.prixVente).attr("required"),
-                    erreurDe(b, "prixVente"));
-    grille << champ("Prix d'achat habituel (FCFA)"_fr, saisieNombre("prixAchat", b.prixAchat), erreurDe(b, "prixAchat"));
+    grille << champ("Catégorie"_fr, saisie("text", "categorie", b["categorie"]).attr("placeholder", "Ex. céréales, boissons"_fr),
+                    b.erreurDe("categorie"));
+    grille << champ("Unité"_fr, saisie("text", "unite", b["unite"]).attr("placeholder", "pièce, sac, kg, carton…"_fr),
+                    b.erreurDe("unite"));
+    grille << champ("Prix de vente (FCFA)"_fr, saisieNombre("prixVente", b["prixVente"]).attr("required"),
+                    b.erreurDe("prixVente"));
+    grille << champ("Prix d'achat habituel (FCFA)"_fr, saisieNombre("prixAchat", b["prixAchat"]), b.erreurDe("prixAchat"));
     Noeud code = el("div", "champ-avec-bouton");
-    Noeud saisieCode = saisie("text", "codeBarres", b.codeBarres).id("champ-code-barres");
+    Noeud saisieCode = saisie("text", "codeBarres", b["codeBarres"]).id("champ-code-barres");
     // Its own name: the label also holds the clearing button, whose text would join it.
     saisieCode.aria("label", "Code-barres"_fr);
     // A scanner ends its code with Enter: that Enter keeps the code and does not
     // save an article whose price is not typed yet.
     saisieCode.attr("data-entree", "catalogue.code-lu").attr("spellcheck", "false");
-    const std::string& erreurCode = erreurDe(b, "codeBarres");
+    const std::string& erreurCode = b.erreurDe("codeBarres");
     if (!erreurCode.empty()) saisieCode.attr("aria-invalid", "true").aria("describedby", "erreur-codeBarres");
     code << std::move(saisieCode);
     Noeud effacer = el("button", "bouton-secondaire bouton-icone").attr("type", "button").action("catalogue.effacer-code");
@@ -287,16 +262,16 @@ class EcranCatalogue : public EcranModule {
     if (!erreurCode.empty()) champCode << (el("span", "erreur-champ").id("erreur-codeBarres") << erreurCode);
     grille << std::move(champCode);
     if (stocke) {
-      grille << champ("Stock minimum (alerte)"_fr, saisieNombre("stockMin", b.stockMin), erreurDe(b, "stockMin"));
-      grille << champ("Stock maximum (0 = sans)"_fr, saisieNombre("stockMax", b.stockMax), erreurDe(b, "stockMax"));
+      grille << champ("Stock minimum (alerte)"_fr, saisieNombre("stockMin", b["stockMin"]), b.erreurDe("stockMin"));
+      grille << champ("Stock maximum (0 = sans)"_fr, saisieNombre("stockMax", b["stockMax"]), b.erreurDe("stockMax"));
       if (nouveau) {
-        grille << champ("Stock de départ"_fr, saisieNombre("stockDepart", b.stockDepart), erreurDe(b, "stockDepart"));
+        grille << champ("Stock de départ"_fr, saisieNombre("stockDepart", b["stockDepart"]), b.erreurDe("stockDepart"));
         auto magasins = lireMagasins(ctx.env);
         if (magasins.size() > 1) {
           Noeud choix("select");
           choix.attr("name", "magasin");
           for (const auto& m : magasins)
-            choix << (Noeud("option").attr("value", m.id).attrSi(m.id == b.magasin, "selected").sansTraduction()
+            choix << (Noeud("option").attr("value", m.id).attrSi(m.id == b["magasin"], "selected").sansTraduction()
                       << nomMagasin(m));
           grille << champ("Magasin"_fr, choix);
         }
@@ -305,7 +280,7 @@ class EcranCatalogue : public EcranModule {
     form << std::move(grille);
     if (!nouveau) {
       Noeud caseArchive("input");
-      caseArchive.attr("type", "checkbox").attr("name", "archive").attrSi(b.archive, "checked");
+      caseArchive.attr("type", "checkbox").attr("name", "archive").attrSi(b.coche("archive"), "checked");
       form << (el("label", "case-a-cocher") << std::move(caseArchive) << (el("span") << "Archiver (n'est plus vendu, l'historique reste)"_fr));
     }
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
@@ -313,66 +288,65 @@ class EcranCatalogue : public EcranModule {
     actions << bouton("Annuler"_fr, "catalogue.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
     form << std::move(actions);
-    return fenetreDialogue("CATALOGUE"_fr, b.titre, std::move(form), "dialogue-article", "catalogue.fermer");
+    return fenetreDialogue("CATALOGUE"_fr, b["titre"], std::move(form), "dialogue-article", "catalogue.fermer");
   }
 
   void enregistrer(Contexte& ctx, const Evenement& e) {
-    if (!dialogue_) return;
-    BrouillonArticle& b = *dialogue_;
-    b.lire(e);
-    b.erreur.clear();
-    b.erreurs.clear();
-    const bool nouveau = b.id.empty();
-    const bool stocke = b.type != "service";
+    if (!brouillon_) return;
+    Brouillon& b = *brouillon_;
+    lireArticle(b, e);
+    b.effacerErreurs();
+    const bool nouveau = b["id"].empty();
+    const bool stocke = b["type"] != "service";
     // The fields as numbers; an empty price reads as missing, other empty fields as 0.
     auto nombre = [&](const std::string& champ, const std::string& texte, bool quantite) {
       LectureNombre l = quantite ? lireQuantite(texte) : lireMontant(texte);
-      if (!l) b.erreurs[champ] = l.erreur;
+      if (!l) b.refuser(champ, l.erreur);
       return l;
     };
-    LectureNombre prixVente = nombre("prixVente", b.prixVente, false);
-    LectureNombre prixAchat = nombre("prixAchat", b.prixAchat, false);
-    LectureNombre stockMin = stocke ? nombre("stockMin", b.stockMin, true) : LectureNombre{};
-    LectureNombre stockMax = stocke ? nombre("stockMax", b.stockMax, true) : LectureNombre{};
-    LectureNombre stockDepart = stocke && nouveau ? nombre("stockDepart", b.stockDepart, true) : LectureNombre{};
-    if (prixVente && prixVente.vide) b.erreurs["prixVente"] = tr("Indiquez un prix de vente (0 ou plus)."_fr);
+    LectureNombre prixVente = nombre("prixVente", b["prixVente"], false);
+    LectureNombre prixAchat = nombre("prixAchat", b["prixAchat"], false);
+    LectureNombre stockMin = stocke ? nombre("stockMin", b["stockMin"], true) : LectureNombre{};
+    LectureNombre stockMax = stocke ? nombre("stockMax", b["stockMax"], true) : LectureNombre{};
+    LectureNombre stockDepart = stocke && nouveau ? nombre("stockDepart", b["stockDepart"], true) : LectureNombre{};
+    if (prixVente && prixVente.vide) b.refuser("prixVente", tr("Indiquez un prix de vente (0 ou plus)."_fr));
     if (!b.erreurs.empty()) return;
 
     Article a;
     if (!nouveau) {
       auto articles = lireArticles(ctx.env);
       for (const auto& x : *articles)
-        if (x.id == b.id) a = x;
+        if (x.id == b["id"]) a = x;
       if (a.id.empty()) {  // gone meanwhile (restore): nothing to update
-        dialogue_.reset();
+        brouillon_.reset();
         return;
       }
     }
-    a.nom = b.nom;
+    a.nom = b["nom"];
     a.type = stocke ? "article" : "service";
-    a.categorie = b.categorie;
-    a.unite = b.unite;
+    a.categorie = b["categorie"];
+    a.unite = b["unite"];
     a.prixVente = arrondiMontant(prixVente.valeur);
     a.prixAchat = arrondiMontant(prixAchat.valeur);
-    a.codeBarres = b.codeBarres;
+    a.codeBarres = b["codeBarres"];
     if (stocke) {
       a.stockMin = stockMin.valeur;
       a.stockMax = stockMax.valeur;
     }
-    if (!nouveau) a.actif = !b.archive;
+    if (!nouveau) a.actif = !b.coche("archive");
 
     // A refusal shows under its field; in the dialog's message when the dialog has
     // no such field. A refused write also makes the whole event fail: nothing stays written.
     if (!ecrireDepuisDialogue(
             [&] {
-              if (nouveau) creerArticle(ctx.env, a, {stockDepart.valeur, b.magasin});
+              if (nouveau) creerArticle(ctx.env, a, {stockDepart.valeur, b["magasin"]});
               else enregistrerArticle(ctx.env, a);
             },
             {"nom", "categorie", "unite", "codeBarres", "prixVente", "prixAchat", "stockMin", "stockMax",
              "stockDepart"},
-            b.erreurs, b.erreur))
+            b))
       return;
-    dialogue_.reset();
+    brouillon_.reset();
     ctx.notifier(tr("Article enregistré"_fr));
   }
 
@@ -399,7 +373,7 @@ class EcranCatalogue : public EcranModule {
   std::string recherche_;
   bool archives_ = false;
   size_t limite_ = LIGNES_PAR_PAGE;  // rows drawn; the rest comes with "Afficher plus"
-  std::optional<BrouillonArticle> dialogue_;
+  std::optional<Brouillon> brouillon_;  // the article dialog, as typed
   std::map<std::string, std::string> etiquettes_;  // article id -> count as typed
 };
 

@@ -305,29 +305,6 @@ std::vector<Encaissement> pots(Environnement& env) {
   return liste;
 }
 
-// A figure kept in the store object while the keys it comes from keep their generation.
-template <class T>
-struct Memorise {
-  std::vector<uint64_t> generations;
-  std::string jour;
-  std::shared_ptr<const T> valeur;
-};
-template <class T, class F>
-std::shared_ptr<const T> memoriser(Environnement& env, const std::string& nom, std::initializer_list<std::string_view> cles,
-                                   const std::string& jour, F calculer) {
-  std::any& a = env.stockage.memoire(nom);
-  if (!a.has_value()) a = std::make_shared<Memorise<T>>();
-  auto& m = *std::any_cast<std::shared_ptr<Memorise<T>>&>(a);
-  std::vector<uint64_t> g;
-  for (auto k : cles) g.push_back(env.stockage.generation(k));
-  if (!m.valeur || m.generations != g || m.jour != jour) {
-    m.valeur = std::make_shared<const T>(calculer());
-    m.generations = std::move(g);
-    m.jour = jour;
-  }
-  return m.valeur;
-}
-
 }  // namespace
 
 std::shared_ptr<const PositionsCredit> positionsClients(Environnement& env) {
@@ -336,33 +313,19 @@ std::shared_ptr<const PositionsCredit> positionsClients(Environnement& env) {
   // rows to query: computed from its records then.
   for (std::string_view k : {cle::ventes, cle::encaissements, cle::creancesPerdues})
     if (env.stockage.existe(k) && !env.stockage.estCollection(k))
-      return memoriser<PositionsCredit>(env, "clients:positions-texte",
-                                        {cle::ventes, cle::encaissements, cle::creancesPerdues}, jour,
-                                        [&] { return positionsCompletes(env); });
+      return valeurDerivee<PositionsCredit>(env, "clients:positions-texte",
+                                            {cle::ventes, cle::encaissements, cle::creancesPerdues},
+                                            [&] { return positionsCompletes(env); }, jour);
   // The open sales change with sales only, the pots with payments and
   // write-offs only: a payment reads the pots again, not the sales.
-  auto ventes = memoriser<std::vector<Vente>>(env, "clients:ventes-a-credit", {cle::ventes}, "",
-                                              [&] { return ventesACredit(env); });
-  auto paiements = memoriser<std::vector<Encaissement>>(env, "clients:pots", {cle::encaissements, cle::creancesPerdues},
-                                                        "", [&] { return pots(env); });
-  // Recomputed when either source or the day changed; the sources are held,
-  // so a new one is never mistaken for the old.
-  struct Positions {
-    std::shared_ptr<const std::vector<Vente>> ventes;
-    std::shared_ptr<const std::vector<Encaissement>> paiements;
-    std::string jour;
-    std::shared_ptr<const PositionsCredit> valeur;
-  };
-  std::any& a = env.stockage.memoire("clients:positions");
-  if (!a.has_value()) a = std::make_shared<Positions>();
-  auto& m = *std::any_cast<std::shared_ptr<Positions>&>(a);
-  if (!m.valeur || m.ventes != ventes || m.paiements != paiements || m.jour != jour) {
-    m.valeur = std::make_shared<const PositionsCredit>(positionsCredit(*ventes, *paiements, jour));
-    m.ventes = std::move(ventes);
-    m.paiements = std::move(paiements);
-    m.jour = jour;
-  }
-  return m.valeur;
+  auto ventes = valeurDerivee<std::vector<Vente>>(env, "clients:ventes-a-credit", {cle::ventes},
+                                                  [&] { return ventesACredit(env); });
+  auto paiements = valeurDerivee<std::vector<Encaissement>>(env, "clients:pots", {cle::encaissements, cle::creancesPerdues},
+                                                            [&] { return pots(env); });
+  // Recomputed when either source or the day changed.
+  return valeurDerivee<PositionsCredit>(env, "clients:positions",
+                                        {cle::ventes, cle::encaissements, cle::creancesPerdues},
+                                        [&] { return positionsCredit(*ventes, *paiements, jour); }, jour);
 }
 
 PositionCredit positionClient(Environnement& env, std::string_view clientId) {

@@ -2,6 +2,7 @@
 // customers with what they owe, and the dialogs of a customer, a payment and
 // a customer's history; the write-off prompt and the statement of account.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 
@@ -24,36 +25,12 @@ namespace kobel {
 
 namespace {
 
-struct BrouillonClient {
-  std::string id;  // empty for a new customer
-  std::string nom, telephone, adresse, plafond = "0", note;
-  std::string erreur;
-  std::map<std::string, std::string> erreurs;
-
-  void lire(const Evenement& e) {
-    auto prendre = [&](std::string_view n, std::string& v) {
-      if (e.valeurs.contains(n)) v = e.champ(n);
-    };
-    prendre("nom", nom);
-    prendre("telephone", telephone);
-    prendre("adresse", adresse);
-    prendre("plafond", plafond);
-    prendre("note", note);
-  }
-};
-
-struct BrouillonPaiement {
-  std::string clientId;
-  std::string montant;
-  std::string mode = std::string(MODE_ESPECES);
-  std::string erreur;
-  std::map<std::string, std::string> erreurs;
-
-  void lire(const Evenement& e) {
-    if (e.valeurs.contains("montant")) montant = e.champ("montant");
-    if (e.valeurs.contains("mode")) mode = e.champ("mode");
-  }
-};
+// The two forms of the screen. The customer's draft also keeps the id of the
+// customer edited ("id", empty for a new one), the payment's the customer
+// paying ("clientId").
+enum class Formulaire { Client, Paiement };
+constexpr std::array<std::string_view, 5> CHAMPS_CLIENT = {"nom", "telephone", "adresse", "plafond", "note"};
+constexpr std::array<std::string_view, 2> CHAMPS_PAIEMENT = {"montant", "mode"};
 
 // The modes a customer pays in (nothing is "on credit" here).
 struct ModePaiementClient {
@@ -80,8 +57,8 @@ class EcranClients : public EcranModule {
     page << chiffres(*clients, *positions);
     page << barreOutils();
     page << tableau(ctx, *clients, *positions);
-    if (client_) page << dialogueClient();
-    if (paiement_) page << dialoguePaiement(*clients, *positions);
+    if (ouvert(Formulaire::Client)) page << dialogueClient();
+    if (ouvert(Formulaire::Paiement)) page << dialoguePaiement(*clients, *positions);
     if (detail_) page << dialogueDetail(ctx, *clients);
     return page;
   }
@@ -93,10 +70,9 @@ class EcranClients : public EcranModule {
         {"page-suivante", OUVRIR_LE_MODULE, &EcranClients::plus},
         {"nouveau", OUVRIR_LE_MODULE, &EcranClients::nouveau},
         {"modifier", OUVRIR_LE_MODULE, &EcranClients::modifier},
-        {"brouillon", OUVRIR_LE_MODULE, &EcranClients::brouillonClient},
+        {"brouillon", OUVRIR_LE_MODULE, &EcranClients::brouillon},
         {"enregistrer", OUVRIR_LE_MODULE, &EcranClients::enregistrer},
         {"encaisser", OUVRIR_LE_MODULE, &EcranClients::encaisser},
-        {"brouillon-paiement", OUVRIR_LE_MODULE, &EcranClients::brouillonPaiement},
         {"enregistrer-paiement", OUVRIR_LE_MODULE, &EcranClients::payer},
         {"detail", OUVRIR_LE_MODULE, &EcranClients::ouvrirDetail},
         {"page-suivante-detail", OUVRIR_LE_MODULE, &EcranClients::plusDetail},
@@ -124,8 +100,7 @@ class EcranClients : public EcranModule {
   void plus(Contexte&, const Evenement&) { limite_ += LIGNES_PAR_PAGE; }
   void fermer(Contexte&, const Evenement&) { fermerTout(); }
   void fermerTout() {
-    client_.reset();
-    paiement_.reset();
+    brouillon_.reset();
     detail_.reset();
   }
 
@@ -241,7 +216,7 @@ class EcranClients : public EcranModule {
 
   void nouveau(Contexte&, const Evenement&) {
     fermerTout();
-    client_ = BrouillonClient{};
+    ouvrir(Formulaire::Client, Brouillon{{"plafond", "0"}});
   }
 
   void modifier(Contexte& ctx, const Evenement& e) {
@@ -249,74 +224,80 @@ class EcranClients : public EcranModule {
     const Client* c = trouverClient(*clients, e.cible);
     if (!c) return;
     fermerTout();
-    BrouillonClient b;
-    b.id = c->id;
-    b.nom = c->nom;
-    b.telephone = c->telephone;
-    b.adresse = c->adresse;
-    b.plafond = valeurChamp(static_cast<double>(c->plafond));
-    b.note = c->note;
-    client_ = std::move(b);
+    ouvrir(Formulaire::Client, Brouillon{{"id", c->id},
+                                         {"nom", c->nom},
+                                         {"telephone", c->telephone},
+                                         {"adresse", c->adresse},
+                                         {"plafond", valeurChamp(static_cast<double>(c->plafond))},
+                                         {"note", c->note}});
   }
 
-  void brouillonClient(Contexte& ctx, const Evenement& e) {
-    if (client_) client_->lire(e);
+  // Typing in either form.
+  void brouillon(Contexte& ctx, const Evenement& e) {
+    if (Brouillon* b = ouvert(Formulaire::Client)) b->lire(e, CHAMPS_CLIENT);
+    if (Brouillon* b = ouvert(Formulaire::Paiement)) b->lire(e, CHAMPS_PAIEMENT);
     ctx.sansRendu();
   }
 
+  void ouvrir(Formulaire f, Brouillon b) {
+    formulaire_ = f;
+    brouillon_ = std::move(b);
+  }
+  Brouillon* ouvert(Formulaire f) { return brouillon_ && formulaire_ == f ? &*brouillon_ : nullptr; }
+  const Brouillon* ouvert(Formulaire f) const { return brouillon_ && formulaire_ == f ? &*brouillon_ : nullptr; }
+
   Noeud dialogueClient() const {
-    const BrouillonClient& b = *client_;
+    const Brouillon& b = *ouvert(Formulaire::Client);
     Noeud form = el("form", "formulaire").surEnvoi("clients.enregistrer").surSaisie("clients.brouillon");
     form.attr("autocomplete", "off");
     Noeud grille = el("div", "grille-champs");
-    grille << champ("Nom"_fr, saisie("text", "nom", b.nom).attr("required").attr("autofocus").classe("large"),
-                    erreurDuChamp(b.erreurs, "nom"))
+    grille << champ("Nom"_fr, saisie("text", "nom", b["nom"]).attr("required").attr("autofocus").classe("large"),
+                    b.erreurDe("nom"))
                   .classe("pleine-largeur");
-    grille << champ("Téléphone"_fr, saisie("tel", "telephone", b.telephone), erreurDuChamp(b.erreurs, "telephone"));
-    grille << champ("Adresse"_fr, saisie("text", "adresse", b.adresse), erreurDuChamp(b.erreurs, "adresse"));
+    grille << champ("Téléphone"_fr, saisie("tel", "telephone", b["telephone"]), b.erreurDe("telephone"));
+    grille << champ("Adresse"_fr, saisie("text", "adresse", b["adresse"]), b.erreurDe("adresse"));
     grille << champ("Plafond de crédit (FCFA, 0 = sans plafond)"_fr,
-                    saisieNombre("plafond", b.plafond).attr("data-min", "0"), erreurDuChamp(b.erreurs, "plafond"))
+                    saisieNombre("plafond", b["plafond"]).attr("data-min", "0"), b.erreurDe("plafond"))
                   .classe("pleine-largeur");
     grille
-        << champ("Note"_fr, saisie("text", "note", b.note), erreurDuChamp(b.erreurs, "note")).classe("pleine-largeur");
+        << champ("Note"_fr, saisie("text", "note", b["note"]), b.erreurDe("note")).classe("pleine-largeur");
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     Noeud actions = el("div", "actions");
     actions << bouton("Annuler"_fr, "clients.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer"_fr);
     form << std::move(actions);
-    return fenetreDialogue("CLIENTS"_fr, tr(b.id.empty() ? "Nouveau client"_fr : "Modifier le client"_fr),
+    return fenetreDialogue("CLIENTS"_fr, tr(b["id"].empty() ? "Nouveau client"_fr : "Modifier le client"_fr),
                            std::move(form), "dialogue-client", "clients.fermer", {.titreUtilisateur = false});
   }
 
   void enregistrer(Contexte& ctx, const Evenement& e) {
-    if (!client_) return;
-    BrouillonClient& b = *client_;
-    b.lire(e);
-    b.erreur.clear();
-    b.erreurs.clear();
-    LectureNombre plafond = lireMontant(b.plafond);
+    if (!ouvert(Formulaire::Client)) return;
+    Brouillon& b = *brouillon_;
+    b.lire(e, CHAMPS_CLIENT);
+    b.effacerErreurs();
+    LectureNombre plafond = lireMontant(b["plafond"]);
     if (!plafond) {
-      b.erreurs["plafond"] = plafond.erreur;
+      b.refuser("plafond", plafond.erreur);
       return;
     }
-    Json champs = {{"nom", b.nom},
-                   {"telephone", b.telephone},
-                   {"adresse", b.adresse},
+    Json champs = {{"nom", b["nom"]},
+                   {"telephone", b["telephone"]},
+                   {"adresse", b["adresse"]},
                    {"plafond", std::max(0.0, plafond.valeur)},
-                   {"note", b.note}};
-    if (!b.id.empty()) {
+                   {"note", b["note"]}};
+    if (!b["id"].empty()) {
       auto clients = lireClients(ctx.env);
-      if (!trouverClient(*clients, b.id)) {  // gone meanwhile (a restore): nothing to update
-        client_.reset();
+      if (!trouverClient(*clients, b["id"])) {  // gone meanwhile (a restore): nothing to update
+        brouillon_.reset();
         return;
       }
-      champs["id"] = b.id;
+      champs["id"] = b["id"];
     }
     if (!ecrireDepuisDialogue([&] { enregistrerClient(ctx.env, champs); },
-                              {"nom", "telephone", "adresse", "plafond", "note"}, b.erreurs, b.erreur))
+                              {"nom", "telephone", "adresse", "plafond", "note"}, b))
       return;
-    client_.reset();
+    brouillon_.reset();
     ctx.notifier(tr("Client enregistré"_fr));
   }
 
@@ -328,39 +309,32 @@ class EcranClients : public EcranModule {
     const int64_t du = positionsClients(ctx.env)->du(e.cible);
     if (du <= 0) return;
     fermerTout();
-    BrouillonPaiement b;
-    b.clientId = e.cible;
-    b.montant = std::to_string(du);
-    paiement_ = std::move(b);
-  }
-
-  void brouillonPaiement(Contexte& ctx, const Evenement& e) {
-    if (paiement_) paiement_->lire(e);
-    ctx.sansRendu();
+    ouvrir(Formulaire::Paiement,
+           Brouillon{{"clientId", e.cible}, {"montant", std::to_string(du)}, {"mode", std::string(MODE_ESPECES)}});
   }
 
   Noeud dialoguePaiement(const std::vector<Client>& clients, const PositionsCredit& positions) const {
-    const BrouillonPaiement& b = *paiement_;
-    const Client* c = trouverClient(clients, b.clientId);
-    const int64_t du = positions.du(b.clientId);
-    Noeud form = el("form", "formulaire").surEnvoi("clients.enregistrer-paiement").surSaisie("clients.brouillon-paiement");
-    form.surChangement("clients.brouillon-paiement").attr("autocomplete", "off");
+    const Brouillon& b = *ouvert(Formulaire::Paiement);
+    const Client* c = trouverClient(clients, b["clientId"]);
+    const int64_t du = positions.du(b["clientId"]);
+    Noeud form = el("form", "formulaire").surEnvoi("clients.enregistrer-paiement").surSaisie("clients.brouillon");
+    form.surChangement("clients.brouillon").attr("autocomplete", "off");
     form << (el("p", "texte-section").testid("paiement-reste")
              << "Reste dû"_fr << deuxPoints() << (el("strong") << montant(du)) << Noeud("br")
              << (el("small", "indication") << "Le paiement solde d'abord la dette la plus ancienne."_fr));
     Noeud grille = el("div", "grille-champs");
     grille << champ("Montant reçu (FCFA)"_fr,
-                    saisieNombre("montant", b.montant)
+                    saisieNombre("montant", b["montant"])
                         .attr("required")
                         .attr("autofocus")
                         .attr("data-min", "1")
                         .attr("data-max", std::to_string(du)),
-                    erreurDuChamp(b.erreurs, "montant"));
+                    b.erreurDe("montant"));
     Noeud mode("select");
     mode.attr("name", "mode");
     for (const auto& m : MODES_ENCAISSEMENT)
-      mode << (Noeud("option").attr("value", std::string(m.mode)).attrSi(b.mode == m.mode, "selected") << m.libelle);
-    grille << champ("Mode"_fr, std::move(mode), erreurDuChamp(b.erreurs, "mode"));
+      mode << (Noeud("option").attr("value", std::string(m.mode)).attrSi(b["mode"] == m.mode, "selected") << m.libelle);
+    grille << champ("Mode"_fr, std::move(mode), b.erreurDe("mode"));
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     Noeud actions = el("div", "actions");
@@ -372,53 +346,52 @@ class EcranClients : public EcranModule {
   }
 
   void payer(Contexte& ctx, const Evenement& e) {
-    if (!paiement_) return;
-    BrouillonPaiement& b = *paiement_;
-    b.lire(e);
-    b.erreur.clear();
-    b.erreurs.clear();
+    if (!ouvert(Formulaire::Paiement)) return;
+    Brouillon& b = *brouillon_;
+    b.lire(e, CHAMPS_PAIEMENT);
+    b.effacerErreurs();
     auto clients = lireClients(ctx.env);
-    if (!trouverClient(*clients, b.clientId)) {
-      paiement_.reset();
+    if (!trouverClient(*clients, b["clientId"])) {
+      brouillon_.reset();
       return;
     }
     // What he owes now, from his records: a payment, an import or a restore
     // may have changed it since the dialog opened.
-    const int64_t du = positionClient(ctx.env, b.clientId).du;
-    LectureNombre lu = lireMontant(b.montant);
+    const int64_t du = positionClient(ctx.env, b["clientId"]).du;
+    LectureNombre lu = lireMontant(b["montant"]);
     if (!lu) {
-      b.erreurs["montant"] = lu.erreur;
+      b.refuser("montant", lu.erreur);
       return;
     }
     const int64_t somme = arrondiMontant(lu.valeur);
-    if (lu.vide) b.erreurs["montant"] = tr("Indiquez le montant reçu."_fr);
+    if (lu.vide) b.refuser("montant", tr("Indiquez le montant reçu."_fr));
     else if (du <= 0) b.erreur = tr("Ce client ne doit plus rien."_fr);
-    else if (somme < 1) b.erreurs["montant"] = tr("Le montant doit être d'au moins 1."_fr);
+    else if (somme < 1) b.refuser("montant", tr("Le montant doit être d'au moins 1."_fr));
     else if (somme > du)
-      b.erreurs["montant"] = traduire("Le montant ne peut pas dépasser le reste dû ({1})."_fr, {{"1", montant(du)}});
+      b.refuser("montant", traduire("Le montant ne peut pas dépasser le reste dû ({1})."_fr, {{"1", montant(du)}}));
     bool modeConnu = false;
-    for (const auto& m : MODES_ENCAISSEMENT) modeConnu = modeConnu || b.mode == m.mode;
-    if (!modeConnu) b.erreurs["mode"] = tr("Choisissez le mode de paiement."_fr);
+    for (const auto& m : MODES_ENCAISSEMENT) modeConnu = modeConnu || b["mode"] == m.mode;
+    if (!modeConnu) b.refuser("mode", tr("Choisissez le mode de paiement."_fr));
     if (!b.erreur.empty() || !b.erreurs.empty()) return;
 
     Encaissement enc;
     enc.date = ctx.env.maintenantIso();
-    enc.clientId = b.clientId;
+    enc.clientId = b["clientId"];
     enc.montant = somme;
-    enc.mode = b.mode;
+    enc.mode = b["mode"];
     Encaissement enregistre;
     try {
       enregistre = enregistrerEncaissement(ctx.env, enc);
     } catch (const ErreurChamp& err) {
-      b.erreurs["montant"] = err.what();
+      b.refuser("montant", err.what());
       return;
     } catch (const ErreurMetier& err) {
       b.erreur = err.what();
       return;
     }
-    paiement_.reset();
+    brouillon_.reset();  // b is gone from here on
     ctx.notifier(traduire("Paiement {1} enregistré : {2}"_fr, {{"1", enregistre.numero}, {"2", montant(somme)}}));
-    if (somme >= du) focusSurDetail(ctx, b.clientId);
+    if (somme >= du) focusSurDetail(ctx, enc.clientId);
   }
 
   // ---- write-off ----------------------------------------------------------------------
@@ -540,8 +513,8 @@ class EcranClients : public EcranModule {
   std::string recherche_;
   std::string filtre_ = "tous";
   size_t limite_ = LIGNES_PAR_PAGE;
-  std::optional<BrouillonClient> client_;
-  std::optional<BrouillonPaiement> paiement_;
+  std::optional<Brouillon> brouillon_;  // the open form, as typed
+  Formulaire formulaire_ = Formulaire::Client;
   std::optional<std::string> detail_;
   size_t limiteDetail_ = LIGNES_PAR_PAGE;
 };

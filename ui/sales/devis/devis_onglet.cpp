@@ -27,31 +27,19 @@ namespace {
 
 using Erreurs = std::map<std::string, std::string>;
 
-const std::string& erreurDe(const Erreurs& erreurs, const std::string& champ) {
-  static const std::string aucune;
-  auto it = erreurs.find(champ);
-  return it == erreurs.end() ? aucune : it->second;
-}
-
-// The edit dialog of a new quote or order, as typed.
-struct BrouillonDocument {
+// The edit dialog of a new quote or order, as typed: "client" (customer id;
+// empty: cash customer), "validite", "remise", and its lines.
+struct BrouillonDocument : Brouillon {
   std::string type;
-  std::string client;  // customer id; empty: cash customer
-  std::string validite = std::to_string(VALIDITE_PAR_DEFAUT);
-  std::string remise = "0";
   EditeurLignes lignes{PrixLignes::Vente};
   int formulaire = 0;  // which opening of the dialog (see memeFormulaire)
-  std::string erreur;
-  Erreurs erreurs;
+  BrouillonDocument() : Brouillon{{"validite", std::to_string(VALIDITE_PAR_DEFAUT)}, {"remise", "0"}} {}
 };
 
-// The invoicing dialog of a pending document.
-struct BrouillonFacturation {
+// The invoicing dialog of a pending document: "paye" (empty: everything paid).
+struct BrouillonFacturation : Brouillon {
   std::string documentId;
-  std::string paye;  // empty: everything paid
   int formulaire = 0;
-  std::string erreur;
-  Erreurs erreurs;
 };
 
 struct EtatOnglet {
@@ -64,10 +52,6 @@ struct EtatOnglet {
 EtatOnglet& etat(Contexte& ctx) { return ctx.session.etat<EtatOnglet>("onglet-devis"); }
 
 std::string action(std::string_view nom) { return std::string(PORTEE_DEVIS) + "." + std::string(nom); }
-
-void prendre(const Evenement& e, std::string_view nom, std::string& v) {
-  if (e.valeurs.contains(nom)) v = e.champ(nom);
-}
 
 // The interface state is one for the whole window: a second browser tab that
 // opens a dialog replaces the first tab's one. Each opening carries its number
@@ -110,7 +94,7 @@ std::vector<LigneVente> lignesDuBrouillon(const BrouillonDocument& b) {
 }
 
 int64_t totalDuBrouillon(const BrouillonDocument& b) {
-  LectureNombre remise = lireMontant(b.remise);
+  LectureNombre remise = lireMontant(b["remise"]);
   return totalVente(lignesRetenues(lignesDuBrouillon(b)), remise ? remise.valeur : 0);
 }
 
@@ -187,20 +171,20 @@ Noeud dialogueEdition(Contexte& ctx, const BrouillonDocument& b) {
   Noeud grille = el("div", "grille-champs");
   Noeud choix("select");
   choix.attr("name", "client").attr("autofocus");
-  choix << (Noeud("option").attr("value", "").attrSi(b.client.empty(), "selected") << "Client comptant"_fr);
+  choix << (Noeud("option").attr("value", "").attrSi(b["client"].empty(), "selected") << "Client comptant"_fr);
   for (const auto& c : *clients)
-    choix << (Noeud("option").attr("value", c.id).attrSi(c.id == b.client, "selected").sansTraduction() << c.nom);
-  grille << champ("Client"_fr, std::move(choix), erreurDe(b.erreurs, "client"));
+    choix << (Noeud("option").attr("value", c.id).attrSi(c.id == b["client"], "selected").sansTraduction() << c.nom);
+  grille << champ("Client"_fr, std::move(choix), b.erreurDe("client"));
   if (devis)
-    grille << champ("Valable (jours)"_fr, saisieNombre("validite", b.validite).attr("inputmode", "numeric"),
-                    erreurDe(b.erreurs, "validite"));
+    grille << champ("Valable (jours)"_fr, saisieNombre("validite", b["validite"]).attr("inputmode", "numeric"),
+                    b.erreurDe("validite"));
   form << std::move(grille);
 
   form << b.lignes.rendre(*articles, {action("ajouter-ligne"), action("retirer-ligne")}, b.erreurs,
-                          erreurDe(b.erreurs, "lignes"));
+                          b.erreurDe("lignes"));
 
   Noeud bas = el("div", "grille-champs");
-  bas << champ("Remise (FCFA)"_fr, saisieNombre("remise", b.remise), erreurDe(b.erreurs, "remise"));
+  bas << champ("Remise (FCFA)"_fr, saisieNombre("remise", b["remise"]), b.erreurDe("remise"));
   form << std::move(bas);
   form << (el("p", "resume-achat").testid("total-document").attr("aria-live", "polite")
            << (el("output").id("total-document") << texteTotal(b)));
@@ -226,7 +210,7 @@ std::string resumeLignes(const std::vector<LigneVente>& lignes) {
 
 Noeud dialogueFacturation(const DocumentCommercial& d, const BrouillonFacturation& b) {
   Noeud form = el("form", "formulaire").surEnvoi(action("enregistrer-facture"));
-  form.surSaisie(action("brouillon-facture")).attr("autocomplete", "off");
+  form.surSaisie(action("brouillon")).attr("autocomplete", "off");
   form << champFormulaire(b.formulaire);
   form << (el("p", "resume-lignes").sansTraduction().testid("lignes-facture") << resumeLignes(d.lignes));
   // What is owed, discount included: the field's placeholder alone goes as soon as one types.
@@ -235,10 +219,10 @@ Noeud dialogueFacturation(const DocumentCommercial& d, const BrouillonFacturatio
   form << (el("p", "resume-achat").sansTraduction().testid("total-facture") << aPayer);
   Noeud grille = el("div", "grille-champs");
   grille << champ("Montant payé maintenant (FCFA)"_fr,
-                  saisieNombre("paye", b.paye)
+                  saisieNombre("paye", b["paye"])
                       .attr("placeholder", valeurChamp(static_cast<double>(d.total)))
                       .attr("autofocus"),
-                  erreurDe(b.erreurs, "paye"));
+                  b.erreurDe("paye"));
   form << std::move(grille);
   form << (el("p", "indication")
            << "Le stock sort au moment de la facture. S'il reste à payer, la somme devient un crédit du client."_fr);
@@ -268,7 +252,7 @@ void nouveau(Contexte& ctx, const Evenement& e) {
   BrouillonDocument b;
   b.type = e.cible == TYPE_COMMANDE ? std::string(TYPE_COMMANDE) : std::string(TYPE_DEVIS);
   auto clients = lireClients(ctx.env);
-  if (!clients->empty()) b.client = clients->front().id;
+  if (!clients->empty()) b.fixer("client", clients->front().id);
   b.formulaire = ++s.ouvertures;
   s.facturation.reset();
   s.edition = std::move(b);
@@ -276,9 +260,7 @@ void nouveau(Contexte& ctx, const Evenement& e) {
 
 // Reads the edit form; an article just chosen brings its selling price.
 void lireEdition(Contexte& ctx, BrouillonDocument& b, const Evenement& e) {
-  prendre(e, "client", b.client);
-  prendre(e, "validite", b.validite);
-  prendre(e, "remise", b.remise);
+  b.lire(e, {"client", "validite", "remise"});
   auto articles = lireArticles(ctx.env);
   for (size_t i : b.lignes.lire(e, *articles))
     ctx.fixerValeur("[name=\"prix-" + std::to_string(i) + "\"]", b.lignes.lignes()[i].prix);
@@ -299,6 +281,10 @@ bool estChiffre(const std::string& champ) {
 // the page; choosing a customer or an article draws the dialog again.
 void brouillon(Contexte& ctx, const Evenement& e) {
   EtatOnglet& s = etat(ctx);
+  if (s.facturation) {
+    if (memeFormulaire(e, s.facturation->formulaire)) s.facturation->lire(e, {"paye"});
+    return ctx.sansRendu();
+  }
   if (!s.edition || !memeFormulaire(e, s.edition->formulaire)) return ctx.sansRendu();
   Evenement champ = e;
   champ.valeurs = Json::object();
@@ -338,12 +324,11 @@ void enregistrer(Contexte& ctx, const Evenement& e) {
   if (!s.edition || !memeFormulaire(e, s.edition->formulaire)) return;
   BrouillonDocument& b = *s.edition;
   lireEdition(ctx, b, e);
-  b.erreur.clear();
-  b.erreurs.clear();
+  b.effacerErreurs();
 
   NouveauDocument n;
   n.type = b.type;
-  n.clientId = b.client;
+  n.clientId = b["client"];
   n.lignes = lignesSaisies(b, b.erreurs);
   // A negative price is shown at its line.
   for (size_t i = 0; i < b.lignes.lignes().size(); ++i) {
@@ -352,11 +337,11 @@ void enregistrer(Contexte& ctx, const Evenement& e) {
     if (!rogner(l.libelle).empty() && p && p.valeur < 0)
       b.erreurs["prix-" + std::to_string(i)] = tr("Le prix unitaire ne peut pas être négatif."_fr);
   }
-  LectureNombre remise = lireMontant(b.remise);
+  LectureNombre remise = lireMontant(b["remise"]);
   if (!remise) b.erreurs["remise"] = remise.erreur;
   n.remise = remise.valeur;
   if (b.type == TYPE_DEVIS) {
-    LectureNombre jours = lireNombre(b.validite);
+    LectureNombre jours = lireNombre(b["validite"]);
     if (!jours) b.erreurs["validite"] = jours.erreur;
     else if (!jours.vide) n.validiteJours = jours.valeur;
   }
@@ -396,22 +381,15 @@ void facturer(Contexte& ctx, const Evenement& e) {
   s.facturation = std::move(b);
 }
 
-void brouillonFacture(Contexte& ctx, const Evenement& e) {
-  EtatOnglet& s = etat(ctx);
-  if (s.facturation && memeFormulaire(e, s.facturation->formulaire)) prendre(e, "paye", s.facturation->paye);
-  ctx.sansRendu();
-}
-
 void creerFacture(Contexte& ctx, const Evenement& e) {
   EtatOnglet& s = etat(ctx);
   // Already done (a second click after the first one closed the dialog), or
   // a dialog another tab has replaced since.
   if (!s.facturation || !memeFormulaire(e, s.facturation->formulaire)) return;
   BrouillonFacturation& b = *s.facturation;
-  prendre(e, "paye", b.paye);
-  b.erreur.clear();
-  b.erreurs.clear();
-  LectureNombre paye = lireMontant(b.paye);
+  b.lire(e, {"paye"});
+  b.effacerErreurs();
+  LectureNombre paye = lireMontant(b["paye"]);
   if (!paye) {
     b.erreurs["paye"] = paye.erreur;
     return;
@@ -485,7 +463,6 @@ const bool inscrit = [] {
           {"page-suivante", OUVRIR_LE_MODULE, plus},
           {"imprimer", OUVRIR_LE_MODULE, imprimer},
           {"facturer", OUVRIR_LE_MODULE, facturer},
-          {"brouillon-facture", OUVRIR_LE_MODULE, brouillonFacture},
           {"enregistrer-facture", OUVRIR_LE_MODULE, creerFacture},
           {"annuler", DROIT_ANNULER, annuler},
       },

@@ -489,7 +489,7 @@ TEST(OngletDevis, DialogueRemplaceParUnAutreOngletSansEffet) {
   const std::string second = numero();
   ASSERT_NE(premier, second);
   const auto avant = b.stockage.instantane();
-  b.envoyer("devis.brouillon-facture", Json{{"formulaire", premier}, {"paye", "4000"}}, "paye");
+  b.envoyer("devis.brouillon", Json{{"formulaire", premier}, {"paye", "4000"}}, "paye");
   b.envoyer("devis.enregistrer-facture", Json{{"formulaire", premier}, {"paye", "4000"}});
   EXPECT_EQ(b.stockage.instantane(), avant);  // nothing invoiced from the stale dialog
   EXPECT_TRUE(contient(onglet(b), "placeholder=\"9000\""));

@@ -374,20 +374,8 @@ std::pair<int64_t, int64_t> moisLocal(int64_t ms) { return {debutMoisLocal(ms), 
 }  // namespace
 
 std::shared_ptr<const std::unordered_map<std::string, PositionFournisseur>> dettesParFournisseur(Environnement& env) {
-  struct Cache {
-    uint64_t achats = 0, paiements = 0;
-    std::shared_ptr<const std::unordered_map<std::string, PositionFournisseur>> dettes;
-  };
-  std::any& a = env.stockage.memoire("fournisseurs:dettes");
-  if (!a.has_value()) a = std::make_shared<Cache>();
-  Cache& c = *std::any_cast<std::shared_ptr<Cache>&>(a);
-  uint64_t ga = env.stockage.generation(CLE_ACHATS), gp = env.stockage.generation(CLE_PAIEMENTS);
-  if (!c.dettes || c.achats != ga || c.paiements != gp) {
-    c.dettes = std::make_shared<const std::unordered_map<std::string, PositionFournisseur>>(calculerDettes(env));
-    c.achats = ga;
-    c.paiements = gp;
-  }
-  return c.dettes;
+  return valeurDerivee<std::unordered_map<std::string, PositionFournisseur>>(
+      env, "fournisseurs:dettes", {CLE_ACHATS, CLE_PAIEMENTS}, [&] { return calculerDettes(env); });
 }
 
 int64_t achatsDuMois(Environnement& env) {

@@ -2,6 +2,7 @@
 // the purchases with their vouchers and cancellation, and the supplier,
 // purchase and payment dialogs.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -28,39 +29,22 @@ namespace {
 
 using Erreurs = std::map<std::string, std::string>;
 
-void prendre(const Evenement& e, std::string_view nom, std::string& v) {
-  if (e.valeurs.contains(nom)) v = e.champ(nom);
-}
+// The supplier form: its draft also keeps the supplier's id ("id", empty for
+// a new one) and the dialog's title ("titre").
+constexpr std::array<std::string_view, 3> CHAMPS_FOURNISSEUR = {"nom", "telephone", "adresse"};
 
-struct BrouillonFournisseur {
-  std::string id, titre, nom, telephone, adresse, note;
-  Erreurs erreurs;
-  std::string erreur;
-  void lire(const Evenement& e) {
-    prendre(e, "nom", nom);
-    prendre(e, "telephone", telephone);
-    prendre(e, "adresse", adresse);
-  }
-};
-
-struct BrouillonAchat {
-  std::string fournisseur, magasin, frais, mode = "Espèces", paye;
+// The purchase form: "fournisseur", "magasin", "frais", "mode", "paye" and its lines.
+struct BrouillonAchat : Brouillon {
   EditeurLignes lignes{PrixLignes::Achat};
-  Erreurs erreurs;
-  std::string erreur;
   int formulaire = 0;
+  BrouillonAchat() : Brouillon{{"mode", "Espèces"}} {}
 };
 
-struct BrouillonPaiement {
-  std::string fournisseurId, titre, montant, mode = "Espèces";
-  Erreurs erreurs;
-  std::string erreur;
+// The payment form: "montant", "mode"; also the supplier paid ("fournisseurId", "titre").
+struct BrouillonPaiement : Brouillon {
   int formulaire = 0;
-  void lire(const Evenement& e) {
-    prendre(e, "montant", montant);
-    prendre(e, "mode", mode);
-  }
 };
+constexpr std::array<std::string_view, 2> CHAMPS_PAIEMENT = {"montant", "mode"};
 
 // What the purchase dialog shows and saves, from the draft as typed: the
 // rounded landing costs, the total and the amount paid, each read once.
@@ -75,14 +59,14 @@ Chiffres chiffresAchat(const BrouillonAchat& b, Erreurs* erreurs) {
   std::vector<LigneAchat> lignes;
   for (const auto& l : b.lignes.lignesChoisies(err))
     lignes.push_back({l.articleId, l.libelle, l.quantite, static_cast<double>(arrondiMontant(l.prix)), nullptr});
-  LectureNombre frais = lireMontant(b.frais);
+  LectureNombre frais = lireMontant(b["frais"]);
   if (!frais) err["frais"] = frais.erreur;
   c.frais = frais ? arrondiMontant(frais.valeur) : 0;
   c.total = totalAchat(lignes, static_cast<double>(std::max<int64_t>(0, c.frais)));
-  LectureNombre paye = lireMontant(b.paye);
+  LectureNombre paye = lireMontant(b["paye"]);
   if (!paye) err["paye"] = paye.erreur;
   if (!paye) c.paye = 0;
-  else if (paye.vide) c.paye = b.mode == "Crédit" ? 0 : c.total;
+  else if (paye.vide) c.paye = b["mode"] == "Crédit" ? 0 : c.total;
   else c.paye = std::min(c.total, std::max<int64_t>(0, arrondiMontant(paye.valeur)));
   c.lisibles = err.empty();
   return c;
@@ -97,7 +81,7 @@ std::string texteResume(const Chiffres& c) {
 
 // The draft as a text, to tell whether an event changed it.
 std::string empreinte(const BrouillonAchat& b) {
-  std::string e = b.fournisseur + '\n' + b.magasin + '\n' + b.frais + '\n' + b.mode + '\n' + b.paye + '\n' +
+  std::string e = b["fournisseur"] + '\n' + b["magasin"] + '\n' + b["frais"] + '\n' + b["mode"] + '\n' + b["paye"] + '\n' +
                   b.lignes.recherche();
   for (const auto& l : b.lignes.lignes()) e += '\n' + l.articleId + '\t' + l.libelle + '\t' + l.quantite + '\t' + l.prix;
   return e;
@@ -147,16 +131,14 @@ class EcranFournisseurs : public EcranModule {
     static const TableActions table = {
         {"nouveau-fournisseur", OUVRIR_LE_MODULE, &EcranFournisseurs::nouveauFournisseur},
         {"modifier", OUVRIR_LE_MODULE, &EcranFournisseurs::modifierFournisseur},
-        {"brouillon-fournisseur", OUVRIR_LE_MODULE, &EcranFournisseurs::brouillonFournisseur},
+        {"brouillon", OUVRIR_LE_MODULE, &EcranFournisseurs::brouillon},
+        {"changement", OUVRIR_LE_MODULE, &EcranFournisseurs::changementAchat},
         {"enregistrer-fournisseur", OUVRIR_LE_MODULE, &EcranFournisseurs::enregistrerFournisseurSaisi},
         {"nouveau-achat", OUVRIR_LE_MODULE, &EcranFournisseurs::nouvelAchat},
-        {"brouillon-achat", OUVRIR_LE_MODULE, &EcranFournisseurs::brouillonAchat},
-        {"saisie-achat", OUVRIR_LE_MODULE, &EcranFournisseurs::saisieAchat},
         {"ajouter-ligne", OUVRIR_LE_MODULE, &EcranFournisseurs::ajouterLigne},
         {"retirer-ligne", OUVRIR_LE_MODULE, &EcranFournisseurs::retirerLigne},
         {"enregistrer-achat", OUVRIR_LE_MODULE, &EcranFournisseurs::enregistrerAchatSaisi},
         {"payer", OUVRIR_LE_MODULE, &EcranFournisseurs::payer},
-        {"brouillon-paiement", OUVRIR_LE_MODULE, &EcranFournisseurs::brouillonPaiement},
         {"enregistrer-paiement", OUVRIR_LE_MODULE, &EcranFournisseurs::enregistrerPaiementSaisi},
         {"bon", OUVRIR_LE_MODULE, &EcranFournisseurs::bonAchat},
         {"annuler", DROIT_ANNULER, &EcranFournisseurs::demanderAnnulation},
@@ -278,19 +260,19 @@ class EcranFournisseurs : public EcranModule {
   }
 
   Noeud dialogueFournisseur() const {
-    const BrouillonFournisseur& b = *fournisseur_;
+    const Brouillon& b = *fournisseur_;
     Noeud form = el("form", "formulaire").surEnvoi("fournisseurs.enregistrer-fournisseur");
-    form.surSaisie("fournisseurs.brouillon-fournisseur").attr("autocomplete", "off");
+    form.surSaisie("fournisseurs.brouillon").attr("autocomplete", "off");
     Noeud grille = el("div", "grille-champs");
-    grille << champ("Nom"_fr, saisie("text", "nom", b.nom).attr("required").attr("autofocus"),
-                    erreurDuChamp(b.erreurs, "nom"))
+    grille << champ("Nom"_fr, saisie("text", "nom", b["nom"]).attr("required").attr("autofocus"),
+                    b.erreurDe("nom"))
                   .classe("pleine-largeur");
-    grille << champ("Téléphone"_fr, saisie("tel", "telephone", b.telephone), erreurDuChamp(b.erreurs, "telephone"));
-    grille << champ("Adresse"_fr, saisie("text", "adresse", b.adresse), erreurDuChamp(b.erreurs, "adresse"));
+    grille << champ("Téléphone"_fr, saisie("tel", "telephone", b["telephone"]), b.erreurDe("telephone"));
+    grille << champ("Adresse"_fr, saisie("text", "adresse", b["adresse"]), b.erreurDe("adresse"));
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     form << actionsDialogue("Enregistrer"_fr);
-    return fenetreDialogue("FOURNISSEURS"_fr, b.titre, std::move(form), "dialogue-fournisseur", "fournisseurs.fermer");
+    return fenetreDialogue("FOURNISSEURS"_fr, b["titre"], std::move(form), "dialogue-fournisseur", "fournisseurs.fermer");
   }
 
   Noeud dialogueAchat(Contexte& ctx, const std::vector<Fournisseur>& fournisseurs) const {
@@ -298,35 +280,35 @@ class EcranFournisseurs : public EcranModule {
     auto articles = lireArticles(ctx.env);
     auto magasins = lireMagasins(ctx.env);
     Noeud form = el("form", "formulaire formulaire-achat").surEnvoi("fournisseurs.enregistrer-achat");
-    form.surSaisie("fournisseurs.saisie-achat").surChangement("fournisseurs.brouillon-achat").attr("autocomplete", "off");
+    form.surSaisie("fournisseurs.brouillon").surChangement("fournisseurs.changement").attr("autocomplete", "off");
     form << champFormulaire(b.formulaire);
     Noeud grille = el("div", "grille-champs");
     Noeud choix = selecteur("fournisseur", "Fournisseur"_fr);
     for (const auto& f : fournisseurs)
-      choix << (Noeud("option").attr("value", f.id).attrSi(f.id == b.fournisseur, "selected").sansTraduction() << f.nom);
-    grille << champ("Fournisseur"_fr, std::move(choix), erreurDuChamp(b.erreurs, "fournisseur"));
+      choix << (Noeud("option").attr("value", f.id).attrSi(f.id == b["fournisseur"], "selected").sansTraduction() << f.nom);
+    grille << champ("Fournisseur"_fr, std::move(choix), b.erreurDe("fournisseur"));
     if (magasins.size() > 1) {
       Noeud m = selecteur("magasin", "Magasin"_fr);
       for (const auto& x : magasins)
-        m << (Noeud("option").attr("value", x.id).attrSi(x.id == b.magasin, "selected").sansTraduction() << nomMagasin(x));
-      grille << champ("Magasin"_fr, std::move(m), erreurDuChamp(b.erreurs, "magasin"));
+        m << (Noeud("option").attr("value", x.id).attrSi(x.id == b["magasin"], "selected").sansTraduction() << nomMagasin(x));
+      grille << champ("Magasin"_fr, std::move(m), b.erreurDe("magasin"));
     }
     form << std::move(grille);
     form << b.lignes.rendre(*articles, {"fournisseurs.ajouter-ligne", "fournisseurs.retirer-ligne"}, b.erreurs,
-                            erreurDuChamp(b.erreurs, "lignes"));
+                            b.erreurDe("lignes"));
 
     const Chiffres c = chiffresAchat(b, nullptr);
     Noeud reglement = el("div", "grille-champs");
-    reglement << champ("Frais d'approche : transport, manutention (FCFA)"_fr, saisieNombre("frais", b.frais),
-                       erreurDuChamp(b.erreurs, "frais"))
+    reglement << champ("Frais d'approche : transport, manutention (FCFA)"_fr, saisieNombre("frais", b["frais"]),
+                       b.erreurDe("frais"))
                      .classe("pleine-largeur");
     Noeud mode = selecteur("mode", "Mode de paiement"_fr);
     for (auto m : MODES_PAIEMENT)
-      mode << (Noeud("option").attr("value", std::string(m)).attrSi(m == b.mode, "selected") << libelleModePaiement(m));
-    reglement << champ("Mode de paiement"_fr, std::move(mode), erreurDuChamp(b.erreurs, "mode"));
+      mode << (Noeud("option").attr("value", std::string(m)).attrSi(m == b["mode"], "selected") << libelleModePaiement(m));
+    reglement << champ("Mode de paiement"_fr, std::move(mode), b.erreurDe("mode"));
     reglement << champ("Montant payé maintenant (FCFA)"_fr,
-                       saisieNombre("paye", b.paye).attr("placeholder", valeurChamp(static_cast<double>(c.total))),
-                       erreurDuChamp(b.erreurs, "paye"));
+                       saisieNombre("paye", b["paye"]).attr("placeholder", valeurChamp(static_cast<double>(c.total))),
+                       b.erreurDe("paye"));
     form << std::move(reglement);
 
     form << (el("p", "resume-achat").testid("resume-achat").attr("aria-live", "polite")
@@ -340,20 +322,20 @@ class EcranFournisseurs : public EcranModule {
   Noeud dialoguePaiement() const {
     const BrouillonPaiement& b = *paiement_;
     Noeud form = el("form", "formulaire").surEnvoi("fournisseurs.enregistrer-paiement");
-    form.surSaisie("fournisseurs.brouillon-paiement").surChangement("fournisseurs.brouillon-paiement");
+    form.surSaisie("fournisseurs.brouillon").surChangement("fournisseurs.brouillon");
     form.attr("autocomplete", "off");
     form << champFormulaire(b.formulaire);
     Noeud grille = el("div", "grille-champs");
-    grille << champ("Montant payé (FCFA)"_fr, saisieNombre("montant", b.montant).attr("required").attr("autofocus"),
-                    erreurDuChamp(b.erreurs, "montant"));
+    grille << champ("Montant payé (FCFA)"_fr, saisieNombre("montant", b["montant"]).attr("required").attr("autofocus"),
+                    b.erreurDe("montant"));
     Noeud mode = selecteur("mode", "Mode"_fr);
     for (auto m : MODES_PAIEMENT_FOURNISSEUR)
-      mode << (Noeud("option").attr("value", std::string(m)).attrSi(m == b.mode, "selected") << libelleModePaiement(m));
-    grille << champ("Mode"_fr, std::move(mode), erreurDuChamp(b.erreurs, "mode"));
+      mode << (Noeud("option").attr("value", std::string(m)).attrSi(m == b["mode"], "selected") << libelleModePaiement(m));
+    grille << champ("Mode"_fr, std::move(mode), b.erreurDe("mode"));
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
     form << actionsDialogue("Enregistrer le paiement"_fr);
-    return fenetreDialogue("PAIEMENT"_fr, b.titre, std::move(form), "dialogue-paiement", "fournisseurs.fermer");
+    return fenetreDialogue("PAIEMENT"_fr, b["titre"], std::move(form), "dialogue-paiement", "fournisseurs.fermer");
   }
 
   // ---- actions --------------------------------------------------------------------------
@@ -374,9 +356,7 @@ class EcranFournisseurs : public EcranModule {
 
   void nouveauFournisseur(Contexte&, const Evenement&) {
     fermerTout();
-    BrouillonFournisseur b;
-    b.titre = tr("Nouveau fournisseur"_fr);
-    fournisseur_ = b;
+    fournisseur_ = Brouillon{{"titre", tr("Nouveau fournisseur"_fr)}};
   }
 
   void modifierFournisseur(Contexte& ctx, const Evenement& e) {
@@ -384,37 +364,36 @@ class EcranFournisseurs : public EcranModule {
     for (const auto& f : *liste)
       if (f.id == e.cible) {
         fermerTout();
-        BrouillonFournisseur b;
-        b.id = f.id;
-        b.titre = f.nom;
-        b.nom = f.nom;
-        b.telephone = f.telephone;
-        b.adresse = f.adresse;
-        b.note = f.note;
-        fournisseur_ = b;
+        fournisseur_ = Brouillon{{"id", f.id},
+                                 {"titre", f.nom},
+                                 {"nom", f.nom},
+                                 {"telephone", f.telephone},
+                                 {"adresse", f.adresse},
+                                 {"note", f.note}};
         return;
       }
   }
 
-  void brouillonFournisseur(Contexte& ctx, const Evenement& e) {
-    if (fournisseur_) fournisseur_->lire(e);
+  // Typing in the open form.
+  void brouillon(Contexte& ctx, const Evenement& e) {
+    if (achat_) return saisieAchat(ctx, e);
+    if (paiement_) return brouillonPaiement(ctx, e);
+    if (fournisseur_) fournisseur_->lire(e, CHAMPS_FOURNISSEUR);
     ctx.sansRendu();
   }
 
   void enregistrerFournisseurSaisi(Contexte& ctx, const Evenement& e) {
     if (!fournisseur_) return;
-    BrouillonFournisseur& b = *fournisseur_;
-    b.lire(e);
-    b.erreurs.clear();
-    b.erreur.clear();
+    Brouillon& b = *fournisseur_;
+    b.lire(e, CHAMPS_FOURNISSEUR);
+    b.effacerErreurs();
     Fournisseur f;
-    f.id = b.id;
-    f.nom = b.nom;
-    f.telephone = b.telephone;
-    f.adresse = b.adresse;
-    f.note = b.note;
-    if (!ecrireDepuisDialogue([&] { enregistrerFournisseur(ctx.env, f); }, {"nom", "telephone", "adresse"}, b.erreurs,
-                              b.erreur))
+    f.id = b["id"];
+    f.nom = b["nom"];
+    f.telephone = b["telephone"];
+    f.adresse = b["adresse"];
+    f.note = b["note"];
+    if (!ecrireDepuisDialogue([&] { enregistrerFournisseur(ctx.env, f); }, {"nom", "telephone", "adresse"}, b))
       return;
     fournisseur_.reset();
     ctx.notifier(tr("Fournisseur enregistré"_fr));
@@ -425,8 +404,8 @@ class EcranFournisseurs : public EcranModule {
     if (fournisseurs->empty()) return;
     fermerTout();
     BrouillonAchat b;
-    b.fournisseur = fournisseurs->front().id;
-    b.magasin = lireMagasins(ctx.env).front().id;
+    b.fixer("fournisseur", fournisseurs->front().id);
+    b.fixer("magasin", lireMagasins(ctx.env).front().id);
     b.formulaire = ++ouvertures_;
     achat_ = std::move(b);
   }
@@ -440,18 +419,15 @@ class EcranFournisseurs : public EcranModule {
 
   void lireEntete(Contexte& ctx, const Evenement& e) {
     BrouillonAchat& b = *achat_;
-    prendre(e, "fournisseur", b.fournisseur);
-    prendre(e, "magasin", b.magasin);
-    prendre(e, "frais", b.frais);
-    prendre(e, "paye", b.paye);
+    b.lire(e, {"fournisseur", "magasin", "frais", "paye"});
     if (e.valeurs.contains("mode")) {
       std::string mode = e.champ("mode");
-      if (mode != b.mode && std::find(MODES_PAIEMENT.begin(), MODES_PAIEMENT.end(), mode) != MODES_PAIEMENT.end()) {
-        b.mode = mode;
+      if (mode != b["mode"] && std::find(MODES_PAIEMENT.begin(), MODES_PAIEMENT.end(), mode) != MODES_PAIEMENT.end()) {
+        b.fixer("mode", mode);
         // Only when the mode itself was just chosen: a save keeps what is typed.
         if (e.cible == "mode") {
-          b.paye = mode == "Crédit" ? "0" : "";
-          ctx.fixerValeur("[name=\"paye\"]", b.paye);
+          b.fixer("paye", mode == "Crédit" ? "0" : "");
+          ctx.fixerValeur("[name=\"paye\"]", b["paye"]);
         }
       }
     }
@@ -485,10 +461,10 @@ class EcranFournisseurs : public EcranModule {
     BrouillonAchat& b = *achat_;
     bool efface = b.lignes.effacerErreursCorrigees(b.erreurs);
     if (b.erreurs.contains("frais")) {
-      LectureNombre f = lireMontant(b.frais);
+      LectureNombre f = lireMontant(b["frais"]);
       if (f && arrondiMontant(f.valeur) >= 0) efface = b.erreurs.erase("frais") > 0 || efface;
     }
-    if (b.erreurs.contains("paye") && lireMontant(b.paye)) efface = b.erreurs.erase("paye") > 0 || efface;
+    if (b.erreurs.contains("paye") && lireMontant(b["paye"])) efface = b.erreurs.erase("paye") > 0 || efface;
     return efface;
   }
 
@@ -516,7 +492,7 @@ class EcranFournisseurs : public EcranModule {
 
   // A value committed (a select chosen, a field left): drawn again when
   // something changed since the last drawing.
-  void brouillonAchat(Contexte& ctx, const Evenement& e) {
+  void changementAchat(Contexte& ctx, const Evenement& e) {
     if (!achat_ || !memeFormulaire(e, achat_->formulaire)) return;
     const bool change = lireChamp(ctx, e) | effacerErreursCorrigees();
     if (!change && !aRedessiner_) {
@@ -550,24 +526,23 @@ class EcranFournisseurs : public EcranModule {
     if (!achat_ || !memeFormulaire(e, achat_->formulaire)) return;
     lireAchat(ctx, e);
     BrouillonAchat& b = *achat_;
-    b.erreurs.clear();
-    b.erreur.clear();
+    b.effacerErreurs();
     const Chiffres c = chiffresAchat(b, &b.erreurs);
     if (!b.erreurs.empty()) return;
     NouvelAchat n;
-    n.fournisseurId = b.fournisseur;
-    n.magasinId = b.magasin;
+    n.fournisseurId = b["fournisseur"];
+    n.magasinId = b["magasin"];
     Erreurs aucune;
     for (const auto& l : b.lignes.lignesChoisies(aucune))
       n.lignes.push_back({l.articleId, l.libelle, l.quantite, static_cast<double>(arrondiMontant(l.prix)), nullptr});
     n.frais = static_cast<double>(c.frais);
     n.paye = static_cast<double>(c.paye);
-    n.mode = b.mode;
+    n.mode = b["mode"];
     n.echeance = ajouterJours(ctx.env.maintenantIso(), DELAI_DETTE_FOURNISSEUR);
     Achat a;
     // A refused write also fails the whole event: nothing stays written.
     if (!ecrireDepuisDialogue([&] { a = enregistrerAchat(ctx.env, n); },
-                              {"fournisseur", "magasin", "frais", "mode", "paye", "lignes"}, b.erreurs, b.erreur))
+                              {"fournisseur", "magasin", "frais", "mode", "paye", "lignes"}, b))
       return;
     achat_.reset();
     ctx.notifier(traduire("Achat {1} enregistré : le stock est mis à jour"_fr, {{"1", a.numero}}));
@@ -580,10 +555,11 @@ class EcranFournisseurs : public EcranModule {
       if (f.id == e.cible) {
         fermerTout();
         BrouillonPaiement b;
-        b.fournisseurId = f.id;
-        b.titre = f.nom;
         auto it = dettes->find(f.id);
-        b.montant = it == dettes->end() || it->second.du <= 0 ? "" : valeurChamp(static_cast<double>(it->second.du));
+        b.champs = {{"fournisseurId", f.id},
+                    {"titre", f.nom},
+                    {"montant", it == dettes->end() || it->second.du <= 0 ? "" : valeurChamp(static_cast<double>(it->second.du))},
+                    {"mode", "Espèces"}};
         b.formulaire = ++ouvertures_;
         paiement_ = b;
         return;
@@ -594,8 +570,8 @@ class EcranFournisseurs : public EcranModule {
   void brouillonPaiement(Contexte& ctx, const Evenement& e) {
     if (!paiement_ || !memeFormulaire(e, paiement_->formulaire)) return ctx.sansRendu();
     BrouillonPaiement& b = *paiement_;
-    b.lire(e);
-    LectureNombre m = lireMontant(b.montant);
+    b.lire(e, CHAMPS_PAIEMENT);
+    LectureNombre m = lireMontant(b["montant"]);
     if (b.erreurs.contains("montant") && m && arrondiMontant(m.valeur) > 0) b.erreurs.erase("montant");
     else ctx.sansRendu();
   }
@@ -603,21 +579,20 @@ class EcranFournisseurs : public EcranModule {
   void enregistrerPaiementSaisi(Contexte& ctx, const Evenement& e) {
     if (!paiement_ || !memeFormulaire(e, paiement_->formulaire)) return;
     BrouillonPaiement& b = *paiement_;
-    b.lire(e);
-    b.erreurs.clear();
-    b.erreur.clear();
-    LectureNombre montant = lireMontant(b.montant);
+    b.lire(e, CHAMPS_PAIEMENT);
+    b.effacerErreurs();
+    LectureNombre montant = lireMontant(b["montant"]);
     if (!montant) {
-      b.erreurs["montant"] = montant.erreur;
+      b.refuser("montant", montant.erreur);
       return;
     }
     if (!ecrireDepuisDialogue(
             [&] {
-              enregistrerPaiementFournisseur(ctx.env, {b.fournisseurId, montant.valeur, b.mode, "", ""});
+              enregistrerPaiementFournisseur(ctx.env, {b["fournisseurId"], montant.valeur, b["mode"], "", ""});
             },
-            {"montant", "mode"}, b.erreurs, b.erreur))
+            {"montant", "mode"}, b))
       return;
-    const std::string fournisseurId = b.fournisseurId;
+    const std::string fournisseurId = b["fournisseurId"];
     paiement_.reset();
     ctx.notifier(tr("Paiement au fournisseur enregistré"_fr));
     // Once nothing is owed, "Payer" leaves the supplier's row: the focus goes
@@ -681,7 +656,7 @@ class EcranFournisseurs : public EcranModule {
   size_t limite_ = LIGNES_PAR_PAGE;  // purchases drawn; the rest comes with "Afficher plus"
   int ouvertures_ = 0;               // numbers each opening of the purchase and payment forms
   bool aRedessiner_ = false;         // amounts were set in the page since the last drawing
-  std::optional<BrouillonFournisseur> fournisseur_;
+  std::optional<Brouillon> fournisseur_;  // the open form, as typed (one at a time)
   std::optional<BrouillonAchat> achat_;
   std::optional<BrouillonPaiement> paiement_;
 };

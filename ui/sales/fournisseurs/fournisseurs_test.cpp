@@ -470,35 +470,35 @@ TEST(EcranFournisseurs, AchatAvecFraisResumeEtDoubleClic) {
   b.envoyer("fournisseurs.ajouter-ligne");
   // The mode "Crédit" sets the amount paid to 0; an article chosen brings its
   // purchase price; the summary follows.
-  r = b.envoyer("fournisseurs.brouillon-achat", Json{{"mode", "Crédit"}}, "mode");
+  r = b.envoyer("fournisseurs.changement", Json{{"mode", "Crédit"}}, "mode");
   EXPECT_EQ(essai::Banc::effets(r, "valeur", "valeur"), (std::vector<std::string>{"0"}));
-  r = b.envoyer("fournisseurs.brouillon-achat", champsAchat(s.fournisseur, {{"riz", "10", "0"}}, "300", "Crédit", "0"),
+  r = b.envoyer("fournisseurs.changement", champsAchat(s.fournisseur, {{"riz", "10", "0"}}, "300", "Crédit", "0"),
                 "article-0");
   EXPECT_EQ(essai::Banc::effets(r, "valeur", "valeur"), (std::vector<std::string>{"100"}));
-  r = b.envoyer("fournisseurs.brouillon-achat",
+  r = b.envoyer("fournisseurs.changement",
                 champsAchat(s.fournisseur, {{"riz", "10", "100"}, {"huile", "5", "0"}}, "300", "Crédit", "0"), "article-1");
   EXPECT_EQ(essai::Banc::effets(r, "valeur", "valeur"), (std::vector<std::string>{"200"}));
   // Each field's own event brings that field alone.
   for (auto [champ, valeur] : {std::pair{"quantite-0", "10"}, {"quantite-1", "5"}, {"frais", "300"}})
-    r = b.envoyer("fournisseurs.brouillon-achat",
+    r = b.envoyer("fournisseurs.changement",
                   champsAchat(s.fournisseur, {{"riz", "10", "100"}, {"huile", "5", "200"}}, "300", "Crédit", "0"), champ);
   h = essai::Banc::html(r);
   EXPECT_NE(h.find("Total : 2\u202F300 FCFA · Dette fournisseur : 2\u202F300 FCFA"), std::string::npos) << h;
 
   // A keystroke in a number sets the amounts in the page without drawing it;
   // leaving the field draws it whole, and a change with nothing new draws nothing.
-  r = b.envoyer("fournisseurs.saisie-achat", Json{{"quantite-0", "12"}}, "quantite-0");
+  r = b.envoyer("fournisseurs.brouillon", Json{{"quantite-0", "12"}}, "quantite-0");
   EXPECT_FALSE(r.contains("html") && !essai::Banc::html(r).empty());
   std::vector<std::string> valeurs;
   for (const auto& x : r["effets"])
     if (x.value("type", "") == "valeur") valeurs.push_back(x.value("selecteur", "") + "=" + x.value("valeur", ""));
   EXPECT_EQ(valeurs, (std::vector<std::string>{"#montant-ligne-0=1\u202F200 FCFA", "#montant-ligne-1=1\u202F000 FCFA",
                                                "#resume-achat=Total : 2\u202F500 FCFA · Dette fournisseur : 2\u202F500 FCFA"}));
-  r = b.envoyer("fournisseurs.brouillon-achat", Json{{"quantite-0", "12"}}, "quantite-0");
+  r = b.envoyer("fournisseurs.changement", Json{{"quantite-0", "12"}}, "quantite-0");
   EXPECT_NE(essai::Banc::html(r).find("Total : 2\u202F500 FCFA"), std::string::npos);
-  r = b.envoyer("fournisseurs.brouillon-achat", Json{{"quantite-0", "12"}}, "quantite-0");
+  r = b.envoyer("fournisseurs.changement", Json{{"quantite-0", "12"}}, "quantite-0");
   EXPECT_TRUE(essai::Banc::html(r).empty());
-  b.envoyer("fournisseurs.saisie-achat", Json{{"quantite-0", "10"}}, "quantite-0");
+  b.envoyer("fournisseurs.brouillon", Json{{"quantite-0", "10"}}, "quantite-0");
 
   // An unreadable amount paid is an error at its field, not "pay everything".
   r = b.envoyer("fournisseurs.enregistrer-achat",
@@ -506,14 +506,14 @@ TEST(EcranFournisseurs, AchatAvecFraisResumeEtDoubleClic) {
   EXPECT_NE(essai::Banc::html(r).find("id=\"erreur-paye\""), std::string::npos);
   EXPECT_EQ(nombreAchats(b.env), 0u);
   // Corrected: the message goes with the keystroke that makes it readable.
-  r = b.envoyer("fournisseurs.saisie-achat", Json{{"paye", "12b"}}, "paye");
+  r = b.envoyer("fournisseurs.brouillon", Json{{"paye", "12b"}}, "paye");
   EXPECT_TRUE(essai::Banc::html(r).empty());
-  r = b.envoyer("fournisseurs.saisie-achat", Json{{"paye", "12"}}, "paye");
+  r = b.envoyer("fournisseurs.brouillon", Json{{"paye", "12"}}, "paye");
   h = essai::Banc::html(r);
   EXPECT_NE(h.find("name=\"paye\""), std::string::npos);
   EXPECT_EQ(h.find("id=\"erreur-paye\""), std::string::npos);
   // Empty: the total. Two saves of the same form record once.
-  b.envoyer("fournisseurs.brouillon-achat", Json{{"mode", "Mobile money"}}, "mode");
+  b.envoyer("fournisseurs.changement", Json{{"mode", "Mobile money"}}, "mode");
   Json v = champsAchat(s.fournisseur, {{"riz", "10", "100"}, {"huile", "5", "200"}}, "300", "Mobile money", "");
   v["formulaire"] = "1";
   r = b.envoyer("fournisseurs.enregistrer-achat", v);
@@ -543,9 +543,9 @@ TEST(EcranFournisseurs, AchatAvecFraisResumeEtDoubleClic) {
   // A refused amount: its message goes once the amount is right again.
   r = b.envoyer("fournisseurs.enregistrer-paiement", Json{{"montant", "0,4"}, {"mode", "Banque"}, {"formulaire", "3"}});
   EXPECT_NE(essai::Banc::html(r).find("Le montant doit être supérieur à zéro."), std::string::npos);
-  r = b.envoyer("fournisseurs.brouillon-paiement", Json{{"montant", "0"}, {"formulaire", "3"}}, "montant");
+  r = b.envoyer("fournisseurs.brouillon", Json{{"montant", "0"}, {"formulaire", "3"}}, "montant");
   EXPECT_TRUE(essai::Banc::html(r).empty());
-  r = b.envoyer("fournisseurs.brouillon-paiement", Json{{"montant", "50"}, {"formulaire", "3"}}, "montant");
+  r = b.envoyer("fournisseurs.brouillon", Json{{"montant", "50"}, {"formulaire", "3"}}, "montant");
   EXPECT_EQ(essai::Banc::html(r).find("Le montant doit être supérieur à zéro."), std::string::npos);
   EXPECT_NE(essai::Banc::html(r).find("dialogue-paiement"), std::string::npos);
   Json p{{"montant", "500"}, {"mode", "Banque"}, {"formulaire", "3"}};

@@ -11,6 +11,7 @@
 #include "ui/core/nombres.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/stockage.hpp"
+#include "ui/core/vues.hpp"
 #include "ui/sales/stock/stock.hpp"
 
 namespace kobel {
@@ -198,9 +199,7 @@ struct Caches {
 };
 
 Caches& caches(Environnement& env) {
-  std::any& a = env.stockage.memoire("inventaire:lectures");
-  if (!a.has_value()) a = std::make_shared<Caches>();
-  Caches& c = *std::any_cast<std::shared_ptr<Caches>&>(a);
+  Caches& c = etatDerive<Caches>(env.stockage, "inventaire:lectures");
   uint64_t g = env.stockage.generation(CLE);
   if (c.generation != g) {
     c.parId.clear();
@@ -380,39 +379,35 @@ std::shared_ptr<const Inventaire> enregistrerComptage(Environnement& env, const 
 }
 
 namespace {
+// The catalogue's codes (upper-cased code, barcode and internal barcode) ->
+// the first article in stored order that has it; it holds the list.
 struct IndexCodes {
-  uint64_t generation = 0;
-  const std::vector<Article>* articles = nullptr;
-  std::shared_ptr<const std::vector<Article>> tenue;  // keeps the list the index points into
-  std::unordered_map<std::string, size_t> parCode;   // upper-cased code -> first article
+  std::shared_ptr<const std::vector<Article>> articles;
+  std::unordered_map<std::string, size_t> parCode;
 };
 }  // namespace
 
 const Article* articleScanne(Environnement& env, std::string_view texte) {
   std::string cherche = majuscules(rogner(texte));
   if (cherche.empty()) return nullptr;
-  auto articles = lireArticles(env);
-  std::any& a = env.stockage.memoire("inventaire:codes");
-  if (!a.has_value()) a = std::make_shared<IndexCodes>();
-  IndexCodes& ix = *std::any_cast<std::shared_ptr<IndexCodes>&>(a);
-  if (ix.tenue != articles) {
-    ix.parCode.clear();
-    ix.parCode.reserve(articles->size() * 3);
-    // The first article in stored order wins for each code.
-    for (size_t i = 0; i < articles->size(); ++i) {
-      const Article& x = (*articles)[i];
-      if (!x.codeBarres.empty()) ix.parCode.emplace(majuscules(x.codeBarres), i);
+  auto ix = valeurDerivee<IndexCodes>(env, "inventaire:codes", {cle::articles}, [&] {
+    IndexCodes r;
+    r.articles = lireArticles(env);
+    r.parCode.reserve(r.articles->size() * 3);
+    for (size_t i = 0; i < r.articles->size(); ++i) {
+      const Article& x = (*r.articles)[i];
+      if (!x.codeBarres.empty()) r.parCode.emplace(majuscules(x.codeBarres), i);
       if (!x.code.empty()) {
-        ix.parCode.emplace(majuscules(x.code), i);
-        ix.parCode.emplace(codeBarresInterne(x.code), i);
+        r.parCode.emplace(majuscules(x.code), i);
+        r.parCode.emplace(codeBarresInterne(x.code), i);
       }
     }
-    ix.tenue = articles;
-  }
-  auto it = ix.parCode.find(cherche);
-  if (it == ix.parCode.end()) return nullptr;
-  // The list is kept alive by the index (the view may be replaced meanwhile).
-  return &(*ix.tenue)[it->second];
+    return r;
+  });
+  auto it = ix->parCode.find(cherche);
+  if (it == ix->parCode.end()) return nullptr;
+  // The list stays alive while the index is kept in the store object.
+  return &(*ix->articles)[it->second];
 }
 
 std::optional<LigneInventaire> compterScan(Environnement& env, const std::string& inventaireId, std::string_view texte) {
@@ -470,10 +465,7 @@ Inventaire validerInventaire(Environnement& env, const std::string& inventaireId
     const Lu& lu = exigerEnCours(env, inventaireId);
     v = *lu.inventaire;
     auto stock = syntheseStock(env);
-    auto articles = lireArticles(env);
-    std::unordered_map<std::string_view, const Article*> parId;
-    parId.reserve(articles->size());
-    for (const auto& a : *articles) parId.emplace(a.id, &a);
+    auto articles = VueCollection<Article>::indexee(env, cle::articles);
     const SyntheseStock::Portee portee = stock->portee(std::string_view(v.magasinId));
     // Sales and purchases made during the count are taken into account.
     for (auto& l : v.lignes)
@@ -482,8 +474,8 @@ Inventaire validerInventaire(Environnement& env, const std::string& inventaireId
     std::vector<Mouvement> lot;
     for (const auto& e : ecartsInventaire(v)) {
       // An article made a service since the opening moves no more stock.
-      auto a = parId.find(e.articleId);
-      if (a != parId.end() && !a->second->estStocke()) continue;
+      const Article* a = articles.trouver(e.articleId);
+      if (a && !a->estStocke()) continue;
       Mouvement m;
       m.articleId = e.articleId;
       m.magasinId = v.magasinId;

@@ -217,23 +217,8 @@ class EcranInventaire : public EcranModule {
     return barre;
   }
 
-  // The catalogue's positions by article id, made once per change of the catalogue.
-  static const std::unordered_map<std::string_view, const Article*>& articlesParId(
-      const std::shared_ptr<const std::vector<Article>>& articles) {
-    static std::weak_ptr<const std::vector<Article>> pour;
-    static std::unordered_map<std::string_view, const Article*> parId;
-    if (pour.lock() != articles) {
-      parId.clear();
-      parId.reserve(articles->size());
-      for (const auto& a : *articles) parId.emplace(a.id, &a);
-      pour = articles;
-    }
-    return parId;
-  }
-
   Noeud comptage(Contexte& ctx, const Inventaire& inv) {
-    auto articles = lireArticles(ctx.env);
-    const auto& parId = articlesParId(articles);
+    auto articles = VueCollection<Article>::indexee(ctx.env, cle::articles);
     auto stock = syntheseStock(ctx.env);
     const bool couts = peutFaire(ctx, DROIT_VOIR_MARGES);
     const size_t total = inv.lignes.size(), comptees = inv.comptees();
@@ -280,8 +265,7 @@ class EcranInventaire : public EcranModule {
     size_t montres = 0, trouves = 0;
     int64_t ecartTotal = 0;
     for (const auto& l : inv.lignes) {
-      auto it = parId.find(l.articleId);
-      const Article* a = it == parId.end() ? nullptr : it->second;
+      const Article* a = articles.trouver(l.articleId);
       const double ecart = ecartLigne(l);
       int64_t valeur = 0;
       if (l.compte && ecart != 0) {

@@ -16,12 +16,6 @@ constexpr std::string_view CHAMP_RECHERCHE = "recherche-article";
 
 std::string nomChamp(std::string_view base, size_t i) { return std::string(base) + "-" + std::to_string(i); }
 
-const std::string& erreurDe(const std::map<std::string, std::string>& erreurs, const std::string& champ) {
-  static const std::string aucune;
-  auto it = erreurs.find(champ);
-  return it == erreurs.end() ? aucune : it->second;
-}
-
 // A field of a table cell: labelled for screen readers, with its message under it.
 Noeud cellule(Noeud controle, TexteFr libelle, const std::string& erreur) {
   controle.aria("label", libelle);
@@ -196,10 +190,10 @@ Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions&
     celluleArticle.classe("cellule-article");
     tr_ << std::move(celluleArticle);
     tr_ << cellule(saisieNombre(nomChamp("quantite", i), l.quantite), "Quantité"_fr,
-                   lireQuantite(l.quantite) ? aucune : erreurDe(erreurs, nomChamp("quantite", i)))
+                   lireQuantite(l.quantite) ? aucune : erreurDuChamp(erreurs, nomChamp("quantite", i)))
                .classe("cellule-nombre");
     tr_ << cellule(saisieNombre(nomChamp("prix", i), l.prix), "Prix unitaire"_fr,
-                   prixAccepte(l.prix) ? aucune : erreurDe(erreurs, nomChamp("prix", i)))
+                   prixAccepte(l.prix) ? aucune : erreurDuChamp(erreurs, nomChamp("prix", i)))
                .classe("cellule-nombre");
     tr_ << (el("td", "nombre").testid("montant-ligne")
             << (el("output").id("montant-ligne-" + std::to_string(i)) << formatMontant(static_cast<double>(montant(l)))));

@@ -717,8 +717,8 @@ void reconstruire(Stockage& s) {
 // them in a table stock_magasins: moved once into the rows, then dropped. Runs
 // once per store object.
 void assurerSchema(Stockage& s) {
-  std::any& fait = s.memoire("stock:schema");
-  if (fait.has_value()) return;
+  bool& fait = etatDerive<bool>(s, "stock:schema");
+  if (fait) return;
   bool colonne = false, ancienne = false;
   {
     Stockage::Requete q(s, "SELECT name FROM pragma_table_info('stock_articles') WHERE name='magasins'");
@@ -789,11 +789,7 @@ struct CacheSynthese {
   std::shared_ptr<SyntheseStock> synthese;
 };
 
-CacheSynthese& cacheSynthese(Stockage& s) {
-  std::any& a = s.memoire("stock:synthese");
-  if (!a.has_value()) a = std::make_shared<CacheSynthese>();
-  return *std::any_cast<std::shared_ptr<CacheSynthese>&>(a);
-}
+CacheSynthese& cacheSynthese(Stockage& s) { return etatDerive<CacheSynthese>(s, "stock:synthese"); }
 
 std::vector<Mouvement> lireLignes(std::vector<Enregistrement> lignes) {
   std::vector<Mouvement> r;
@@ -815,10 +811,6 @@ JournalMouvements lireMouvements(Environnement& env) { return journalComplet(env
 std::vector<Mouvement> derniersMouvements(Environnement& env, size_t nombre, std::optional<std::string_view> magasinId,
                                           size_t debut) {
   return lireLignes(env.stockage.page(CLE_LOG, debut, nombre, filtreMagasin(magasinId)));
-}
-
-size_t nombreMouvements(Environnement& env, std::optional<std::string_view> magasinId) {
-  return env.stockage.compter(CLE_LOG, filtreMagasin(magasinId));
 }
 
 std::shared_ptr<const SyntheseStock> syntheseStock(Environnement& env) {
@@ -890,8 +882,8 @@ const bool verificationInscrite = [] {
   extensionsCoquille().demarrage.push_back([](Contexte& ctx) {
     const char* demande = std::getenv("KOBEL_VERIFIER_STOCK");
     if (!demande || !*demande || std::string_view(demande) == "0") return;
-    std::any& fait = ctx.env.stockage.memoire("stock:verifie");
-    if (fait.has_value()) return;
+    bool& fait = etatDerive<bool>(ctx.env.stockage, "stock:verifie");
+    if (fait) return;
     fait = true;
     auto differents = verifierAgregatsStock(ctx.env.stockage);
     std::cerr << "Vérification du stock : " << (differents.empty() ? "cohérent" : "incohérent") << " ("
@@ -992,16 +984,6 @@ const Article* articleLineaire(const std::vector<Article>& articles, const std::
   return a == articles.end() ? nullptr : &*a;
 }
 
-// The catalogue's positions by id, made once per reading of the catalogue
-// (the view's vector and its size), so that a sale does not walk 5 000
-// articles per line. A position is checked against the id it was found by:
-// a view changed in place falls back to the walk.
-struct ArticlesParId {
-  const std::vector<Article>* liste = nullptr;
-  size_t taille = 0;
-  std::shared_ptr<const std::vector<Article>> garde;  // the vector stays the one indexed
-  std::unordered_map<std::string, size_t> parId;
-};
 }  // namespace
 
 std::vector<Mouvement> mouvementsVente(const VenteAStocker& vente, const std::vector<Article>& articles,
@@ -1010,24 +992,10 @@ std::vector<Mouvement> mouvementsVente(const VenteAStocker& vente, const std::ve
 }
 
 std::vector<Mouvement> mouvementsVente(Environnement& env, const VenteAStocker& vente, int direction) {
-  auto articles = lireArticles(env);
-  std::any& a = env.stockage.memoire("stock:articlesParId");
-  if (!a.has_value()) a = std::make_shared<ArticlesParId>();
-  ArticlesParId& index = *std::any_cast<std::shared_ptr<ArticlesParId>&>(a);
-  if (index.liste != articles.get() || index.taille != articles->size()) {
-    index.parId.clear();
-    index.garde = articles;
-    index.liste = articles.get();
-    index.taille = articles->size();
-    for (size_t i = 0; i < articles->size(); ++i) index.parId.emplace((*articles)[i].id, i);
-  }
-  const std::vector<Article>& liste = *articles;
-  auto trouver = [&](const std::string& id) -> const Article* {
-    auto it = index.parId.find(id);
-    if (it != index.parId.end() && it->second < liste.size() && liste[it->second].id == id) return &liste[it->second];
-    return articleLineaire(liste, id);
-  };
-  return mouvementsDeVente(vente, trouver, direction, *syntheseStock(env));
+  // Found through the catalogue's id index: a sale does not walk 5 000 articles per line.
+  auto articles = VueCollection<Article>::indexee(env, cle::articles);
+  return mouvementsDeVente(vente, [&](const std::string& id) { return articles.trouver(id); }, direction,
+                           *syntheseStock(env));
 }
 
 namespace {

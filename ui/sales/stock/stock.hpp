@@ -197,7 +197,6 @@ JournalMouvements lireMouvements(Environnement& env);
 // Movements in stored order (newest first), from `debut`, in one store or all.
 std::vector<Mouvement> derniersMouvements(Environnement& env, size_t nombre,
                                           std::optional<std::string_view> magasinId = std::nullopt, size_t debut = 0);
-size_t nombreMouvements(Environnement& env, std::optional<std::string_view> magasinId = std::nullopt);
 // Levels and costs of every article, read from the aggregate tables (rebuilt
 // first when they do not follow the log, after a restore for instance); kept
 // in the store until the log changes, brought up to date by every write.

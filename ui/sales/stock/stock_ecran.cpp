@@ -13,6 +13,7 @@
 #include "ui/core/modules.hpp"
 #include "ui/core/nombres.hpp"
 #include "ui/core/session.hpp"
+#include "ui/core/vues.hpp"
 #include "ui/sales/catalogue/catalogue.hpp"
 #include "ui/core/composants.hpp"
 #include "ui/core/outils_texte.hpp"
@@ -26,30 +27,9 @@ constexpr size_t DERNIERS_MOUVEMENTS = 80;
 
 enum class Genre { Entree, Sortie, Transfert };
 
-struct BrouillonMouvement {
-  Genre genre = Genre::Entree;
-  std::string articleId, titre, unite, magasinId;  // the store acted on
-  std::string quantite, cout, motif = "perte", vers, note;
-  std::string erreur;                          // a message of the whole dialog
-  std::map<std::string, std::string> erreurs;  // field name -> its message
-
-  const std::string& erreurDe(const std::string& champ) const {
-    static const std::string aucune;
-    auto it = erreurs.find(champ);
-    return it == erreurs.end() ? aucune : it->second;
-  }
-
-  void lire(const Evenement& e) {
-    auto prendre = [&](std::string_view nom, std::string& v) {
-      if (e.valeurs.contains(nom)) v = e.champ(nom);
-    };
-    prendre("quantite", quantite);
-    prendre("cout", cout);
-    prendre("motif", motif);
-    prendre("vers", vers);
-    prendre("note", note);
-  }
-};
+// The fields of the movement dialog; its draft also keeps the article
+// ("articleId", its name "titre" and "unite") and the store acted on ("magasinId").
+void lireMouvement(Brouillon& b, const Evenement& e) { b.lire(e, {"quantite", "cout", "motif", "vers", "note"}); }
 
 class EcranStocks : public EcranModule {
  public:
@@ -61,7 +41,7 @@ class EcranStocks : public EcranModule {
     page << barreOutils(magasins);
     page << niveaux(ctx, magasins);
     page << derniersMouvements(ctx, magasins);
-    if (mouvement_) page << dialogueMouvement(ctx, magasins);
+    if (brouillon_) page << dialogueMouvement(ctx, magasins);
     if (nouveauMagasin_) page << dialogueMagasin();
     return page;
   }
@@ -77,14 +57,13 @@ class EcranStocks : public EcranModule {
         {"enregistrer", OUVRIR_LE_MODULE, &EcranStocks::enregistrer},
         {"fermer", OUVRIR_LE_MODULE, &EcranStocks::fermer},
         {"nouveau-magasin", OUVRIR_LE_MODULE, &EcranStocks::ouvrirMagasin},
-        {"brouillon-magasin", OUVRIR_LE_MODULE, &EcranStocks::nomMagasinSaisi},
         {"enregistrer-magasin", OUVRIR_LE_MODULE, &EcranStocks::creerMagasinSaisi},
     };
     return &table;
   }
 
   void echap(Contexte&) override {
-    mouvement_.reset();
+    brouillon_.reset();
     nouveauMagasin_.reset();
   }
 
@@ -94,36 +73,33 @@ class EcranStocks : public EcranModule {
   void ouvrirEntree(Contexte& ctx, const Evenement& e) { ouvrir(ctx, Genre::Entree, e.cible); }
   void ouvrirSortie(Contexte& ctx, const Evenement& e) { ouvrir(ctx, Genre::Sortie, e.cible); }
   void ouvrirTransfert(Contexte& ctx, const Evenement& e) { ouvrir(ctx, Genre::Transfert, e.cible); }
+  // Typing in the movement or the new-store dialog.
   void brouillon(Contexte& ctx, const Evenement& e) {
-    if (!mouvement_) return;
-    mouvement_->lire(e);
+    if (brouillon_) lireMouvement(*brouillon_, e);
+    else if (nouveauMagasin_) nouveauMagasin_->lire(e, {"nom"});
+    else return;
     ctx.sansRendu();
   }
   void fermer(Contexte&, const Evenement&) {
-    mouvement_.reset();
+    brouillon_.reset();
     nouveauMagasin_.reset();
   }
   void ouvrirMagasin(Contexte&, const Evenement&) {
-    nouveauMagasin_ = std::string();
-    erreurMagasin_.clear();
-  }
-  void nomMagasinSaisi(Contexte& ctx, const Evenement& e) {
-    if (!nouveauMagasin_) return;
-    nouveauMagasin_ = e.champ("nom");
-    ctx.sansRendu();
+    nouveauMagasin_ = Brouillon{};
   }
   void creerMagasinSaisi(Contexte& ctx, const Evenement& e) {
     if (!nouveauMagasin_) return;
-    nouveauMagasin_ = e.champ("nom");
+    Brouillon& b = *nouveauMagasin_;
+    b.lire(e, {"nom"});
+    b.effacerErreurs();
     Magasin m;
     try {
-      m = creerMagasin(ctx.env, *nouveauMagasin_);
+      m = creerMagasin(ctx.env, b["nom"]);
     } catch (const ErreurChamp& err) {
-      erreurMagasin_ = err.what();  // shown under the name
+      b.refuser("nom", err.what());  // shown under the name
       return;
     }
     nouveauMagasin_.reset();
-    erreurMagasin_.clear();
     ctx.notifier(traduire("Magasin créé : {1}"_fr, {{"1", m.nom}}));
   }
 
@@ -219,34 +195,11 @@ class EcranStocks : public EcranModule {
     return section;
   }
 
-  // The catalogue's positions by article id, made once per change of the
-  // catalogue rather than at every render.
-  static const std::unordered_map<std::string, size_t>& articlesParId(Environnement& env,
-                                                                      const std::vector<Article>& articles) {
-    struct Cache {
-      uint64_t generation = 0;
-      size_t taille = 0;
-      std::unordered_map<std::string, size_t> parId;
-    };
-    std::any& a = env.stockage.memoire("stocks:articles-par-id");
-    if (!a.has_value()) a = std::make_shared<Cache>();
-    Cache& c = *std::any_cast<std::shared_ptr<Cache>&>(a);
-    uint64_t g = env.stockage.generation(cle::articles);
-    if (c.generation != g || c.taille != articles.size() || c.parId.empty()) {
-      c.parId.clear();
-      for (size_t i = 0; i < articles.size(); ++i) c.parId.emplace(articles[i].id, i);
-      c.generation = g;
-      c.taille = articles.size();
-    }
-    return c.parId;
-  }
-
   Noeud derniersMouvements(Contexte& ctx, const std::vector<Magasin>& magasins) const {
     const auto magasin = filtre();
     // Only the rows shown are read, through the store column of the log.
     const std::vector<Mouvement> page = kobel::derniersMouvements(ctx.env, DERNIERS_MOUVEMENTS, magasin);
-    auto articles = lireArticles(ctx.env);
-    const auto& parId = articlesParId(ctx.env, *articles);
+    auto articles = VueCollection<Article>::indexee(ctx.env, cle::articles);
     std::unordered_map<std::string_view, std::string> noms;
     for (const auto& m : magasins) noms.emplace(m.id, nomMagasin(m));
 
@@ -256,11 +209,8 @@ class EcranStocks : public EcranModule {
       ++n;
       Noeud ligne("tr");
       ligne << (el("td") << formatJourHeure(m.date));
-      const Article* a = nullptr;
-      if (auto i = parId.find(m.articleId); i != parId.end() && i->second < articles->size()) {
-        a = &(*articles)[i->second];
-        if (a->id != m.articleId || !a->actif || !a->estStocke()) a = nullptr;
-      }
+      const Article* a = articles.trouver(m.articleId);
+      if (a && (!a->actif || !a->estStocke())) a = nullptr;
       ligne << (el("td").sansTraduction() << (a ? a->nom : m.articleId));
       std::string genre = libelleMouvement(m.type);
       if (magasins.size() > 1) {
@@ -296,54 +246,53 @@ class EcranStocks : public EcranModule {
       if (a.id == articleId) article = &a;
     if (!article) return;
     auto magasins = lireMagasins(ctx.env);
-    BrouillonMouvement b;
-    b.genre = genre;
-    b.articleId = article->id;
-    b.titre = article->nom;
-    b.unite = article->unite;
-    b.magasinId = magasin_.empty() ? magasins.front().id : magasin_;
-    b.quantite = "";
-    b.cout = valeurChamp(static_cast<double>(article->prixAchat));
+    Brouillon b{{"articleId", article->id},
+                {"titre", article->nom},
+                {"unite", article->unite},
+                {"magasinId", magasin_.empty() ? magasins.front().id : magasin_},
+                {"cout", valeurChamp(static_cast<double>(article->prixAchat))},
+                {"motif", "perte"}};
     for (const auto& m : magasins)
-      if (m.id != b.magasinId) {
-        b.vers = m.id;
+      if (m.id != b["magasinId"]) {
+        b.fixer("vers", m.id);
         break;
       }
-    mouvement_ = b;
+    genre_ = genre;
+    brouillon_ = std::move(b);
   }
 
   Noeud dialogueMouvement(Contexte& ctx, const std::vector<Magasin>& magasins) const {
-    const BrouillonMouvement& b = *mouvement_;
-    const double niveauIci = syntheseStock(ctx.env)->niveau(b.articleId, std::string_view(b.magasinId));
-    const std::string unite = b.unite.empty() ? "" : " " + b.unite;
+    const Brouillon& b = *brouillon_;
+    const double niveauIci = syntheseStock(ctx.env)->niveau(b["articleId"], std::string_view(b["magasinId"]));
+    const std::string unite = b["unite"].empty() ? "" : " " + b["unite"];
     Noeud form = el("form", "formulaire").surEnvoi("stocks.enregistrer").surSaisie("stocks.brouillon");
     form.surChangement("stocks.brouillon").attr("autocomplete", "off");
-    const Magasin* ici = trouverMagasin(magasins, b.magasinId);
+    const Magasin* ici = trouverMagasin(magasins, b["magasinId"]);
     form << (el("p", "indication").testid("magasin-du-mouvement")
              << traduire("Magasin : {1} · en stock : {2}"_fr,
-                         {{"1", ici ? nomMagasin(*ici) : b.magasinId}, {"2", formatNombre(niveauIci) + unite}}));
+                         {{"1", ici ? nomMagasin(*ici) : b["magasinId"]}, {"2", formatNombre(niveauIci) + unite}}));
     Noeud grille = el("div", "grille-champs");
-    grille << champ("Quantité"_fr, saisieNombre("quantite", b.quantite).attr("required").attr("autofocus"),
+    grille << champ("Quantité"_fr, saisieNombre("quantite", b["quantite"]).attr("required").attr("autofocus"),
                     b.erreurDe("quantite"));
-    if (b.genre == Genre::Entree) {
-      grille << champ("Coût unitaire (FCFA)"_fr, saisieNombre("cout", b.cout), b.erreurDe("cout"));
-    } else if (b.genre == Genre::Sortie) {
+    if (genre_ == Genre::Entree) {
+      grille << champ("Coût unitaire (FCFA)"_fr, saisieNombre("cout", b["cout"]), b.erreurDe("cout"));
+    } else if (genre_ == Genre::Sortie) {
       Noeud motif("select");
       motif.attr("name", "motif");
       for (auto m : MOTIFS_SORTIE)
-        motif << (Noeud("option").attr("value", std::string(m)).attrSi(m == b.motif, "selected") << libelleMouvement(m));
+        motif << (Noeud("option").attr("value", std::string(m)).attrSi(m == b["motif"], "selected") << libelleMouvement(m));
       grille << champ("Motif"_fr, motif);
     } else {
       Noeud vers("select");
       vers.attr("name", "vers");
       for (const auto& m : magasins)
-        if (m.id != b.magasinId)
-          vers << (Noeud("option").attr("value", m.id).attrSi(m.id == b.vers, "selected").sansTraduction() << nomMagasin(m));
+        if (m.id != b["magasinId"])
+          vers << (Noeud("option").attr("value", m.id).attrSi(m.id == b["vers"], "selected").sansTraduction() << nomMagasin(m));
       grille << champ("Vers le magasin"_fr, vers, b.erreurDe("vers"));
     }
-    grille << champ("Note"_fr, saisie("text", "note", b.note), b.erreurDe("note")).classe("pleine-largeur");
+    grille << champ("Note"_fr, saisie("text", "note", b["note"]), b.erreurDe("note")).classe("pleine-largeur");
     form << std::move(grille);
-    if (b.genre == Genre::Entree)
+    if (genre_ == Genre::Entree)
       form << (el("p", "indication")
                << "Pour un achat à un fournisseur (avec dette ou paiement), utilisez plutôt Fournisseurs → Nouvel achat."_fr);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
@@ -351,18 +300,18 @@ class EcranStocks : public EcranModule {
     actions << bouton("Annuler"_fr, "stocks.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Enregistrer le mouvement"_fr);
     form << std::move(actions);
-    return fenetreDialogue("STOCK"_fr, b.titre, std::move(form), "dialogue-mouvement", "stocks.fermer");
+    return fenetreDialogue("STOCK"_fr, b["titre"], std::move(form), "dialogue-mouvement", "stocks.fermer");
   }
 
   Noeud dialogueMagasin() const {
-    Noeud form = el("form", "formulaire").surEnvoi("stocks.enregistrer-magasin").surSaisie("stocks.brouillon-magasin");
+    Noeud form = el("form", "formulaire").surEnvoi("stocks.enregistrer-magasin").surSaisie("stocks.brouillon");
     form.attr("autocomplete", "off");
     form << champ("Nom du magasin"_fr,
-                  saisie("text", "nom", *nouveauMagasin_)
+                  saisie("text", "nom", (*nouveauMagasin_)["nom"])
                       .attr("required")
                       .attr("autofocus")
                       .attr("placeholder", "Ex. Boutique du marché, dépôt"_fr),
-                  erreurMagasin_);
+                  nouveauMagasin_->erreurDe("nom"));
     Noeud actions = el("div", "actions");
     actions << bouton("Annuler"_fr, "stocks.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-principal").attr("type", "submit") << "Créer"_fr);
@@ -371,43 +320,42 @@ class EcranStocks : public EcranModule {
   }
 
   void enregistrer(Contexte& ctx, const Evenement& e) {
-    if (!mouvement_) return;
-    BrouillonMouvement& b = *mouvement_;
-    b.lire(e);
-    b.erreur.clear();
-    b.erreurs.clear();
-    LectureNombre lue = lireQuantite(b.quantite);
-    if (!lue) b.erreurs["quantite"] = lue.erreur;
-    LectureNombre cout = b.genre == Genre::Entree ? lireMontant(b.cout) : LectureNombre{};
-    if (!cout) b.erreurs["cout"] = cout.erreur;
+    if (!brouillon_) return;
+    Brouillon& b = *brouillon_;
+    lireMouvement(b, e);
+    b.effacerErreurs();
+    LectureNombre lue = lireQuantite(b["quantite"]);
+    if (!lue) b.refuser("quantite", lue.erreur);
+    LectureNombre cout = genre_ == Genre::Entree ? lireMontant(b["cout"]) : LectureNombre{};
+    if (!cout) b.refuser("cout", cout.erreur);
     if (!b.erreurs.empty()) return;
     const double quantite = std::fabs(lue.valeur);
     // A refused write also makes the whole event fail: nothing stays written.
     if (!ecrireDepuisDialogue(
             [&] {
-              if (b.genre == Genre::Entree) {
-                mouvementManuel(ctx.env, b.articleId, b.magasinId, quantite, "initial", cout.valeur,
-                                rogner(b.note).empty() ? "Entrée de stock" : b.note);
-              } else if (b.genre == Genre::Sortie) {
+              if (genre_ == Genre::Entree) {
+                mouvementManuel(ctx.env, b["articleId"], b["magasinId"], quantite, "initial", cout.valeur,
+                                rogner(b["note"]).empty() ? "Entrée de stock" : b["note"]);
+              } else if (genre_ == Genre::Sortie) {
                 std::string motif = "perte";
                 for (auto m : MOTIFS_SORTIE)
-                  if (m == b.motif) motif = std::string(m);
-                mouvementManuel(ctx.env, b.articleId, b.magasinId, -quantite, motif, 0, b.note);
+                  if (m == b["motif"]) motif = std::string(m);
+                mouvementManuel(ctx.env, b["articleId"], b["magasinId"], -quantite, motif, 0, b["note"]);
               } else {
-                transfererStock(ctx.env, b.articleId, b.magasinId, b.vers, quantite, b.note);
+                transfererStock(ctx.env, b["articleId"], b["magasinId"], b["vers"], quantite, b["note"]);
               }
             },
-            {"quantite", "cout", "vers", "note"}, b.erreurs, b.erreur))
+            {"quantite", "cout", "vers", "note"}, b))
       return;
-    mouvement_.reset();
+    brouillon_.reset();
     ctx.notifier(tr("Mouvement enregistré"_fr));
   }
 
   std::string magasin_;  // "" = every store
   size_t limite_ = LIGNES_PAR_PAGE;  // rows drawn; the rest comes with "Afficher plus"
-  std::optional<BrouillonMouvement> mouvement_;
-  std::optional<std::string> nouveauMagasin_;  // the new-store dialog, with the name typed
-  std::string erreurMagasin_;                 // the message under that name
+  std::optional<Brouillon> brouillon_;  // the movement dialog, as typed
+  Genre genre_ = Genre::Entree;          // what it records
+  std::optional<Brouillon> nouveauMagasin_;  // the new-store dialog: the name typed, its message
 };
 
 const bool inscrit = inscrireEcran("stocks", [] { return std::make_unique<EcranStocks>(); });

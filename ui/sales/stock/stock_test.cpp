@@ -521,8 +521,8 @@ TEST(Stock, DerniersMouvementsParPage) {
   quantites.clear();
   for (const auto& m : derniersMouvements(b.env, 10, std::string_view(depot.id))) quantites.push_back(m.quantite);
   EXPECT_EQ(quantites, (std::vector<double>{4, 2}));
-  EXPECT_EQ(nombreMouvements(b.env), 5u);
-  EXPECT_EQ(nombreMouvements(b.env, std::string_view("principal")), 3u);
+  EXPECT_EQ(derniersMouvements(b.env, 10).size(), 5u);
+  EXPECT_EQ(derniersMouvements(b.env, 10, std::string_view("principal")).size(), 3u);
 }
 
 TEST(Stock, VuesSuiventUneEcritureVenueDAilleurs) {

@@ -15,6 +15,7 @@
 #include "ui/core/nombres.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/stockage.hpp"
+#include "ui/core/vues.hpp"
 #include "ui/sales/stock/stock.hpp"
 
 namespace kobel {
@@ -537,27 +538,17 @@ namespace kobel {
 
 namespace {
 
-struct NomsClients {
-  uint64_t generation = 0;
-  std::shared_ptr<const std::unordered_map<std::string, std::string>> noms;
-};
+using NomsClients = std::unordered_map<std::string, std::string>;
 
-std::shared_ptr<const std::unordered_map<std::string, std::string>> nomsClients(Environnement& env) {
-  Stockage& s = env.stockage;
-  std::any& a = s.memoire("ventes:noms-clients");
-  if (!a.has_value()) a = NomsClients{};
-  auto& n = std::any_cast<NomsClients&>(a);
-  const uint64_t g = s.generation(cle::clients);
-  if (!n.noms || n.generation != g) {
-    auto noms = std::make_shared<std::unordered_map<std::string, std::string>>();
-    s.pourChaque(cle::clients, [&](Enregistrement&& e) {
-      if (auto j = lireJson(e.texte); j && j->is_object()) noms->emplace(e.id, texteDe(*j, "nom"));
+std::shared_ptr<const NomsClients> nomsClients(Environnement& env) {
+  return valeurDerivee<NomsClients>(env, "ventes:noms-clients", {cle::clients}, [&] {
+    NomsClients noms;
+    env.stockage.pourChaque(cle::clients, [&](Enregistrement&& e) {
+      if (auto j = lireJson(e.texte); j && j->is_object()) noms.emplace(e.id, texteDe(*j, "nom"));
       return true;
     });
-    n.noms = std::move(noms);
-    n.generation = g;
-  }
-  return n.noms;
+    return noms;
+  });
 }
 
 // Lower case: plain ASCII by hand, anything else through the Unicode mapping.

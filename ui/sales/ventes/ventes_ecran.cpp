@@ -43,11 +43,6 @@ std::string articlesDe(const Vente& v, bool avecMontants) {
   return r;
 }
 
-struct DialogueAnnulation {
-  std::string venteId;
-  std::string motif;   // as typed
-  std::string erreur;  // the message under the field
-};
 
 class EcranVentes : public EcranModule {
  public:
@@ -62,7 +57,7 @@ class EcranVentes : public EcranModule {
       panneau << barreOutils() << chiffres(ctx) << tableau(ctx);
     }
     page << std::move(panneau);
-    if (dialogue_) page << dialogue(ctx);
+    if (brouillon_) page << dialogue(ctx);
     return page;
   }
 
@@ -76,14 +71,14 @@ class EcranVentes : public EcranModule {
         {"facture", OUVRIR_LE_MODULE, &EcranVentes::facture},
         {"exporter", OUVRIR_LE_MODULE, &EcranVentes::exporter},
         {"annuler", DROIT_ANNULER, &EcranVentes::ouvrirAnnulation},
-        {"brouillon", DROIT_ANNULER, &EcranVentes::noterMotif},
+        {"brouillon", DROIT_ANNULER, &EcranVentes::brouillon},
         {"confirmer-annulation", DROIT_ANNULER, &EcranVentes::confirmerAnnulation},
         {"fermer", OUVRIR_LE_MODULE, &EcranVentes::fermer},
     };
     return &table;
   }
 
-  void echap(Contexte&) override { dialogue_.reset(); }
+  void echap(Contexte&) override { brouillon_.reset(); }
 
  private:
   // ---- drawing ----
@@ -196,17 +191,17 @@ class EcranVentes : public EcranModule {
   }
 
   Noeud dialogue(Contexte& ctx) const {
-    const DialogueAnnulation& d = *dialogue_;
-    auto v = chercherVente(ctx.env, d.venteId);
+    const Brouillon& d = *brouillon_;
+    auto v = chercherVente(ctx.env, d["venteId"]);
     Noeud contenu = Noeud::fragment();
     if (v) contenu << (el("p", "lignes-annulation").sansTraduction().testid("lignes-annulation") << articlesDe(*v, true));
     contenu << (el("p", "indication")
                 << "La vente restera visible, barrée, avec le motif. Elle ne comptera plus dans la caisse ni dans les crédits."_fr);
     Noeud form = el("form", "formulaire").surEnvoi("ventes-achats.confirmer-annulation");
     form.surSaisie("ventes-achats.brouillon").attr("autocomplete", "off");
-    Noeud motif = saisie("text", "motif", d.motif).attr("required").attr("autofocus").classe("large");
+    Noeud motif = saisie("text", "motif", d["motif"]).attr("required").attr("autofocus").classe("large");
     motif.attr("placeholder", "Ex. erreur de saisie, article rendu"_fr).attr("maxlength", "500");
-    form << champ("Motif de l'annulation"_fr, std::move(motif), d.erreur);
+    form << champ("Motif de l'annulation"_fr, std::move(motif), d.erreurDe("motif"));
     Noeud actions = el("div", "actions");
     actions << bouton("Garder la vente"_fr, "ventes-achats.fermer").classe("bouton-secondaire");
     actions << (el("button", "bouton-danger-plein").attr("type", "submit") << "Annuler la vente"_fr);
@@ -231,7 +226,7 @@ class EcranVentes : public EcranModule {
     limite_ = LIGNES_PAR_PAGE;
   }
   void plus(Contexte&, const Evenement&) { limite_ += LIGNES_PAR_PAGE; }
-  void fermer(Contexte&, const Evenement&) { dialogue_.reset(); }
+  void fermer(Contexte&, const Evenement&) { brouillon_.reset(); }
 
   void recu(Contexte& ctx, const Evenement& e) {
     if (auto v = chercherVente(ctx.env, e.cible)) imprimerRecu(ctx, *v);
@@ -249,21 +244,23 @@ class EcranVentes : public EcranModule {
       return;
     }
     if (v->annulee) return;  // already struck through: nothing to ask
-    dialogue_ = DialogueAnnulation{v->id, "", ""};
+    // The sale cancelled ("venteId") and the reason typed.
+    brouillon_ = Brouillon{{"venteId", v->id}};
   }
-  void noterMotif(Contexte& ctx, const Evenement& e) {
-    if (dialogue_ && e.valeurs.contains("motif")) dialogue_->motif = e.champ("motif");
+  void brouillon(Contexte& ctx, const Evenement& e) {
+    if (brouillon_) brouillon_->lire(e, {"motif"});
     ctx.sansRendu();
   }
   void confirmerAnnulation(Contexte& ctx, const Evenement& e) {
-    if (!dialogue_) return;
-    if (e.valeurs.contains("motif")) dialogue_->motif = e.champ("motif");
-    dialogue_->erreur.clear();
+    if (!brouillon_) return;
+    Brouillon& b = *brouillon_;
+    b.lire(e, {"motif"});
+    b.effacerErreurs();
     try {
-      annulerVente(ctx.env, dialogue_->venteId, dialogue_->motif);
+      annulerVente(ctx.env, b["venteId"], b["motif"]);
     } catch (const ErreurChamp& err) {
       if (err.champ() == "motif") {
-        dialogue_->erreur = err.what();
+        b.refuser("motif", err.what());
         ctx.focus("[name=motif]");
       } else {
         ctx.alerte(err.what());
@@ -273,8 +270,8 @@ class EcranVentes : public EcranModule {
       ctx.alerte(err.what());
       return;
     }
-    const std::string id = dialogue_->venteId;
-    dialogue_.reset();
+    const std::string id = b["venteId"];
+    brouillon_.reset();
     ctx.notifier(tr("Vente annulée : elle reste visible, barrée"_fr));
     // The button that opened the dialog is gone with the cancellation: the
     // focus goes to the receipt button of the same row.
@@ -316,7 +313,7 @@ class EcranVentes : public EcranModule {
   std::string periode_ = "jour";
   std::string recherche_;
   size_t limite_ = LIGNES_PAR_PAGE;
-  std::optional<DialogueAnnulation> dialogue_;
+  std::optional<Brouillon> brouillon_;  // the cancellation dialog, as typed
 };
 
 const bool inscrit = inscrireEcran(MODULE, [] { return std::make_unique<EcranVentes>(); });
