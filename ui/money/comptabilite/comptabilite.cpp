@@ -260,15 +260,26 @@ void lireParInstant(Environnement& env, std::string_view cle, int64_t debut, int
   }
 }
 
-// The smaller collections are read through their typed view (parsed once per
-// change of the collection) and kept when their local day is in the period.
+// Records kept when their local day is in [debut, fin): the operations
+// through their typed view, the payments and write-offs (never cached whole)
+// read row by row.
+template <class T>
+void garderDansPeriode(const T& x, const std::string& debut, const std::string& fin, std::vector<T>& sortie) {
+  const std::string jour = jourLocal(x.date);
+  if (jour >= debut && jour < fin) sortie.push_back(x);
+}
+void operationsDansPeriode(Environnement& env, const std::string& debut, const std::string& fin,
+                           std::vector<Operation>& sortie) {
+  for (const auto& o : *VueCollection<Operation>::lire(env, cle::operations)) garderDansPeriode(o, debut, fin, sortie);
+}
 template <class T>
 void lireDansPeriode(Environnement& env, std::string_view cle, const std::string& debut, const std::string& fin,
                      std::vector<T>& sortie) {
-  for (const auto& x : *VueCollection<T>::lire(env, cle)) {
-    const std::string jour = jourLocal(x.date);
-    if (jour >= debut && jour < fin) sortie.push_back(x);
-  }
+  env.stockage.pourChaque(cle, [&](Enregistrement&& e) {
+    auto j = lireJson(e.texte);
+    if (j && j->is_object() && estTexte(*j, "id")) garderDansPeriode(T::lire(*j), debut, fin, sortie);
+    return true;
+  });
 }
 
 }  // namespace
@@ -277,10 +288,10 @@ DonneesArgent lireArgentPeriode(Environnement& env, const std::string& debut, co
   DonneesArgent d;
   const int64_t a = minuitDe(debut), b = minuitDe(fin);
   d.comptes = lireComptes(env);  // may write the default accounts: before the read transaction
-  lireDansPeriode(env, cle::paiementsFournisseurs, debut, fin, d.paiementsFournisseurs);
-  lireDansPeriode(env, cle::creancesPerdues, debut, fin, d.creancesPerdues);
-  lireDansPeriode(env, cle::operations, debut, fin, d.operations);
+  operationsDansPeriode(env, debut, fin, d.operations);
   env.stockage.lecture([&] {
+    lireDansPeriode(env, cle::paiementsFournisseurs, debut, fin, d.paiementsFournisseurs);
+    lireDansPeriode(env, cle::creancesPerdues, debut, fin, d.creancesPerdues);
     lireParInstant(env, cle::ventes, a, b, d.ventes);
     lireParInstant(env, cle::encaissements, a, b, d.encaissements);
     lireParInstant(env, cle::achats, a, b, d.achats);
@@ -291,16 +302,20 @@ DonneesArgent lireArgentPeriode(Environnement& env, const std::string& debut, co
 std::vector<int> anneesAvecEcritures(Environnement& env, int anneeCourante) {
   // The smaller collections through their views; the large ones counted through their instant index.
   std::set<int> petites;
-  auto annees = [&](const auto& vue) {
-    for (const auto& x : *vue) {
+  DonneesArgent tout;
+  lireDansPeriode(env, cle::paiementsFournisseurs, "", "~", tout.paiementsFournisseurs);
+  lireDansPeriode(env, cle::creancesPerdues, "", "~", tout.creancesPerdues);
+  operationsDansPeriode(env, "", "~", tout.operations);
+  auto annees = [&](const auto& liste) {
+    for (const auto& x : liste) {
       const std::string jour = jourLocal(x.date);
       int an = 0;
       if (jour.size() == 10 && std::from_chars(jour.data(), jour.data() + 4, an).ec == std::errc()) petites.insert(an);
     }
   };
-  annees(VueCollection<PaiementFournisseur>::lire(env, cle::paiementsFournisseurs));
-  annees(VueCollection<CreancePerdue>::lire(env, cle::creancesPerdues));
-  annees(VueCollection<Operation>::lire(env, cle::operations));
+  annees(tout.paiementsFournisseurs);
+  annees(tout.creancesPerdues);
+  annees(tout.operations);
   auto compte = [&](std::vector<Filtre> filtres) {
     size_t n = 0;
     for (auto c : {cle::ventes, cle::encaissements, cle::achats}) n += env.stockage.compter(c, filtres);

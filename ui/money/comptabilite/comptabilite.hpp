@@ -65,8 +65,8 @@ std::set<std::string> articlesServices(Environnement& env);
 
 // The records whose entries fall in [debut, fin) (local days, YYYY-MM-DD):
 // sales, customer payments and purchases through their instant index, the
-// smaller collections read whole and kept when their local day is in the
-// period. Stock movements are not read.
+// operations through their view, supplier payments and write-offs row by row,
+// each kept when its local day is in the period. Stock movements are not read.
 DonneesArgent lireArgentPeriode(Environnement& env, const std::string& debut, const std::string& fin);
 // The years that have an entry, with `anneeCourante`, newest first.
 std::vector<int> anneesAvecEcritures(Environnement& env, int anneeCourante);

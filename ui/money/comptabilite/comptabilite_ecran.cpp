@@ -14,6 +14,7 @@
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/session.hpp"
 #include "ui/core/temps.hpp"
+#include "ui/core/vues.hpp"
 #include "ui/money/comptabilite/comptabilite.hpp"
 #include "ui/money/journal/tresorerie.hpp"
 
@@ -28,6 +29,11 @@ constexpr size_t TAILLE_CSV_MAX = 8 * 1024 * 1024;
 
 const TexteFr MOIS[] = {"janvier"_fr, "février"_fr, "mars"_fr,     "avril"_fr,   "mai"_fr,      "juin"_fr,
                         "juillet"_fr, "août"_fr,    "septembre"_fr, "octobre"_fr, "novembre"_fr, "décembre"_fr};
+
+// The collections the entries come from.
+const std::initializer_list<std::string_view> CLES_ECRITURES = {
+    cle::ventes, cle::encaissements, cle::achats, cle::paiementsFournisseurs,
+    cle::creancesPerdues, cle::operations, cle::comptes, cle::articles};
 
 std::string montant(int64_t m) { return formatMontant(static_cast<double>(m)); }
 std::string montantOuVide(int64_t m) { return m ? montant(m) : std::string(); }
@@ -96,38 +102,27 @@ class EcranComptabilite : public EcranModule {
     return std::to_string(annee_) + "-" + deuxChiffres(mois_ + 1) + "-01";
   }
 
-  // The period's entries, computed again only when a record they come from changed.
-  static std::vector<uint64_t> generations(Contexte& ctx) {
-    std::vector<uint64_t> g;
-    for (auto c : {cle::ventes, cle::encaissements, cle::achats, cle::paiementsFournisseurs, cle::creancesPerdues,
-                   cle::operations, cle::comptes, cle::articles})
-      g.push_back(ctx.env.stockage.generation(c));
-    return g;
-  }
-
+  // The period's entries, the same without salary names, and the years that
+  // have one: computed again only when a record they come from changed.
   const std::vector<int>& annees(Contexte& ctx) {
-    auto g = generations(ctx);
     const int courante = std::stoi(ctx.env.aujourdhui().substr(0, 4));
-    if (annees_.empty() || annees_.front() != courante || g != generationsAnnees_) {
-      annees_ = anneesAvecEcritures(ctx.env, courante);
-      generationsAnnees_ = std::move(g);
-    }
-    return annees_;
+    annees_ = valeurDerivee<std::vector<int>>(
+        ctx.env, "comptabilite:annees", CLES_ECRITURES, [&] { return anneesAvecEcritures(ctx.env, courante); },
+        std::to_string(courante));
+    return *annees_;
   }
 
   const std::vector<EcritureComptable>& ecritures(Contexte& ctx) {
-    std::vector<uint64_t> generations = EcranComptabilite::generations(ctx);
-    const std::string periode = debut() + fin();
-    if (!ecritures_ || generations != generations_ || periode != periodeLue_) {
-      const DonneesArgent d = lireArgentPeriode(ctx.env, debut(), fin());
-      auto e = ecrituresComptables(d, articlesServices(ctx.env));
-      const Tranche t = trancheEcritures(e, debut(), fin());
-      ecritures_ = std::vector<EcritureComptable>(std::make_move_iterator(e.begin() + static_cast<long>(t.debut)),
-                                                  std::make_move_iterator(e.begin() + static_cast<long>(t.fin)));
-      masquees_.reset();
-      generations_ = std::move(generations);
-      periodeLue_ = periode;
-    }
+    const std::string d = debut(), f = fin();
+    ecritures_ = valeurDerivee<std::vector<EcritureComptable>>(
+        ctx.env, "comptabilite:ecritures", CLES_ECRITURES,
+        [&] {
+          auto e = ecrituresComptables(lireArgentPeriode(ctx.env, d, f), articlesServices(ctx.env));
+          const Tranche t = trancheEcritures(e, d, f);
+          return std::vector<EcritureComptable>(std::make_move_iterator(e.begin() + static_cast<long>(t.debut)),
+                                                std::make_move_iterator(e.begin() + static_cast<long>(t.fin)));
+        },
+        d + f);
     return *ecritures_;
   }
 
@@ -136,7 +131,9 @@ class EcranComptabilite : public EcranModule {
   const std::vector<EcritureComptable>& ecrituresVisibles(Contexte& ctx) {
     const auto& e = ecritures(ctx);
     if (peutFaire(ctx, DROIT_VOIR_SALAIRES)) return e;
-    if (!masquees_) masquees_ = masquerSalaires(e, Tranche{0, e.size()});
+    masquees_ = valeurDerivee<std::vector<EcritureComptable>>(
+        ctx.env, "comptabilite:ecritures-sans-salaires", CLES_ECRITURES,
+        [&] { return masquerSalaires(e, Tranche{0, e.size()}); }, debut() + fin());
     return *masquees_;
   }
 
@@ -559,12 +556,9 @@ class EcranComptabilite : public EcranModule {
   std::string onglet_ = "journal";
   int annee_ = 0;
   int mois_ = 0;  // 0: the whole year
-  std::optional<std::vector<EcritureComptable>> ecritures_;
-  std::optional<std::vector<EcritureComptable>> masquees_;  // the same without salary names
-  std::vector<uint64_t> generations_;
-  std::string periodeLue_;
-  std::vector<int> annees_;
-  std::vector<uint64_t> generationsAnnees_;
+  // Held while the page is drawn.
+  std::shared_ptr<const std::vector<EcritureComptable>> ecritures_, masquees_;
+  std::shared_ptr<const std::vector<int>> annees_;
   std::string compte_;
   std::vector<LigneReleve> releve_;
   std::vector<PropositionRapprochement> propositions_;

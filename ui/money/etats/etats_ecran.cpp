@@ -1,7 +1,7 @@
 // The financial statements screen (module "syscohada"): for a period, the
 // income statement, the balance sheet with the working-capital figures and
 // the cash-flow statement, and their printable page.
-#include <optional>
+#include <memory>
 
 #include "ui/core/cles.hpp"
 #include "ui/core/composants.hpp"
@@ -11,6 +11,7 @@
 #include "ui/core/session.hpp"
 #include "ui/core/structure.hpp"
 #include "ui/core/temps.hpp"
+#include "ui/core/vues.hpp"
 #include "ui/money/etats/etats.hpp"
 #include "ui/sales/imprimables/imprimables.hpp"
 
@@ -189,16 +190,11 @@ class EcranEtats : public EcranModule {
  private:
   // Computed again only when a record they come from changed or the period did.
   const EtatsFinanciers& etats(Contexte& ctx, const PeriodeEtats& p) {
-    std::vector<uint64_t> g;
-    for (auto c : {cle::ventes, cle::encaissements, cle::achats, cle::paiementsFournisseurs, cle::creancesPerdues,
-                   cle::operations, cle::comptes, cle::articles, cle::mouvements})
-      g.push_back(ctx.env.stockage.generation(c));
-    const std::string cle = p.debut + p.fin;
-    if (!etats_ || g != generations_ || cle != periodeLue_) {
-      etats_ = etatsFinanciers(ctx.env, p.debut, p.fin);
-      generations_ = std::move(g);
-      periodeLue_ = cle;
-    }
+    etats_ = valeurDerivee<EtatsFinanciers>(
+        ctx.env, "syscohada:etats",
+        {cle::ventes, cle::encaissements, cle::achats, cle::paiementsFournisseurs, cle::creancesPerdues, cle::operations,
+         cle::comptes, cle::articles, cle::mouvements},
+        [&] { return etatsFinanciers(ctx.env, p.debut, p.fin); }, p.debut + p.fin);
     return *etats_;
   }
 
@@ -246,9 +242,7 @@ class EcranEtats : public EcranModule {
   }
 
   std::string periode_ = "annee";
-  std::optional<EtatsFinanciers> etats_;
-  std::vector<uint64_t> generations_;
-  std::string periodeLue_;
+  std::shared_ptr<const EtatsFinanciers> etats_;  // held while the page is drawn
 };
 
 const bool inscrit = inscrireEcran("syscohada", [] { return std::make_unique<EcranEtats>(); });
