@@ -40,9 +40,8 @@ struct Boutique {
         max = p.du;
         clientLePlusEndette = p.clientId;
       }
-    Stockage::Requete q(banc.stockage,
-                        "SELECT client FROM \"donnees_kobel_durim_ventes_v1\" WHERE client<>'' GROUP BY client "
-                        "ORDER BY COUNT(*) DESC LIMIT 1");
+    Stockage::Requete q(banc.stockage, "SELECT client FROM " + tableCollection(cle::ventes) +
+                                           " WHERE client<>'' GROUP BY client ORDER BY COUNT(*) DESC LIMIT 1");
     if (q.ligne()) clientAuxPlusDeVentes = q.texte(0);
   }
 };

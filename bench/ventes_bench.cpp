@@ -109,6 +109,63 @@ void BM_CommitNuVentes(benchmark::State& etat) {
   for (const char* s : {"", "-wal", "-shm"}) fs::remove(p.string() + s);
 }
 
+// A bare durable commit that writes N pages, as many as a sale writes
+// (BM_PagesVente/4): N rows of a bare table, each alone on its page, written
+// again in one transaction. The pages counter is counted before the timed
+// loop, on a second connection that checkpoints after each commit.
+void BM_CommitNuPages(benchmark::State& etat) {
+  const int pages = static_cast<int>(etat.range(0));
+  fs::path p = fs::temp_directory_path() / ("kobel-bench-nu-pages-" + std::to_string(::getpid()) + ".sqlite3");
+  for (const char* s : {"", "-wal", "-shm"}) fs::remove(p.string() + s);
+  sqlite3* db = nullptr;
+  sqlite3_open(p.c_str(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                   "CREATE TABLE t(id INTEGER PRIMARY KEY, texte TEXT NOT NULL)", nullptr, nullptr, nullptr);
+  // 64 rows per page written, of 3 500 bytes: one row per leaf.
+  const int lignes = 64 * pages;
+  const std::string texte(3500, 'x');
+  sqlite3_stmt* st = nullptr;
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO t(id, texte) VALUES(?,?)", -1, &st, nullptr);
+  for (int i = 0; i < lignes; ++i) {
+    sqlite3_bind_int(st, 1, i);
+    sqlite3_bind_text(st, 2, texte.data(), static_cast<int>(texte.size()), SQLITE_STATIC);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_prepare_v2(db, "UPDATE t SET texte=? WHERE id=?", -1, &st, nullptr);
+  std::string nouveau = texte;
+  size_t tour = 0;
+  auto ecrire = [&] {
+    ++tour;
+    nouveau[tour % nouveau.size()] = static_cast<char>('a' + tour % 26);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int k = 0; k < pages; ++k) {
+      sqlite3_bind_text(st, 1, nouveau.data(), static_cast<int>(nouveau.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(st, 2, static_cast<int64_t>((tour * 7 + static_cast<size_t>(k) * 64) % lignes));
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  };
+  sqlite3* temoin = nullptr;
+  sqlite3_open(p.c_str(), &temoin);
+  banc::framesApres(temoin);
+  int64_t frames = 0;
+  for (int i = 0; i < 20; ++i) {
+    ecrire();
+    frames += banc::framesApres(temoin);
+  }
+  sqlite3_close(temoin);
+  for (auto _ : etat) ecrire();
+  etat.counters["pages"] = static_cast<double>(frames) / 20;
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  for (const char* s : {"", "-wal", "-shm"}) fs::remove(p.string() + s);
+}
+
 void ouvrirRegistre(Boutique& b, const std::string& periode) {
   b.banc.envoyer("demarrer");
   b.banc.envoyer("coquille.ouvrir", Json::object(), "ventes-achats");
@@ -160,6 +217,7 @@ void BM_StatistiquesMois(benchmark::State& etat) {
 
 BENCHMARK(BM_CommitNuVentes)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_VenteTroisLignes)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_CommitNuPages)->Arg(2)->Arg(18)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_RegistreJour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegistreTout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RechercheJour)->Unit(benchmark::kMillisecond);

@@ -32,6 +32,10 @@
 //      a module reads a collection through VueCollection (with its id index),
 //      a derived figure through valeurDerivee, or an indexed store query;
 //      only ui/core keeps things in the store object.
+//   8. Only the store (ui/core/stockage*) knows the SQL names of the
+//      collections' tables: no other file contains "donnees_kobel_durim" (in
+//      any case). A module names its own collection's table with
+//      tableCollection(key) and asks another module's functions for the rest.
 //
 // The standard C and C++ libraries, SQLite, nlohmann-json, OpenSSL, utf8proc,
 // libqrencode and libsodium are allowed everywhere.
@@ -80,6 +84,11 @@ inline std::string normaliser(std::string_view chemin) {
   std::string r;
   for (const auto& p : parts) r += (r.empty() ? "" : "/") + p;
   return r;
+}
+
+inline std::string_view nomFichier(std::string_view fichier) {
+  size_t i = fichier.rfind('/');
+  return i == std::string_view::npos ? fichier : fichier.substr(i + 1);
 }
 
 inline std::string dossierDe(std::string_view fichier) {
@@ -497,6 +506,31 @@ inline std::vector<Infraction> verifierMemoire(std::string_view fichier, std::st
                      "valeurDerivee ou une requête indexée"});
       i += MOT.size() - 1;
     }
+  }
+  return r;
+}
+
+// Rule 8: each line of a file other than the store's own that names a
+// collection's table; `inclusion` holds the name as written.
+inline std::vector<Infraction> verifierNomsDeTables(std::string_view fichier, std::string_view contenu) {
+  std::vector<Infraction> r;
+  const std::string_view nom = detail::nomFichier(fichier);
+  if (detail::dossierDe(fichier) == "ui/core" && detail::commencePar(nom, "stockage")) return r;
+  static constexpr std::string_view kMarque = "donnees_kobel_durim";
+  auto minuscule = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  int ligne = 1;
+  for (size_t i = 0; i < contenu.size(); ++i) {
+    if (contenu[i] == '\n') ++ligne;
+    if (contenu.size() - i < kMarque.size()) continue;
+    size_t k = 0;
+    while (k < kMarque.size() && minuscule(contenu[i + k]) == kMarque[k]) ++k;
+    if (k < kMarque.size()) continue;
+    size_t fin = i + k;
+    while (fin < contenu.size() && (std::isalnum(static_cast<unsigned char>(contenu[fin])) || contenu[fin] == '_')) ++fin;
+    r.push_back({std::string(fichier), ligne, std::string(contenu.substr(i, fin - i)),
+                 "seul le stockage (ui/core/stockage*) connaît les tables des collections : "
+                 "tableCollection(clé) dans le module qui possède la collection, ses fonctions ailleurs"});
+    i = fin - 1;
   }
   return r;
 }

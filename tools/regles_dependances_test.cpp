@@ -223,4 +223,31 @@ TEST(ReglesDependances, MemoireDuStockageReserveeAuNoyau) {
   EXPECT_EQ(verifierMemoire("ui/money/journal/tresorerie.cpp", "x.memoire(1);").size(), 1u);
 }
 
+TEST(ReglesDependances, NomsDeTablesHorsDuStockage) {
+  struct Cas {
+    const char* fichier;
+    const char* texte;
+    std::vector<int> lignes;
+  } cas[] = {
+      {"ui/sales/clients/clients.cpp", "int a;\nq(\"SELECT * FROM \\\"donnees_kobel_durim_ventes_v1\\\"\");", {2}},
+      {"ui/sales/ventes/ventes_test.cpp", "// DONNEES_Kobel_Durim_ventes_v1\n\n", {1}},
+      {"bench/clients_bench.cpp", "donnees_kobel_durim_a donnees_kobel_durim_b\ndonnees_kobel_durim_c", {1, 1, 2}},
+      {"host/main.cpp", "donnees_kobel_duri", {}},
+      {"ui/sales/ventes/ventes.cpp", "tableCollection(cle::ventes)", {}},
+      // the store itself, and only it
+      {"ui/core/stockage.cpp", "\"donnees_kobel_durim_ventes_v1\"", {}},
+      {"ui/core/stockage_test.cpp", "donnees_kobel_durim_essai_v1", {}},
+      {"ui/core/codes.cpp", "donnees_kobel_durim_journal_v1", {1}},
+      {"ui/sales/stockage.cpp", "donnees_kobel_durim_x", {1}},
+  };
+  for (const auto& c : cas) {
+    std::vector<int> lignes;
+    for (const auto& i : verifierNomsDeTables(c.fichier, c.texte)) lignes.push_back(i.ligne);
+    EXPECT_EQ(lignes, c.lignes) << c.fichier << " : " << c.texte;
+  }
+  auto r = verifierNomsDeTables("ui/x.cpp", "FROM \"donnees_kobel_durim_ventes_v1\" WHERE");
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].inclusion, "donnees_kobel_durim_ventes_v1");
+}
+
 }  // namespace kobel::outils

@@ -1,8 +1,12 @@
 #include "ui/core/codes.hpp"
 #include "ui/core/cles.hpp"
+#include "ui/core/nombres.hpp"
 #include "ui/core/stockage.hpp"
+#include "ui/core/temps.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <limits>
 #include <cstdio>
 
@@ -33,28 +37,27 @@ std::string prochainCode(const std::vector<Json>& liste, std::string_view prefix
   return std::string(prefixe) + "-" + compleTe(max + 1, 4);
 }
 
-std::string prochainNumero(const std::vector<Json>& liste, std::string_view prefixe, int annee) {
-  char an[8];
-  std::snprintf(an, sizeof an, "%04d", annee);
-  std::string debut = std::string(prefixe) + "-" + an + "-";
-  uint64_t max = 0;
-  for (const auto& r : liste) {
-    std::string numero = texteDe(r, "numero");
-    if (numero.rfind(debut, 0) != 0) continue;
-    std::string reste = numero.substr(debut.size());
-    // Read as a decimal number; anything unreadable counts 0.
-    bool lisible = !reste.empty() && reste.size() <= 18;
-    uint64_t n = 0;
-    for (char c : reste) {
-      if (c < '0' || c > '9') {
-        lisible = false;
-        break;
-      }
-      n = n * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (lisible) max = std::max(max, n);
+std::string numeroSuivant(const Stockage& s, std::string_view cle, std::string_view prefixe, int64_t instantMs) {
+  const std::string debut = std::string(prefixe) + "-" + dateLocale(instantMs).substr(0, 4) + "-";
+  std::optional<int64_t> plusGrand = s.plusGrandCompteur(cle, debut);
+  if (!plusGrand) {
+    // The same reading as the counter index: the rest after the year, a
+    // decimal of 1 to 18 digits, anything else 0.
+    int64_t max = 0;
+    s.pourChaque(cle, [&](Enregistrement&& e) {
+      auto j = lireJson(e.texte);
+      const std::string numero = j ? texteDe(*j, "numero") : std::string();
+      if (numero.rfind(debut, 0) != 0) return true;
+      const std::string_view reste = std::string_view(numero).substr(debut.size());
+      if (reste.empty() || reste.size() > 18 ||
+          reste.find_first_not_of("0123456789") != std::string_view::npos)
+        return true;
+      max = std::max<int64_t>(max, std::stoll(std::string(reste)));
+      return true;
+    });
+    plusGrand = max;
   }
-  return debut + compleTe(max + 1, 6);
+  return debut + compleTe(static_cast<uint64_t>(*plusGrand) + 1, 6);
 }
 
 int64_t arrondiMontant(double v) {
@@ -67,6 +70,10 @@ int64_t arrondiMontant(double v) {
 }
 
 int64_t arrondiMontant(const Json& v) { return v.is_number() ? arrondiMontant(v.get<double>()) : 0; }
+
+int64_t montantStocke(double v) {
+  return std::isfinite(v) && std::fabs(v) <= MONTANT_MAXIMUM ? arrondiMontant(v) : 0;
+}
 
 namespace {
 // The audit trail in a table of its own: each event is appended at its end and

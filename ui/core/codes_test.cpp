@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/core/stockage.hpp"
 #include "ui/core/temps.hpp"
 
 namespace kobel {
@@ -37,11 +38,69 @@ TEST(Codes, ProchainCode) {
   EXPECT_EQ(prochainCode(avecChamp("code", {"sans chiffres", ""}), "CLI"), "CLI-0001");
 }
 
-TEST(Codes, ProchainNumero) {
-  auto l = avecChamp("numero", {"FAC-2025-000041", "FAC-2026-000002", "REC-2026-000090", "FAC-2026-abc"});
-  EXPECT_EQ(prochainNumero(l, "FAC", 2026), "FAC-2026-000003");
-  EXPECT_EQ(prochainNumero(l, "FAC", 2027), "FAC-2027-000001");
-  EXPECT_EQ(prochainNumero(avecChamp("numero", {"BC-2026-999999"}), "BC", 2026), "BC-2026-1000000");
+namespace {
+const std::string CLE_NUMEROTEE = "kobel-durim-essai-numeros-v1";
+const bool numeroteeDeclaree = inscrireCollection(
+    DeclarationCollection{CLE_NUMEROTEE, {{"numero", "numero", ColonneIndexee::Genre::Texte, false}}, "", true, true});
+
+int64_t instant(const char* iso) {
+  int64_t ms = 0;
+  EXPECT_TRUE(lireInstant(iso, ms)) << iso;
+  return ms;
+}
+}  // namespace
+
+// The same numbers whichever way the records are kept: a numbered collection
+// (its counter index), the same collection kept as a plain text, a collection
+// that declares nothing (both read record by record).
+TEST(Codes, NumeroSuivant) {
+  const std::vector<const char*> numeros = {
+      "FAC-2025-000041", "FAC-2026-000002", "REC-2026-000090", "FAC-2026-abc", "FAC-2026- 000099",
+      "FAC-2026-",       "BC-2026-999999",  "BCA-2026-000500", "DEV-2026-000000000000000123",
+      "DEV-2026-0000000000000001234" /* 19 digits: not a counter */, "INV-2026-\u0661\u0662"};
+  struct Cas {
+    const char* prefixe;
+    const char* instant;
+    const char* attendu;
+  } cas[] = {
+      {"FAC", "2026-06-15T10:00:00.000Z", "FAC-2026-000003"},
+      {"FAC", "2027-06-15T10:00:00.000Z", "FAC-2027-000001"},
+      {"REC", "2026-06-15T10:00:00.000Z", "REC-2026-000091"},
+      {"BC", "2026-06-15T10:00:00.000Z", "BC-2026-1000000"},
+      {"BCA", "2026-06-15T10:00:00.000Z", "BCA-2026-000501"},
+      {"DEV", "2026-06-15T10:00:00.000Z", "DEV-2026-000124"},
+      {"INV", "2026-06-15T10:00:00.000Z", "INV-2026-000001"},
+      {"ENC", "2026-06-15T10:00:00.000Z", "ENC-2026-000001"},
+  };
+  std::string texte = "[ ";
+  std::vector<Json> liste;
+  for (size_t i = 0; i < numeros.size(); ++i) {
+    liste.push_back(Json{{"id", std::to_string(i)}, {"numero", numeros[i]}});
+    texte += (i ? ", " : "") + versJson(liste.back());
+  }
+  liste.push_back(Json{{"id", "sans"}, {"numero", 7}});
+  texte += ", {\"id\": \"sans\", \"numero\": 7} ]";
+
+  Stockage enLignes(":memory:"), enTexte(":memory:"), nonDeclaree(":memory:");
+  enLignes.enregistrerCollection(CLE_NUMEROTEE, liste);
+  ASSERT_TRUE(enTexte.ecrireTexte(CLE_NUMEROTEE, texte));
+  ASSERT_FALSE(enTexte.estCollection(CLE_NUMEROTEE));
+  nonDeclaree.enregistrerCollection("kobel-durim-essai-libre-v1", liste);
+  ASSERT_TRUE(enLignes.plusGrandCompteur(CLE_NUMEROTEE, "FAC-2026-").has_value());
+  ASSERT_FALSE(enTexte.plusGrandCompteur(CLE_NUMEROTEE, "FAC-2026-").has_value());
+  for (const auto& c : cas) {
+    const int64_t ms = instant(c.instant);
+    EXPECT_EQ(numeroSuivant(enLignes, CLE_NUMEROTEE, c.prefixe, ms), c.attendu) << c.prefixe << " " << c.instant;
+    EXPECT_EQ(numeroSuivant(enTexte, CLE_NUMEROTEE, c.prefixe, ms), c.attendu) << c.prefixe << " " << c.instant;
+    EXPECT_EQ(numeroSuivant(nonDeclaree, "kobel-durim-essai-libre-v1", c.prefixe, ms), c.attendu)
+        << c.prefixe << " " << c.instant;
+  }
+  // Nothing stored yet.
+  Stockage vide(":memory:");
+  EXPECT_EQ(numeroSuivant(vide, CLE_NUMEROTEE, "OPE", instant("2026-06-15T10:00:00Z")), "OPE-2026-000001");
+  // The lookup reads the counter index, not the table.
+  EXPECT_NE(enLignes.planPlusGrandCompteur(CLE_NUMEROTEE).find("_numeros"), std::string::npos)
+      << enLignes.planPlusGrandCompteur(CLE_NUMEROTEE);
 }
 
 TEST(Codes, ArrondiMontant) {

@@ -41,6 +41,19 @@ std::string nomSql(std::string_view prefixe, std::string_view cle) {
 }
 // A declared collection's own table.
 std::string nomTable(std::string_view cle) { return nomSql("donnees_", cle); }
+// A number "PREFIX-YYYY-counter": its beginning up to the dash after the year
+// (the prefix has no dash), and its counter, the rest read as a decimal of 1 to
+// 18 digits (0 otherwise). The counter index of a numbered collection is on
+// both expressions, which the lookup repeats word for word.
+constexpr std::string_view DEBUT_NUMERO = "substr(numero,1,instr(numero,'-')+5)";
+constexpr std::string_view COMPTEUR_NUMERO =
+    "(CASE WHEN length(numero) BETWEEN instr(numero,'-')+6 AND instr(numero,'-')+23 "
+    "AND substr(numero,instr(numero,'-')+6) NOT GLOB '*[^0-9]*' "
+    "THEN CAST(substr(numero,instr(numero,'-')+6) AS INTEGER) ELSE 0 END)";
+std::string sqlPlusGrandCompteur(const std::string& table) {
+  return "SELECT MAX(" + std::string(COMPTEUR_NUMERO) + ") FROM " + table + " WHERE " + std::string(DEBUT_NUMERO) +
+         "=?";
+}
 // The column table of the former layout (records in `lignes`, columns beside).
 std::string nomTableAncienne(std::string_view cle) { return nomSql("index_", cle); }
 // The SQL expression of a column over the JSON text `x`.
@@ -109,6 +122,10 @@ bool inscrireCollection(DeclarationCollection d) {
   for (const auto& c : d.colonnes)
     if (!nomSqlValide(c.nom) || c.nom == "position" || c.nom == "id")
       throw std::logic_error("colonne indexée invalide : " + c.nom);
+  if (d.numerotee && std::none_of(d.colonnes.begin(), d.colonnes.end(), [](const ColonneIndexee& c) {
+        return c.nom == "numero" && c.genre == ColonneIndexee::Genre::Texte;
+      }))
+    throw std::logic_error("collection numérotée sans colonne texte « numero » : " + d.cle);
   auto& r = registre();
   // One declaration per key: a second one would silently drop the first's
   // columns and derived tables.
@@ -366,6 +383,15 @@ void Stockage::appliquerDeclarations() {
     executer("DROP TABLE lignes");
     executer("ALTER TABLE lignes_gardees RENAME TO lignes");
     executer("CREATE INDEX IF NOT EXISTS lignes_id ON lignes(cle, id)");
+  }
+  // The counter index of each numbered collection (dropped with its table when
+  // the table is rebuilt, so made again here).
+  for (const auto& d : registre()) {
+    const std::string index = "\"" + nomTable(d.cle) + "_numeros\"";
+    executer((d.numerotee ? "CREATE INDEX IF NOT EXISTS " + index + " ON " + tableCollection(d.cle) + "(" +
+                                std::string(DEBUT_NUMERO) + ", " + std::string(COMPTEUR_NUMERO) + ")"
+                          : "DROP INDEX IF EXISTS " + index)
+                 .c_str());
   }
   // The modules' own tables, indexes and triggers, once every collection has its table.
   for (const auto& d : registre())
@@ -714,6 +740,26 @@ std::optional<std::vector<Enregistrement>> Stockage::commeCollection(std::string
   }
   if (texte.substr(i) != "]") return std::nullopt;
   return lignes;
+}
+
+std::optional<int64_t> Stockage::plusGrandCompteur(std::string_view cle, std::string_view debut) const {
+  const Propre* p = propre(cle);
+  if (!p || !p->declaration->numerotee) return std::nullopt;
+  // A key kept as a plain text has its records in that text, not in the table.
+  if (existe(cle) && !estCollection(cle)) return std::nullopt;
+  Requete q(*this, sqlPlusGrandCompteur(p->table));
+  q.lier(1, debut);
+  return q.ligne() && !q.nul(0) ? q.entier(0) : 0;
+}
+
+std::string Stockage::planPlusGrandCompteur(std::string_view cle) const {
+  const Propre* p = propre(cle);
+  if (!p) return "";
+  Requete q(*this, "EXPLAIN QUERY PLAN " + sqlPlusGrandCompteur(p->table));
+  q.lier(1, std::string_view("REC-2026-"));
+  std::string plan;
+  while (q.ligne()) plan += q.texte(3) + "\n";
+  return plan;
 }
 
 bool Stockage::estCollection(std::string_view cle) const {

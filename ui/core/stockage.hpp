@@ -75,8 +75,16 @@ struct DeclarationCollection {
   // by id (stock movements, the audit trail) goes without: one page less per
   // record, and a lookup by id reads the whole table.
   bool indexId = true;
+  // Its records are numbered "PREFIX-YYYY-counter" (REC-2026-000042) in a
+  // declared text column "numero": the store keeps an index of (prefix and
+  // year, counter), so that the highest counter of a prefix and year is one
+  // lookup (plusGrandCompteur; numeroSuivant in ui/core/codes.hpp). The
+  // column itself needs no index of its own.
+  bool numerotee = false;
 };
-// The SQL name of a declared collection's table, in double quotes.
+// The SQL name of a declared collection's table, in double quotes: for the
+// SQL of the module that owns the collection (its derived tables, its own
+// queries). Another module asks the owner's functions, never the table.
 std::string tableCollection(std::string_view cle);
 // Registers a declaration for every store opened afterwards (from a static
 // initialiser of the module's file).
@@ -141,6 +149,16 @@ class Stockage {
   std::optional<Enregistrement> tete(std::string_view cle) const;
   std::optional<Enregistrement> queue(std::string_view cle) const;
   bool estCollection(std::string_view cle) const;
+  // The highest counter of the numbers that begin with `debut` ("REC-2026-",
+  // a prefix without '-', a dash, four digits, a dash) in a numbered
+  // collection (DeclarationCollection::numerotee), through its counter index:
+  // the rest of the number read as a decimal of 1 to 18 digits, 0 when it is
+  // anything else, 0 when no number begins so. nullopt when the collection is
+  // not kept that way (not declared numbered, or kept as a plain text): the
+  // caller then reads the records.
+  std::optional<int64_t> plusGrandCompteur(std::string_view cle, std::string_view debut) const;
+  // Tests: SQLite's plan for that lookup (it names the counter index it reads).
+  std::string planPlusGrandCompteur(std::string_view cle) const;
 
   // Writes the whole list (only the rows that changed reach the disk). False when refused.
   bool ecrireCollection(std::string_view cle, const std::vector<Json>& liste);

@@ -8,6 +8,7 @@
 #include "ui/core/enregistrement.hpp"
 #include "ui/core/nombres.hpp"
 #include "ui/core/outils_texte.hpp"
+#include "ui/core/stockage.hpp"
 #include "ui/core/vues.hpp"
 #include "ui/money/journal/tresorerie.hpp"
 
@@ -279,11 +280,17 @@ int64_t montantOperation(const Json& donnees) {
   return r;
 }
 
-int anneeLocale(const std::string& date, int64_t maintenantMs) {
+// The instant a number's year is taken from: the operation's date, now when
+// it is no instant.
+int64_t instantDuNumero(const std::string& date, int64_t maintenantMs) {
   int64_t ms = maintenantMs;
   if (!lireInstant(date, ms)) ms = maintenantMs;
-  return std::stoi(dateLocale(ms).substr(0, 4));
+  return ms;
 }
+
+// Operations are numbered OPE-YYYY-counter: the store keeps their counters.
+const bool operationsDeclarees = inscrireCollection(DeclarationCollection{
+    std::string(cle::operations), {{"numero", "numero", ColonneIndexee::Genre::Texte, false}}, "", true, true});
 
 }  // namespace
 
@@ -308,11 +315,10 @@ Operation enregistrerOperation(Environnement& env, const Json& donnees) {
   } else if (!lireInstant(date, instant)) {
     throw ErreurChamp("date", "Indiquez une date valide."_fr);
   }
-  const int annee = anneeLocale(date, env.maintenantMs());
   // The record's fields first, in their usual order, then every field given.
   Json r = Json::object();
   r["id"] = env.nouvelId();
-  r["numero"] = prochainNumeroOperation(env, annee);
+  r["numero"] = numeroSuivant(env.stockage, cle::operations, "OPE", instantDuNumero(date, env.maintenantMs()));
   for (auto it = j.begin(); it != j.end(); ++it)
     if (it.key() != "id" && it.key() != "numero") r[it.key()] = *it;
   r["montant"] = montant;

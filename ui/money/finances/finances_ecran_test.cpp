@@ -205,21 +205,18 @@ TEST(EcranFinances, CompteNouveauEtInactif) {
 
 TEST(EcranFinances, RefusDuStockageToutOuRien) {
   int refus = 0, succes = 0;
-  for (int remplissage = 0; remplissage < 40; ++remplissage) {
+  // The disk refuses the event's writes from its first statement on, then
+  // from its second, and so on until it has room for all of them.
+  for (int permises = 0; permises < 40; ++permises) {
     Banc b;
     b.ouvrir("finances");
     auto r = b.envoyer("finances.nouveau-operation", {}, "transfert");
     const auto avant = b.stockage.instantane();
-    b.stockage.limiterPages(20);
-    try {
-      for (int i = 0; i < remplissage; ++i)
-        b.stockage.ajouterEnFin("kobel-durim-essai-v1", Json{{"id", std::to_string(i)}, {"x", std::string(700, 'x')}});
-    } catch (const ErreurStockage&) {
-    }
+    b.stockage.refuserApres(permises);
     auto e = b.envoyer("finances.enregistrer-operation",
                        saisie(r, {{"montant", "1000"}, {"date", "2026-03-31"}, {"compteId", "caisse"},
                                   {"versCompteId", "banque"}, {"libelle", std::string(450, 'y')}}));
-    b.stockage.limiterPages(1000000);
+    b.stockage.refuserApres(-1);
     auto soldes = Tresorerie::lire(b.env).soldes(lireComptes(b.env));
     if (Banc::effets(e, "alerte").empty()) {
       ++succes;
@@ -228,12 +225,10 @@ TEST(EcranFinances, RefusDuStockageToutOuRien) {
     } else {
       ++refus;
       EXPECT_EQ(Banc::effets(e, "alerte")[0], "L'enregistrement a échoué : espace de stockage indisponible.");
-      EXPECT_TRUE(lireOperations(b.env).empty()) << remplissage;
-      EXPECT_EQ(soldes["banque"], 0) << remplissage;  // the kept journal is not ahead of the store
+      EXPECT_TRUE(lireOperations(b.env).empty()) << permises;
+      EXPECT_EQ(soldes["banque"], 0) << permises;  // the kept journal is not ahead of the store
       EXPECT_TRUE(contient(e, "dialogue-operation"));   // still open with what was typed
-      auto apres = b.stockage.instantane();
-      apres.erase("kobel-durim-essai-v1");
-      EXPECT_EQ(apres, avant);
+      EXPECT_EQ(b.stockage.instantane(), avant);
     }
   }
   EXPECT_GT(refus, 0);

@@ -339,27 +339,8 @@ struct PartieOperations {
   uint64_t generation = 0;
   std::vector<Operation> operations;  // not cancelled, sorted by date (stable)
   std::vector<LigneOperation> lignes;
-  std::map<int, uint64_t> compteurs;  // year -> largest OPE counter (cancelled included)
   std::unordered_map<std::string_view, uint32_t> parId;  // into `operations`
 
-  void noterNumero(const std::string& numero) {
-    // OPE-YYYY-digits, read as prochainNumero reads it.
-    if (numero.size() < 10 || numero.compare(0, 4, "OPE-") != 0 || numero[8] != '-') return;
-    int annee = 0;
-    for (size_t i = 4; i < 8; ++i) {
-      if (numero[i] < '0' || numero[i] > '9') return;
-      annee = annee * 10 + (numero[i] - '0');
-    }
-    std::string_view reste(numero.data() + 9, numero.size() - 9);
-    if (reste.empty() || reste.size() > 18) return;
-    uint64_t n = 0;
-    for (char c : reste) {
-      if (c < '0' || c > '9') return;
-      n = n * 10 + static_cast<uint64_t>(c - '0');
-    }
-    uint64_t& m = compteurs[annee];
-    m = std::max(m, n);
-  }
   void etendre() {
     parId.clear();
     parId.reserve(operations.size());
@@ -498,7 +479,6 @@ std::shared_ptr<PartieOperations> construireOperations(const Stockage& s) {
   s.pourChaque(cle::operations, [&](Enregistrement&& e) {
     auto o = Operation::lireTexte(e.texte);
     if (!o) return true;
-    p->noterNumero(o->numero);
     if (!o->annulee) p->operations.push_back(std::move(*o));
     return true;
   });
@@ -775,15 +755,6 @@ const Operation* Tresorerie::operation(std::string_view id) const {
   return it == operations_->parId.end() ? nullptr : &operations_->operations[it->second];
 }
 
-std::string prochainNumeroOperation(Environnement& env, int annee) {
-  auto p = partieOperations(env);
-  auto it = p->compteurs.find(annee);
-  const uint64_t n = (it == p->compteurs.end() ? 0 : it->second) + 1;
-  char b[48];
-  std::snprintf(b, sizeof b, "OPE-%04d-%06llu", annee, static_cast<unsigned long long>(n));
-  return b;
-}
-
 void tresorerieApresOperation(Environnement& env, uint64_t generationAvant, const Operation& op, bool annulation) {
   auto& p = emplacement<PartieOperations>(env, "operations");
   if (!p || p->generation != generationAvant) {
@@ -800,7 +771,6 @@ void tresorerieApresOperation(Environnement& env, uint64_t generationAvant, cons
         break;
       }
   } else {
-    p->noterNumero(op.numero);
     if (!op.annulee) {
       Operation o = op;
       o.objet = Json::object();

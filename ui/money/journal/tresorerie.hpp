@@ -55,8 +55,6 @@ class Tresorerie {
   std::shared_ptr<const tresorerie::PartieCreances> creances_;
 };
 
-// The next OPE number of a year, over every operation (cancelled ones included).
-std::string prochainNumeroOperation(Environnement& env, int annee);
 // Right after this file's own write of one operation (new, or cancelled): when
 // the operations part was current at `generationAvant`, the change is applied
 // to it; otherwise the next reading rebuilds it.

@@ -210,83 +210,19 @@ bool depassePlafond(Environnement& env, std::string_view clientId, int64_t credi
 
 namespace {
 
-// A stored amount as the record reading gives it: a finite number within the
-// limit, rounded; anything else 0.
-int64_t montantLu(Stockage::Requete& q, int i) {
-  if (q.nul(i)) return 0;
-  double v = q.reel(i);
-  if (!std::isfinite(v) || std::fabs(v) > MONTANT_MAXIMUM) return 0;
-  return arrondiMontant(v);
-}
-
-// The open credit sales (with a customer, not cancelled, total above paid),
-// kept by SQLite itself beside the sales' rows: triggers on the rows write
-// and remove them in the statement that writes or removes a sale, so the
-// table always follows the collection, whatever writes it (a sale, a
-// cancellation, an import, a restore). It holds the few texts the positions
-// need; the first opening of a store made before it fills it once.
-#define KOBEL_TABLE "\"donnees_kobel_durim_ventes_v1\""
-#define KOBEL_TEXTE(t, champ) "(CASE json_type(" t ",'$." champ "') WHEN 'text' THEN json_extract(" t ",'$." champ "') ELSE '' END)"
-// What the sale's own columns already say (the customer "" unless a text, the
-// amounts 0 unless numbers, cancelled when true), so only an open credit
-// sale has its text read.
-#define KOBEL_COLONNES_CREDIT(x) \
-  x ".rang, " x ".client, " x ".id, " KOBEL_TEXTE(x ".texte", "date") ", " KOBEL_TEXTE(x ".texte", "echeance") ", " x ".total, " x ".paye"
-#define KOBEL_CONDITION_CREDIT(x) x ".client<>'' AND " x ".annulee=0 AND " x ".total>" x ".paye"
-
+// The customer's key holds the customers; what the positions read of the
+// sales and payments comes from the sales module (ventesACredit,
+// pourChaqueEncaissementActif), the write-offs from this module's own table.
 const bool declare = inscrireCollection(DeclarationCollection{
-    std::string(cle::clients),
-    {{"code", "code", ColonneIndexee::Genre::Texte, false}},
-    // The former table, kept beside the rows of the shared table of records.
-    "DROP TRIGGER IF EXISTS credit_ventes_ins; DROP TRIGGER IF EXISTS credit_ventes_maj;"
-    "DROP TRIGGER IF EXISTS credit_ventes_sup; DROP TABLE IF EXISTS credit_ventes; DROP TABLE IF EXISTS credit_ventes_etat;"
-    "CREATE TABLE IF NOT EXISTS ventes_credit(rang INTEGER PRIMARY KEY, client TEXT NOT NULL, id TEXT NOT NULL, "
-    "date TEXT NOT NULL, echeance TEXT NOT NULL, total REAL NOT NULL, paye REAL NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS ventes_credit_etat(rempli INTEGER);"
-    "CREATE TRIGGER IF NOT EXISTS ventes_credit_ins AFTER INSERT ON " KOBEL_TABLE " WHEN " KOBEL_CONDITION_CREDIT("new")
-    " BEGIN INSERT OR REPLACE INTO ventes_credit SELECT " KOBEL_COLONNES_CREDIT("new") "; END;"
-    "CREATE TRIGGER IF NOT EXISTS ventes_credit_maj AFTER UPDATE ON " KOBEL_TABLE
-    " BEGIN DELETE FROM ventes_credit WHERE rang=old.rang; INSERT OR REPLACE INTO ventes_credit SELECT "
-    KOBEL_COLONNES_CREDIT("new") " WHERE " KOBEL_CONDITION_CREDIT("new") "; END;"
-    "CREATE TRIGGER IF NOT EXISTS ventes_credit_sup AFTER DELETE ON " KOBEL_TABLE
-    " BEGIN DELETE FROM ventes_credit WHERE rang=old.rang; END;"
-    // Filled once: the one-row guard comes first (CROSS JOIN keeps it outside),
-    // so that an opening of a filled store reads no sale.
-    "INSERT OR REPLACE INTO ventes_credit SELECT " KOBEL_COLONNES_CREDIT("l") " FROM (SELECT 1 WHERE NOT EXISTS "
-    "(SELECT 1 FROM ventes_credit_etat)) e CROSS JOIN " KOBEL_TABLE " l WHERE " KOBEL_CONDITION_CREDIT("l") ";"
-    "INSERT INTO ventes_credit_etat SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM ventes_credit_etat);"});
-
-#undef KOBEL_TABLE
-#undef KOBEL_TEXTE
-#undef KOBEL_COLONNES_CREDIT
-#undef KOBEL_CONDITION_CREDIT
-
-// The open credit sales in stored order, with what the positions read of them.
-std::vector<Vente> ventesACredit(Environnement& env) {
-  std::vector<Vente> ventes;
-  Stockage::Requete q(env.stockage,
-                      "SELECT id, client, date, echeance, total, paye FROM ventes_credit ORDER BY rang DESC");
-  while (q.ligne()) {
-    Vente v;
-    v.total = montantLu(q, 4);
-    v.paye = montantLu(q, 5);
-    if (v.total <= v.paye) continue;  // equal once rounded as the record reads them
-    v.id = q.texte(0);
-    v.clientId = q.texte(1);
-    v.date = q.texte(2);
-    v.echeance = q.texte(3);
-    ventes.push_back(std::move(v));
-  }
-  return ventes;
-}
+    std::string(cle::clients), {{"code", "code", ColonneIndexee::Genre::Texte, false}}, ""});
 
 // Each paying customer once, in the order of his first payment (then of his
-// first write-off), with the sum of his payments and write-offs: read from
-// the columns alone.
+// first write-off), newest first, with the sum of his payments and
+// write-offs: read from the columns alone.
 std::vector<Encaissement> pots(Environnement& env) {
   std::vector<Encaissement> liste;
   std::unordered_map<std::string, size_t> rang;
-  auto ajouter = [&](std::string client, int64_t montant) {
+  auto ajouter = [&](std::string&& client, int64_t montant) {
     if (client.empty()) return;
     auto [it, nouveau] = rang.try_emplace(client, liste.size());
     if (nouveau) {
@@ -296,12 +232,10 @@ std::vector<Encaissement> pots(Environnement& env) {
     }
     liste[it->second].montant += montant;
   };
-  for (const char* sql : {"SELECT client, montant FROM \"donnees_kobel_durim_encaissements_v1\" WHERE annule=0 "
-                          "ORDER BY rang DESC",
-                          "SELECT client, montant FROM \"donnees_kobel_durim_creances_perdues_v1\" ORDER BY rang DESC"}) {
-    Stockage::Requete q(env.stockage, sql);
-    while (q.ligne()) ajouter(q.texte(0), montantLu(q, 1));
-  }
+  pourChaqueEncaissementActif(env, ajouter);
+  Stockage::Requete q(env.stockage,
+                      "SELECT client, montant FROM " + tableCollection(cle::creancesPerdues) + " ORDER BY rang DESC");
+  while (q.ligne()) ajouter(q.texte(0), q.nul(1) ? 0 : montantStocke(q.reel(1)));
   return liste;
 }
 

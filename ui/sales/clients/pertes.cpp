@@ -21,12 +21,14 @@ const ChampsEnregistrement<CreancePerdue>& champsPerte() {
   return champs;
 }
 
-// The customer is what the credit positions look a write-off up by.
+// The customer is what the credit positions look a write-off up by; the
+// number, what the next write-off's number is found by.
 const bool declare = inscrireCollection(DeclarationCollection{
     std::string(cle::creancesPerdues),
     {{"client", "clientId", ColonneIndexee::Genre::Texte},
-     {"montant", "montant", ColonneIndexee::Genre::Nombre, false}},
-    ""});
+     {"montant", "montant", ColonneIndexee::Genre::Nombre, false},
+     {"numero", "numero", ColonneIndexee::Genre::Texte, false}},
+    "", true, true});
 
 std::vector<CreancePerdue> lireLignes(const std::vector<Enregistrement>& lignes) {
   std::vector<CreancePerdue> r;
@@ -54,12 +56,10 @@ CreancePerdue enregistrerCreancePerdue(Environnement& env, std::string_view clie
   if (raison.empty()) throw ErreurChamp("motif", "Indiquez le motif."_fr);
   verifierLongueur(raison, LONGUEUR_NOTE, "motif", "Motif"_fr);
 
-  const std::vector<Json> existantes = env.stockage.lireCollection(cle::creancesPerdues);
   const std::string maintenant = env.maintenantIso();
-  const int annee = std::stoi(env.aujourdhui().substr(0, 4));
   CreancePerdue p;
   p.id = env.nouvelId();
-  p.numero = prochainNumero(existantes, "CPE", annee);
+  p.numero = numeroSuivant(env.stockage, cle::creancesPerdues, "CPE", env.maintenantMs());
   p.date = maintenant;
   p.clientId = std::string(clientId);
   p.montant = arrondiMontant(montant);

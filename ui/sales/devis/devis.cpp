@@ -41,41 +41,15 @@ Json squeletteDocument() {
   return j;
 }
 
-constexpr std::string_view TABLE_DOCUMENTS = "\"donnees_kobel_durim_documents_v1\"";
-
-// A number is its prefix and year ("DEV-2026-", 9 characters; "BC-2026-", 8)
-// followed by its counter, read as a whole number of at most 18 digits (0
-// otherwise). An index on both expressions gives the highest counter of a
-// prefix and year in one lookup.
-#define KOBEL_LONGUEUR_DEBUT "(CASE WHEN substr(numero,1,3)='BC-' THEN 8 ELSE 9 END)"
-#define KOBEL_DEBUT_NUMERO "substr(numero,1," KOBEL_LONGUEUR_DEBUT ")"
-#define KOBEL_COMPTEUR_DOCUMENT                                                                                \
-  "(CASE WHEN length(numero) BETWEEN " KOBEL_LONGUEUR_DEBUT "+1 AND " KOBEL_LONGUEUR_DEBUT                   \
-  "+18 AND substr(numero," KOBEL_LONGUEUR_DEBUT "+1) NOT GLOB '*[^0-9]*' THEN CAST(substr(numero," \
-  KOBEL_LONGUEUR_DEBUT "+1) AS INTEGER) ELSE 0 END)"
-
-// The number (the counters) and the status, beside each document.
+// The number (the counters: a numbered collection) and the status, beside
+// each document. The counter index the module kept itself before the store
+// did is dropped.
 const bool documentsDeclares = inscrireCollection(DeclarationCollection{
     std::string(cle::documents),
     {{"numero", "numero", ColonneIndexee::Genre::Texte, false},
      {"statut", "statut", ColonneIndexee::Genre::Texte, false}},
-    "CREATE INDEX IF NOT EXISTS documents_compteurs ON \"donnees_kobel_durim_documents_v1\"(" KOBEL_DEBUT_NUMERO
-    ", " KOBEL_COMPTEUR_DOCUMENT ");"});
-
-// The next number of a prefix ("DEV" or "BC") for a year among the stored documents.
-std::string numeroSuivant(Stockage& s, std::string_view prefixe, int annee) {
-  if (!s.estCollection(cle::documents)) return prochainNumero(s.lireCollection(cle::documents), prefixe, annee);
-  char an[8];
-  std::snprintf(an, sizeof an, "%04d", annee);
-  const std::string debut = std::string(prefixe) + "-" + an + "-";
-  Stockage::Requete q(s, "SELECT MAX(" KOBEL_COMPTEUR_DOCUMENT ") FROM " + std::string(TABLE_DOCUMENTS) +
-                             " WHERE " KOBEL_DEBUT_NUMERO "=?");
-  q.lier(1, std::string_view(debut));
-  const int64_t max = q.ligne() && !q.nul(0) ? q.entier(0) : 0;
-  std::string n = std::to_string(max + 1);
-  if (n.size() < 6) n.insert(0, 6 - n.size(), '0');
-  return debut + n;
-}
+    "DROP INDEX IF EXISTS documents_compteurs;",
+    true, true});
 
 std::optional<Json> objetStocke(Stockage& s, std::string_view id) {
   auto e = s.chercher(cle::documents, id);
@@ -175,7 +149,7 @@ DocumentCommercial enregistrerDocument(Environnement& env, const NouveauDocument
   env.stockage.transaction([&] {
     const std::string maintenant = env.maintenantIso();
     d.id = env.nouvelId();
-    d.numero = numeroSuivant(env.stockage, prefixeDocument(type), std::stoi(env.aujourdhui().substr(0, 4)));
+    d.numero = numeroSuivant(env.stockage, cle::documents, prefixeDocument(type), env.maintenantMs());
     d.date = maintenant;
     d.validite = devis ? ajouterJours(maintenant, static_cast<int>(jours)) : std::string();
     Json j = d.versJson();

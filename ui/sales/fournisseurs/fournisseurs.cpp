@@ -25,31 +25,31 @@ namespace {
 constexpr std::string_view CLE_FOURNISSEURS = cle::fournisseurs;
 constexpr std::string_view CLE_ACHATS = cle::achats;
 constexpr std::string_view CLE_PAIEMENTS = cle::paiementsFournisseurs;
-const char* const TABLE_ACHATS = "\"donnees_kobel_durim_achats_v1\"";
-const char* const TABLE_PAIEMENTS = "\"donnees_kobel_durim_paiements_fournisseurs_v1\"";
+const std::string TABLE_ACHATS = tableCollection(CLE_ACHATS);
+const std::string TABLE_PAIEMENTS = tableCollection(CLE_PAIEMENTS);
 
-// The columns the debts, the month's figure and the numbering read: the
-// supplier (his purchases and payments), the instant (the month), the number
-// (the next one of a year); the amounts, the date text, the due date and the
-// cancelled mark are read beside the row, so that neither figure reads a
-// purchase's text.
+// The columns the debts and the month's figure read: the supplier (his
+// purchases and payments), the instant (the month); the number (its counters
+// are the store's index of a numbered collection), the amounts, the date
+// text, the due date and the cancelled mark are read beside the row, so that
+// neither figure reads a purchase's text.
 const bool achatsDeclares = inscrireCollection(DeclarationCollection{
     std::string(CLE_ACHATS),
     {{"fournisseur", "fournisseurId", ColonneIndexee::Genre::Texte},
      {"instant", "date", ColonneIndexee::Genre::Instant},
-     {"numero", "numero", ColonneIndexee::Genre::Texte},
+     {"numero", "numero", ColonneIndexee::Genre::Texte, false},
      {"date", "date", ColonneIndexee::Genre::Texte, false},
      {"total", "total", ColonneIndexee::Genre::Nombre, false},
      {"paye", "paye", ColonneIndexee::Genre::Nombre, false},
      {"echeance", "echeance", ColonneIndexee::Genre::Texte, false},
      {"annule", "annule", ColonneIndexee::Genre::Booleen, false}},
-    ""});
+    "", true, true});
 const bool paiementsDeclares = inscrireCollection(DeclarationCollection{
     std::string(CLE_PAIEMENTS),
     {{"fournisseur", "fournisseurId", ColonneIndexee::Genre::Texte},
-     {"numero", "numero", ColonneIndexee::Genre::Texte},
+     {"numero", "numero", ColonneIndexee::Genre::Texte, false},
      {"montant", "montant", ColonneIndexee::Genre::Nombre, false}},
-    ""});
+    "", true, true});
 
 const ChampsEnregistrement<Fournisseur>& champsFournisseur() {
   static const ChampsEnregistrement<Fournisseur> champs = {
@@ -349,25 +349,6 @@ std::unordered_map<std::string, PositionFournisseur> calculerDettes(Environnemen
   return r;
 }
 
-// The numbers of one prefix and year already given, through the number column.
-std::string numeroSuivant(Environnement& env, std::string_view cle, const char* table, std::string_view prefixe,
-                          int annee) {
-  Stockage& s = env.stockage;
-  std::vector<Json> numeros;
-  if (!parColonnes(s, cle)) {
-    for (const auto& j : s.lireCollection(cle)) numeros.push_back(Json{{"numero", texteDe(j, "numero")}});
-  } else {
-    char debut[32], fin[32];
-    std::snprintf(debut, sizeof debut, "%.*s-%04d-", static_cast<int>(prefixe.size()), prefixe.data(), annee);
-    std::snprintf(fin, sizeof fin, "%.*s-%04d.", static_cast<int>(prefixe.size()), prefixe.data(), annee);
-    Stockage::Requete q(s, std::string("SELECT numero FROM ") + table + " WHERE numero >= ? AND numero < ?");
-    q.lier(1, std::string_view(debut)).lier(2, std::string_view(fin));
-    while (q.ligne()) numeros.push_back(Json{{"numero", q.texte(0)}});
-  }
-  return prochainNumero(numeros, prefixe, annee);
-}
-
-int anneeLocale(int64_t ms) { return std::stoi(dateLocale(ms).substr(0, 4)); }
 
 // [start, end) of the local month of an instant, in milliseconds.
 std::pair<int64_t, int64_t> moisLocal(int64_t ms) { return {debutMoisLocal(ms), debutMoisLocal(ms, 1)}; }
@@ -521,7 +502,7 @@ Achat enregistrerAchat(Environnement& env, const NouvelAchat& donne) {
   const std::vector<double> couts = coutsRevient(a.lignes, static_cast<double>(a.frais));
 
   env.stockage.transaction([&] {
-    a.numero = numeroSuivant(env, CLE_ACHATS, TABLE_ACHATS, "ACH", anneeLocale(env.maintenantMs()));
+    a.numero = numeroSuivant(env.stockage, CLE_ACHATS, "ACH", env.maintenantMs());
     Json j = a.versJson();
     a = Achat::lire(j);
     env.stockage.ajouterEnTete(CLE_ACHATS, j);
@@ -592,7 +573,7 @@ PaiementFournisseur enregistrerPaiementFournisseur(Environnement& env, const Nou
   p.date = donne.date.empty() ? env.maintenantIso() : donne.date;
   p.note = note;
   env.stockage.transaction([&] {
-    p.numero = numeroSuivant(env, CLE_PAIEMENTS, TABLE_PAIEMENTS, "PAF", anneeLocale(ms));
+    p.numero = numeroSuivant(env.stockage, CLE_PAIEMENTS, "PAF", ms);
     Json j = Json{{"id", p.id}, {"numero", p.numero}};
     p.objet = j;
     j = p.versJson();

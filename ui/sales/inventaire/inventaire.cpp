@@ -20,15 +20,15 @@ namespace {
 
 const std::string CLE(cle::inventaires);
 
-// The store keeps the number beside each record (read for the next number
-// without opening the counts), and the store and status (the open count of a
+// The store keeps the number beside each record (its counters are the store's
+// index of a numbered collection: the next number opens no count), and the store and status (the open count of a
 // store is found without reading the others).
 const bool declare = inscrireCollection(DeclarationCollection{
     CLE,
     {{"magasin", "magasinId", ColonneIndexee::Genre::Texte},
      {"statut", "statut", ColonneIndexee::Genre::Texte},
      {"numero", "numero", ColonneIndexee::Genre::Texte, false}},
-    ""});
+    "", true, true});
 
 const ChampsEnregistrement<Inventaire>& champsInventaire() {
   static const ChampsEnregistrement<Inventaire> champs = {
@@ -285,18 +285,6 @@ void ecrireEnPlace(Environnement& env, std::shared_ptr<Inventaire> inv,
   }
 }
 
-std::vector<Json> numerosStockes(Environnement& env) {
-  std::vector<Json> r;
-  Stockage& s = env.stockage;
-  if (s.estCollection(CLE)) {
-    Stockage::Requete q(s, "SELECT numero FROM \"donnees_kobel_durim_inventaires_v1\"");
-    while (q.ligne()) r.push_back(Json{{"numero", q.texte(0)}});
-  } else {
-    for (const auto& j : s.lireCollection(CLE)) r.push_back(Json{{"numero", texteDe(j, "numero")}});
-  }
-  return r;
-}
-
 }  // namespace
 
 std::shared_ptr<const Inventaire> lireInventaire(Environnement& env, std::string_view id) {
@@ -339,7 +327,7 @@ Inventaire commencerInventaire(Environnement& env, const std::string& magasinId,
   const SyntheseStock::Portee portee = stock->portee(std::string_view(magasinId));
   Inventaire inv;
   inv.id = env.nouvelId();
-  inv.numero = prochainNumero(numerosStockes(env), "INV", std::stoi(env.aujourdhui().substr(0, 4)));
+  inv.numero = numeroSuivant(env.stockage, CLE, "INV", env.maintenantMs());
   inv.date = env.maintenantIso();
   inv.magasinId = magasinId;
   inv.statut = std::string(STATUT_EN_COURS);

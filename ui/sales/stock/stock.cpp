@@ -664,7 +664,7 @@ std::optional<SyntheseStock::Agregat> lireAgregat(Stockage& s, std::string_view 
 SyntheseStock::Agregat calculerArticle(Stockage& s, const std::string& article) {
   std::vector<Mouvement> chrono;
   {
-    Stockage::Requete q(s, "SELECT texte FROM \"donnees_kobel_durim_mouvements_v1\" WHERE article=? ORDER BY rang");
+    Stockage::Requete q(s, "SELECT texte FROM " + tableCollection(CLE_LOG) + " WHERE article=? ORDER BY rang");
     q.lier(1, article);
     while (q.ligne())
       if (auto m = lireLigneMouvement(q.vue(0))) chrono.push_back(std::move(*m));
@@ -701,7 +701,7 @@ void reconstruire(Stockage& s) {
     // article's movements is held at a time.
     std::vector<std::string> articles;
     {
-      Stockage::Requete q(s, "SELECT DISTINCT article FROM \"donnees_kobel_durim_mouvements_v1\"");
+      Stockage::Requete q(s, "SELECT DISTINCT article FROM " + tableCollection(CLE_LOG));
       while (q.ligne()) articles.push_back(q.texte(0));
     }
     for (const auto& a : articles) ecrireAgregat(s, calculerArticle(s, a));

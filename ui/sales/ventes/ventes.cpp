@@ -208,23 +208,55 @@ std::vector<MeilleurArticle> meilleursArticles(const std::vector<Vente>& ventes,
 
 namespace {
 
-constexpr std::string_view TABLE_VENTES = "\"donnees_kobel_durim_ventes_v1\"";
-constexpr std::string_view TABLE_ENCAISSEMENTS = "\"donnees_kobel_durim_encaissements_v1\"";
+const std::string TABLE_VENTES = tableCollection(cle::ventes);
+const std::string TABLE_ENCAISSEMENTS = tableCollection(cle::encaissements);
 
-// The counter of a number "XXX-YYYY-nnnnnn" (9 characters, then digits), 0
-// when the rest is not a plain decimal number of at most 18 digits. An index
-// on (its first 9 characters, this expression) gives the highest counter of a
-// prefix and year in one lookup.
-#define KOBEL_COMPTEUR_NUMERO                                                                      \
-  "(CASE WHEN length(numero) BETWEEN 10 AND 27 AND substr(numero,10) NOT GLOB '*[^0-9]*' THEN " \
-  "CAST(substr(numero,10) AS INTEGER) ELSE 0 END)"
+// The open credit sales (with a customer, not cancelled, total above paid),
+// kept by SQLite itself beside the sales' rows for the customers' positions
+// (ventesACredit): triggers on the rows write and remove them in the
+// statement that writes or removes a sale, so the table always follows the
+// collection, whatever writes it (a sale, a cancellation, an import, a
+// restore). It holds the few texts the positions need; the first opening of a
+// store made before it fills it once.
+#define KOBEL_TEXTE(t, champ) "(CASE json_type(" t ",'$." champ "') WHEN 'text' THEN json_extract(" t ",'$." champ "') ELSE '' END)"
+// What the sale's own columns already say (the customer "" unless a text, the
+// amounts 0 unless numbers, cancelled when true), so only an open credit
+// sale has its text read.
+#define KOBEL_COLONNES_CREDIT(x) \
+  x ".rang, " x ".client, " x ".id, " KOBEL_TEXTE(x ".texte", "date") ", " KOBEL_TEXTE(x ".texte", "echeance") ", " x ".total, " x ".paye"
+#define KOBEL_CONDITION_CREDIT(x) x ".client<>'' AND " x ".annulee=0 AND " x ".total>" x ".paye"
+const std::string SCHEMA_CREDIT =
+    // The former table, kept beside the rows of the shared table of records.
+    "DROP TRIGGER IF EXISTS credit_ventes_ins; DROP TRIGGER IF EXISTS credit_ventes_maj;"
+    "DROP TRIGGER IF EXISTS credit_ventes_sup; DROP TABLE IF EXISTS credit_ventes; DROP TABLE IF EXISTS credit_ventes_etat;"
+    "CREATE TABLE IF NOT EXISTS ventes_credit(rang INTEGER PRIMARY KEY, client TEXT NOT NULL, id TEXT NOT NULL, "
+    "date TEXT NOT NULL, echeance TEXT NOT NULL, total REAL NOT NULL, paye REAL NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS ventes_credit_etat(rempli INTEGER);"
+    "CREATE TRIGGER IF NOT EXISTS ventes_credit_ins AFTER INSERT ON " + TABLE_VENTES +
+    " WHEN " KOBEL_CONDITION_CREDIT("new") " BEGIN INSERT OR REPLACE INTO ventes_credit SELECT "
+    KOBEL_COLONNES_CREDIT("new") "; END;"
+    "CREATE TRIGGER IF NOT EXISTS ventes_credit_maj AFTER UPDATE ON " + TABLE_VENTES +
+    " BEGIN DELETE FROM ventes_credit WHERE rang=old.rang; INSERT OR REPLACE INTO ventes_credit SELECT "
+    KOBEL_COLONNES_CREDIT("new") " WHERE " KOBEL_CONDITION_CREDIT("new") "; END;"
+    "CREATE TRIGGER IF NOT EXISTS ventes_credit_sup AFTER DELETE ON " + TABLE_VENTES +
+    " BEGIN DELETE FROM ventes_credit WHERE rang=old.rang; END;"
+    // Filled once: the one-row guard comes first (CROSS JOIN keeps it outside),
+    // so that an opening of a filled store reads no sale.
+    "INSERT OR REPLACE INTO ventes_credit SELECT " KOBEL_COLONNES_CREDIT("l") " FROM (SELECT 1 WHERE NOT EXISTS "
+    "(SELECT 1 FROM ventes_credit_etat)) e CROSS JOIN " + TABLE_VENTES + " l WHERE " KOBEL_CONDITION_CREDIT("l") ";"
+    "INSERT INTO ventes_credit_etat SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM ventes_credit_etat);";
+#undef KOBEL_TEXTE
+#undef KOBEL_COLONNES_CREDIT
+#undef KOBEL_CONDITION_CREDIT
 
 // Sales: the customer (a customer's account), the instant, the number, the
 // total, the amount paid and the cancellation. Three indexes, one page each
 // per sale: the customer (the store's own), the counter of a number (prefix
-// and year), and the period's index (instant, cancelled, total, paid) that
-// holds everything the period's figures and the register's pages need, so
-// neither reads a record to count or sum.
+// and year, the store's own for a numbered collection), and the period's
+// index (instant, cancelled, total, paid) that holds everything the period's
+// figures and the register's pages need, so neither reads a record to count
+// or sum. The counter index the module kept itself before the store did is
+// dropped.
 const bool ventesDeclarees = inscrireCollection(DeclarationCollection{
     std::string(cle::ventes),
     {{"client", "clientId", ColonneIndexee::Genre::Texte, true, true},
@@ -233,9 +265,10 @@ const bool ventesDeclarees = inscrireCollection(DeclarationCollection{
      {"total", "total", ColonneIndexee::Genre::Nombre, false},
      {"paye", "paye", ColonneIndexee::Genre::Nombre, false},
      {"annulee", "annulee", ColonneIndexee::Genre::Booleen, false}},
-    "CREATE INDEX IF NOT EXISTS ventes_compteurs ON \"donnees_kobel_durim_ventes_v1\"(substr(numero,1,9), "
-    KOBEL_COMPTEUR_NUMERO ");"
-    "CREATE INDEX IF NOT EXISTS ventes_periodes ON \"donnees_kobel_durim_ventes_v1\"(instant, annulee, total, paye);"});
+    "DROP INDEX IF EXISTS ventes_compteurs;"
+    "CREATE INDEX IF NOT EXISTS ventes_periodes ON " + TABLE_VENTES + "(instant, annulee, total, paye);" +
+        SCHEMA_CREDIT,
+    true, true});
 
 const bool encaissementsDeclares = inscrireCollection(DeclarationCollection{
     std::string(cle::encaissements),
@@ -244,30 +277,15 @@ const bool encaissementsDeclares = inscrireCollection(DeclarationCollection{
      {"numero", "numero", ColonneIndexee::Genre::Texte, false},
      {"montant", "montant", ColonneIndexee::Genre::Nombre, false},
      {"annule", "annule", ColonneIndexee::Genre::Booleen, false}},
-    "CREATE INDEX IF NOT EXISTS encaissements_compteurs ON \"donnees_kobel_durim_encaissements_v1\"(substr(numero,1,9), "
-    KOBEL_COMPTEUR_NUMERO ");"
-    "CREATE INDEX IF NOT EXISTS encaissements_periodes ON \"donnees_kobel_durim_encaissements_v1\"(instant, annule, montant);"});
+    "DROP INDEX IF EXISTS encaissements_compteurs;"
+    "CREATE INDEX IF NOT EXISTS encaissements_periodes ON " + TABLE_ENCAISSEMENTS + "(instant, annule, montant);",
+    true, true});
 
-// The next number of a prefix and year among the stored records.
-std::string numeroSuivant(Stockage& s, std::string_view cle, std::string_view table, std::string_view prefixe,
-                          int annee) {
-  char an[8];
-  std::snprintf(an, sizeof an, "%04d", annee);
-  const std::string debut = std::string(prefixe) + "-" + an + "-";
-  if (debut.size() != 9 || !s.estCollection(cle)) return prochainNumero(s.lireCollection(cle), prefixe, annee);
-  Stockage::Requete q(s, "SELECT MAX(" KOBEL_COMPTEUR_NUMERO ") FROM " + std::string(table) +
-                             " WHERE substr(numero,1,9)=?");
-  q.lier(1, std::string_view(debut));
-  int64_t max = q.ligne() && !q.nul(0) ? q.entier(0) : 0;
-  std::string n = std::to_string(max + 1);
-  if (n.size() < 6) n.insert(0, 6 - n.size(), '0');
-  return debut + n;
-}
-
-int anneeLocale(const std::string& instant) {
+// The instant of a stored date (normalised by instantNormalise below).
+int64_t instantDe(const std::string& instant) {
   int64_t ms = 0;
-  if (!lireInstant(instant, ms)) return 0;
-  return std::stoi(dateLocale(ms).substr(0, 4));
+  lireInstant(instant, ms);
+  return ms;
 }
 
 // An incoming date in the stored instant form; now when empty.
@@ -349,7 +367,7 @@ Vente enregistrerVente(Environnement& env, Vente v) {
   const std::string_view prefixe = v.origine == ORIGINE_FACTURE ? "FAC" : "REC";
   Vente stockee;
   env.stockage.transaction([&] {
-    v.numero = numeroSuivant(env.stockage, cle::ventes, TABLE_VENTES, prefixe, anneeLocale(v.date));
+    v.numero = numeroSuivant(env.stockage, cle::ventes, prefixe, instantDe(v.date));
     v.id = env.nouvelId();
     v.annulee = false;
     v.annuleeLe.clear();
@@ -428,7 +446,7 @@ Encaissement enregistrerEncaissement(Environnement& env, Encaissement e) {
   verifierLongueur(e.note, LONGUEUR_NOTE, "note", "Note"_fr);
   Encaissement stocke;
   env.stockage.transaction([&] {
-    e.numero = numeroSuivant(env.stockage, cle::encaissements, TABLE_ENCAISSEMENTS, "ENC", anneeLocale(e.date));
+    e.numero = numeroSuivant(env.stockage, cle::encaissements, "ENC", instantDe(e.date));
     e.id = env.nouvelId();
     e.annule = false;
     Json j = e.versJson();
@@ -464,6 +482,30 @@ std::vector<Vente> ventesDuClient(Environnement& env, std::string_view clientId)
 
 std::vector<Encaissement> encaissementsDuClient(Environnement& env, std::string_view clientId) {
   return duClient<Encaissement>(env, cle::encaissements, clientId);
+}
+
+std::vector<Vente> ventesACredit(Environnement& env) {
+  std::vector<Vente> ventes;
+  Stockage::Requete q(env.stockage,
+                      "SELECT id, client, date, echeance, total, paye FROM ventes_credit ORDER BY rang DESC");
+  while (q.ligne()) {
+    Vente v;
+    v.total = q.nul(4) ? 0 : montantStocke(q.reel(4));
+    v.paye = q.nul(5) ? 0 : montantStocke(q.reel(5));
+    if (v.total <= v.paye) continue;  // equal once rounded as the record reads them
+    v.id = q.texte(0);
+    v.clientId = q.texte(1);
+    v.date = q.texte(2);
+    v.echeance = q.texte(3);
+    ventes.push_back(std::move(v));
+  }
+  return ventes;
+}
+
+void pourChaqueEncaissementActif(Environnement& env, const std::function<void(std::string&&, int64_t)>& f) {
+  Stockage::Requete q(env.stockage, "SELECT client, montant FROM " + TABLE_ENCAISSEMENTS +
+                                        " WHERE annule=0 ORDER BY rang DESC");
+  while (q.ligne()) f(q.texte(0), q.nul(1) ? 0 : montantStocke(q.reel(1)));
 }
 
 // ---- figures from the store -----------------------------------------------------------

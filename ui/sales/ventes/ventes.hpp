@@ -125,6 +125,13 @@ std::optional<Vente> chercherVente(Environnement& env, std::string_view id);
 // A customer's sales and payments, newest first (indexed on the customer).
 std::vector<Vente> ventesDuClient(Environnement& env, std::string_view clientId);
 std::vector<Encaissement> encaissementsDuClient(Environnement& env, std::string_view clientId);
+// What the customers' credit positions read, from columns and a table kept
+// beside the sales (never the whole history): the open credit sales (a
+// customer, not cancelled, total above paid) in stored order, with their id,
+// customer, date, due date, total and amount paid only;
+std::vector<Vente> ventesACredit(Environnement& env);
+// each payment not cancelled, newest first: its customer and amount.
+void pourChaqueEncaissementActif(Environnement& env, const std::function<void(std::string&&, int64_t)>& f);
 
 // ---- figures ----------------------------------------------------------------
 

@@ -127,17 +127,13 @@ TEST(Ventes, NumerotationParPrefixeEtAnneeLocale) {
   EXPECT_EQ(enregistrerEncaissement(b.env, e).numero, "ENC-2027-000002");
 }
 
-// The counter is found through its index, whatever the number of sales.
+// The counters are found through the store's index, whatever the number of sales.
 TEST(Ventes, CompteurLuParUnIndex) {
   essai::Banc b;
-  Stockage::Requete q(b.stockage,
-                      "EXPLAIN QUERY PLAN SELECT MAX((CASE WHEN length(numero) BETWEEN 10 AND 27 AND substr(numero,10) "
-                      "NOT GLOB '*[^0-9]*' THEN CAST(substr(numero,10) AS INTEGER) ELSE 0 END)) FROM "
-                      "\"donnees_kobel_durim_ventes_v1\" WHERE substr(numero,1,9)=?");
-  q.lier(1, std::string_view("REC-2026-"));
-  std::string plan;
-  while (q.ligne()) plan += q.texte(3) + "\n";
-  EXPECT_NE(plan.find("ventes_compteurs"), std::string::npos) << plan;
+  for (auto cle : {cle::ventes, cle::encaissements}) {
+    const std::string plan = b.stockage.planPlusGrandCompteur(cle);
+    EXPECT_NE(plan.find("_numeros"), std::string::npos) << plan;
+  }
 }
 
 TEST(Ventes, EnregistrementRefuse) {
