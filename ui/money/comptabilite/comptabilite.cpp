@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@
 #include "ui/core/temps.hpp"
 #include "ui/core/vues.hpp"
 #include "ui/sales/catalogue/catalogue.hpp"
+#include "ui/sales/ventes/ventes.hpp"
 
 namespace kobel {
 
@@ -292,7 +294,11 @@ DonneesArgent lireArgentPeriode(Environnement& env, const std::string& debut, co
   env.stockage.lecture([&] {
     lireDansPeriode(env, cle::paiementsFournisseurs, debut, fin, d.paiementsFournisseurs);
     lireDansPeriode(env, cle::creancesPerdues, debut, fin, d.creancesPerdues);
-    lireParInstant(env, cle::ventes, a, b, d.ventes);
+    // The sales through their register (its covering index on the instant).
+    parcourirRegistre(env, Periode{instantIso(a), instantIso(b)}, "", [&](const Vente& v) {
+      d.ventes.push_back(v);
+      return true;
+    });
     lireParInstant(env, cle::encaissements, a, b, d.encaissements);
     lireParInstant(env, cle::achats, a, b, d.achats);
   });
@@ -316,19 +322,21 @@ std::vector<int> anneesAvecEcritures(Environnement& env, int anneeCourante) {
   annees(tout.paiementsFournisseurs);
   annees(tout.creancesPerdues);
   annees(tout.operations);
-  auto compte = [&](std::vector<Filtre> filtres) {
-    size_t n = 0;
-    for (auto c : {cle::ventes, cle::encaissements, cle::achats}) n += env.stockage.compter(c, filtres);
+  // Records from `debut` (ms, or none) to `fin`: the sales through their register's index.
+  auto compte = [&](std::optional<int64_t> debut, int64_t fin) {
+    std::vector<Filtre> filtres = {{"instant", fin, Filtre::Comparaison::Avant}};
+    if (debut) filtres.push_back({"instant", *debut, Filtre::Comparaison::AuMoins});
+    size_t n = registreVentes(env, Periode{debut ? instantIso(*debut) : "0000", instantIso(fin)}, "", 0, 0).total;
+    for (auto c : {cle::encaissements, cle::achats}) n += env.stockage.compter(c, filtres);
     return n;
   };
   std::vector<int> r = {anneeCourante};
   for (int an = anneeCourante - 1; an > anneeCourante - 200; --an) {
     const int64_t debut = minuitDe(std::to_string(an) + "-01-01"), fin = minuitDe(std::to_string(an + 1) + "-01-01");
     const bool plusAncien = (!petites.empty() && *petites.begin() <= an) ||
-                            compte({{"instant", fin, Filtre::Comparaison::Avant}}) > 0;
+                            compte(std::nullopt, fin) > 0;
     if (!plusAncien) break;
-    if (petites.count(an) ||
-        compte({{"instant", debut, Filtre::Comparaison::AuMoins}, {"instant", fin, Filtre::Comparaison::Avant}}) > 0)
+    if (petites.count(an) || compte(debut, fin) > 0)
       r.push_back(an);
   }
   return r;

@@ -64,8 +64,8 @@ std::vector<EcritureComptable> ecrituresComptables(const DonneesArgent& donnees,
 std::set<std::string> articlesServices(Environnement& env);
 
 // The records whose entries fall in [debut, fin) (local days, YYYY-MM-DD):
-// sales, customer payments and purchases through their instant index, the
-// operations through their view, supplier payments and write-offs row by row,
+// the sales through their register, customer payments and purchases through
+// their instant column, the operations through their view, supplier payments and write-offs row by row,
 // each kept when its local day is in the period. Stock movements are not read.
 DonneesArgent lireArgentPeriode(Environnement& env, const std::string& debut, const std::string& fin);
 // The years that have an entry, with `anneeCourante`, newest first.

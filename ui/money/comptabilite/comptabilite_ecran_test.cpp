@@ -42,6 +42,11 @@ TEST(EcranComptabilite, JournalBalanceEtExports) {
   EXPECT_TRUE(contient(r, "Loyer de mars"));
   EXPECT_FALSE(contient(r, "50\u202F000"));  // last year's contribution is not in this year
   EXPECT_TRUE(contient(r, "<option value=\"2025\""));  // a year that has an entry
+  EXPECT_FALSE(contient(r, "<option value=\"2024\""));
+  b.stockage.ajouterEnTete(cle::ventes, Json{{"id", "v1"}, {"numero", "REC-2024-000001"}, {"date", "2024-05-02T10:00:00.000Z"},
+                                            {"total", 900}, {"paye", 900}, {"mode", "Espèces"}, {"annulee", false}});
+  r = b.envoyer("comptabilite.onglet", {}, "journal");
+  EXPECT_TRUE(contient(r, "<option value=\"2024\""));  // a sale's year, found through the register
   r = b.envoyer("comptabilite.periode", {}, "mois", "2");
   EXPECT_TRUE(contient(r, "Aucune écriture sur cette période."));
   r = b.envoyer("comptabilite.periode", {}, "mois", "3");
