@@ -65,8 +65,8 @@ struct Boutique {
     banc.stockage.enregistrerCollection(cle::documents, docs);
     banc.ouvrir("ventes-achats");
   }
-  NouveauDocument nouveau() const {
-    NouveauDocument n;
+  SaisieDocument nouveau() const {
+    SaisieDocument n;
     n.type = "devis";
     n.clientId = "c1";
     LigneVente l;
@@ -95,7 +95,7 @@ void BM_FacturerDevis(benchmark::State& state) {
     state.PauseTiming();
     auto d = enregistrerDocument(b.banc.env, b.nouveau());
     state.ResumeTiming();
-    benchmark::DoNotOptimize(facturerDocument(b.banc.env, d.id, std::nullopt));
+    benchmark::DoNotOptimize(facturerDocument(b.banc.env, {d.id, std::nullopt}));
   }
 }
 BENCHMARK(BM_FacturerDevis)->Unit(benchmark::kMillisecond);
@@ -140,8 +140,8 @@ struct GrandeBoutique {
   ~GrandeBoutique() {
     for (const char* s : {"", "-wal", "-shm"}) std::filesystem::remove(chemin + s);
   }
-  NouveauDocument nouveau(size_t i) const {
-    NouveauDocument n;
+  SaisieDocument nouveau(size_t i) const {
+    SaisieDocument n;
     n.type = "devis";
     n.clientId = client;
     for (size_t k = 0; k < 3; ++k) {
@@ -168,7 +168,7 @@ void BM_FacturerDevisGrandeBoutique(benchmark::State& state) {
     state.PauseTiming();
     auto d = enregistrerDocument(b.banc.env, b.nouveau(i++));
     state.ResumeTiming();
-    benchmark::DoNotOptimize(facturerDocument(b.banc.env, d.id, 1000.0));
+    benchmark::DoNotOptimize(facturerDocument(b.banc.env, {d.id, 1000}));
   }
 }
 BENCHMARK(BM_FacturerDevisGrandeBoutique)->Unit(benchmark::kMillisecond);

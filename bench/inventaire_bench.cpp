@@ -176,7 +176,7 @@ void BM_LigneComptee(benchmark::State& etat) {
     Inventaire inv = commencerInventaire(b.env, "principal");
     size_t i = 0;
     for (auto _ : etat) {
-      auto r = enregistrerComptage(b.env, inv.id, inv.lignes[(i * 7919) % n].articleId, static_cast<double>(i % 50));
+      auto r = enregistrerComptage(b.env, {inv.id, inv.lignes[(i * 7919) % n].articleId, static_cast<double>(i % 50)});
       ++i;
       benchmark::DoNotOptimize(r);
     }

@@ -95,10 +95,10 @@ void BM_EnregistrementMouvement(benchmark::State& etat) {
   std::map<std::string, std::string> session;
   std::map<std::string, std::any> memoire;
   Environnement env{s, b.horloge, b.source, nullptr, session, memoire, {}};
-  mouvementManuel(env, boutique.articleIds[7], "principal", 1, "initial", 100, "");  // first reading of the run
+  mouvementManuel(env, {boutique.articleIds[7], "principal", 1, "initial", 100, ""});  // first reading of the run
   for (auto _ : etat) {
     b.horloge.avancer(1000);
-    s.transaction([&] { mouvementManuel(env, boutique.articleIds[7], "principal", 1, "initial", 100, ""); });
+    s.transaction([&] { mouvementManuel(env, {boutique.articleIds[7], "principal", 1, "initial", 100, ""}); });
   }
   etat.counters["mouvements"] = static_cast<double>(n);
 }
@@ -132,7 +132,7 @@ void BM_PagesParEcriture(benchmark::State& etat) {
     o.clients = o.ventes = o.encaissements = 0;
     boutique = banc::genererBoutique(*s, o);
     env = std::make_unique<Environnement>(Environnement{*s, b->horloge, b->source, nullptr, session, memoire, {}});
-    mouvementManuel(*env, boutique.articleIds[7], "principal", 1, "initial", 100, "");
+    mouvementManuel(*env, {boutique.articleIds[7], "principal", 1, "initial", 100, ""});
   } else {
     banc::ouvrirTableNue(p.c_str(), db, st);
   }
@@ -149,7 +149,7 @@ void BM_PagesParEcriture(benchmark::State& etat) {
       // on a log of 1 000).
       const std::string& article =
           boutique.articleIds[etat.range(0) >= 2 ? 7 : i++ % boutique.articleIds.size()];
-      s->transaction([&] { mouvementManuel(*env, article, "principal", 1, "initial", 100, ""); });
+      s->transaction([&] { mouvementManuel(*env, {article, "principal", 1, "initial", 100, ""}); });
     } else {
       std::string id = "m-" + std::to_string(i), texte = texteMouvement(i++);
       banc::ecrireNu(db, st, id, texte);

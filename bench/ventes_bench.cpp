@@ -86,7 +86,7 @@ void BM_VenteTroisLignes(benchmark::State& etat) {
   size_t i = 0;
   for (auto _ : etat) {
     b.banc.horloge.avancer(1000);
-    Vente s = enregistrerVente(b.banc.env, venteTroisLignes(b, i++));
+    Vente s = enregistrerVente(b.banc.env, saisieVente(venteTroisLignes(b, i++)));
     benchmark::DoNotOptimize(s);
   }
   etat.counters["ventes"] = static_cast<double>(b.banc.stockage.compter(cle::ventes));
@@ -241,7 +241,7 @@ void partieVente(Boutique& b, int part, size_t i) {
   b.banc.horloge.avancer(1000);
   Vente v = venteTroisLignes(b, i);
   if (part == 4) {
-    benchmark::DoNotOptimize(enregistrerVente(b.banc.env, v));
+    benchmark::DoNotOptimize(enregistrerVente(b.banc.env, saisieVente(v)));
     return;
   }
   b.banc.stockage.transaction([&] {

@@ -29,6 +29,10 @@ const CLES = {
     lignes: [{ articleId: 'art-1', libelle: 'Riz parfumé 5 kg', quantite: 1, prixUnitaire: 3200, remise: 0 }],
     remise: 0, total: 3200, validite: '2099-01-01', note: '', statut: 'ouvert',
   }],
+  'kobel-durim-employes-v1': [{
+    id: 'e1', code: 'EMP-0001', nom: 'Awa Issa', poste: '', telephone: '', typePaie: 'mensuel', montantBase: 85000,
+    uniteTache: '', dateEntree: '2025-06-02', numeroCnss: '', actif: true, note: '',
+  }],
 };
 
 const NOMBRE_ILLISIBLE = 'Nombre illisible : écrivez par exemple 1 500 ou 2,5.';
@@ -86,6 +90,11 @@ const DIALOGUES = [
     saisie: { nom: 'Tontine', soldeOuverture: 'rien' }, champ: 'soldeOuverture', message: NOMBRE_ILLISIBLE },
   { nom: 'finances : compter la caisse', module: 'finances', action: 'finances.nouveau-comptage', cible: 'caisse',
     saisie: { compte: '' }, champ: 'compte', message: 'Indiquez un montant.' },
+  { nom: 'personnel : nouvel employé', module: 'personnel', action: 'personnel.nouveau',
+    saisie: { nom: 'Ali Sani', montantBase: 'cher' }, champ: 'montantBase', message: NOMBRE_ILLISIBLE },
+  { nom: 'personnel : avance', module: 'personnel', action: 'personnel.nouveau-avance',
+    avant: async (page) => page.getByRole('tab', { name: 'Avances' }).click(),
+    saisie: { montant: 'beaucoup' }, champ: 'montant', message: NOMBRE_ILLISIBLE },
   { nom: 'paramètres : entreprise', module: 'parametres', action: 'entreprise.ouvrir',
     saisie: { nom: '', region: 'Tahoua', commune: 'Birni-N\'Konni' }, champ: 'nom', message: "Le nom de l'entreprise est obligatoire." },
 ];

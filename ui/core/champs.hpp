@@ -22,6 +22,13 @@ class ErreurChamp : public ErreurMetier {
   std::string champ_;
 };
 
+// A cancellation: the stored record's id and the reason typed in the prompt
+// (a one-line text, required).
+struct SaisieAnnulation {
+  std::string id;
+  std::string motif;
+};
+
 // Longest text, in characters, of each kind of field.
 inline constexpr size_t LONGUEUR_NOM = 120;          // article, store, person, company names
 inline constexpr size_t LONGUEUR_LIBELLE = 60;       // categories, units, job titles, short labels

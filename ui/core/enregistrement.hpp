@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ui/core/json.hpp"
+#include "ui/core/lecteur_json.hpp"
 #include "ui/core/nombres.hpp"
 
 namespace kobel {
@@ -92,43 +93,36 @@ Json ecrireEnregistrement(const T& r, const ChampsEnregistrement<T>& champs, con
 }
 
 // ---- reading a record straight from its stored text ----
-// A stored record is most often a flat object of plain values: read so, the
-// typed fields come without building a JSON tree. The scanner accepts only
-// texts it is sure of (no spaces, texts without escapes in valid UTF-8,
-// numbers, true/false/null, each listed field once, unlisted fields with a
-// plain value); anything else is left to the general reading, which gives the
-// same record.
-enum class LectureTexte {
-  Lu,       // read; the record has a text "id"
-  SansId,   // a valid object without a text "id" (the collection skips it)
-  General,  // not sure: parse it with lireJson
-};
-
-struct ValeurBrute {
-  enum class Genre { Absente, Texte, Nombre, Booleen, Nul };
-  Genre genre = Genre::Absente;
-  std::string_view texte;  // a text's bytes (no escapes)
-  double nombre = 0;
-  bool booleen = false;
-};
-// The values of the fields `noms` (one per name, Absente when missing); false
-// when the text is not such a flat object. `idTexte`: the record has a text "id".
-bool scannerObjetPlat(std::string_view texte, const std::string_view* noms, size_t n, ValeurBrute* valeurs,
-                      bool& idTexte);
-
+// A stored record is most often an object of plain values: read by the fast
+// reader (ui/core/lecteur_json.hpp), the typed fields come without building a
+// JSON tree. It answers only for texts it is sure of (no spaces, the listed
+// texts without escapes); anything else is left to the general reading, which
+// gives the same record. `sansAutresChamps`: a record with fields the table
+// does not list goes to the general reading too (for types that keep them).
+// `r` comes default-constructed: the fields a record lacks keep its values.
 template <class T>
-LectureTexte lireEnregistrementTexte(std::string_view texte, const ChampsEnregistrement<T>& champs, T& r) {
+LectureTexte lireEnregistrementTexte(std::string_view texte, const ChampsEnregistrement<T>& champs, T& r,
+                                     bool sansAutresChamps = false) {
   constexpr size_t MAX = 48;
   if (champs.size() > MAX) return LectureTexte::General;
-  std::string_view noms[MAX];
-  ValeurBrute valeurs[MAX];
-  for (size_t i = 0; i < champs.size(); ++i) noms[i] = champs[i].nom;
-  bool idTexte = false;
-  if (!scannerObjetPlat(texte, noms, champs.size(), valeurs, idTexte)) return LectureTexte::General;
-  if (!idTexte) return LectureTexte::SansId;
-  r = T();
+  // Left uninitialised: only the first champs.size() are written, then read
+  // (this runs once per row of long logs).
+  union Place {
+    Place() {}
+    std::string_view noms[MAX];
+  } noms;
+  union Valeurs {
+    Valeurs() {}
+    ValeurBrute v[MAX];
+  } valeurs;
+  for (size_t i = 0; i < champs.size(); ++i) noms.noms[i] = champs[i].nom;
+  OptionsChamps options;
+  options.blancs = false;
+  options.autresChamps = !sansAutresChamps;
+  LectureTexte l = lireChampsObjet(texte, noms.noms, champs.size(), valeurs.v, options);
+  if (l != LectureTexte::Lu) return l;
   for (size_t i = 0; i < champs.size(); ++i) {
-    const ValeurBrute& b = valeurs[i];
+    const ValeurBrute& b = valeurs.v[i];
     const bool nombre = b.genre == ValeurBrute::Genre::Nombre;
     std::visit(
         [&](auto membre) {

@@ -111,21 +111,12 @@ void enregistrer(Contexte& ctx, const Evenement& e) {
   EtatDialogue& d = etat(ctx);
   appliquerSaisie(ctx, e);
   Structure& s = structureCourante(ctx);
-  Structure propre = s;
-  propre.nom = rogner(s.nom);
-  propre.region = rogner(s.region);
-  propre.commune = rogner(s.commune);
-  propre.responsable = rogner(s.responsable);
   // A refusal shows under its field, which takes the focus (in the dialog,
   // not a field of the same name on the page behind).
   d.brouillon.effacerErreurs();
-  if (propre.nom.empty()) {
-    d.brouillon.refuser("nom", tr("Le nom de l'entreprise est obligatoire."_fr));
-    ctx.focus("[data-testid=\"dialogue-entreprise\"] [name=\"nom\"]");
-    return;
-  }
+  Structure propre;
   try {
-    enregistrerStructure(ctx.stockage(), propre);  // a refused write keeps the dialog open
+    propre = enregistrerStructure(ctx.stockage(), s);  // a refused write keeps the dialog open
   } catch (const ErreurChamp& err) {
     if (champDuDialogue(err.champ())) d.brouillon.refuser(err.champ(), err.what());
     else d.brouillon.erreur = err.what();

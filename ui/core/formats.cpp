@@ -49,8 +49,8 @@ std::string dateCourte(const std::tm& tm) {
 
 std::string monnaieCourante() { return std::string(paysCourant().monnaie); }
 
-std::string formatMontant(double m) { return grouperEntier(arrondiMontant(m)) + " " + monnaieCourante(); }
-std::string formatMontant(const Json& m) { return formatMontant(m.is_number() ? m.get<double>() : 0.0); }
+std::string formatMontant(int64_t m) { return grouperEntier(m) + " " + monnaieCourante(); }
+std::string formatMontant(const Json& m) { return formatMontant(m.is_number() ? arrondiMontant(m.get<double>()) : 0); }
 
 // At most three decimals, rounded half away from zero on the number's shortest
 // decimal form (what Intl does: 1.0005 gives 1,001).

@@ -1,4 +1,5 @@
 #include "ui/core/formats.hpp"
+#include "ui/core/codes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,10 +74,10 @@ TEST_F(Formats, NombresEtMontantsDansLesDeuxLocales) {
   for (bool anglais : {false, true}) {
     definirLangue(anglais ? "en" : "fr", {});
     for (const auto& c : nombres) EXPECT_EQ(formatNombre(c.x), anglais ? c.anglais : c.francais) << c.x;
-    for (const auto& c : montants) EXPECT_EQ(formatMontant(c.x), anglais ? c.anglais : c.francais) << c.x;
+    for (const auto& c : montants) EXPECT_EQ(formatMontant(arrondiMontant(c.x)), anglais ? c.anglais : c.francais) << c.x;
   }
   definirLangue("ha", {});  // Hausa uses the French formats
-  EXPECT_EQ(formatMontant(1234.5), fr("1 235") + " FCFA");
+  EXPECT_EQ(formatMontant(arrondiMontant(1234.5)), fr("1 235") + " FCFA");
   EXPECT_EQ(formatMontant(Json("abc")), "0 FCFA");
   EXPECT_EQ(formatMontant(Json(7.5)), "8 FCFA");
 }
@@ -84,7 +85,7 @@ TEST_F(Formats, NombresEtMontantsDansLesDeuxLocales) {
 TEST_F(Formats, MonnaieDuPays) {
   definirPays("GH");
   EXPECT_EQ(monnaieCourante(), "GH₵");
-  EXPECT_EQ(formatMontant(1234.5), fr("1 235") + " GH₵");
+  EXPECT_EQ(formatMontant(arrondiMontant(1234.5)), fr("1 235") + " GH₵");
   definirPays("NG");
   definirLangue("en", {});
   EXPECT_EQ(formatMontant(1500000), "1,500,000 ₦");

@@ -67,6 +67,34 @@ std::string_view rognerVue(std::string_view t) {
   return t.substr(debut, fin - debut);
 }
 
+bool estControle(int32_t c) { return (c >= 0 && c < 0x20) || (c >= 0x7F && c <= 0x9F); }
+
+namespace {
+// Controls out; those `garder` accepts stay, the other white-space controls
+// become one space (so that "Awa\tDiallo" does not read "AwaDiallo").
+template <class F>
+std::string sansControles(std::string_view t, F garder) {
+  std::string r;
+  r.reserve(t.size());
+  for (size_t i = 0; i < t.size();) {
+    size_t n;
+    int32_t c = lireCaractere(t, i, n);
+    if (!estControle(c) || garder(c)) r.append(t.substr(i, n));
+    else if (estEspace(c)) r += ' ';
+    i += n;
+  }
+  return rogner(r);
+}
+}  // namespace
+
+std::string texteLigne(std::string_view t) {
+  return sansControles(t, [](int32_t) { return false; });
+}
+
+std::string texteNote(std::string_view t) {
+  return sansControles(t, [](int32_t c) { return c == '\n' || c == '\r' || c == '\t'; });
+}
+
 std::string premierCaractere(std::string_view t) {
   if (t.empty()) return {};
   size_t n;

@@ -16,6 +16,15 @@ std::string majuscules(std::string_view texte);
 std::string rogner(std::string_view texte);
 // The part of the text rogner keeps, as a view into it.
 std::string_view rognerVue(std::string_view texte);
+// A one-line text as an operation stores it (a name, a label, a code, a
+// reason): the C0 and C1 control characters (U+0000-U+001F, U+007F-U+009F)
+// removed, a tab or line break inside becoming one space, then trimmed.
+std::string texteLigne(std::string_view texte);
+// A multi-line text as an operation stores it (a note, an address): the same,
+// but line breaks (LF, CR) and tabs stay.
+std::string texteNote(std::string_view texte);
+// True for a C0 or C1 control character or DEL.
+bool estControle(int32_t c);
 // The code point at byte i and its length in bytes (an invalid byte counts as
 // one and reads as -1).
 int32_t lireCaractere(std::string_view texte, size_t i, size_t& longueur);

@@ -1,5 +1,5 @@
 #include "ui/core/sauvegarde.hpp"
-#include "ui/core/texte_exact.hpp"
+#include "ui/core/lecteur_json.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -86,29 +86,6 @@ const char* finDUnePlage(const char* p, const char* fin) {
     if (c == '"' || c == '\\' || c < 0x20) return p;
   }
   return fin;
-}
-
-// The end of the JSON number that starts at p (JSON's grammar), nullptr when
-// none starts there.
-const char* finNombreJson(const char* p, const char* fin) {
-  auto chiffres = [&] {
-    const char* d = p;
-    while (p < fin && *p >= '0' && *p <= '9') ++p;
-    return p > d;
-  };
-  if (p < fin && *p == '-') ++p;
-  if (p < fin && *p == '0') ++p;
-  else if (!chiffres()) return nullptr;
-  if (p < fin && *p == '.') {
-    ++p;
-    if (!chiffres()) return nullptr;
-  }
-  if (p < fin && (*p == 'e' || *p == 'E')) {
-    ++p;
-    if (p < fin && (*p == '+' || *p == '-')) ++p;
-    if (!chiffres()) return nullptr;
-  }
-  return p;
 }
 
 // Counts the elements of a top-level JSON array while checking the whole text
@@ -291,58 +268,30 @@ std::string controleCarte(const Json& carte) {
 // ---- reading quickly -------------------------------------------------------------
 // A backup of a shop with years of history carries tens of megabytes of texts,
 // escaped inside the document; the general JSON reader builds them byte by
-// byte. This reader gives exactly what lireJson gives on every text it
-// accepts, taking the runs of plain bytes 16 at a time. On anything it is not
-// sure of (a text that is not JSON, a byte order mark, nesting beyond
-// PROFONDEUR_MAX_JSON) it answers nullopt and the caller reads the text with
-// lireJson, which decides and gives its message: a damaged file is refused
-// exactly as before. On the way it tells whether the map of texts is written
-// exactly as versJson writes it (its digest is then that of its own bytes,
-// without writing it again), and it keeps the Base64 text of an encrypted
-// backup out of the tree (the caller decodes it from the file's text).
-
-// The first byte of [p, fin) that is a quote, a backslash, below 0x20 or above 0x7F.
-const char* premierSpecial(const char* p, const char* fin) {
-#if defined(__SSE2__)
-  const __m128i guillemet = _mm_set1_epi8('"'), barre = _mm_set1_epi8('\\'), espace = _mm_set1_epi8(0x20);
-  for (; fin - p >= 16; p += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // A signed comparison: the bytes above 0x7F are negative, so "below 0x20" too.
-    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, guillemet), _mm_cmpeq_epi8(v, barre)),
-                             _mm_cmplt_epi8(v, espace));
-    if (int bits = _mm_movemask_epi8(m)) return p + std::countr_zero(static_cast<unsigned>(bits));
-  }
-#endif
-  for (; p < fin; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '"' || c == '\\' || c < 0x20 || c > 0x7F) return p;
-  }
-  return fin;
-}
-
-int chiffreHexa(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
+// byte. The fast reader (ui/core/lecteur_json.hpp) gives exactly what lireJson
+// gives on every text it accepts, taking the runs of plain bytes 16 at a time.
+// On anything it is not sure of it answers nullopt and the caller reads the
+// text with lireJson, which decides and gives its message: a damaged file is
+// refused exactly as before. On the way it tells whether the map of texts is
+// written exactly as versJson writes it (its digest is then that of its own
+// bytes, without writing it again), and it keeps the Base64 text of an
+// encrypted backup out of the tree (the caller decodes it from the file's text).
 class LecteurRapide {
  public:
   // `document`: the text is a backup document, whose top-level "donnees" and
   // "donneesChiffrees" are followed; otherwise the whole value is (a map).
   LecteurRapide(std::string_view texte, bool document)
-      : p_(texte.data()), fin_(texte.data() + texte.size()), document_(document) {}
+      : l_(texte, LecteurJson::Exactitude::Suivie), document_(document) {}
 
   std::optional<Json> lire() {
     Json v;
-    blancs();
-    const char* debut = p_;
-    exact_ = true;
-    if (!valeur(v, 0)) return std::nullopt;
-    if (!document_ && exact_) carteExacte = std::string_view(debut, static_cast<size_t>(p_ - debut));
-    blancs();
-    if (p_ != fin_) return std::nullopt;
+    l_.blancs();
+    const char* debut = l_.position();
+    l_.supposerExact();
+    if (!(document_ && l_.sur('{') ? racine(v) : l_.valeur(v, 0))) return std::nullopt;
+    if (!document_ && l_.exact()) carteExacte = std::string_view(debut, static_cast<size_t>(l_.position() - debut));
+    l_.blancs();
+    if (!l_.auBout()) return std::nullopt;
     return v;
   }
 
@@ -354,267 +303,53 @@ class LecteurRapide {
   std::optional<std::string_view> chiffreBrut;
 
  private:
-  const char* p_;
-  const char* fin_;
+  LecteurJson l_;
   bool document_;
-  bool exact_ = true;    // what was read since the last reset is written as versJson writes it
-  std::unique_ptr<char[]> tampon_;  // a text being decoded
 
-  void blancs() {
-    while (p_ < fin_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) {
-      ++p_;
-      exact_ = false;
-    }
-  }
-
-  bool valeur(Json& v, int profondeur) {
-    if (p_ == fin_) return false;
-    switch (*p_) {
-      case '{': return objet(v, profondeur + 1);
-      case '[': return tableau(v, profondeur + 1);
-      case '"':
-        v = Json::string_t();
-        return texte(v.get_ref<std::string&>());
-      case 't': return mot("true", v, Json(true));
-      case 'f': return mot("false", v, Json(false));
-      case 'n': return mot("null", v, Json(nullptr));
-      default: return nombre(v);
-    }
-  }
-
-  bool mot(std::string_view m, Json& v, Json valeur) {
-    if (static_cast<size_t>(fin_ - p_) < m.size() || std::string_view(p_, m.size()) != m) return false;
-    p_ += m.size();
-    v = std::move(valeur);
-    return true;
-  }
-
-  // The grammar's extent here; the value as the general reader makes it.
-  bool nombre(Json& v) {
-    const char* d = p_;
-    const char* e = finNombreJson(p_, fin_);
-    if (!e) return false;
-    p_ = e;
-    Json j = Json::parse(d, p_, nullptr, /*allow_exceptions=*/false);
-    if (j.is_discarded()) return false;
-    v = std::move(j);
-    exact_ = false;  // not proven (never needed: the map holds texts only)
-    return true;
-  }
-
-  bool tableau(Json& v, int profondeur) {
-    if (profondeur > PROFONDEUR_MAX_JSON) return false;
-    ++p_;
-    v = Json::array();
-    auto& a = v.get_ref<Json::array_t&>();
-    blancs();
-    if (p_ < fin_ && *p_ == ']') {
-      ++p_;
-      return true;
-    }
-    for (;;) {
-      blancs();
-      a.emplace_back();
-      if (!valeur(a.back(), profondeur)) return false;
-      blancs();
-      if (p_ == fin_) return false;
-      char c = *p_++;
-      if (c == ']') return true;
-      if (c != ',') return false;
-    }
-  }
-
-  bool objet(Json& v, int profondeur) {
-    if (profondeur > PROFONDEUR_MAX_JSON) return false;
-    ++p_;
+  // The document's object, read as the fast reader reads any object, its two
+  // members followed.
+  bool racine(Json& v) {
+    l_.car('{');
     v = Json::object();
     auto& o = v.get_ref<Json::object_t&>();
-    blancs();
-    if (p_ < fin_ && *p_ == '}') {
-      ++p_;
-      return true;
-    }
+    l_.blancs();
+    if (l_.car('}')) return true;
     std::string cle;
     for (;;) {
-      blancs();
-      if (p_ == fin_ || *p_ != '"' || !texte(cle)) return false;
-      blancs();
-      if (p_ == fin_ || *p_ != ':') return false;
-      ++p_;
-      blancs();
+      l_.blancs();
+      if (!l_.sur('"') || !l_.texte(cle)) return false;
+      l_.blancs();
+      if (!l_.car(':')) return false;
+      l_.blancs();
       Json lu;
-      const bool racine = document_ && profondeur == 1;
-      if (racine && cle == "donneesChiffrees") {
+      if (cle == "donneesChiffrees") {
         chiffreBrut.reset();
-        const char* q = p_ < fin_ && *p_ == '"' ? premierSpecial(p_ + 1, fin_) : nullptr;
-        if (q && q < fin_ && *q == '"') {
-          chiffreBrut = std::string_view(p_ + 1, static_cast<size_t>(q - p_ - 1));
+        const char* p = l_.position();
+        const char* q = l_.sur('"') ? premierSpecial(p + 1, l_.finTexte()) : nullptr;
+        if (q && q < l_.finTexte() && *q == '"') {
+          chiffreBrut = std::string_view(p + 1, static_cast<size_t>(q - p - 1));
           lu = Json::string_t();
-          p_ = q + 1;
-        } else if (!valeur(lu, profondeur)) {
+          l_.placer(q + 1);
+        } else if (!l_.valeur(lu, 1)) {
           return false;
         }
-      } else if (racine && cle == "donnees") {
-        bool avant = exact_;
-        exact_ = true;
-        const char* debut = p_;
-        if (!valeur(lu, profondeur)) return false;
+      } else if (cle == "donnees") {
+        l_.supposerExact();
+        const char* debut = l_.position();
+        if (!l_.valeur(lu, 1)) return false;
         carteExacte.reset();
-        if (exact_) carteExacte = std::string_view(debut, static_cast<size_t>(p_ - debut));
-        exact_ = avant && exact_;
-      } else if (!valeur(lu, profondeur)) {
+        if (l_.exact()) carteExacte = std::string_view(debut, static_cast<size_t>(l_.position() - debut));
+      } else if (!l_.valeur(lu, 1)) {
         return false;
       }
       // A repeated name keeps its first place and takes the last value, as
-      // the general reader does (and as versJson would not write it).
+      // the general reader does.
       auto [it, neuve] = o.emplace(std::move(cle), std::move(lu));
-      if (!neuve) {
-        it->second = std::move(lu);
-        exact_ = false;
-      }
-      blancs();
-      if (p_ == fin_) return false;
-      char c = *p_++;
-      if (c == '}') return true;
-      if (c != ',') return false;
+      if (!neuve) it->second = std::move(lu);
+      l_.blancs();
+      if (l_.car(',')) continue;
+      return l_.car('}');
     }
-  }
-
-  // A text from its opening quote; `out` gets its bytes.
-  bool texte(std::string& out) {
-    ++p_;
-    const char* q = premierSpecial(p_, fin_);
-    if (q < fin_ && *q == '"') {  // nothing to decode
-      out.assign(p_, q);
-      p_ = q + 1;
-      return true;
-    }
-    // A text never grows when decoded (an escape is longer than what it
-    // stands for): a buffer as long as the rest of the document holds every
-    // text still to come, with room for the 16 bytes stored at a time. Only
-    // the pages written are taken (at most the longest text).
-    if (!tampon_) tampon_.reset(new char[static_cast<size_t>(fin_ - p_) + 32]);
-    char* o = tampon_.get();
-    size_t n = static_cast<size_t>(q - p_);
-    std::memcpy(o, p_, n);
-    p_ = q;
-    for (;;) {
-      // p_ is on a byte to look at (or at the end).
-      if (p_ == fin_) return false;
-      unsigned char c = static_cast<unsigned char>(*p_);
-      if (c == '"') break;
-      if (c == '\\') {
-        if (!echappement(o, n)) return false;
-      } else if (c < 0x20) {
-        return false;
-      } else {
-        size_t k = longueurUtf8(p_);
-        if (!k) return false;
-        for (size_t i = 0; i < k; ++i) o[n + i] = p_[i];
-        n += k;
-        p_ += k;
-      }
-      // The plain bytes up to the next one to look at.
-#if defined(__SSE2__)
-      const __m128i guillemet = _mm_set1_epi8('"'), barre = _mm_set1_epi8('\\'), espace = _mm_set1_epi8(0x20);
-      bool trouve = false;
-      while (fin_ - p_ >= 16) {
-        // Stored whole, then only the plain ones are kept.
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + n), v);
-        __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, guillemet), _mm_cmpeq_epi8(v, barre)),
-                                 _mm_cmplt_epi8(v, espace));
-        if (int bits = _mm_movemask_epi8(m)) {
-          int k = std::countr_zero(static_cast<unsigned>(bits));
-          p_ += k;
-          n += static_cast<size_t>(k);
-          trouve = true;
-          break;
-        }
-        p_ += 16;
-        n += 16;
-      }
-      if (trouve) continue;
-#endif
-      q = premierSpecial(p_, fin_);
-      std::memcpy(o + n, p_, static_cast<size_t>(q - p_));
-      n += static_cast<size_t>(q - p_);
-      p_ = q;
-    }
-    ++p_;
-    out.assign(o, n);
-    return true;
-  }
-
-  // Length of the UTF-8 sequence at p as the general reader accepts it (0 when invalid).
-  size_t longueurUtf8(const char* p) const { return sequenceUtf8(std::string_view(p, static_cast<size_t>(fin_ - p)), 0); }
-
-  int hexa4(const char* h) {
-    int v = 0;
-    for (int k = 0; k < 4; ++k) {
-      int c = chiffreHexa(h[k]);
-      if (c < 0) return -1;
-      v = v << 4 | c;
-    }
-    return v;
-  }
-
-  // One escape at p_ (a backslash), its bytes written at o + n (at most 4).
-  bool echappement(char* o, size_t& n) {
-    if (fin_ - p_ < 2) return false;
-    char e = p_[1];
-    char simple = 0;
-    switch (e) {
-      case '"': simple = '"'; break;
-      case '\\': simple = '\\'; break;
-      case '/': simple = '/', exact_ = false; break;  // versJson writes it as it is
-      case 'b': simple = '\b'; break;
-      case 'f': simple = '\f'; break;
-      case 'n': simple = '\n'; break;
-      case 'r': simple = '\r'; break;
-      case 't': simple = '\t'; break;
-      case 'u': break;
-      default: return false;
-    }
-    if (e != 'u') {
-      o[n++] = simple;
-      p_ += 2;
-      return true;
-    }
-    if (fin_ - p_ < 6) return false;
-    int cp = hexa4(p_ + 2);
-    if (cp < 0) return false;
-    // versJson writes \u00xx (lowercase) for the control characters without a short form only.
-    bool forme = p_[2] == '0' && p_[3] == '0' && (p_[4] == '0' || p_[4] == '1') &&
-                 ((p_[5] >= '0' && p_[5] <= '9') || (p_[5] >= 'a' && p_[5] <= 'f'));
-    if (!forme || cp == '\b' || cp == '\t' || cp == '\n' || cp == '\f' || cp == '\r') exact_ = false;
-    p_ += 6;
-    if (cp >= 0xD800 && cp <= 0xDBFF) {  // a pair, or nothing
-      if (fin_ - p_ < 6 || p_[0] != '\\' || p_[1] != 'u') return false;
-      int bas = hexa4(p_ + 2);
-      if (bas < 0xDC00 || bas > 0xDFFF) return false;
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (bas - 0xDC00);
-      p_ += 6;
-    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-      return false;
-    }
-    auto u = static_cast<unsigned>(cp);
-    if (u < 0x80) {
-      o[n++] = static_cast<char>(u);
-    } else if (u < 0x800) {
-      o[n++] = static_cast<char>(0xC0 | u >> 6);
-      o[n++] = static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      o[n++] = static_cast<char>(0xE0 | u >> 12);
-      o[n++] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-      o[n++] = static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      o[n++] = static_cast<char>(0xF0 | u >> 18);
-      o[n++] = static_cast<char>(0x80 | (u >> 12 & 0x3F));
-      o[n++] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-      o[n++] = static_cast<char>(0x80 | (u & 0x3F));
-    }
-    return true;
   }
 };
 

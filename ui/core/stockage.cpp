@@ -1,5 +1,5 @@
 #include "ui/core/stockage.hpp"
-#include "ui/core/texte_exact.hpp"
+#include "ui/core/lecteur_json.hpp"
 
 #include <sqlite3.h>
 

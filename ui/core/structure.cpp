@@ -53,12 +53,19 @@ Json versJson(const Structure& s) {
   return j;
 }
 
-void enregistrerStructure(Stockage& stockage, const Structure& s) {
+Structure enregistrerStructure(Stockage& stockage, const Structure& saisie) {
+  Structure s = saisie;
+  s.nom = texteLigne(saisie.nom);
+  s.region = texteLigne(saisie.region);
+  s.commune = texteLigne(saisie.commune);
+  s.responsable = texteLigne(saisie.responsable);
+  if (s.nom.empty()) throw ErreurChamp("nom", "Le nom de l'entreprise est obligatoire."_fr);
   verifierLongueur(s.nom, LONGUEUR_NOM, "nom", "Nom de l'entreprise"_fr);
   verifierLongueur(s.region, LONGUEUR_NOM, "region", "Région"_fr);
   verifierLongueur(s.commune, LONGUEUR_NOM, "commune", "Commune"_fr);
   verifierLongueur(s.responsable, LONGUEUR_NOM, "responsable", "Responsable"_fr);
   if (!stockage.ecrireTexte(CLE_STRUCTURE, versJson(versJson(s)))) throw ErreurStockage();
+  return s;
 }
 
 Structure& structureCourante(Contexte& ctx) {

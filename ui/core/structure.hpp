@@ -31,9 +31,11 @@ extern const std::vector<TexteFr> FORMES_JURIDIQUES;
 Structure lireStructure(const Stockage& stockage);
 Structure structureDepuisJson(const Json& j);
 Json versJson(const Structure& s);
-// Writes the whole profile; fails with ErreurChamp when a text is longer than
-// LONGUEUR_NOM, raises ErreurStockage when the store refuses.
-void enregistrerStructure(Stockage& stockage, const Structure& s);
+// Writes the whole profile and returns it as stored: the name, region,
+// commune and manager as one-line texts (texteLigne). Fails with ErreurChamp
+// "Le nom de l'entreprise est obligatoire." (field nom) or when a text is
+// longer than LONGUEUR_NOM; raises ErreurStockage when the store refuses.
+Structure enregistrerStructure(Stockage& stockage, const Structure& profil);
 
 // The profile held by the shell for this page: read from the store when the
 // page starts, then edited live by the company dialog (the draft is what the

@@ -46,6 +46,38 @@ TEST(Structure, LectureIndulgente) {
   }
 }
 
+TEST(Structure, EnregistrementVerifieEtNettoie) {
+  Banc b;
+  b.stockage.ecrireTexte(CLE_STRUCTURE, "{\"nom\":\"Boutique Salama\"}");
+  const auto avant = b.stockage.instantane();
+  struct Cas {
+    std::string nom, region, champ;
+  } cas[] = {
+      {"   ", "Maradi", "nom"},
+      {"\x07\x1b\xc2\x85", "Maradi", "nom"},
+      {std::string(LONGUEUR_NOM + 1, 'n'), "Maradi", "nom"},
+      {"Salama", std::string(LONGUEUR_NOM + 1, 'r'), "region"},
+  };
+  for (const auto& c : cas) {
+    Structure s = lireStructure(b.stockage);
+    s.nom = c.nom;
+    s.region = c.region;
+    try {
+      enregistrerStructure(b.stockage, s);
+      ADD_FAILURE() << c.nom;
+    } catch (const ErreurChamp& e) {
+      EXPECT_EQ(e.champ(), c.champ) << c.nom;
+    }
+    EXPECT_EQ(b.stockage.instantane(), avant) << c.nom;
+  }
+  Structure s = lireStructure(b.stockage);
+  s.nom = " Boutique\x1b[1m Salama\xc2\x85 ";
+  s.commune = "Maradi\tII";
+  EXPECT_EQ(enregistrerStructure(b.stockage, s).nom, "Boutique[1m Salama");
+  EXPECT_EQ(lireStructure(b.stockage).nom, "Boutique[1m Salama");
+  EXPECT_EQ(lireStructure(b.stockage).commune, "Maradi II");
+}
+
 TEST(DialogueEntreprise, SaisieEnDirectAnnulerNEcritRien) {
   Banc b;
   auto r = b.envoyer("demarrer");

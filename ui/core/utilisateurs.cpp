@@ -279,9 +279,9 @@ size_t proprietairesActifs(const std::vector<Utilisateur>& liste, std::string_vi
 }
 }  // namespace
 
-ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const FicheUtilisateur& f) {
+ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const SaisieUtilisateur& f) {
   std::vector<Utilisateur> liste = lireUtilisateurs(env.stockage);
-  std::string nom = rogner(f.nom), prenom = rogner(f.prenom), identifiant = rogner(f.identifiant);
+  std::string nom = texteLigne(f.nom), prenom = texteLigne(f.prenom), identifiant = texteLigne(f.identifiant);
 
   Utilisateur* edite = nullptr;
   if (!f.id.empty()) {
@@ -341,8 +341,8 @@ ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const FicheUti
   u.nom = nom;
   u.prenom = prenom;
   u.identifiant = identifiant;
-  u.fonction = rogner(f.fonction);
-  u.structure = rogner(f.structure);
+  u.fonction = texteLigne(f.fonction);
+  u.structure = texteLigne(f.structure);
   u.role = f.role;
   if (avecPin) {
     u.pinSel = sel;

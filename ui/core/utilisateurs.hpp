@@ -114,7 +114,7 @@ std::string normaliserCodeSecours(std::string_view texte);
 bool verifierCodeSecours(const Stockage& stockage, std::string_view texte);
 
 // ---- changes made on the users screen -------------------------------------------
-struct FicheUtilisateur {
+struct SaisieUtilisateur {
   std::string id;  // empty: a new user
   std::string nom, prenom, identifiant, fonction, structure;
   std::string role = "Vendeur";
@@ -127,7 +127,7 @@ struct ResultatEnregistrement {
 // Checks in order, then writes the users (and the recovery code when due).
 // Raises one French message and writes nothing when a check fails; a refused
 // write raises ErreurStockage.
-ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const FicheUtilisateur& fiche);
+ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const SaisieUtilisateur& fiche);
 // Suspends or reactivates; idConnecte is the signed-in user's id ("" for nobody).
 Utilisateur basculerStatut(Environnement& env, std::string_view id, std::string_view idConnecte);
 

@@ -388,7 +388,7 @@ void EcranUtilisateurs::enregistrer(Contexte& ctx, const Evenement& e) {
   lireFormulaire(e);
   Brouillon& b = formulaire_.brouillon;
   b.effacerErreurs();
-  FicheUtilisateur fiche;
+  SaisieUtilisateur fiche;
   fiche.id = b["id"];
   fiche.nom = b["nom"];
   fiche.prenom = b["prenom"];

@@ -181,13 +181,13 @@ TEST(Utilisateurs, VerificationsDansLOrdre) {
   struct Cas {
     const char* nom;
     std::vector<Utilisateur> avant;
-    FicheUtilisateur fiche;
+    SaisieUtilisateur fiche;
     const char* erreur;  // "" = accepted
   };
   Utilisateur proprioSansPin = personne("p", "Propriétaire");
   Utilisateur proprioAvecPin = personne("p", "Propriétaire", "Actif", "2222");
   auto fiche = [](std::string id, std::string identifiant, std::string role, std::string pin = "", std::string pin2 = "") {
-    FicheUtilisateur f;
+    SaisieUtilisateur f;
     f.id = std::move(id);
     f.nom = "Diallo";
     f.prenom = "Awa";
@@ -197,7 +197,7 @@ TEST(Utilisateurs, VerificationsDansLOrdre) {
     f.pinConfirmation = std::move(pin2);
     return f;
   };
-  FicheUtilisateur vide = fiche("", "  ", "Vendeur", "12", "34");
+  SaisieUtilisateur vide = fiche("", "  ", "Vendeur", "12", "34");
   const std::vector<Cas> cas = {
       // 1 comes before everything else, even a bad PIN.
       {"obligatoires", {proprioSansPin}, vide, "Nom, prénom et identifiant sont obligatoires."},
@@ -245,7 +245,7 @@ TEST(Utilisateurs, VerificationsDansLOrdre) {
 TEST(Utilisateurs, CreationEtModification) {
   essai::Banc b;
   poser(b, {personne("p", "Propriétaire")});
-  FicheUtilisateur f;
+  SaisieUtilisateur f;
   f.nom = "  Diallo ";
   f.prenom = " Awa";
   f.identifiant = " awa ";
@@ -269,7 +269,7 @@ TEST(Utilisateurs, CreationEtModification) {
   EXPECT_EQ(stocke.find("482913"), std::string::npos);
 
   // Editing without a PIN keeps the digest; changing it later gives no new code.
-  FicheUtilisateur g = f;
+  SaisieUtilisateur g = f;
   g.id = u.id;
   g.pin = g.pinConfirmation = "";
   g.fonction = "Gérante";
@@ -355,7 +355,7 @@ TEST(Utilisateurs, ProprietaireSansIdGardeALaSauvegarde) {
   essai::Banc b;
   b.stockage.ecrireTexte(CLE_UTILISATEURS,
                          R"([{"nom":"Diallo","prenom":"Awa","identifiant":"awa","role":"Propriétaire","statut":"Actif"}])");
-  FicheUtilisateur f;
+  SaisieUtilisateur f;
   f.nom = "Sow";
   f.prenom = "Issa";
   f.identifiant = "issa";
@@ -384,7 +384,7 @@ TEST(Utilisateurs, VueGardeLesObjetsSansIdEtSuitLesChangements) {
   EXPECT_EQ((*v1)[1].nom, "Diallo");
   EXPECT_EQ(vueUtilisateurs(b.env), v1);  // unchanged: the same view
 
-  FicheUtilisateur f;
+  SaisieUtilisateur f;
   f.nom = "Sow";
   f.prenom = "Issa";
   f.identifiant = "issa";

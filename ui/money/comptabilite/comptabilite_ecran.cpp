@@ -35,7 +35,7 @@ const std::initializer_list<std::string_view> CLES_ECRITURES = {
     cle::ventes, cle::encaissements, cle::achats, cle::paiementsFournisseurs,
     cle::creancesPerdues, cle::operations, cle::comptes, cle::articles};
 
-std::string montant(int64_t m) { return formatMontant(static_cast<double>(m)); }
+std::string montant(int64_t m) { return formatMontant(m); }
 std::string montantOuVide(int64_t m) { return m ? montant(m) : std::string(); }
 
 std::string deuxChiffres(int n) {
@@ -271,17 +271,17 @@ class EcranComptabilite : public EcranModule {
       ctx.alerte(tr("La date de cette ligne n'est pas valide."_fr));
       return;
     }
-    Json d = Json::object();
-    d["date"] = instantIso(midi);
-    d["compteId"] = compteId;
-    d["montant"] = l.montant < 0 ? -l.montant : l.montant;
+    SaisieOperation d;
+    d.date = instantIso(midi);
+    d.compteId = compteId;
+    d.montant = l.montant < 0 ? -l.montant : l.montant;
     if (l.montant < 0) {
-      d["type"] = "depense";
-      d["categorie"] = "frais-bancaires";
-      d["libelle"] = l.libelle.empty() ? std::string("Frais bancaires") : l.libelle;
+      d.type = "depense";
+      d.categorie = "frais-bancaires";
+      d.libelle = l.libelle.empty() ? std::string("Frais bancaires") : l.libelle;
     } else {
-      d["type"] = "autre-recette";
-      d["libelle"] = l.libelle.empty() ? std::string("Autre recette") : l.libelle;
+      d.type = "autre-recette";
+      d.libelle = l.libelle.empty() ? std::string("Autre recette") : l.libelle;
     }
     try {
       enregistrerOperation(ctx.env, d);

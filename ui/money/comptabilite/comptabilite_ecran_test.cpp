@@ -16,10 +16,22 @@ using essai::Banc;
 
 bool contient(const Json& r, const std::string& t) { return Banc::html(r).find(t) != std::string::npos; }
 
-Operation operation(Banc& b, Json d) {
-  if (!d.contains("compteId")) d["compteId"] = "caisse";
-  if (!d.contains("date")) d["date"] = "2026-03-10T10:00:00.000Z";
+// An operation on the till on 10 March unless told otherwise.
+Operation operation(Banc& b, SaisieOperation d) {
+  if (d.compteId.empty()) d.compteId = "caisse";
+  if (d.date.empty()) d.date = "2026-03-10T10:00:00.000Z";
   return enregistrerOperation(b.env, d);
+}
+SaisieOperation saisie(std::string type, int64_t montant, std::string compteId = "", std::string categorie = "",
+                       std::string libelle = "", std::string date = "") {
+  SaisieOperation s;
+  s.type = std::move(type);
+  s.montant = montant;
+  s.compteId = std::move(compteId);
+  s.categorie = std::move(categorie);
+  s.libelle = std::move(libelle);
+  s.date = std::move(date);
+  return s;
 }
 
 Json importer(Banc& b, const std::string& texte) {
@@ -34,8 +46,8 @@ TEST(EcranComptabilite, JournalBalanceEtExports) {
   for (auto& a : Banc::effets(r, "alerte")) ADD_FAILURE() << a;
   EXPECT_TRUE(contient(r, "Aucune écriture sur cette période."));
   EXPECT_TRUE(contient(r, "Équilibré : débit = crédit"));
-  operation(b, {{"type", "depense"}, {"montant", 4000}, {"categorie", "loyer"}, {"libelle", "Loyer de mars"}});
-  operation(b, {{"type", "apport"}, {"montant", 50000}, {"compteId", "banque"}, {"date", "2025-12-20T10:00:00.000Z"}});
+  operation(b, saisie("depense", 4000, "", "loyer", "Loyer de mars"));
+  operation(b, saisie("apport", 50000, "banque", "", "Apport", "2025-12-20T10:00:00.000Z"));
   r = b.envoyer("comptabilite.onglet", {}, "journal");
   EXPECT_TRUE(contient(r, "<strong data-sans-traduction>622</strong>"));
   EXPECT_TRUE(contient(r, "Locations et charges locatives"));
@@ -70,7 +82,7 @@ TEST(EcranComptabilite, SalairesSansNomsPourQuiNeLesVoitPas) {
   Banc b;
   essai::poserUtilisateurs(b, {essai::personne("p", "Propriétaire", "Actif", "1234"),
                                essai::personne("g", "Gérant", "Actif", "1234")});
-  operation(b, {{"type", "salaire"}, {"montant", 81000}, {"libelle", "Salaire de Awa Diallo"}});
+  operation(b, saisie("salaire", 81000, "", "", "Salaire de Awa Diallo"));
   b.magasinSession[std::string(CLE_SESSION)] = "g";
   auto r = b.ouvrir("comptabilite");
   EXPECT_FALSE(contient(r, "Awa Diallo"));
@@ -86,8 +98,8 @@ TEST(EcranComptabilite, SalairesSansNomsPourQuiNeLesVoitPas) {
 TEST(EcranComptabilite, RapprochementComplet) {
   Banc b;
   b.ouvrir("comptabilite");
-  const Operation frais = operation(b, {{"type", "depense"}, {"montant", 2500}, {"compteId", "banque"}, {"categorie", "frais-bancaires"}});
-  operation(b, {{"type", "apport"}, {"montant", 20000}, {"compteId", "banque"}, {"date", "2026-03-05T10:00:00.000Z"}});
+  const Operation frais = operation(b, saisie("depense", 2500, "banque", "frais-bancaires", "Frais bancaires"));
+  operation(b, saisie("apport", 20000, "banque", "", "Apport", "2026-03-05T10:00:00.000Z"));
   auto r = b.envoyer("comptabilite.onglet", {}, "rapprochement");
   EXPECT_TRUE(contient(r, "2 opération(s) pas encore rapprochée(s)"));
   EXPECT_TRUE(contient(r, "<option value=\"banque\" selected"));
@@ -154,8 +166,7 @@ TEST(EcranComptabilite, UneDateImpossibleNEnregistreRien) {
   r = b.envoyer("comptabilite.enregistrer-ligne", {}, "0");
   EXPECT_EQ(Banc::effets(r, "alerte"), (std::vector<std::string>{"La date de cette ligne n'est pas valide."}));
   EXPECT_TRUE(lireOperations(b.env).empty());
-  EXPECT_THROW(enregistrerOperation(b.env, Json{{"type", "depense"}, {"montant", 5}, {"compteId", "caisse"}, {"date", "2025-02-31"}}),
-               ErreurChamp);
+  EXPECT_THROW(enregistrerOperation(b.env, saisie("depense", 5, "caisse", "", "", "2025-02-31")), ErreurChamp);
 }
 
 }  // namespace kobel

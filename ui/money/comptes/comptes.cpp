@@ -1,5 +1,6 @@
 #include "ui/money/comptes/comptes.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/core/champs.hpp"
@@ -11,6 +12,7 @@
 #include "ui/core/stockage.hpp"
 #include "ui/core/vues.hpp"
 #include "ui/money/journal/tresorerie.hpp"
+#include "ui/sales/ventes/ventes.hpp"
 
 namespace kobel {
 
@@ -212,19 +214,19 @@ LectureComptes lireComptesDetail(Environnement& env) {
 
 std::vector<Compte> lireComptes(Environnement& env) { return lireComptesDetail(env).comptes; }
 
-Compte enregistrerCompte(Environnement& env, const DonneesCompte& d) {
+Compte enregistrerCompte(Environnement& env, const SaisieCompte& d) {
   LectureComptes lus = lireComptesDetail(env);
   if (lus.illisible)
     throw ErreurMetier("La liste des comptes enregistrée est illisible : elle n'a pas été modifiée."_fr);
   std::vector<Compte> comptes = std::move(lus.comptes);
-  const std::string nom = rogner(d.nom);
+  const std::string nom = texteLigne(d.nom);
   if (nom.empty()) throw ErreurChamp("nom", "Donnez un nom au compte."_fr);
   verifierLongueur(nom, LONGUEUR_NOM, "nom", "Nom du compte"_fr);
   const std::string cherche = minuscules(nom);
   for (const auto& c : comptes)
     if (c.id != d.id && minuscules(rogner(c.nom)) == cherche) throw ErreurChamp("nom", "Un compte porte déjà ce nom."_fr);
   if (!estTypeCompte(d.type)) throw ErreurChamp("type", "Choisissez le type du compte."_fr);
-  if (!std::isfinite(d.soldeOuverture) || std::fabs(d.soldeOuverture) > MONTANT_MAXIMUM)
+  if (std::llabs(d.soldeOuverture) > MONTANT_MAXIMUM)
     throw ErreurChamp("soldeOuverture", "Montant trop grand : au plus 1 000 000 000 000."_fr);
 
   Compte* existant = nullptr;
@@ -243,7 +245,7 @@ Compte enregistrerCompte(Environnement& env, const DonneesCompte& d) {
   c.nom = nom;
   c.type = d.type;
   c.actif = d.actif;
-  c.soldeOuverture = arrondiMontant(d.soldeOuverture);
+  c.soldeOuverture = d.soldeOuverture;
   c = Compte::lire(c.versJson());
   if (existant) *existant = c;
   else comptes.push_back(c);
@@ -254,7 +256,8 @@ Compte enregistrerCompte(Environnement& env, const DonneesCompte& d) {
 }
 
 std::string compteDuMode(const std::vector<Compte>& comptes, std::string_view mode) {
-  std::string_view type = mode == "Mobile money" ? "mobile" : mode == "Banque" ? "banque" : "caisse";
+  const ModePaiement* m = modePaiement(mode);
+  std::string_view type = m && !m->typeCompte.empty() ? m->typeCompte : "caisse";
   const Compte* inactif = nullptr;
   for (const auto& c : comptes)
     if (c.type == type) {
@@ -268,17 +271,6 @@ std::string compteDuMode(const std::vector<Compte>& comptes, std::string_view mo
 // ---- operations -----------------------------------------------------------------
 
 namespace {
-
-// The amount given: rounded first, then checked (non-finite, huge or not above 0 is refused).
-int64_t montantOperation(const Json& donnees) {
-  const Json* m = donnees.is_object() && donnees.contains("montant") ? &donnees["montant"] : nullptr;
-  if (!m || !m->is_number()) throw ErreurChamp("montant", "Indiquez un montant."_fr);
-  const double v = m->get<double>();
-  if (!std::isfinite(v) || std::fabs(v) > MONTANT_MAXIMUM) throw ErreurChamp("montant", "Indiquez un montant."_fr);
-  const int64_t r = arrondiMontant(v);
-  if (r <= 0) throw ErreurChamp("montant", "Indiquez un montant."_fr);
-  return r;
-}
 
 // The instant a number's year is taken from: the operation's date, now when
 // it is no instant.
@@ -294,36 +286,57 @@ const bool operationsDeclarees = inscrireCollection(DeclarationCollection{
 
 }  // namespace
 
-Operation enregistrerOperation(Environnement& env, const Json& donnees) {
-  if (!donnees.is_object()) throw ErreurChamp("montant", "Indiquez un montant."_fr);
-  const int64_t montant = montantOperation(donnees);
-  const std::string compteId = texteDe(donnees, "compteId");
+Operation enregistrerOperation(Environnement& env, const SaisieOperation& s) {
+  // The one amount of 0: a salary wholly taken by an advance, paid all the same
+  // (it carries its gross, deductions and employer charge, and moves no money).
+  const bool salaireSansNet = s.montant == 0 && s.type == "salaire" && s.brut != ABSENT && s.brut > 0;
+  if ((s.montant <= 0 && !salaireSansNet) || s.montant > MONTANT_MAXIMUM)
+    throw ErreurChamp("montant", "Indiquez un montant."_fr);
+  const bool typeConnu = std::any_of(TYPES_OPERATION.begin(), TYPES_OPERATION.end(),
+                                     [&](const TypeOperation& t) { return t.type == s.type; });
+  if (!typeConnu) throw ErreurChamp("type", "Choisissez le type de l'opération."_fr);
+  const std::string compteId = texteLigne(s.compteId);
   if (compteId.empty()) throw ErreurChamp("compteId", "Choisissez le compte."_fr);
-  const std::string type = texteDe(donnees, "type");
-  if (type == "transfert") {
-    const std::string vers = texteDe(donnees, "versCompteId");
-    if (vers.empty() || vers == compteId) throw ErreurChamp("versCompteId", "Choisissez deux comptes différents."_fr);
-  }
-  verifierLongueur(texteDe(donnees, "libelle"), LONGUEUR_NOTE, "libelle", "Libellé"_fr);
-
-  Json j = donnees;
-  std::string date = texteDe(j, "date");
+  const std::string vers = texteLigne(s.versCompteId);
+  if (s.type == "transfert" && (vers.empty() || vers == compteId))
+    throw ErreurChamp("versCompteId", "Choisissez deux comptes différents."_fr);
+  std::string date = s.date;
   int64_t instant = 0;
-  if (date.empty()) {
-    date = env.maintenantIso();
-    j["date"] = date;
-  } else if (!lireInstant(date, instant)) {
-    throw ErreurChamp("date", "Indiquez une date valide."_fr);
-  }
-  // The record's fields first, in their usual order, then every field given.
+  if (date.empty()) date = env.maintenantIso();
+  else if (!lireInstant(date, instant)) throw ErreurChamp("date", "Date invalide."_fr);
+  const std::string libelle = texteLigne(s.libelle);
+  verifierLongueur(libelle, LONGUEUR_NOTE, "libelle", "Libellé"_fr);
+
+  // The record's fields in their usual order; the optional ones only when set.
   Json r = Json::object();
   r["id"] = env.nouvelId();
   r["numero"] = numeroSuivant(env.stockage, cle::operations, "OPE", instantDuNumero(date, env.maintenantMs()));
-  for (auto it = j.begin(); it != j.end(); ++it)
-    if (it.key() != "id" && it.key() != "numero") r[it.key()] = *it;
-  r["montant"] = montant;
+  r["date"] = date;
+  r["type"] = s.type;
+  r["compteId"] = compteId;
+  r["montant"] = s.montant;
+  r["libelle"] = libelle;
+  auto texte = [&](const char* nom, const std::string& v) {
+    if (!v.empty()) r[nom] = texteLigne(v);
+  };
+  auto nombre = [&](const char* nom, int64_t v) {
+    if (v != 0) r[nom] = v;
+  };
+  if (s.type == "transfert") r["versCompteId"] = vers;
+  texte("categorie", s.categorie);
+  nombre("sens", s.sens);
+  texte("pretId", s.pretId);
+  nombre("numeroEcheance", s.numeroEcheance);
+  nombre("capital", s.capital);
+  nombre("interets", s.interets);
+  texte("obligationId", s.obligationId);
+  texte("periode", s.periode);
+  texte("employeId", s.employeId);
+  if (s.brut != ABSENT) r["brut"] = s.brut;
+  nombre("avanceDeduite", s.avanceDeduite);
+  nombre("retenuesSociales", s.retenuesSociales);
+  nombre("chargesPatronales", s.chargesPatronales);
   r["annulee"] = false;
-  r.erase("motifAnnulation");
 
   const uint64_t avant = env.stockage.generation(cle::operations);
   env.stockage.ajouterEnTete(cle::operations, r);
@@ -340,8 +353,10 @@ std::optional<Operation> chercherOperation(Environnement& env, std::string_view 
   return Operation::lire(*j);
 }
 
-Operation annulerOperation(Environnement& env, std::string_view id, std::string_view motifDonne) {
-  const std::string motif = rogner(motifDonne);
+Operation annulerOperation(Environnement& env, const SaisieAnnulation& saisie) {
+  const std::string& id = saisie.id;
+  const std::string& motifDonne = saisie.motif;
+  const std::string motif = texteLigne(motifDonne);
   if (motif.empty()) throw ErreurChamp("motif", "Indiquez le motif de l'annulation."_fr);
   verifierLongueur(motif, LONGUEUR_NOTE, "motif", "Motif de l'annulation"_fr);
   auto o = chercherOperation(env, id);
@@ -363,23 +378,24 @@ bool annulationPermise(const Operation& o, std::string_view idLigne) {
   return o.type != "impot" && o.type != "salaire" && o.type != "avance";
 }
 
-int64_t compterCaisse(Environnement& env, std::string_view compteId, double compte) {
-  if (!std::isfinite(compte) || compte < 0 || compte > MONTANT_MAXIMUM)
+int64_t compterCaisse(Environnement& env, std::string_view compteId, int64_t compte) {
+  if (compte < 0 || compte > MONTANT_MAXIMUM)
     throw ErreurChamp("compte", "Indiquez un montant."_fr);
   if (compteId.empty()) throw ErreurChamp("compteId", "Choisissez le compte."_fr);
   const std::vector<Compte> comptes = lireComptes(env);
   auto soldes = Tresorerie::lire(env).soldes(comptes);
   auto it = soldes.find(std::string(compteId));
   const int64_t calcule = it == soldes.end() ? 0 : it->second;
-  const int64_t ecart = arrondiMontant(compte) - calcule;
+  const int64_t ecart = compte - calcule;
   if (ecart == 0) return 0;
   const bool exces = ecart > 0;
-  enregistrerOperation(env, Json{{"date", env.maintenantIso()},
-                                 {"type", "ecart-caisse"},
-                                 {"compteId", std::string(compteId)},
-                                 {"montant", exces ? ecart : -ecart},
-                                 {"sens", exces ? 1 : -1},
-                                 {"libelle", exces ? "Excédent de caisse" : "Manquant de caisse"}});
+  SaisieOperation s;
+  s.type = "ecart-caisse";
+  s.compteId = std::string(compteId);
+  s.montant = exces ? ecart : -ecart;
+  s.sens = exces ? 1 : -1;
+  s.libelle = exces ? "Excédent de caisse" : "Manquant de caisse";
+  enregistrerOperation(env, s);
   return ecart;
 }
 

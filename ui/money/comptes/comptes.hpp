@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/environnement.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/texte.hpp"
@@ -57,16 +58,16 @@ LectureComptes lireComptesDetail(Environnement& env);
 std::vector<Compte> lireComptes(Environnement& env);
 
 // What the account form gives. `id` empty or unknown: a new account.
-struct DonneesCompte {
+struct SaisieCompte {
   std::string id;
   std::string nom;
   std::string type;
-  double soldeOuverture = 0;  // rounded to the unit when saved
+  int64_t soldeOuverture = 0;  // whole units
   bool actif = true;
 };
 // Fails with "Donnez un nom au compte.", "Un compte porte déjà ce nom.", or
 // "Choisissez le type du compte." (one of the four types only).
-Compte enregistrerCompte(Environnement& env, const DonneesCompte& donnees);
+Compte enregistrerCompte(Environnement& env, const SaisieCompte& donnees);
 
 // The account a payment mode lands on: "Mobile money" the first mobile account
 // in use (else the first mobile one), "Banque" likewise for banks, every other
@@ -114,15 +115,35 @@ struct Operation {
 // −1 for every other type.
 int signeOperation(const Operation& operation);
 
-// Validates and stores a new operation: the given fields, plus `id`, `numero`
-// (OPE, the local year of its date, a six-digit counter), `annulee` false and
-// the amount rounded. Every other field is stored as given. A missing date is
-// now. Fails with "Indiquez un montant.", "Choisissez le compte.",
-// "Choisissez deux comptes différents." or, for a date that is no instant nor
-// day, "Indiquez une date valide.".
-Operation enregistrerOperation(Environnement& env, const Json& donnees);
+// What a money operation is recorded from: the finances screen, the cash
+// count, and the modules that pay or receive (loans, taxes, payroll).
+struct SaisieOperation {
+  std::string type;  // one of TYPES_OPERATION
+  std::string compteId;
+  int64_t montant = 0;  // whole units, above 0
+  std::string libelle;
+  std::string date;          // an instant; empty: now
+  std::string versCompteId;  // transfers: the receiving account
+  std::string categorie;     // expenses
+  int64_t sens = 0;          // cash-count gaps: 1 surplus, -1 shortage
+  // The fields of the loans, taxes and payroll.
+  std::string pretId;
+  int64_t numeroEcheance = 0, capital = 0, interets = 0;
+  std::string obligationId, periode, employeId;
+  int64_t brut = ABSENT;
+  int64_t avanceDeduite = 0, retenuesSociales = 0, chargesPatronales = 0;
+};
+// Validates and stores a new operation, newest first: `id`, `numero` (OPE,
+// the local year of its date, a six-digit counter), the date, type, account,
+// amount, label, `annulee` false, and each other field only when set (a text
+// not empty, a number not 0, `brut` not ABSENT). Checks, in this order, each
+// an ErreurChamp on its field: "Indiquez un montant." (not above 0 or beyond
+// 10^12); "Choisissez le type de l'opération."; "Choisissez le compte.";
+// "Choisissez deux comptes différents." (a transfer); "Date invalide."; the
+// label's length.
+Operation enregistrerOperation(Environnement& env, const SaisieOperation& saisie);
 // Fails with "Indiquez le motif de l'annulation." or "Opération introuvable ou déjà annulée.".
-Operation annulerOperation(Environnement& env, std::string_view id, std::string_view motif);
+Operation annulerOperation(Environnement& env, const SaisieAnnulation& saisie);
 
 // May the finances list cancel this operation? Not a loan's, a tax payment, a
 // salary or an advance (their own modules cancel them), and never from the
@@ -131,8 +152,8 @@ bool annulationPermise(const Operation& operation, std::string_view idLigne);
 
 // The cash count: the gap (counted − computed balance) recorded as an
 // "ecart-caisse" operation dated now; 0 records nothing. Fails with
-// "Indiquez un montant." for a negative or unreadable count.
-int64_t compterCaisse(Environnement& env, std::string_view compteId, double compte);
+// "Indiquez un montant." for a negative count or one beyond 10^12.
+int64_t compterCaisse(Environnement& env, std::string_view compteId, int64_t compte);
 
 // The operations, newest first (the whole collection: computations, tests).
 std::vector<Operation> lireOperations(Environnement& env);

@@ -14,11 +14,15 @@ namespace kobel {
 
 namespace {
 
-Json operation(std::string type, Json montant, std::string compte = "caisse", Json autres = Json::object()) {
-  Json j{{"date", "2026-03-30T11:00:00.000Z"}, {"type", type}, {"compteId", compte}, {"montant", montant},
-         {"libelle", "x"}};
-  for (auto it = autres.begin(); it != autres.end(); ++it) j[it.key()] = *it;
-  return j;
+SaisieOperation operation(std::string type, int64_t montant, std::string compte = "caisse",
+                          std::string date = "2026-03-30T11:00:00.000Z") {
+  SaisieOperation s;
+  s.date = std::move(date);
+  s.type = std::move(type);
+  s.compteId = std::move(compte);
+  s.montant = montant;
+  s.libelle = "x";
+  return s;
 }
 
 template <class F>
@@ -41,7 +45,7 @@ TEST(Comptes, DefautsAuPremierAccesPuisCodeSuivant) {
             R"([{"id":"caisse","code":"CPT-0001","nom":"Caisse","type":"caisse","soldeOuverture":0,"actif":true},)"
             R"({"id":"mobile","code":"CPT-0002","nom":"Mobile money","type":"mobile","soldeOuverture":0,"actif":true},)"
             R"({"id":"banque","code":"CPT-0003","nom":"Banque","type":"banque","soldeOuverture":0,"actif":true}])");
-  Compte c = enregistrerCompte(b.env, {"", "  Ecobank ", "banque", 1500.6, true});
+  Compte c = enregistrerCompte(b.env, {"", " \x1b Ecobank\x07 ", "banque", 1501, true});
   EXPECT_EQ(c.code, "CPT-0004");
   EXPECT_EQ(c.nom, "Ecobank");
   EXPECT_EQ(c.soldeOuverture, 1501);
@@ -81,7 +85,7 @@ TEST(Comptes, EnregistrementsRefuses) {
   lireComptes(b.env);
   const auto avant = b.stockage.instantane();
   struct Cas {
-    DonneesCompte d;
+    SaisieCompte d;
     std::string champ, message;
   };
   for (const auto& [d, champ, msg] : std::vector<Cas>{
@@ -90,8 +94,9 @@ TEST(Comptes, EnregistrementsRefuses) {
            {{"mobile", " BANQUE ", "mobile", 0, true}, "nom", "Un compte porte déjà ce nom."},
            {{"", "Wave", "epargne", 0, true}, "type", "Choisissez le type du compte."},
            {{"", "Wave", "", 0, true}, "type", "Choisissez le type du compte."},
-           {{"", "Wave", "mobile", 2e12, true}, "soldeOuverture", "Montant trop grand : au plus 1 000 000 000 000."},
-           {{"", "Wave", "mobile", std::nan(""), true}, "soldeOuverture", "Montant trop grand : au plus 1 000 000 000 000."},
+           {{"", "Wave", "mobile", 2'000'000'000'000, true}, "soldeOuverture", "Montant trop grand : au plus 1 000 000 000 000."},
+           {{"", "Wave", "mobile", -2'000'000'000'000, true}, "soldeOuverture", "Montant trop grand : au plus 1 000 000 000 000."},
+           {{"", "\x07\xc2\x85", "mobile", 0, true}, "nom", "Donnez un nom au compte."},
            {{"", std::string(121, 'a'), "mobile", 0, true}, "nom", "Nom du compte : 120 caractères au plus."},
        }) {
     try {
@@ -136,95 +141,91 @@ TEST(Operations, MontantsEtComptesRefuses) {
   essai::Banc b;
   lireComptes(b.env);
   const auto avant = b.stockage.instantane();
+  auto avec = [](SaisieOperation s, auto changer) {
+    changer(s);
+    return s;
+  };
   struct Cas {
-    Json donnees;
+    SaisieOperation saisie;
     std::string champ, message;
   };
   const std::string montant = "Indiquez un montant.";
   for (const auto& [d, champ, msg] : std::vector<Cas>{
-           {operation("depense", nullptr), "montant", montant},
-           {operation("depense", "1500"), "montant", montant},
            {operation("depense", 0), "montant", montant},
-           {operation("depense", 0.4), "montant", montant},  // rounded first: 0
            {operation("depense", -20), "montant", montant},
-           {operation("depense", std::numeric_limits<double>::infinity()), "montant", montant},
-           {operation("depense", std::nan("")), "montant", montant},
-           {operation("depense", 1e13), "montant", montant},
-           {operation("depense", 9.3e18), "montant", montant},  // would wrap to a negative amount
+           {operation("depense", 1'000'000'000'001), "montant", montant},
+           {operation("depense", std::numeric_limits<int64_t>::max()), "montant", montant},
+           {operation("remboursement", 100), "type", "Choisissez le type de l'opération."},
+           {operation("", 100), "type", "Choisissez le type de l'opération."},
            {operation("depense", 100, ""), "compteId", "Choisissez le compte."},
+           {operation("depense", 100, " \x07 "), "compteId", "Choisissez le compte."},
            {operation("transfert", 100), "versCompteId", "Choisissez deux comptes différents."},
-           {operation("transfert", 100, "caisse", {{"versCompteId", "caisse"}}), "versCompteId",
+           {avec(operation("transfert", 100), [](auto& s) { s.versCompteId = "caisse"; }), "versCompteId",
             "Choisissez deux comptes différents."},
-           {operation("depense", 100, "caisse", {{"libelle", std::string(501, 'x')}}), "libelle",
+           {operation("depense", 100, "caisse", "2025-02-31"), "date", "Date invalide."},
+           {operation("depense", 100, "caisse", "hier"), "date", "Date invalide."},
+           {avec(operation("depense", 100), [](auto& s) { s.libelle = std::string(501, 'x'); }), "libelle",
             "Libellé : 500 caractères au plus."},
        }) {
     try {
       enregistrerOperation(b.env, d);
-      ADD_FAILURE() << d.dump();
+      ADD_FAILURE() << d.type << " " << d.montant;
     } catch (const ErreurChamp& e) {
-      EXPECT_EQ(e.champ(), champ) << d.dump();
-      EXPECT_EQ(std::string(e.what()), msg) << d.dump();
+      EXPECT_EQ(e.champ(), champ) << d.type << " " << d.montant;
+      EXPECT_EQ(std::string(e.what()), msg) << d.type << " " << d.montant;
     }
-    EXPECT_EQ(b.stockage.instantane(), avant) << d.dump();
+    EXPECT_EQ(b.stockage.instantane(), avant) << d.type << " " << d.montant;
   }
 }
 
 TEST(Operations, ChampsGardesEtNumerotationParAnneeLocale) {
   essai::Banc b(1767268800000);  // 2026-01-01T12:00:00Z
   // Noon local time of 31 December 2025 (UTC+1): numbered in 2025.
-  Json d = operation("salaire", 99999.5, "banque",
-                     {{"date", "2025-12-31T11:00:00.000Z"},
-                      {"employeId", "e1"},
-                      {"periode", "2025-12"},
-                      {"brut", 120000},
-                      {"chargesPatronales", 19680},
-                      {"champFutur", {{"a", 1}}},
-                      {"annulee", true},
-                      {"numero", "forgé"}});
+  SaisieOperation d = operation("salaire", 100000, "banque", "2025-12-31T11:00:00.000Z");
+  d.employeId = "e1";
+  d.periode = "2025-12";
+  d.brut = 120000;
+  d.chargesPatronales = 19680;
+  d.libelle = "Salaire\x1b[0m décembre\xc2\x85";
   Operation o = enregistrerOperation(b.env, d);
   EXPECT_EQ(o.numero, "OPE-2025-000001");
   EXPECT_EQ(o.montant, 100000);
   EXPECT_FALSE(o.annulee);
-  auto stocke = lireJson(b.stockage.tete(cle::operations)->texte);
-  EXPECT_EQ((*stocke)["champFutur"], (Json{{"a", 1}}));
-  EXPECT_EQ((*stocke)["brut"], 120000);
-  EXPECT_EQ((*stocke)["employeId"], "e1");
-  EXPECT_EQ((*stocke)["montant"], 100000);
-  EXPECT_EQ((*stocke)["annulee"], false);
-  EXPECT_FALSE(stocke->contains("sens"));  // absent fields stay absent
+  EXPECT_EQ(b.stockage.tete(cle::operations)->texte,
+            R"({"id":")" + o.id + R"(","numero":"OPE-2025-000001","date":"2025-12-31T11:00:00.000Z","type":"salaire",)"
+            R"("compteId":"banque","montant":100000,"libelle":"Salaire[0m décembre","periode":"2025-12",)"
+            R"("employeId":"e1","brut":120000,"chargesPatronales":19680,"annulee":false})");  // unset fields stay absent
   // 00:30 local on 1 January 2026 is still 2025 in UTC: numbered in 2026.
-  EXPECT_EQ(enregistrerOperation(b.env, operation("depense", 10, "caisse", {{"date", "2025-12-31T23:30:00.000Z"}})).numero,
+  EXPECT_EQ(enregistrerOperation(b.env, operation("depense", 10, "caisse", "2025-12-31T23:30:00.000Z")).numero,
             "OPE-2026-000001");
-  EXPECT_EQ(enregistrerOperation(b.env, operation("depense", 10, "caisse", {{"date", "2025-12-30T10:00:00.000Z"}})).numero,
+  EXPECT_EQ(enregistrerOperation(b.env, operation("depense", 10, "caisse", "2025-12-30T10:00:00.000Z")).numero,
             "OPE-2025-000002");
   // A cancelled operation keeps its number: never reused.
-  Operation x = enregistrerOperation(b.env, operation("depense", 10, "caisse", {{"date", "2026-01-01T10:00:00.000Z"}}));
+  Operation x = enregistrerOperation(b.env, operation("depense", 10, "caisse", "2026-01-01T10:00:00.000Z"));
   EXPECT_EQ(x.numero, "OPE-2026-000002");
-  annulerOperation(b.env, x.id, "erreur");
+  annulerOperation(b.env, {x.id, "erreur"});
   b.stockage.oublierMemoire();  // the numbers read again from the store
   EXPECT_EQ(enregistrerOperation(b.env, operation("depense", 10)).numero, "OPE-2026-000003");
   // Newest first.
   EXPECT_EQ(lireOperations(b.env).size(), 5u);
   EXPECT_EQ(lireOperations(b.env).front().numero, "OPE-2026-000003");
   // A missing date is now.
-  Json sansDate = operation("apport", 10);
-  sansDate.erase("date");
-  EXPECT_EQ(enregistrerOperation(b.env, sansDate).date, "2026-01-01T12:00:00.000Z");
+  EXPECT_EQ(enregistrerOperation(b.env, operation("apport", 10, "caisse", "")).date, "2026-01-01T12:00:00.000Z");
 }
 
 TEST(Operations, Annulation) {
   essai::Banc b;
   Operation o = enregistrerOperation(b.env, operation("depense", 500));
   const auto avant = b.stockage.instantane();
-  EXPECT_EQ(message([&] { annulerOperation(b.env, o.id, "   "); }), "Indiquez le motif de l'annulation.");
-  EXPECT_EQ(message([&] { annulerOperation(b.env, "inconnue", "motif"); }), "Opération introuvable ou déjà annulée.");
+  EXPECT_EQ(message([&] { annulerOperation(b.env, {o.id, "   "}); }), "Indiquez le motif de l'annulation.");
+  EXPECT_EQ(message([&] { annulerOperation(b.env, {"inconnue", "motif"}); }), "Opération introuvable ou déjà annulée.");
   EXPECT_EQ(b.stockage.instantane(), avant);
-  Operation a = annulerOperation(b.env, o.id, "  saisie en double ");
+  Operation a = annulerOperation(b.env, {o.id, "  saisie en double "});
   EXPECT_TRUE(a.annulee);
   EXPECT_EQ(a.motifAnnulation, "saisie en double");
   EXPECT_EQ(a.numero, o.numero);
   const auto apres = b.stockage.instantane();
-  EXPECT_EQ(message([&] { annulerOperation(b.env, o.id, "autre motif"); }), "Opération introuvable ou déjà annulée.");
+  EXPECT_EQ(message([&] { annulerOperation(b.env, {o.id, "autre motif"}); }), "Opération introuvable ou déjà annulée.");
   EXPECT_EQ(b.stockage.instantane(), apres);  // the first reason stays
   EXPECT_EQ(chercherOperation(b.env, o.id)->motifAnnulation, "saisie en double");
 }
@@ -267,7 +268,7 @@ TEST(Operations, ComptageDeCaisse) {
   enregistrerCompte(b.env, {"caisse", "Caisse", "caisse", 10000, true});
   enregistrerOperation(b.env, operation("depense", 2500));  // computed: 7 500
   struct Cas {
-    double compte;
+    int64_t compte;
     int64_t ecart;
     std::string libelle;
     int64_t sens;
@@ -275,7 +276,7 @@ TEST(Operations, ComptageDeCaisse) {
   for (const auto& [compte, ecart, libelle, sens] : std::vector<Cas>{
            {7500, 0, "", 0},                        // exact: nothing recorded
            {5500, -2000, "Manquant de caisse", -1},  // missing
-           {6000.4, 500, "Excédent de caisse", 1},   // extra (rounded)
+           {6000, 500, "Excédent de caisse", 1},     // extra
        }) {
     const size_t n = lireOperations(b.env).size();
     EXPECT_EQ(compterCaisse(b.env, "caisse", compte), ecart);
@@ -291,9 +292,10 @@ TEST(Operations, ComptageDeCaisse) {
       EXPECT_EQ(ops.front().date, "2026-03-31T08:15:00.000Z");
     }
     // After it the computed balance equals the count.
-    EXPECT_EQ(Tresorerie::lire(b.env).soldes(lireComptes(b.env))["caisse"], static_cast<int64_t>(std::floor(compte + 0.5)));
+    EXPECT_EQ(Tresorerie::lire(b.env).soldes(lireComptes(b.env))["caisse"], compte);
   }
   EXPECT_EQ(message([&] { compterCaisse(b.env, "caisse", -1); }), "Indiquez un montant.");
+  EXPECT_EQ(message([&] { compterCaisse(b.env, "caisse", 1'000'000'000'001); }), "Indiquez un montant.");
 }
 
 }  // namespace kobel

@@ -19,7 +19,7 @@ namespace kobel {
 
 namespace {
 
-std::string montant(int64_t m) { return formatMontant(static_cast<double>(m)); }
+std::string montant(int64_t m) { return formatMontant(m); }
 
 // A line of a statement: its label, its value as shown, bold or not.
 struct LigneEtat {

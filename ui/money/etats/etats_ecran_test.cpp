@@ -22,8 +22,13 @@ TEST(EcranEtats, PeriodesPanneauxEtPage) {
   EXPECT_TRUE(contient(r, "aria-pressed=\"true\">Cette année<"));
   EXPECT_TRUE(contient(r, "Bilan au 31/12/2026"));
   EXPECT_TRUE(contient(r, "Bilan équilibré : actif = passif"));
-  enregistrerOperation(b.env, Json{{"type", "depense"}, {"montant", 7000}, {"compteId", "caisse"},
-                                   {"categorie", "loyer"}, {"date", "2026-03-10T10:00:00.000Z"}});
+  SaisieOperation loyer;
+  loyer.type = "depense";
+  loyer.montant = 7000;
+  loyer.compteId = "caisse";
+  loyer.categorie = "loyer";
+  loyer.date = "2026-03-10T10:00:00.000Z";
+  enregistrerOperation(b.env, loyer);
   r = b.envoyer("syscohada.periode", {}, "mois");
   EXPECT_TRUE(contient(r, "Bilan au 31/03/2026"));
   EXPECT_TRUE(contient(r, "-7\u202F000 FCFA"));

@@ -76,7 +76,7 @@ TexteFr libelleCompteSource(std::string_view t) {
 }
 
 std::string montantSigne(int64_t m) {
-  return (m < 0 ? "−" : "+") + formatMontant(static_cast<double>(m < 0 ? -m : m));
+  return (m < 0 ? "−" : "+") + formatMontant(m < 0 ? -m : m);
 }
 
 // A label this program wrote itself (a category's name for an expense typed
@@ -91,6 +91,20 @@ std::string libelleAffiche(const FluxArgent& l) {
     if (l.libelle == "Manquant de caisse") return tr("Manquant de caisse"_fr);
   }
   return l.libelle;
+}
+
+// Salary and advance lines tell who earns what: for a role that may not see
+// salaries they keep their date, nature and account, without name or amount.
+bool ligneMasquee(const FluxArgent& l, bool voitSalaires) {
+  return !voitSalaires && (l.nature == "salaire" || l.nature == "avance");
+}
+std::vector<FluxArgent> sansSalaires(std::vector<FluxArgent> lignes, bool voitSalaires) {
+  for (auto& l : lignes)
+    if (ligneMasquee(l, voitSalaires)) {
+      l.libelle = std::string(libelleNatureFr(l.nature));
+      l.montant = 0;
+    }
+  return lignes;
 }
 
 const Compte* trouverCompte(const std::vector<Compte>& comptes, std::string_view id) {
@@ -250,29 +264,27 @@ class EcranFinances : public EcranModule {
     ctx.demanderRendu();
     Brouillon& b = *operation_;
     b.effacerErreurs();
-    Json donnees = Json::object();
     LectureNombre montant = lireMontant(b["montant"]);
     if (!montant) b.refuser("montant", montant.erreur);
     int64_t midi = 0;
     if (!midiLocal(b["date"], midi)) b.refuser("date", tr("Choisissez une date valide."_fr));
     if (!b.erreurs.empty()) return;
-    donnees["date"] = instantIso(midi);
-    donnees["type"] = b["type"];
-    donnees["compteId"] = b["compteId"];
-    if (b["type"] == "transfert") donnees["versCompteId"] = b["versCompteId"];
-    if (montant.vide) donnees["montant"] = nullptr;
-    else donnees["montant"] = montant.valeur;
-    std::string libelle = rogner(b["libelle"]);
+    SaisieOperation s;
+    s.date = instantIso(midi);
+    s.type = b["type"];
+    s.compteId = b["compteId"];
+    if (b["type"] == "transfert") s.versCompteId = b["versCompteId"];
+    s.montant = montant.vide ? 0 : arrondiMontant(montant.valeur);
+    s.libelle = rogner(b["libelle"]);
     if (b["type"] == "depense") {
       const CategorieDepense* c = categorieDepense(b["categorie"]);
       if (!c) c = categorieDepense("autre");
-      donnees["categorie"] = std::string(c->id);
-      if (libelle.empty()) libelle = std::string(c->nom.fr);
+      s.categorie = std::string(c->id);
+      if (s.libelle.empty()) s.libelle = std::string(c->nom.fr);
     }
-    if (libelle.empty()) libelle = std::string(libelleNatureFr(b["type"]));
-    donnees["libelle"] = libelle;
-    if (!ecrireDepuisDialogue([&] { kobel::enregistrerOperation(ctx.env, donnees); },
-                              {"montant", "compteId", "versCompteId", "libelle"}, b))
+    if (s.libelle.empty()) s.libelle = std::string(libelleNatureFr(b["type"]));
+    if (!ecrireDepuisDialogue([&] { kobel::enregistrerOperation(ctx.env, s); },
+                              {"montant", "compteId", "versCompteId", "libelle", "date"}, b))
       return;
     const std::string type = b["type"];
     operation_.reset();
@@ -290,7 +302,7 @@ class EcranFinances : public EcranModule {
       b.refuser("soldeOuverture", solde.erreur);
       return;
     }
-    DonneesCompte d{b["id"], b["nom"], b["type"], solde.valeur, b.coche("actif")};
+    SaisieCompte d{b["id"], b["nom"], b["type"], arrondiMontant(solde.valeur), b.coche("actif")};
     if (!ecrireDepuisDialogue([&] { kobel::enregistrerCompte(ctx.env, d); }, {"nom", "type", "soldeOuverture"},
                               b))
       return;
@@ -309,13 +321,13 @@ class EcranFinances : public EcranModule {
       b.refuser("compte", lu.erreur);
       return;
     }
-    if (lu.vide || lu.valeur < 0) {  // the amount counted is asked for, 0 included
+    if (lu.vide) {  // the amount counted is asked for, 0 included
       b.refuser("compte", tr("Indiquez un montant."_fr));
       return;
     }
     int64_t ecart = 0;
     try {
-      ecart = compterCaisse(ctx.env, b["compteId"], lu.valeur);
+      ecart = compterCaisse(ctx.env, b["compteId"], arrondiMontant(lu.valeur));
     } catch (const ErreurChamp& err) {
       b.refuser("compte", err.what());
       return;
@@ -327,7 +339,7 @@ class EcranFinances : public EcranModule {
     if (ecart == 0) ctx.notifier(tr("Caisse juste : aucun écart"_fr));
     else
       ctx.notifier(traduire("Écart de {1} enregistré"_fr,
-                            {{"1", (ecart > 0 ? "+" : "−") + formatMontant(static_cast<double>(std::llabs(ecart)))}}));
+                            {{"1", (ecart > 0 ? "+" : "−") + formatMontant(std::llabs(ecart))}}));
   }
 
   void exporter(Contexte& ctx, const Evenement&) {
@@ -343,7 +355,8 @@ class EcranFinances : public EcranModule {
       ctx.sansRendu();
       return;
     }
-    const std::string texte = csvJournal(t.lignes(comptes, p.debut, p.fin, compteFiltre_), comptes);
+    const std::string texte = csvJournal(
+        sansSalaires(t.lignes(comptes, p.debut, p.fin, compteFiltre_), peutFaire(ctx, DROIT_VOIR_SALAIRES)), comptes);
     // The reply carries the page: the notice saying where the file went is drawn with it.
     enregistrerCsv(ctx, "tresorerie-" + periode_ + ".csv", texte);
   }
@@ -389,7 +402,7 @@ class EcranFinances : public EcranModule {
       return;
     }
     try {
-      annulerOperation(ctx.env, o->id, e.valeur);
+      annulerOperation(ctx.env, {o->id, e.valeur});
     } catch (const ErreurMetier& err) {
       ctx.alerte(err.what());
       return;
@@ -423,14 +436,14 @@ class EcranFinances : public EcranModule {
       }
     const EntreesSorties es = t.entreesSorties(p.debut, p.fin);
     Noeud ligne = el("div", "statistiques").testid("finances-chiffres");
-    ligne << chiffreCle("Argent disponible (tous les comptes)"_fr, formatMontant(static_cast<double>(disponible)), "",
+    ligne << chiffreCle("Argent disponible (tous les comptes)"_fr, formatMontant(disponible), "",
                         disponible < 0)
                  .testid("argent-disponible");
-    ligne << chiffreCle("Argent entré"_fr, "+" + formatMontant(static_cast<double>(es.entrees))).testid("argent-entre");
-    ligne << chiffreCle("Argent sorti"_fr, "−" + formatMontant(static_cast<double>(es.sorties))).testid("argent-sorti");
+    ligne << chiffreCle("Argent entré"_fr, "+" + formatMontant(es.entrees)).testid("argent-entre");
+    ligne << chiffreCle("Argent sorti"_fr, "−" + formatMontant(es.sorties)).testid("argent-sorti");
     Noeud tuile = el("button", "chiffre tuile-benefice").attr("type", "button").action("finances.detail");
     tuile.classeSi(b.benefice < 0, "alerte").attr("aria-expanded", detail_ ? "true" : "false").testid("benefice");
-    tuile << (el("span", "libelle") << "Bénéfice"_fr) << (el("strong") << formatMontant(static_cast<double>(b.benefice)))
+    tuile << (el("span", "libelle") << "Bénéfice"_fr) << (el("strong") << formatMontant(b.benefice))
           << (el("small") << (detail_ ? "masquer le détail"_fr : "voir le détail"_fr));
     ligne << std::move(tuile);
     return ligne;
@@ -445,7 +458,7 @@ class EcranFinances : public EcranModule {
       Noeud l("td");
       if (*signe) l << (el("span", "signe").aria("hidden", "true") << (std::string(signe) + " "));
       l << (el("span") << libelle);
-      tr_ << std::move(l) << (el("td", "nombre") << formatMontant(static_cast<double>(valeur)));
+      tr_ << std::move(l) << (el("td", "nombre") << formatMontant(valeur));
       corps << std::move(tr_);
     };
     rang("", "Ventes"_fr, b.ventes, true);
@@ -476,7 +489,7 @@ class EcranFinances : public EcranModule {
       carte.testid("compte-" + c.code).aria("label", nomCompte(c));
       carte << (el("span", "type-compte") << libelleTypeCompte(c.type));
       carte << (el("strong", "nom-compte").sansTraduction() << nomCompte(c));
-      carte << (el("span", "solde-compte").testid("solde") << formatMontant(static_cast<double>(solde)));
+      carte << (el("span", "solde-compte").testid("solde") << formatMontant(solde));
       if (!c.actif) carte << (el("small", "indication") << "Compte non utilisé"_fr);
       if (solde < 0) carte << (el("small", "alerte-solde") << "Solde négatif : vérifiez votre caisse."_fr);
       Noeud boutons = el("div", "boutons-compte");
@@ -520,19 +533,22 @@ class EcranFinances : public EcranModule {
     std::map<std::string_view, std::string> noms;
     for (const auto& c : comptes) noms.emplace(c.id, nomCompte(c));
     const bool droitAnnuler = peutFaire(ctx, DROIT_ANNULER);
+    const bool voitSalaires = peutFaire(ctx, DROIT_VOIR_SALAIRES);
     Noeud corps("tbody");
     for (const auto& l : lignes) {
+      const bool masquee = ligneMasquee(l, voitSalaires);
       Noeud tr_("tr");
       tr_.testid("ligne-" + l.id);
       tr_ << (el("td") << formatDate(l.date));
       tr_ << (el("td") << libelleNature(l.nature));
       Noeud lib("td");
-      if (l.libelle != libelleNatureFr(l.nature)) lib << (el("span").sansTraduction() << libelleAffiche(l));
+      if (!masquee && l.libelle != libelleNatureFr(l.nature)) lib << (el("span").sansTraduction() << libelleAffiche(l));
       lib << (el("small", "sous-ligne").sansTraduction() << l.reference);
       tr_ << std::move(lib);
       auto n = noms.find(l.compteId);
       tr_ << (el("td").sansTraduction() << (n == noms.end() ? l.compteId : n->second));
-      tr_ << (el("td", "nombre").classe(l.montant < 0 ? "negatif" : "positif") << montantSigne(l.montant));
+      if (masquee) tr_ << (el("td", "nombre").aria("label", "Montant masqué"_fr) << std::string("—"));
+      else tr_ << (el("td", "nombre").classe(l.montant < 0 ? "negatif" : "positif") << montantSigne(l.montant));
       Noeud act = el("td", "boutons-ligne");
       if (droitAnnuler && l.id.rfind("op:", 0) == 0) {
         std::string id = l.id.substr(3);
@@ -645,7 +661,7 @@ class EcranFinances : public EcranModule {
     form << champCache(formulaire_);
     Noeud phrase = el("p", "phrase-comptage");
     phrase << "Selon le logiciel, il devrait y avoir"_fr << std::string(" ")
-           << (el("strong").testid("solde-attendu") << formatMontant(static_cast<double>(b.solde))) << std::string(".");
+           << (el("strong").testid("solde-attendu") << formatMontant(b.solde)) << std::string(".");
     form << std::move(phrase);
     form << champ("Argent compté dans la caisse (FCFA)"_fr,
                   saisieNombre("compte", b["compte"]).attr("required").attr("autofocus").attr("data-min", "0"),
@@ -657,9 +673,9 @@ class EcranFinances : public EcranModule {
         const int64_t ecart = arrondiMontant(lu.valeur) - b.solde;
         if (ecart == 0) direct.classe("juste") << "La caisse est juste."_fr;
         else if (ecart < 0)
-          direct.classe("manque") << traduire("Il manque {1}."_fr, {{"1", formatMontant(static_cast<double>(-ecart))}});
+          direct.classe("manque") << traduire("Il manque {1}."_fr, {{"1", formatMontant(-ecart)}});
         else
-          direct.classe("surplus") << traduire("Il y a {1} de trop."_fr, {{"1", formatMontant(static_cast<double>(ecart))}});
+          direct.classe("surplus") << traduire("Il y a {1} de trop."_fr, {{"1", formatMontant(ecart)}});
       }
     }
     form << std::move(direct);

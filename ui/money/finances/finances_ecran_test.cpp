@@ -108,12 +108,13 @@ TEST(EcranFinances, LignesGereesAilleursJamaisAnnulables) {
   Banc b;
   lireComptes(b.env);
   std::vector<std::string> ids;
-  for (Json d : {Json{{"type", "salaire"}, {"employeId", "e"}}, Json{{"type", "impot"}, {"obligationId", "is"}},
-                 Json{{"type", "avance"}}, Json{{"type", "echeance-pret"}, {"pretId", "p"}},
-                 Json{{"type", "depense"}, {"pretId", "p"}}}) {
-    d["compteId"] = "caisse";
-    d["montant"] = 100;
-    d["libelle"] = "x";
+  for (SaisieOperation d : {SaisieOperation{.type = "salaire", .employeId = "e"},
+                            SaisieOperation{.type = "impot", .obligationId = "is"}, SaisieOperation{.type = "avance"},
+                            SaisieOperation{.type = "echeance-pret", .pretId = "p"},
+                            SaisieOperation{.type = "depense", .pretId = "p"}}) {
+    d.compteId = "caisse";
+    d.montant = 100;
+    d.libelle = "x";
     ids.push_back(enregistrerOperation(b.env, d).id);
   }
   b.ouvrir("finances");
@@ -136,8 +137,8 @@ TEST(EcranFinances, ComptableSansAnnulation) {
        Json{{"id", "elodie"}, {"nom", "Sow"}, {"prenom", "Élodie"}, {"identifiant", "elodie"}, {"role", "Comptable"},
             {"statut", "Actif"}}});
   lireComptes(b.env);
-  Operation o = enregistrerOperation(b.env, Json{{"type", "depense"}, {"compteId", "caisse"}, {"montant", 100},
-                                                 {"libelle", "x"}, {"date", "2026-03-30T10:00:00.000Z"}});
+  Operation o = enregistrerOperation(b.env, {.type = "depense", .compteId = "caisse", .montant = 100, .libelle = "x",
+                                             .date = "2026-03-30T10:00:00.000Z"});
   b.magasinSession[std::string(cle::session)] = "elodie";
   auto r = b.ouvrir("finances");
   EXPECT_TRUE(contient(r, "data-testid=\"ligne-op:" + o.id + "\""));
@@ -266,10 +267,10 @@ TEST(EcranFinances, ExportRefuseQuandLaPeriodeEstTropLongue) {
 TEST(EcranFinances, LibellesEcritsParLeLogicielTraduits) {
   Banc b;
   lireComptes(b.env);
-  enregistrerOperation(b.env, Json{{"date", "2026-03-30T11:00:00.000Z"}, {"type", "depense"}, {"compteId", "caisse"},
-                                   {"montant", 1500}, {"categorie", "loyer"}, {"libelle", "Loyer"}});
-  enregistrerOperation(b.env, Json{{"date", "2026-03-30T11:00:00.000Z"}, {"type", "depense"}, {"compteId", "caisse"},
-                                   {"montant", 700}, {"categorie", "eau"}, {"libelle", "Facture du puits"}});
+  enregistrerOperation(b.env, {.type = "depense", .compteId = "caisse", .montant = 1500, .libelle = "Loyer",
+                               .date = "2026-03-30T11:00:00.000Z", .categorie = "loyer"});
+  enregistrerOperation(b.env, {.type = "depense", .compteId = "caisse", .montant = 700, .libelle = "Facture du puits",
+                               .date = "2026-03-30T11:00:00.000Z", .categorie = "eau"});
   compterCaisse(b.env, "caisse", 0);
   b.stockage.ecrireTexte(cle::langue, "en");
   chargerLangue(b.stockage);

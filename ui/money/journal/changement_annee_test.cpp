@@ -9,6 +9,7 @@
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/cles.hpp"
 #include "ui/money/comptes/comptes.hpp"
+#include "ui/sales/clients/clients.hpp"
 #include "ui/sales/clients/pertes.hpp"
 #include "ui/sales/devis/devis.hpp"
 #include "ui/sales/fournisseurs/fournisseurs.hpp"
@@ -35,8 +36,8 @@ struct Boutique {
     b.stockage.enregistrerCollection(cle::clients, {{{"id", "c1"}, {"nom", "Moussa Traoré"}}});
     b.stockage.enregistrerCollection(cle::articles, {{{"id", "riz"}, {"nom", "Riz 25 kg"}, {"type", "article"}},
                                                      {{"id", "pose"}, {"nom", "Pose"}, {"type", "service"}}});
-    magasins = {lireMagasins(b.env)[0].id, creerMagasin(b.env, "Dépôt").id, creerMagasin(b.env, "Annexe").id};
-    Fournisseur f;
+    magasins = {lireMagasins(b.env)[0].id, creerMagasin(b.env, {"Dépôt"}).id, creerMagasin(b.env, {"Annexe"}).id};
+    SaisieFournisseur f;
     f.nom = "Sahel Distribution";
     fournisseur = enregistrerFournisseur(b.env, f).id;
   }
@@ -52,7 +53,7 @@ LigneVente pose() {
 }
 
 std::string vente(Boutique& s, std::string_view origine) {
-  Vente v;
+  SaisieVente v;
   v.lignes = {pose()};
   v.total = totalVente(v.lignes);
   v.paye = v.total;
@@ -62,7 +63,7 @@ std::string vente(Boutique& s, std::string_view origine) {
 }
 
 std::string document(Boutique& s, std::string type) {
-  NouveauDocument n;
+  SaisieDocument n;
   n.type = std::move(type);
   n.lignes = {pose()};
   return enregistrerDocument(s.b.env, n).numero;
@@ -80,24 +81,25 @@ TEST(ChangementAnnee, ChaqueNumeroPrendLAnneeLocaleEtRepartA1) {
       {"FAC", [](Boutique& s, int) { return vente(s, ORIGINE_FACTURE); }},
       {"ENC",
        [](Boutique& s, int) {
-         Encaissement e;
-         e.clientId = "c1";
-         e.montant = 1000;
-         e.mode = std::string(MODE_ESPECES);
-         return enregistrerEncaissement(s.b.env, e).numero;
+         return enregistrerEncaissement(s.b.env, {"c1", 1000, std::string(MODE_ESPECES), "", ""}).numero;
        }},
       {"OPE",
        [](Boutique& s, int) {
-         return enregistrerOperation(s.b.env, Json{{"type", "depense"}, {"compteId", "caisse"}, {"montant", 500},
-                                                   {"categorie", "transport"}, {"libelle", "Taxi"}})
+         return enregistrerOperation(s.b.env, {.type = "depense", .compteId = "caisse", .montant = 500,
+                                               .libelle = "Taxi", .categorie = "transport"})
              .numero;
        }},
-      {"CPE", [](Boutique& s, int) { return enregistrerCreancePerdue(s.b.env, "c1", 500, "Parti sans payer").numero; }},
+      {"CPE",
+       [](Boutique& s, int) {
+         // Each write-off takes all he owes: a new debt for each.
+         enregistrerVente(s.b.env, saisieVente(essai::venteACredit("", "c1", "", 500, 0, "2027-01-31")));
+         return enregistrerCreancePerdue(s.b.env, {"c1", "Parti sans payer"}).numero;
+       }},
       {"DEV", [](Boutique& s, int) { return document(s, "devis"); }},
       {"BC", [](Boutique& s, int) { return document(s, "commande"); }},
       {"ACH",
        [](Boutique& s, int) {
-         NouvelAchat n;
+         SaisieAchat n;
          n.fournisseurId = s.fournisseur;
          n.lignes = {LigneAchat{"riz", "", 2, 100, nullptr}};
          n.paye = 200;
@@ -105,7 +107,7 @@ TEST(ChangementAnnee, ChaqueNumeroPrendLAnneeLocaleEtRepartA1) {
        }},
       {"PAF",
        [](Boutique& s, int) {
-         NouveauPaiement p;
+         SaisiePaiementFournisseur p;
          p.fournisseurId = s.fournisseur;
          p.montant = 100;
          return enregistrerPaiementFournisseur(s.b.env, p).numero;
@@ -117,7 +119,7 @@ TEST(ChangementAnnee, ChaqueNumeroPrendLAnneeLocaleEtRepartA1) {
     SCOPED_TRACE(c.prefixe);
     Boutique s;
     // What the customer owes, made before the table's records.
-    enregistrerVente(s.b.env, essai::venteACredit("", "c1", "", 15000, 0, "2027-01-31"));
+    enregistrerVente(s.b.env, saisieVente(essai::venteACredit("", "c1", "", 15000, 0, "2027-01-31")));
     const std::string p = c.prefixe;
     // The morning's record takes the old year's counter past 1 (past 2 for
     // receipts: the credit sale is the first).

@@ -69,7 +69,7 @@ std::vector<FluxArgent> journalArgent(const DonneesArgent& d) {
       r.push_back({"op:" + o.id + ":de", o.date, o.compteId, -o.montant, o.type, o.libelle, o.numero});
       if (!o.versCompteId.empty())
         r.push_back({"op:" + o.id + ":vers", o.date, o.versCompteId, o.montant, o.type, o.libelle, o.numero});
-    } else {
+    } else if (o.montant != 0) {  // a salary of 0 (taken by an advance) moves no money
       r.push_back({"op:" + o.id, o.date, o.compteId, signeOperation(o) * o.montant, o.type, o.libelle, o.numero});
     }
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <any>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <type_traits>
@@ -11,209 +10,34 @@
 #include "ui/core/cles.hpp"
 #include "ui/core/codes.hpp"
 #include "ui/core/nombres.hpp"
-#include "ui/core/texte_exact.hpp"
+#include "ui/core/lecteur_json.hpp"
 #include "ui/core/vues.hpp"
+#include "ui/sales/ventes/ventes.hpp"
 
 namespace kobel {
 
 namespace tresorerie {
 
 // ---- reading top-level fields straight from a stored record ---------------------
-// Sales and purchases carry nested lines: the scanner reads the few top-level
-// fields the journal needs and skips every other value. It answers only for
-// texts it is sure of (no escape in a field it reads, each such field once);
-// anything else is read by the JSON reader, which gives the same values.
+// Sales and purchases carry nested lines: the fast reader (ui/core/lecteur_json.hpp)
+// reads the few top-level fields the journal needs and checks and skips every
+// other value. It answers only for texts it is sure of (no escape in a text
+// field it reads); anything else is read by the JSON reader, which gives the
+// same values.
 
-enum class Genre : uint8_t { Absent, Texte, Nombre, Booleen, Autre };
-struct Valeur {
-  Genre genre = Genre::Absent;
-  std::string_view texte;
-  double nombre = 0;
-  bool booleen = false;
-};
-enum class Lecture { Lu, SansId, General };
-
-class Scanner {
- public:
-  explicit Scanner(std::string_view t) : t_(t) {}
-
-  Lecture lire(const std::string_view* noms, size_t n, Valeur* v) {
-    for (size_t i = 0; i < n; ++i) v[i] = Valeur{};
-    blancs();
-    if (!car('{')) return Lecture::General;
-    blancs();
-    bool idTexte = false;
-    if (car('}')) return fin() ? Lecture::SansId : Lecture::General;
-    for (;;) {
-      blancs();
-      std::string_view cle;
-      if (!texteSimple(cle)) return Lecture::General;
-      blancs();
-      if (!car(':')) return Lecture::General;
-      blancs();
-      size_t k = n;
-      for (size_t i = 0; i < n; ++i)
-        if (noms[i] == cle) k = i;
-      if (cle == "id") {
-        if (k == n) return Lecture::General;  // "id" is always among the names
-      }
-      if (k < n) {
-        if (v[k].genre != Genre::Absent) return Lecture::General;  // repeated field
-        if (!valeur(v[k])) return Lecture::General;
-        if (cle == "id") idTexte = v[k].genre == Genre::Texte;
-      } else if (!sauter()) {
-        return Lecture::General;
-      }
-      blancs();
-      if (car(',')) continue;
-      if (car('}')) break;
-      return Lecture::General;
-    }
-    if (!fin()) return Lecture::General;
-    return idTexte ? Lecture::Lu : Lecture::SansId;
-  }
-
- private:
-  bool fin() {
-    blancs();
-    return i_ == t_.size();
-  }
-  void blancs() {
-    while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\n' || t_[i_] == '\r' || t_[i_] == '\t')) ++i_;
-  }
-  bool car(char c) {
-    if (i_ < t_.size() && t_[i_] == c) {
-      ++i_;
-      return true;
-    }
-    return false;
-  }
-  // A text without escapes, in valid UTF-8, without control characters.
-  bool texteSimple(std::string_view& r) {
-    if (!car('"')) return false;
-    size_t debut = i_;
-    while (i_ < t_.size()) {
-      unsigned char c = static_cast<unsigned char>(t_[i_]);
-      if (c == '"') {
-        r = t_.substr(debut, i_ - debut);
-        ++i_;
-        return true;
-      }
-      if (c == '\\' || c < 0x20) return false;
-      if (c >= 0x80) {
-        size_t l = sequenceUtf8(t_, i_);
-        if (l == 0) return false;
-        i_ += l;
-      } else {
-        ++i_;
-      }
-    }
-    return false;
-  }
-  bool valeur(Valeur& v) {
-    if (i_ >= t_.size()) return false;
-    char c = t_[i_];
-    if (c == '"') {
-      v.genre = Genre::Texte;
-      return texteSimple(v.texte);
-    }
-    if (c == '{' || c == '[') {
-      v.genre = Genre::Autre;
-      return sauter();
-    }
-    if (litteral("true")) {
-      v.genre = Genre::Booleen;
-      v.booleen = true;
-      return true;
-    }
-    if (litteral("false")) {
-      v.genre = Genre::Booleen;
-      return true;
-    }
-    if (litteral("null")) {
-      v.genre = Genre::Autre;
-      return true;
-    }
-    size_t debut = i_;
-    while (i_ < t_.size() && (std::isdigit(static_cast<unsigned char>(t_[i_])) || t_[i_] == '-' || t_[i_] == '+' ||
-                              t_[i_] == '.' || t_[i_] == 'e' || t_[i_] == 'E'))
-      ++i_;
-    if (i_ == debut) return false;
-    std::string_view n = t_.substr(debut, i_ - debut);
-    // JSON numbers only: no leading '+', no leading zero before digits, digits around the point.
-    if (n[0] == '+' || n.back() == '.') return false;
-    size_t p = n[0] == '-' ? 1 : 0;
-    if (p >= n.size() || !std::isdigit(static_cast<unsigned char>(n[p]))) return false;
-    if (n[p] == '0' && p + 1 < n.size() && std::isdigit(static_cast<unsigned char>(n[p + 1]))) return false;
-    auto r = std::from_chars(n.data(), n.data() + n.size(), v.nombre);
-    if (r.ec != std::errc() || r.ptr != n.data() + n.size()) return false;
-    v.genre = Genre::Nombre;
-    return true;
-  }
-  bool litteral(std::string_view l) {
-    if (t_.substr(i_, l.size()) != l) return false;
-    i_ += l.size();
-    return true;
-  }
-  // Any value, nested ones included (the stored rows are valid JSON).
-  bool sauter() {
-    if (i_ >= t_.size()) return false;
-    char c = t_[i_];
-    if (c == '"') return sauterTexte();
-    if (c == '{' || c == '[') {
-      int profondeur = 0;
-      while (i_ < t_.size()) {
-        char d = t_[i_];
-        if (d == '"') {
-          if (!sauterTexte()) return false;
-          continue;
-        }
-        if (d == '{' || d == '[') ++profondeur;
-        else if (d == '}' || d == ']') {
-          if (--profondeur == 0) {
-            ++i_;
-            return true;
-          }
-        }
-        ++i_;
-      }
-      return false;
-    }
-    size_t debut = i_;
-    while (i_ < t_.size() && t_[i_] != ',' && t_[i_] != '}' && t_[i_] != ']' && t_[i_] != ' ' && t_[i_] != '\n' &&
-           t_[i_] != '\r' && t_[i_] != '\t')
-      ++i_;
-    return i_ > debut;
-  }
-  bool sauterTexte() {
-    ++i_;
-    while (i_ < t_.size()) {
-      char c = t_[i_];
-      if (c == '\\') {
-        i_ += 2;
-        continue;
-      }
-      ++i_;
-      if (c == '"') return true;
-    }
-    return false;
-  }
-
-  std::string_view t_;
-  size_t i_ = 0;
-};
+using Genre = ValeurBrute::Genre;
 
 // The lenient readings of texteDe, montantEntierDe and boolDe on a scanned value.
-std::string_view texteDe(const Valeur& v) { return v.genre == Genre::Texte ? v.texte : std::string_view(); }
-int64_t montantDe(const Valeur& v) {
+std::string_view texteDe(const ValeurBrute& v) { return v.genre == Genre::Texte ? v.texte : std::string_view(); }
+int64_t montantDe(const ValeurBrute& v) {
   if (v.genre != Genre::Nombre || !std::isfinite(v.nombre) || std::fabs(v.nombre) > MONTANT_MAXIMUM) return 0;
   return arrondiMontant(v.nombre);
 }
-bool boolDe(const Valeur& v) { return v.genre == Genre::Booleen && v.booleen; }
+bool boolDe(const ValeurBrute& v) { return v.genre == Genre::Booleen && v.booleen; }
 
 // From a parsed object, the same values.
-Valeur valeurDe(const Json& j, std::string_view nom, std::string& tampon) {
-  Valeur v;
+ValeurBrute valeurDe(const Json& j, std::string_view nom, std::string& tampon) {
+  ValeurBrute v;
   auto it = j.find(std::string(nom));
   if (it == j.end()) return v;
   if (it->is_string()) {
@@ -227,7 +51,7 @@ Valeur valeurDe(const Json& j, std::string_view nom, std::string& tampon) {
     v.genre = Genre::Booleen;
     v.booleen = it->get<bool>();
   } else {
-    v.genre = Genre::Autre;
+    v.genre = it->is_null() ? Genre::Nul : Genre::Autre;
   }
   return v;
 }
@@ -235,11 +59,10 @@ Valeur valeurDe(const Json& j, std::string_view nom, std::string& tampon) {
 // Reads the named fields of one stored record into `v` (names[0] must be
 // "id"); false when the record has no text id (left out by every reading).
 template <size_t N>
-bool lireChamps(std::string_view texte, const std::string_view (&noms)[N], Valeur (&v)[N], std::string (&tampons)[N]) {
-  Scanner sc(texte);
-  Lecture l = sc.lire(noms, N, v);
-  if (l == Lecture::SansId) return false;
-  if (l == Lecture::General) {
+bool lireChamps(std::string_view texte, const std::string_view (&noms)[N], ValeurBrute (&v)[N], std::string (&tampons)[N]) {
+  LectureTexte l = lireChampsObjet(texte, noms, N, v);
+  if (l == LectureTexte::SansId) return false;
+  if (l == LectureTexte::General) {
     auto j = lireJson(texte);
     if (!j || !j->is_object() || !j->contains("id") || !(*j)["id"].is_string()) return false;
     for (size_t i = 0; i < N; ++i) v[i] = valeurDe(*j, noms[i], tampons[i]);
@@ -251,7 +74,7 @@ bool lireChamps(std::string_view texte, const std::string_view (&noms)[N], Valeu
 // order; `f` gets the values.
 template <size_t N, class F>
 void parcourirChamps(const Stockage& s, std::string_view cle, const std::string_view (&noms)[N], F f) {
-  Valeur v[N];
+  ValeurBrute v[N];
   std::string tampons[N];
   s.pourChaque(cle, [&](Enregistrement&& e) {
     if (lireChamps(e.texte, noms, v, tampons)) f(v);
@@ -259,12 +82,12 @@ void parcourirChamps(const Stockage& s, std::string_view cle, const std::string_
   });
 }
 
+// The rank of the mode among the modes money is paid in; anything else the till's.
 int classeMode(std::string_view mode) {
-  if (mode == "Mobile money") return 1;
-  if (mode == "Banque") return 2;
+  for (size_t k = 0; k < MODES_REGLEMENT.size(); ++k)
+    if (MODES_REGLEMENT[k].nom == mode) return static_cast<int>(k);
   return 0;
 }
-constexpr std::string_view MODES_CLASSE[] = {"Espèces", "Mobile money", "Banque"};
 
 // ---- the parts ------------------------------------------------------------------
 
@@ -352,7 +175,7 @@ struct PartieOperations {
       if (o.type == "transfert") {
         lignes.push_back({static_cast<uint32_t>(i), 1});
         if (!o.versCompteId.empty()) lignes.push_back({static_cast<uint32_t>(i), 2});
-      } else {
+      } else if (o.montant != 0) {  // a salary of 0 (taken by an advance) moves no money
         lignes.push_back({static_cast<uint32_t>(i), 0});
       }
     }
@@ -406,7 +229,7 @@ constexpr std::string_view CHAMPS_PAIEMENT[] = {"id", "numero", "date", "mode", 
 
 // Adds one record's line to the part (nothing for a record that gives none);
 // true when a line was added.
-bool ajouterRecord(PartieModale& p, const Valeur* v) {
+bool ajouterRecord(PartieModale& p, const ValeurBrute* v) {
   if (p.rang == 0) {
     if (boolDe(v[6])) return false;
     const int64_t paye = montantDe(v[4]);
@@ -441,7 +264,7 @@ std::shared_ptr<PartieModale> construireModale(const Stockage& s, std::string_vi
   auto p = std::make_shared<PartieModale>();
   p->rang = rang;
   p->generation = s.generation(cle);
-  selonRang(rang, [&](const auto& noms) { parcourirChamps(s, cle, noms, [&](const Valeur* v) { ajouterRecord(*p, v); }); });
+  selonRang(rang, [&](const auto& noms) { parcourirChamps(s, cle, noms, [&](const ValeurBrute* v) { ajouterRecord(*p, v); }); });
   p->trier();
   return p;
 }
@@ -463,7 +286,7 @@ std::shared_ptr<PartieModale> avecAjouts(const Stockage& s, std::string_view cle
   if (p.use_count() > 1) p = std::make_shared<PartieModale>(*p);
   selonRang(p->rang, [&](const auto& noms) {
     constexpr size_t N = std::size(std::remove_reference_t<decltype(noms)>{});
-    Valeur v[N];
+    ValeurBrute v[N];
     std::string tampons[N];
     // Oldest first, each before the lines of its date: the newest ends first.
     for (auto it = tete.rbegin(); it != tete.rend(); ++it)
@@ -559,7 +382,7 @@ std::shared_ptr<PartieCreances> construireCreances(const Stockage& s) {
   p->generation = s.generation(cle::creancesPerdues);
   static const std::string_view noms[] = {"id", "date", "montant"};
   parcourirChamps(s, cle::creancesPerdues, noms,
-                  [&](const Valeur* v) { p->lignes.emplace_back(std::string(texteDe(v[1])), montantDe(v[2])); });
+                  [&](const ValeurBrute* v) { p->lignes.emplace_back(std::string(texteDe(v[1])), montantDe(v[2])); });
   return p;
 }
 
@@ -604,8 +427,8 @@ Tresorerie Tresorerie::lire(Environnement& env) {
 std::map<std::string, int64_t> Tresorerie::soldes(const std::vector<Compte>& comptes) const {
   std::map<std::string, int64_t> r;
   for (const auto& c : comptes) r.emplace(c.id, c.soldeOuverture);
-  std::string parClasse[3];
-  for (int k = 0; k < 3; ++k) parClasse[k] = compteDuMode(comptes, MODES_CLASSE[k]);
+  std::string parClasse[MODES_REGLEMENT.size()];
+  for (size_t k = 0; k < MODES_REGLEMENT.size(); ++k) parClasse[k] = compteDuMode(comptes, MODES_REGLEMENT[k].nom);
   for (const PartieModale* p : {ventes_.get(), encaissements_.get(), achats_.get(), paiements_.get()})
     for (int k = 0; k < 3; ++k)
       if (p->nombres[k] > 0) r[parClasse[k]] += p->sommes[k];
@@ -674,8 +497,8 @@ std::vector<FluxArgent> Tresorerie::lignes(const std::vector<Compte>& comptes, s
                                            std::string_view fin, std::string_view compteId, size_t nombre) const {
   std::vector<FluxArgent> r;
   if (nombre == 0) return r;
-  std::string parClasse[3];
-  for (int k = 0; k < 3; ++k) parClasse[k] = compteDuMode(comptes, MODES_CLASSE[k]);
+  std::string parClasse[MODES_REGLEMENT.size()];
+  for (size_t k = 0; k < MODES_REGLEMENT.size(); ++k) parClasse[k] = compteDuMode(comptes, MODES_REGLEMENT[k].nom);
   const PartieModale* const parties[4] = {ventes_.get(), encaissements_.get(), achats_.get(), paiements_.get()};
   static const char* const prefixes[] = {"vente:", "enc:", "achat:", "paf:"};
   static const char* const natures[] = {"vente", "encaissement", "achat", "paiement-fournisseur"};
@@ -707,8 +530,8 @@ size_t Tresorerie::compter(const std::vector<Compte>& comptes, std::string_view 
                            std::string_view compteId) const {
   if (!(debut < fin)) return 0;
   size_t n = 0;
-  std::string parClasse[3];
-  for (int k = 0; k < 3; ++k) parClasse[k] = compteDuMode(comptes, MODES_CLASSE[k]);
+  std::string parClasse[MODES_REGLEMENT.size()];
+  for (size_t k = 0; k < MODES_REGLEMENT.size(); ++k) parClasse[k] = compteDuMode(comptes, MODES_REGLEMENT[k].nom);
   for (const PartieModale* p : {ventes_.get(), encaissements_.get(), achats_.get(), paiements_.get()}) {
     const size_t a = p->borne(debut), b = p->borne(fin);
     for (size_t i = a; i < b; ++i)

@@ -7,6 +7,7 @@
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/cles.hpp"
 #include "ui/core/temps.hpp"
+#include "ui/sales/clients/clients.hpp"
 #include "ui/sales/clients/pertes.hpp"
 #include "ui/sales/fournisseurs/fournisseurs.hpp"
 #include "ui/sales/stock/stock.hpp"
@@ -130,13 +131,13 @@ TEST(Tresorerie, MemesChiffresQueLesFonctionsPures) {
     histoire(b, graine, 300);
     memesResultats(b, "graine " + std::to_string(graine), 500);
     // Writes through the operations, then another module's collection changing.
-    Operation o = enregistrerOperation(b.env, Json{{"date", "2026-03-05T11:00:00.000Z"}, {"type", "transfert"},
-                                                   {"compteId", "caisse"}, {"versCompteId", "banque"},
-                                                   {"montant", 777}, {"libelle", "dépôt"}});
+    Operation o = enregistrerOperation(b.env, {.type = "transfert", .compteId = "caisse", .montant = 777,
+                                               .libelle = "dépôt", .date = "2026-03-05T11:00:00.000Z",
+                                               .versCompteId = "banque"});
     memesResultats(b, "après un transfert");
-    annulerOperation(b.env, o.id, "erreur");
+    annulerOperation(b.env, {o.id, "erreur"});
     try {
-      annulerOperation(b.env, "o5", "erreur");
+      annulerOperation(b.env, {"o5", "erreur"});
     } catch (const ErreurMetier&) {
       // already cancelled in this history
     }
@@ -153,7 +154,7 @@ TEST(Tresorerie, UneEcritureRefuseeNeLaissePasLaVueEnAvance) {
   for (int pages = 8; pages < 40; ++pages) {
     essai::Banc b;
     lireComptes(b.env);
-    enregistrerOperation(b.env, Json{{"type", "apport"}, {"compteId", "caisse"}, {"montant", 100}, {"libelle", "a"}});
+    enregistrerOperation(b.env, {.type = "apport", .compteId = "caisse", .montant = 100, .libelle = "a"});
     const auto avant = b.stockage.instantane();
     (void)Tresorerie::lire(b.env).soldes(lireComptes(b.env));
     b.stockage.limiterPages(pages);
@@ -161,8 +162,8 @@ TEST(Tresorerie, UneEcritureRefuseeNeLaissePasLaVueEnAvance) {
     try {
       b.stockage.transaction([&] {
         for (int i = 0; i < 30; ++i)
-          enregistrerOperation(b.env, Json{{"type", "depense"}, {"compteId", "caisse"}, {"montant", 10},
-                                           {"libelle", std::string(400, 'x')}});
+          enregistrerOperation(b.env, {.type = "depense", .compteId = "caisse", .montant = 10,
+                                       .libelle = std::string(400, 'x')});
       });
     } catch (const ErreurStockage&) {
       refuse = true;
@@ -187,10 +188,10 @@ TEST(Tresorerie, LesEnregistrementsDesAutresModules) {
   b.stockage.enregistrerCollection(cle::articles, {{{"id", "riz"}, {"code", "ART-0001"}, {"nom", "Riz 25 kg"},
                                                     {"type", "article"}, {"prixVente", 10000}, {"actif", true}}});
   lireMagasins(b.env);
-  Fournisseur f;
+  SaisieFournisseur f;
   f.nom = "Sahel Distribution";
   const std::string fournisseur = enregistrerFournisseur(b.env, f).id;
-  NouvelAchat na;
+  SaisieAchat na;
   na.fournisseurId = fournisseur;
   na.lignes = {LigneAchat{"riz", "", 10, 6000, nullptr}};
   na.paye = 3000;
@@ -198,31 +199,30 @@ TEST(Tresorerie, LesEnregistrementsDesAutresModules) {
   na.echeance = "2026-04-30";
   Achat a = enregistrerAchat(b.env, na);
   // A sale of 10 000 paid 4 000 in cash, then 6 000 by mobile money.
-  Vente v;
+  SaisieVente saisie;
   LigneVente l;
   l.articleId = "riz";
   l.libelle = "Riz 25 kg";
   l.quantite = 1;
   l.prixUnitaire = 10000;
-  v.lignes = {l};
-  v.total = 10000;
-  v.paye = 4000;
-  v.mode = "Espèces";
-  v.clientId = "c1";
-  v.echeance = "2026-04-07";
-  v.vendeur = "Awa";
-  v = enregistrerVente(b.env, v);
-  Encaissement e;
-  e.clientId = "c1";
-  e.montant = 6000;
-  e.mode = "Mobile money";
-  e = enregistrerEncaissement(b.env, e);
-  NouveauPaiement np;
+  saisie.lignes = {l};
+  saisie.total = 10000;
+  saisie.paye = 4000;
+  saisie.mode = "Espèces";
+  saisie.clientId = "c1";
+  saisie.echeance = "2026-04-07";
+  saisie.vendeur = "Awa";
+  Vente v = enregistrerVente(b.env, saisie);
+  Encaissement e = enregistrerEncaissement(b.env, {"c1", 6000, "Mobile money", "", ""});
+  SaisiePaiementFournisseur np;
   np.fournisseurId = fournisseur;
   np.montant = 1000;
   np.mode = "Espèces";
   PaiementFournisseur p = enregistrerPaiementFournisseur(b.env, np);
-  enregistrerCreancePerdue(b.env, "c1", 500, "parti");  // no money moves
+  // Beyond what he owed, as an import may store it: no money moves.
+  b.stockage.ajouterEnTete(cle::creancesPerdues, Json{{"id", "cpe1"}, {"numero", "CPE-2026-000001"},
+                                                      {"date", b.env.maintenantIso()}, {"clientId", "c1"},
+                                                      {"montant", 500}, {"motif", "parti"}});
 
   const auto comptes = lireComptes(b.env);
   auto soldes = Tresorerie::lire(b.env).soldes(comptes);
@@ -238,25 +238,24 @@ TEST(Tresorerie, LesEnregistrementsDesAutresModules) {
   EXPECT_EQ(bp.creancesPerdues, 500);
   memesResultats(b, "modules");
   // Recorded while the journal is kept: taken in place, same answers.
-  Vente v2 = v;
-  v2.id.clear();
-  v2.numero.clear();
-  v2.paye = 10000;
-  v2.mode = "Banque";
-  v2.echeance.clear();
+  SaisieVente s2 = saisieVente(v);
+  s2.paye = 10000;
+  s2.mode = "Banque";
+  s2.echeance.clear();
   const uint64_t gv = b.stockage.generation(cle::ventes), gm = b.stockage.generation(cle::mouvements);
-  v2 = enregistrerVente(b.env, v2);
+  Vente v2 = enregistrerVente(b.env, s2);
   // What the sales module writes is head insertions only: nothing read again.
   EXPECT_EQ(b.stockage.ajoutsEnTeteDepuis(cle::ventes, gv), std::optional<size_t>(1));
   EXPECT_EQ(b.stockage.ajoutsEnTeteDepuis(cle::mouvements, gm), std::optional<size_t>(1));
-  e.id.clear();
-  e.numero.clear();
+  // He owes nothing: a payment that only an import stores.
+  e.id = "enc2";
+  e.numero = "ENC-2026-000002";
   e.montant = 1500;
-  enregistrerEncaissement(b.env, e);
+  b.stockage.ajouterEnTete(cle::encaissements, e.versJson());
   memesResultats(b, "vente et paiement après la lecture");
   EXPECT_EQ(Tresorerie::lire(b.env).benefice("0000", "9999").coutVentes, 12000);
-  annulerVente(b.env, v2.id, "erreur");
-  annulerVente(b.env, v.id, "erreur");
+  annulerVente(b.env, {v2.id, "erreur"});
+  annulerVente(b.env, {v.id, "erreur"});
   soldes = Tresorerie::lire(b.env).soldes(comptes);
   EXPECT_EQ(soldes["caisse"], -1000);
   EXPECT_EQ(soldes["mobile"], 6000 + 1500);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/codes.hpp"
 #include "ui/core/formats.hpp"
 #include "ui/core/nombres.hpp"
@@ -58,7 +59,7 @@ void ajouterArticle(std::vector<LigneVente>& panier, const Article& article) {
 }
 
 bool ajouterLigneLibre(std::vector<LigneVente>& panier, std::string_view libelle, std::string_view montant) {
-  std::string texte = rogner(libelle);
+  std::string texte = texteLigne(libelle);
   LectureNombre m = lireMontant(montant);
   if (texte.empty() || !m || m.vide || m.valeur <= 0) return false;
   const int64_t prix = arrondiMontant(m.valeur);
@@ -121,16 +122,16 @@ std::string verifierVente(const SaisieCaisse& s, const CalculCaisse& c, const Cl
   const int64_t reste = c.reglement.reste;
   if (reste > 0 && !client)
     return traduire("Il reste {1} à payer : choisissez le client qui doit cette somme."_fr,
-                    {{"1", formatMontant(static_cast<double>(reste))}});
+                    {{"1", formatMontant(reste)}});
   if (reste > 0 && depassePlafond(client, duClient, reste))
     return traduire("Ce crédit dépasse le plafond accordé à ce client ({1})."_fr,
-                    {{"1", formatMontant(static_cast<double>(client->plafond))}});
+                    {{"1", formatMontant(client->plafond)}});
   return "";
 }
 
-Vente venteDeCaisse(const SaisieCaisse& s, const CalculCaisse& c, const std::string& clientId,
-                    const std::string& maintenantIso, const std::string& vendeur, const std::string& magasinId) {
-  Vente v;
+SaisieVente venteDeCaisse(const SaisieCaisse& s, const CalculCaisse& c, const std::string& clientId,
+                          const std::string& maintenantIso, const std::string& vendeur, const std::string& magasinId) {
+  SaisieVente v;
   v.date = maintenantIso;
   v.clientId = clientId;
   v.lignes = s.panier;
@@ -157,8 +158,16 @@ std::unordered_map<std::string, int64_t> dusClients(Environnement& env) {
   return r;
 }
 
-Client creerClientCaisse(Environnement& env, const std::string& nom, const std::string& telephone) {
-  return enregistrerClient(env, Json{{"nom", nom}, {"telephone", telephone}, {"adresse", ""}, {"note", ""}, {"plafond", 0}});
+Article creerArticleCaisse(Environnement& env, const SaisieArticleCaisse& saisie) {
+  const std::string nom = texteLigne(saisie.nom);
+  if (nom.empty()) throw ErreurChamp("nom", "Le nom de l'article est obligatoire."_fr);
+  if (saisie.prixVente < 1) throw ErreurChamp("prixVente", "Indiquez un prix de vente (1 ou plus)."_fr);
+  SaisieArticle article;
+  article.nom = nom;
+  article.prixVente = saisie.prixVente;
+  article.codeBarres = saisie.codeBarres;
+  return enregistrerArticle(env, article);
 }
+
 
 }  // namespace kobel

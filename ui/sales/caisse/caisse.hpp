@@ -78,7 +78,7 @@ std::string verifierVente(const SaisieCaisse& saisie, const CalculCaisse& calcul
 // The sale to record: date now, the cart, the discount and total, the paid
 // amount, the mode ("Crédit" when nothing is paid, "Espèces" for the part
 // paid of a credit sale), a due date 7 days later when something remains.
-Vente venteDeCaisse(const SaisieCaisse& saisie, const CalculCaisse& calcul, const std::string& clientId,
+SaisieVente venteDeCaisse(const SaisieCaisse& saisie, const CalculCaisse& calcul, const std::string& clientId,
                     const std::string& maintenantIso, const std::string& vendeur, const std::string& magasinId);
 
 // ---- customers ------------------------------------------------------------------------
@@ -87,7 +87,16 @@ Vente venteDeCaisse(const SaisieCaisse& saisie, const CalculCaisse& calcul, cons
 // the customers' positions. One customer's debt, read again inside an event,
 // is positionClient(env, id).du.
 std::unordered_map<std::string, int64_t> dusClients(Environnement& env);
-// A customer created from the till: name and phone, empty address and note, no ceiling.
-Client creerClientCaisse(Environnement& env, const std::string& nom, const std::string& telephone);
+// An article created from the till while selling it: a stocked article sold
+// by the piece, no purchase price. Refuses, before writing anything, an empty
+// name ("Le nom de l'article est obligatoire.", field nom), a price below 1
+// ("Indiquez un prix de vente (1 ou plus).", field prixVente), then whatever
+// the catalogue refuses (enregistrerArticle).
+struct SaisieArticleCaisse {
+  std::string nom;
+  int64_t prixVente = 0;  // whole units
+  std::string codeBarres;
+};
+Article creerArticleCaisse(Environnement& env, const SaisieArticleCaisse& saisie);
 
 }  // namespace kobel

@@ -206,7 +206,7 @@ class EcranCaisse : public EcranModule {
       ++n;
       Noeud tuile = el("button", "tuile").attr("type", "button").action("caisse.ajouter", a.id).testid("tuile-" + a.code);
       tuile << (el("strong", "nom-tuile").sansTraduction() << a.nom);
-      tuile << (el("span", "prix-tuile") << formatMontant(static_cast<double>(a.prixVente)));
+      tuile << (el("span", "prix-tuile") << formatMontant(a.prixVente));
       Noeud petit = el("small", "code-tuile");
       petit << (el("span").sansTraduction() << a.code);
       if (a.estStocke() && !stock->derniereDate(a.id).empty())
@@ -256,7 +256,7 @@ class EcranCaisse : public EcranModule {
         const std::string n = std::to_string(i);
         Noeud li = el("li", "ligne-panier").testid("ligne-" + n);
         li << (el("div", "libelle-ligne") << (el("strong").sansTraduction() << l.libelle)
-                                          << (el("small") << formatMontant(l.prixUnitaire)));
+                                          << (el("small") << formatMontant(arrondiMontant(l.prixUnitaire))));
         Noeud qte = el("div", "quantite-ligne");
         qte << (el("button", "bouton-quantite").attr("type", "button").action("caisse.moins-un", n).aria("label", "Moins"_fr)
                 << std::string("−"));
@@ -267,7 +267,7 @@ class EcranCaisse : public EcranModule {
         qte << (el("button", "bouton-quantite").attr("type", "button").action("caisse.plus-un", n).aria("label", "Plus"_fr)
                 << std::string("+"));
         li << std::move(qte);
-        li << (el("span", "montant-ligne").testid("montant-ligne") << formatMontant(static_cast<double>(montantLigne(l))));
+        li << (el("span", "montant-ligne").testid("montant-ligne") << formatMontant(montantLigne(l)));
         liste << std::move(li);
       }
       zone << std::move(liste);
@@ -278,17 +278,17 @@ class EcranCaisse : public EcranModule {
     totaux << champ("Remise (FCFA)"_fr, std::move(remise), calcul.erreurRemise).classe("champ-remise");
     totaux << (el("div", "grand-total").testid("total")
                << (el("span", "libelle-total") << "Total"_fr)
-               << (el("strong", "valeur-total") << formatMontant(static_cast<double>(calcul.total))));
+               << (el("strong", "valeur-total") << formatMontant(calcul.total)));
     zone << std::move(totaux);
 
     zone << choixClient(ctx, calcul);
 
     Noeud modes = el("div", "modes-paiement").role("group").aria("label", "Mode de paiement"_fr);
-    for (auto m : MODES_PAIEMENT) {
-      const bool choisi = saisie_.mode == m;
-      Noeud b = el("button", "bouton-mode").attr("type", "button").action("caisse.mode", std::string(m));
+    for (const auto& m : MODES_PAIEMENT) {
+      const bool choisi = saisie_.mode == m.nom;
+      Noeud b = el("button", "bouton-mode").attr("type", "button").action("caisse.mode", std::string(m.nom));
       b.attr("aria-pressed", choisi ? "true" : "false").classeSi(choisi, "choisi");
-      b << libelleModePaiement(m);
+      b << m.libelle;
       modes << std::move(b);
     }
     zone << std::move(modes);
@@ -305,11 +305,11 @@ class EcranCaisse : public EcranModule {
     if (calcul.reglement.rendu > 0)
       reglement << (el("p", "a-rendre").testid("a-rendre")
                     << (el("span") << "À rendre"_fr) << deuxPoints()
-                    << (el("strong") << formatMontant(static_cast<double>(calcul.reglement.rendu))));
+                    << (el("strong") << formatMontant(calcul.reglement.rendu)));
     if (calcul.reglement.reste > 0) {
       Noeud p = el("p", "reste-credit").testid("reste-credit");
       p << (el("span") << "Reste en crédit"_fr) << deuxPoints()
-        << (el("strong") << formatMontant(static_cast<double>(calcul.reglement.reste)));
+        << (el("strong") << formatMontant(calcul.reglement.reste));
       auto clients = lireClients(ctx.env);
       if (const Client* c = client(*clients)) p << " (" << (el("span").sansTraduction() << c->nom) << ")";
       reglement << std::move(p);
@@ -324,7 +324,7 @@ class EcranCaisse : public EcranModule {
     if (derniere_) {
       Noeud boite = el("div", "derniere-vente").testid("derniere-vente");
       boite << (el("p") << (el("strong").sansTraduction() << ("✓ " + derniere_->numero)) << " · "
-                        << formatMontant(static_cast<double>(derniere_->total)));
+                        << formatMontant(derniere_->total));
       Noeud boutons = el("div", "actions-derniere");
       boutons << bouton("Imprimer le reçu"_fr, "caisse.recu").classe("bouton-secondaire");
       boutons << bouton("Facture A4"_fr, "caisse.facture").classe("bouton-secondaire");
@@ -366,7 +366,7 @@ class EcranCaisse : public EcranModule {
       }
       ++montres;
       std::string texte = c.nom;
-      if (int64_t d = du(c.id); d > 0) texte += " · " + tr("doit"_fr) + " " + formatMontant(static_cast<double>(d));
+      if (int64_t d = du(c.id); d > 0) texte += " · " + tr("doit"_fr) + " " + formatMontant(d);
       choix << (Noeud("option").attr("value", c.id).attrSi(choisi, "selected").sansTraduction() << texte);
     }
     if (autres > 0)
@@ -388,13 +388,13 @@ class EcranCaisse : public EcranModule {
     Noeud liste = el("ul", "lignes-confirmation");
     for (const auto& l : saisie_.panier)
       liste << (el("li") << formatNombre(l.quantite) << " × " << (el("span").sansTraduction() << l.libelle) << deuxPoints()
-                         << (el("strong") << formatMontant(static_cast<double>(montantLigne(l)))));
+                         << (el("strong") << formatMontant(montantLigne(l))));
     contenu << std::move(liste);
     Noeud resume = el("p", "resume-confirmation").testid("resume-confirmation");
-    resume << "Total"_fr << deuxPoints() << (el("strong") << formatMontant(static_cast<double>(calcul.total))) << " · "
-           << "Payé"_fr << deuxPoints() << formatMontant(static_cast<double>(calcul.reglement.paye));
+    resume << "Total"_fr << deuxPoints() << (el("strong") << formatMontant(calcul.total)) << " · "
+           << "Payé"_fr << deuxPoints() << formatMontant(calcul.reglement.paye);
     if (calcul.reglement.reste > 0) {
-      resume << " · " << "Crédit"_fr << deuxPoints() << formatMontant(static_cast<double>(calcul.reglement.reste));
+      resume << " · " << "Crédit"_fr << deuxPoints() << formatMontant(calcul.reglement.reste);
       if (c) resume << " (" << (el("span").sansTraduction() << c->nom) << ")";
     }
     contenu << std::move(resume);
@@ -619,9 +619,10 @@ class EcranCaisse : public EcranModule {
     const CalculCaisse calcul = calculer(saisie_);
     erreur_ = verifier(ctx, calcul);
     if (!erreur_.empty()) return;
-    Vente v = venteDeCaisse(saisie_, calcul, clientId_, ctx.env.maintenantIso(), nomVendeur(ctx), magasin_);
+    const SaisieVente saisie = venteDeCaisse(saisie_, calcul, clientId_, ctx.env.maintenantIso(), nomVendeur(ctx), magasin_);
+    Vente v;
     try {
-      v = enregistrerVente(ctx.env, v);
+      v = enregistrerVente(ctx.env, saisie);
     } catch (const ErreurMetier& err) {
       // A refused write also fails the whole event: nothing of the sale stays.
       erreur_ = err.what();
@@ -673,20 +674,14 @@ class EcranCaisse : public EcranModule {
     b.lire(e, {"nom", "prixVente", "codeBarres"});
     b.effacerErreurs();
     LectureNombre prix = lireMontant(b["prixVente"]);
-    if (!prix) b.refuser("prixVente", prix.erreur);
-    else if (prix.vide || arrondiMontant(prix.valeur) < 1)
-      b.refuser("prixVente", tr("Indiquez un prix de vente (1 ou plus)."_fr));
-    if (rogner(b["nom"]).empty()) b.refuser("nom", tr("Le nom de l'article est obligatoire."_fr));
-    if (!b.erreurs.empty()) {
-      erreur_ = b.erreurDe("nom").empty() ? b.erreurDe("prixVente") : b.erreurDe("nom");
+    if (!prix) {
+      b.refuser("prixVente", prix.erreur);
+      erreur_ = prix.erreur;
       return;
     }
-    Json champs = {{"nom", rogner(b["nom"])},          {"prixVente", arrondiMontant(prix.valeur)},
-                   {"prixAchat", 0},                    {"unite", "pièce"},
-                   {"codeBarres", rogner(b["codeBarres"])}, {"type", "article"},
-                   {"actif", true}};
+    const SaisieArticleCaisse saisie{b["nom"], prix.vide ? 0 : arrondiMontant(prix.valeur), b["codeBarres"]};
     Article a;
-    if (!ecrireDialogue([&] { a = enregistrerArticle(ctx.env, champs); }, {"nom", "prixVente", "codeBarres"})) return;
+    if (!ecrireDialogue([&] { a = creerArticleCaisse(ctx.env, saisie); }, {"nom", "prixVente", "codeBarres"})) return;
     dialogue_ = Dialogue::Aucun;
     erreur_.clear();
     ajouterArticle(saisie_.panier, a);
@@ -716,7 +711,7 @@ class EcranCaisse : public EcranModule {
     b.lire(e, {"nom", "telephone"});
     b.effacerErreurs();
     Client c;
-    if (!ecrireDialogue([&] { c = creerClientCaisse(ctx.env, b["nom"], b["telephone"]); }, {"nom", "telephone"}))
+    if (!ecrireDialogue([&] { c = enregistrerClient(ctx.env, {.nom = b["nom"], .telephone = b["telephone"]}); }, {"nom", "telephone"}))
       return;
     dialogue_ = Dialogue::Aucun;
     erreur_.clear();

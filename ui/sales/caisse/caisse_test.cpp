@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/core/champs.hpp"
 #include "ui/core/cles.hpp"
 #include "ui/core/formats.hpp"
 #include "ui/sales/clients/clients.hpp"
@@ -28,7 +29,7 @@ LigneVente ligne(double quantite, double prix) {
   return l;
 }
 
-std::string montant(int64_t m) { return formatMontant(static_cast<double>(m)); }
+std::string montant(int64_t m) { return formatMontant(m); }
 
 }  // namespace
 
@@ -154,7 +155,7 @@ TEST(CaisseRegles, ReglementEtVerifications) {
     }
     EXPECT_EQ(message, c.message) << i;
     if (!message.empty()) continue;
-    Vente v = venteDeCaisse(s, k, c.client ? c.client->id : "", "2026-03-30T10:00:00.000Z", "Ali", "principal");
+    SaisieVente v = venteDeCaisse(s, k, c.client ? c.client->id : "", "2026-03-30T10:00:00.000Z", "Ali", "principal");
     EXPECT_EQ(v.mode, c.modeEnregistre) << i;
     EXPECT_EQ(v.paye, c.paye) << i;
     EXPECT_EQ(v.total, c.total) << i;
@@ -172,8 +173,8 @@ namespace {
 struct Caisse : essai::Banc {
   Article riz, huile;
   Caisse() {
-    riz = enregistrerArticle(env, Json{{"nom", "Riz 5 kg"}, {"prixVente", 3200}, {"codeBarres", "6001234567890"}});
-    huile = enregistrerArticle(env, Json{{"nom", "Huile"}, {"prixVente", 1500}});
+    riz = enregistrerArticle(env, {.nom = "Riz 5 kg", .prixVente = 3200, .codeBarres = "6001234567890"});
+    huile = enregistrerArticle(env, {.nom = "Huile", .prixVente = 1500});
     ajouterMouvements(env, {Mouvement{"", riz.id, "principal", 20, "initial", 2000, "", "", "", Json()}});
     ouvrir("caisse");
   }
@@ -219,7 +220,7 @@ TEST(CaisseEcran, ScansEtCodeInconnu) {
 
 TEST(CaisseEcran, VenteEnregistreeEtEtatApres) {
   Caisse b;
-  Client awa = enregistrerClient(b.env, Json{{"nom", "Awa"}, {"plafond", 0}});
+  Client awa = enregistrerClient(b.env, {.nom = "Awa"});
   b.envoyer("coquille.ouvrir", Json::object(), "dashboard");
   b.envoyer("coquille.ouvrir", Json::object(), "caisse");
   b.scan("6001234567890");
@@ -269,7 +270,7 @@ TEST(CaisseEcran, VenteEnregistreeEtEtatApres) {
 
 TEST(CaisseEcran, PlafondReluAuMomentDeConfirmer) {
   Caisse b;
-  Client awa = enregistrerClient(b.env, Json{{"nom", "Awa"}, {"plafond", 10000}});
+  Client awa = enregistrerClient(b.env, {.nom = "Awa", .plafond = 10000});
   b.envoyer("coquille.ouvrir", Json::object(), "dashboard");
   b.envoyer("coquille.ouvrir", Json::object(), "caisse");
   b.scan("6001234567890");
@@ -277,7 +278,7 @@ TEST(CaisseEcran, PlafondReluAuMomentDeConfirmer) {
   b.envoyer("caisse.mode", Json::object(), "Crédit");
   ASSERT_NE(essai::Banc::html(b.envoyer("caisse.valider")).find("dialogue-confirmation"), std::string::npos);
   // Meanwhile another credit sale for her is recorded (elsewhere in the program).
-  Vente autre;
+  SaisieVente autre;
   autre.date = b.env.maintenantIso();
   autre.clientId = awa.id;
   autre.lignes = {ligne(1, 8000)};
@@ -297,7 +298,7 @@ TEST(CaisseEcran, LeMessageDesVerificationsPartAvecSaCause) {
   // Cause gone by choosing the customer, or by correcting the amount received.
   for (bool parClient : {true, false}) {
     Caisse b;
-    Client awa = enregistrerClient(b.env, Json{{"nom", "Awa"}, {"plafond", 0}});
+    Client awa = enregistrerClient(b.env, {.nom = "Awa"});
     b.scan("6001234567890");
     std::string h = essai::Banc::html(b.envoyer("caisse.valider", {{"montant", "1000"}}));
     ASSERT_NE(h.find(manque), std::string::npos);
@@ -362,7 +363,7 @@ TEST(CaisseEcran, EntreeDansLaRechercheAjouteLaPremiereTuile) {
 // other texts: each screen keeps its own, whichever is drawn first.
 TEST(CaisseEcran, RecherchesDesAutresEcransSansEffetSurLaCaisse) {
   Caisse b;
-  for (int i = 1; i <= 12; ++i) enregistrerClient(b.env, Json{{"nom", "Client " + std::to_string(i)}});
+  for (int i = 1; i <= 12; ++i) enregistrerClient(b.env, {.nom = "Client " + std::to_string(i)});
   b.envoyer("coquille.ouvrir", Json::object(), "catalogue");
   b.envoyer("catalogue.chercher", Json::object(), "", "6001");  // a barcode: the catalogue finds it
   EXPECT_NE(b.dernierHtml().find("Riz 5 kg"), std::string::npos);
@@ -390,8 +391,8 @@ TEST(CaisseEcran, MagasinLigneLibreQuantitesEtModes) {
   Caisse b;
   // One store: no selector.
   EXPECT_EQ(b.dernierHtml().find("name=\"magasin\""), std::string::npos);
-  Magasin depot = creerMagasin(b.env, "Dépôt");
-  transfererStock(b.env, b.riz.id, "principal", depot.id, 5, "");
+  Magasin depot = creerMagasin(b.env, {"Dépôt"});
+  transfererStock(b.env, {b.riz.id, "principal", depot.id, 5, ""});
   std::string h = b.dernierHtml();
   ASSERT_NE(h.find("name=\"magasin\""), std::string::npos);
   EXPECT_NE(h.find("ART-0001</span> · stock 15"), std::string::npos);  // the first store
@@ -464,7 +465,7 @@ TEST(CaisseEcran, ChaqueEvenementPrendLaRemiseTapee) {
 TEST(CaisseEcran, ClientsCherchesEtPremierChoisiParEntree) {
   Caisse b;
   for (int i = 1; i <= 30; ++i)
-    enregistrerClient(b.env, Json{{"nom", "Client " + std::to_string(i)}, {"telephone", "90 00 " + std::to_string(100 + i)}});
+    enregistrerClient(b.env, {.nom = "Client " + std::to_string(i), .telephone = "90 00 " + std::to_string(100 + i)});
   b.envoyer("coquille.ouvrir", Json::object(), "dashboard");
   b.envoyer("coquille.ouvrir", Json::object(), "caisse");
   std::string h = essai::Banc::html(b.envoyer("caisse.chercher-client", Json::object(), "", "00 117"));
@@ -482,10 +483,10 @@ namespace kobel {
 // The amounts the selector shows are the customers' positions, exactly.
 TEST(CaisseClients, DusEgauxAuxPositions) {
   essai::Banc b;
-  Client awa = enregistrerClient(b.env, Json{{"nom", "Awa"}});
-  Client ali = enregistrerClient(b.env, Json{{"nom", "Ali"}});
+  Client awa = enregistrerClient(b.env, {.nom = "Awa"});
+  Client ali = enregistrerClient(b.env, {.nom = "Ali"});
   auto vendre = [&](const Client& c, int64_t total, int64_t paye, const std::string& date) {
-    Vente v;
+    SaisieVente v;
     v.date = date;
     v.clientId = c.id;
     v.lignes = {ligne(1, static_cast<double>(total))};
@@ -497,16 +498,45 @@ TEST(CaisseClients, DusEgauxAuxPositions) {
   };
   vendre(awa, 1000, 0, "2026-03-01T09:00:00.000Z");
   Vente annulee = vendre(awa, 5000, 0, "2026-03-02T09:00:00.000Z");
-  annulerVente(b.env, annulee.id, "erreur");
+  annulerVente(b.env, {annulee.id, "erreur"});
   vendre(awa, 500, 100, "2026-03-05T09:00:00.000Z");
   vendre(ali, 700, 0, "2026-03-05T09:00:00.000Z");
-  Encaissement e;
-  e.date = "2026-03-06T09:00:00.000Z";
-  e.clientId = awa.id;
-  e.montant = 1200;
-  e.mode = "Espèces";
-  enregistrerEncaissement(b.env, e);
+  enregistrerEncaissement(b.env, {awa.id, 1200, "Espèces", "", "2026-03-06T09:00:00.000Z"});
   EXPECT_EQ(dusClients(b.env), (std::unordered_map<std::string, int64_t>{{awa.id, 200}, {ali.id, 700}}));
+}
+
+TEST(CaisseArticles, CreationDepuisLaCaisse) {
+  essai::Banc b;
+  enregistrerArticle(b.env, {.nom = "Huile", .prixVente = 1500, .codeBarres = "6001"});
+  struct Cas {
+    SaisieArticleCaisse saisie;
+    std::string champ, message;
+  } cas[] = {
+      {{"  ", 100, ""}, "nom", "Le nom de l'article est obligatoire."},
+      {{"\x07\x1b", 100, ""}, "nom", "Le nom de l'article est obligatoire."},
+      {{"Riz", 0, ""}, "prixVente", "Indiquez un prix de vente (1 ou plus)."},
+      {{"Riz", -5, ""}, "prixVente", "Indiquez un prix de vente (1 ou plus)."},
+      {{"Riz", 2'000'000'000'000, ""}, "prixVente", ""},
+      {{"Riz", 100, " 6001 "}, "codeBarres", "Ce code-barres est déjà utilisé par un autre article."},
+  };
+  const auto avant = b.stockage.instantane();
+  for (const auto& c : cas) {
+    try {
+      creerArticleCaisse(b.env, c.saisie);
+      ADD_FAILURE() << c.saisie.nom;
+    } catch (const ErreurChamp& e) {
+      EXPECT_EQ(e.champ(), c.champ) << c.saisie.nom;
+      if (!c.message.empty()) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+      }
+    }
+    EXPECT_EQ(b.stockage.instantane(), avant);
+  }
+  Article a = creerArticleCaisse(b.env, {" Riz\x1b 5 kg ", 3200, ""});
+  EXPECT_EQ(a.nom, "Riz 5 kg");
+  EXPECT_EQ(a.prixVente, 3200);
+  EXPECT_EQ(a.unite, "pièce");
+  EXPECT_EQ(a.type, "article");
 }
 
 }  // namespace kobel

@@ -69,24 +69,6 @@ std::shared_ptr<const std::vector<Article>> lireArticles(Environnement& env) {
 
 namespace {
 
-// A money field given to the operation: absent is fine, a number must be
-// finite and within the limit (the lenient reading would make it 0 silently).
-void verifierMontantDonne(const Json& donnees, const char* champ) {
-  auto it = donnees.find(champ);
-  if (it == donnees.end() || !it->is_number()) return;
-  double v = it->get<double>();
-  if (!std::isfinite(v) || std::fabs(v) > MONTANT_MAXIMUM)
-    throw ErreurChamp(champ, "Montant trop grand : au plus 1 000 000 000 000."_fr);
-}
-
-void verifierQuantiteDonnee(const Json& donnees, const char* champ) {
-  auto it = donnees.find(champ);
-  if (it == donnees.end() || !it->is_number()) return;
-  double v = it->get<double>();
-  if (!std::isfinite(v) || std::fabs(v) > QUANTITE_MAXIMUM)
-    throw ErreurChamp(champ, "Quantité trop grande : au plus 1 000 000 000."_fr);
-}
-
 // What enregistrerArticle will write, every check passed; nothing written yet.
 struct ArticlePrepare {
   Article resultat;
@@ -95,43 +77,43 @@ struct ArticlePrepare {
   size_t position = 0;
 };
 
-ArticlePrepare preparerArticle(Environnement& env, const Json& champs) {
-  const Json donnees = champs.is_object() ? champs : Json::object();
-  for (const char* c : {"prixVente", "prixAchat"}) verifierMontantDonne(donnees, c);
-  for (const char* c : {"stockMin", "stockMax"}) verifierQuantiteDonnee(donnees, c);
+ArticlePrepare preparerArticle(Environnement& env, const SaisieArticle& s) {
   auto articles = lireArticles(env);
-  const std::string idDonne = texteDe(donnees, "id");
-
   ArticlePrepare p;
   const Article* existant = nullptr;
-  if (!idDonne.empty())
+  if (!s.id.empty()) {
     for (size_t i = 0; i < articles->size(); ++i)
-      if ((*articles)[i].id == idDonne) {
+      if ((*articles)[i].id == s.id) {
         existant = &(*articles)[i];
         p.position = i;
         break;
       }
-  p.existant = existant != nullptr;
-
-  Article resultat;
-  if (existant) {
-    Json fusion = existant->versJson();
-    for (auto it = donnees.begin(); it != donnees.end(); ++it) fusion[it.key()] = it.value();
-    fusion["id"] = existant->id;
-    fusion["code"] = existant->code;
-    resultat = Article::lire(fusion);
-  } else {
-    Json base = Json::object();
-    for (auto it = donnees.begin(); it != donnees.end(); ++it)
-      if (it.key() != "id" && it.key() != "code") base[it.key()] = it.value();
-    resultat = Article::lire(base);
+    if (!existant) throw ErreurMetier("Article introuvable."_fr);
   }
-  resultat.nom = rogner(resultat.nom);
-  resultat.categorie = rogner(resultat.categorie);
-  resultat.unite = rogner(resultat.unite);
+  p.existant = existant != nullptr;
+  for (auto [champ, v] : {std::pair{"prixVente", s.prixVente}, std::pair{"prixAchat", s.prixAchat}})
+    if (std::llabs(v) > MONTANT_MAXIMUM) throw ErreurChamp(champ, "Montant trop grand : au plus 1 000 000 000 000."_fr);
+  for (auto [champ, v] : {std::pair{"stockMin", s.stockMin}, std::pair{"stockMax", s.stockMax}})
+    if (!std::isfinite(v) || std::fabs(v) > QUANTITE_MAXIMUM)
+      throw ErreurChamp(champ, "Quantité trop grande : au plus 1 000 000 000."_fr);
+
+  Article resultat = existant ? *existant : Article{};
+  resultat.nom = s.nom;
+  resultat.type = s.type == "service" ? "service" : "article";
+  resultat.categorie = s.categorie;
+  resultat.unite = s.unite;
+  resultat.prixVente = s.prixVente;
+  resultat.prixAchat = s.prixAchat;
+  resultat.codeBarres = s.codeBarres;
+  resultat.stockMin = arrondiQuantite(s.stockMin);
+  resultat.stockMax = arrondiQuantite(s.stockMax);
+  resultat.actif = s.actif;
+  resultat.nom = texteLigne(resultat.nom);
+  resultat.categorie = texteLigne(resultat.categorie);
+  resultat.unite = texteLigne(resultat.unite);
   // Spaces around a barcode are typing slips: kept, the scanner could never
   // find the article, and " 6111" would escape the uniqueness rule of "6111".
-  resultat.codeBarres = rogner(resultat.codeBarres);
+  resultat.codeBarres = texteLigne(resultat.codeBarres);
 
   if (resultat.nom.empty()) throw ErreurChamp("nom", "Le nom de l'article est obligatoire."_fr);
   verifierLongueur(resultat.nom, LONGUEUR_NOM, "nom", "Nom de l'article"_fr);
@@ -145,11 +127,11 @@ ArticlePrepare preparerArticle(Environnement& env, const Json& champs) {
                       "Le stock minimum et le stock maximum ne peuvent pas être négatifs."_fr);
   if (!resultat.codeBarres.empty())
     for (const auto& a : *articles)
-      if (a.id != idDonne && a.codeBarres == resultat.codeBarres)
+      if (a.id != s.id && a.codeBarres == resultat.codeBarres)
         throw ErreurChamp("codeBarres", "Ce code-barres est déjà utilisé par un autre article."_fr);
 
   if (!existant) {
-    std::string code = texteDe(donnees, "code");
+    std::string code = texteLigne(s.code);
     if (code.empty()) {
       std::vector<Json> codes;
       codes.reserve(articles->size());
@@ -160,10 +142,6 @@ ArticlePrepare preparerArticle(Environnement& env, const Json& champs) {
     resultat.id = env.nouvelId();
     resultat.code = code;
     resultat.creeLe = env.maintenantIso();
-    // New fields in the usual order: id and code first.
-    Json ordre = {{"id", resultat.id}, {"code", resultat.code}};
-    for (auto it = resultat.origine.begin(); it != resultat.origine.end(); ++it) ordre[it.key()] = *it;
-    resultat.origine = std::move(ordre);
   }
   // What is stored is exactly what the typed record reads back.
   p.enregistrement = resultat.versJson();
@@ -189,38 +167,44 @@ Article ecrireArticle(Environnement& env, ArticlePrepare p) {
 
 }  // namespace
 
-Article enregistrerArticle(Environnement& env, const Json& champs) {
-  return ecrireArticle(env, preparerArticle(env, champs));
+SaisieArticle saisieArticle(const Article& a) {
+  SaisieArticle s;
+  s.id = a.id;
+  s.code = a.code;
+  s.nom = a.nom;
+  s.type = a.type;
+  s.categorie = a.categorie;
+  s.unite = a.unite;
+  s.prixVente = a.prixVente;
+  s.prixAchat = a.prixAchat;
+  s.codeBarres = a.codeBarres;
+  s.stockMin = a.stockMin;
+  s.stockMax = a.stockMax;
+  s.actif = a.actif;
+  return s;
 }
 
-Article enregistrerArticle(Environnement& env, const Article& article) {
-  return enregistrerArticle(env, article.versJson());
-}
-
-Article creerArticle(Environnement& env, const Article& article, const StockDepart& depart) {
-  Json champs = article.versJson();
-  champs.erase("id");
-  ArticlePrepare p = preparerArticle(env, champs);
-  const bool stocke = p.resultat.estStocke();
+Article enregistrerArticle(Environnement& env, const SaisieArticle& saisie) {
+  ArticlePrepare p = preparerArticle(env, saisie);
   double quantite = 0;
   std::string magasin;
-  if (stocke) {
-    if (!std::isfinite(depart.quantite) || depart.quantite < 0)
+  if (!p.existant && p.resultat.estStocke()) {
+    if (!std::isfinite(saisie.stockDepart) || saisie.stockDepart < 0)
       throw ErreurChamp("stockDepart", "Le stock de départ ne peut pas être négatif."_fr);
-    if (depart.quantite > QUANTITE_MAXIMUM)
+    if (saisie.stockDepart > QUANTITE_MAXIMUM)
       throw ErreurChamp("stockDepart", "Quantité trop grande : au plus 1 000 000 000."_fr);
-    quantite = arrondiQuantite(depart.quantite);
+    quantite = arrondiQuantite(saisie.stockDepart);
     if (quantite > 0) {
       auto magasins = lireMagasins(env);
       magasin = magasins.front().id;
       for (const auto& m : magasins)
-        if (m.id == depart.magasinId) magasin = m.id;
+        if (m.id == saisie.magasinId) magasin = m.id;
     }
   }
   Article enregistre = ecrireArticle(env, std::move(p));
   if (quantite > 0)
-    mouvementManuel(env, enregistre.id, magasin, quantite, "initial", static_cast<double>(enregistre.prixAchat),
-                    "Stock de départ");
+    mouvementManuel(env, {enregistre.id, magasin, quantite, "initial", static_cast<double>(enregistre.prixAchat),
+                    "Stock de départ"});
   return enregistre;
 }
 

@@ -51,31 +51,47 @@ struct Article {
 // until the collection changes.
 std::shared_ptr<const std::vector<Article>> lireArticles(Environnement& env);
 
-// Creates or updates an article from the fields given (a whole or partial
-// record). With the `id` of a stored article, the given fields are laid over
-// it (its `id` and `code` stay); otherwise a new article is put first, with a
-// new `id`, the given `code` or the next ART code, and `creeLe` = now. The
-// name, category, unit and barcode are trimmed. Checks, in this order, before
-// writing anything (each an ErreurChamp on its field):
-//   "Le nom de l'article est obligatoire."; the length of the name, category,
-//   unit and barcode; "Indiquez un prix de vente (0 ou plus)."; "Le prix
-//   d'achat ne peut pas être négatif."; a price above 10^12; for a stocked
-//   article "Le stock minimum et le stock maximum ne peuvent pas être
-//   négatifs."; "Ce code-barres est déjà utilisé par un autre article."
-// Writes the audit event "article_cree" or "article_modifie".
-Article enregistrerArticle(Environnement& env, const Json& champs);
-Article enregistrerArticle(Environnement& env, const Article& article);
-
-// A new article and its opening stock, as one operation: every check of the
-// article and of the quantity ("Le stock de départ ne peut pas être négatif.",
-// at most 10^9) runs before the first write. A stocked article with a quantity
-// above 0 gets a manual movement "initial" into the store (the first store when
-// the id is unknown), at the article's purchase price, note "Stock de départ".
-struct StockDepart {
-  double quantite = 0;
+// The article form, as the catalogue screen, the till or an import gives it.
+struct SaisieArticle {
+  std::string id;    // empty: a new article
+  std::string code;  // a new article's code; empty: the next ART code
+  std::string nom;
+  std::string type = "article";  // "article" (stocked) or "service"
+  std::string categorie;
+  std::string unite = "pièce";
+  int64_t prixVente = 0;  // whole units
+  int64_t prixAchat = 0;
+  std::string codeBarres;
+  double stockMin = 0;  // quantities; 0 = none
+  double stockMax = 0;
+  bool actif = true;
+  // A new stocked article's opening stock, in that store (the first store
+  // when the id is unknown).
+  double stockDepart = 0;
   std::string magasinId;
 };
-Article creerArticle(Environnement& env, const Article& article, const StockDepart& depart);
+// The form of a stored article, to change some of its fields.
+SaisieArticle saisieArticle(const Article& article);
+
+// Creates or updates an article, as one operation. With an `id`, the stored
+// article's `id`, `code`, `creeLe` and unknown fields stay and the form's
+// fields replace its others; otherwise a new article is put first, with a new
+// `id`, the given `code` or the next ART code, and `creeLe` = now, and a
+// stocked one with an opening stock above 0 gets a manual movement "initial"
+// into its store at the purchase price, note "Stock de départ". The name,
+// category, unit and barcode are one-line texts (texteLigne). Checks, in this
+// order, before writing anything (each an ErreurChamp on its field, the first
+// an ErreurMetier):
+//   "Article introuvable." (an id no article has); a price or cost beyond
+//   10^12; a stock limit beyond 10^9; "Le nom de l'article est obligatoire.";
+//   the length of the name, category, unit and barcode; "Indiquez un prix de
+//   vente (0 ou plus)."; "Le prix d'achat ne peut pas être négatif."; for a
+//   stocked article "Le stock minimum et le stock maximum ne peuvent pas être
+//   négatifs."; "Ce code-barres est déjà utilisé par un autre article."; the
+//   code's length; the opening stock ("Le stock de départ ne peut pas être
+//   négatif.", at most 10^9).
+// Writes the audit event "article_cree" or "article_modifie".
+Article enregistrerArticle(Environnement& env, const SaisieArticle& saisie);
 
 // The scanner lookup of the till: the first active article whose barcode or
 // code equals the text, trimmed and ignoring case; nullptr when none.

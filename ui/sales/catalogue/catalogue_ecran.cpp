@@ -161,10 +161,10 @@ class EcranCatalogue : public EcranModule {
     else code << (el("em", "code-barres").sansTraduction() << codeBarresInterne(a.code)) << (" (" + tr("interne"_fr) + ")");
     tr_ << code;
 
-    tr_ << (el("td", "nombre") << formatMontant(static_cast<double>(a.prixVente)));
+    tr_ << (el("td", "nombre") << formatMontant(a.prixVente));
     double cout = stock.coutMoyen(a.id);
     Noeud celluleCout = el("td", "nombre");
-    celluleCout << (cout == 0 ? std::string("—") : formatMontant(cout));
+    celluleCout << (cout == 0 ? std::string("—") : formatMontant(arrondiMontant(cout)));
     if (cout > 0 && static_cast<double>(a.prixVente) < cout) celluleCout << (el("small", "en-retard") << "vendu à perte"_fr);
     tr_ << std::move(celluleCout);
 
@@ -312,11 +312,11 @@ class EcranCatalogue : public EcranModule {
     if (prixVente && prixVente.vide) b.refuser("prixVente", tr("Indiquez un prix de vente (0 ou plus)."_fr));
     if (!b.erreurs.empty()) return;
 
-    Article a;
+    SaisieArticle a;
     if (!nouveau) {
       auto articles = lireArticles(ctx.env);
       for (const auto& x : *articles)
-        if (x.id == b["id"]) a = x;
+        if (x.id == b["id"]) a = saisieArticle(x);
       if (a.id.empty()) {  // gone meanwhile (restore): nothing to update
         brouillon_.reset();
         return;
@@ -334,14 +334,14 @@ class EcranCatalogue : public EcranModule {
       a.stockMax = stockMax.valeur;
     }
     if (!nouveau) a.actif = !b.coche("archive");
+    if (nouveau) {
+      a.stockDepart = stockDepart.valeur;
+      a.magasinId = b["magasin"];
+    }
 
     // A refusal shows under its field; in the dialog's message when the dialog has
     // no such field. A refused write also makes the whole event fail: nothing stays written.
-    if (!ecrireDepuisDialogue(
-            [&] {
-              if (nouveau) creerArticle(ctx.env, a, {stockDepart.valeur, b["magasin"]});
-              else enregistrerArticle(ctx.env, a);
-            },
+    if (!ecrireDepuisDialogue([&] { enregistrerArticle(ctx.env, a); },
             {"nom", "categorie", "unite", "codeBarres", "prixVente", "prixAchat", "stockMin", "stockMax",
              "stockDepart"},
             b))
@@ -359,7 +359,7 @@ class EcranCatalogue : public EcranModule {
       LectureNombre n = lireQuantite(it->second);
       if (!n || n.valeur <= 0) continue;
       std::string code = codeEtiquette(a);
-      demandes.push_back({a.nom, static_cast<double>(a.prixVente), code, svgCodeBarres(code), n.valeur});
+      demandes.push_back({a.nom, a.prixVente, code, svgCodeBarres(code), n.valeur});
     }
     if (demandes.empty()) {
       ctx.alerte(tr("Indiquez le nombre d'étiquettes à imprimer pour au moins un article."_fr));

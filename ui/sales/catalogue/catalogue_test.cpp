@@ -93,21 +93,21 @@ TEST(Article, CodeSuivant) {
     std::vector<Json> stockes;
     for (size_t i = 0; i < c.codes.size(); ++i) stockes.push_back(article("x" + std::to_string(i), c.codes[i]));
     stocker(b, stockes);
-    EXPECT_EQ(enregistrerArticle(b.env, Json{{"nom", "Nouveau"}}).code, c.attendu);
+    EXPECT_EQ(enregistrerArticle(b.env, {.nom = "Nouveau"}).code, c.attendu);
   }
 }
 
 TEST(Article, CodeBarresUnique) {
   struct Cas {
-    Json donnees;
+    SaisieArticle donnees;
     bool refuse;
   };
   for (const auto& c : std::vector<Cas>{
-           {{{"nom", "N"}, {"codeBarres", "abc"}}, true},
-           {{{"nom", "N"}, {"codeBarres", "ABC"}}, false},  // case matters for uniqueness
-           {{{"nom", "N"}, {"codeBarres", ""}}, false},     // empty never conflicts
-           {{{"id", "a1"}, {"codeBarres", "abc"}}, false},  // its own barcode
-           {{{"id", "a2"}, {"codeBarres", "abc"}}, true},
+           {{.nom = "N", .codeBarres = "abc"}, true},
+           {{.nom = "N", .codeBarres = "ABC"}, false},  // case matters for uniqueness
+           {{.nom = "N", .codeBarres = ""}, false},     // empty never conflicts
+           {{.id = "a1", .nom = "N", .codeBarres = "abc"}, false},  // its own barcode
+           {{.id = "a2", .nom = "N", .codeBarres = "abc"}, true},
        }) {
     essai::Banc b;
     stocker(b, {article("a1", "ART-0001", "abc"), article("a2", "ART-0002", "")});
@@ -115,13 +115,13 @@ TEST(Article, CodeBarresUnique) {
     if (c.refuse) {
       try {
         enregistrerArticle(b.env, c.donnees);
-        ADD_FAILURE() << c.donnees;
+        ADD_FAILURE() << c.donnees.codeBarres;
       } catch (const ErreurMetier& e) {
         EXPECT_STREQ(e.what(), "Ce code-barres est déjà utilisé par un autre article.");
       }
       EXPECT_EQ(b.stockage.instantane(), avant);  // nothing written, no audit event
     } else {
-      EXPECT_NO_THROW(enregistrerArticle(b.env, c.donnees)) << c.donnees;
+      EXPECT_NO_THROW(enregistrerArticle(b.env, c.donnees)) << c.donnees.codeBarres;
     }
   }
 }
@@ -132,9 +132,12 @@ TEST(Article, MiseAJourGardeIdCodeEtChamps) {
   stocke["couleur"] = "rouge";
   stocke["prixVente"] = 500;
   stocker(b, {article("a0", "ART-0001"), stocke});
-  Article r = enregistrerArticle(b.env, Json{{"id", "a1"}, {"code", "ART-9999"}, {"prixVente", 900}});
+  SaisieArticle d = saisieArticle(lireArticles(b.env)->at(1));
+  d.code = "ART-9999";
+  d.prixVente = 900;
+  Article r = enregistrerArticle(b.env, d);
   EXPECT_EQ(r.code, "ART-0007");
-  EXPECT_EQ(r.nom, "Article a1");  // fields not given stay
+  EXPECT_EQ(r.nom, "Article a1");
   auto lus = b.stockage.lireCollection(CLE_ARTICLES);
   ASSERT_EQ(lus.size(), 2u);
   EXPECT_EQ(lus[1]["id"], "a1");  // replaced in place
@@ -151,8 +154,10 @@ TEST(Article, MiseAJourGardeIdCodeEtChamps) {
 TEST(Article, CreationEnTeteAvecEvenement) {
   essai::Banc b;
   stocker(b, {article("a0", "ART-0001")});
-  Article r = enregistrerArticle(b.env, Json{{"id", "inconnu"}, {"nom", "Riz"}});
-  EXPECT_NE(r.id, "inconnu");
+  const auto avant = b.stockage.instantane();
+  EXPECT_THROW(enregistrerArticle(b.env, {.id = "inconnu", .nom = "Riz"}), ErreurMetier);  // gone: not made again
+  EXPECT_EQ(b.stockage.instantane(), avant);
+  Article r = enregistrerArticle(b.env, {.nom = "Riz"});
   EXPECT_EQ(r.creeLe, "2026-03-31T08:15:00.000Z");
   auto lus = b.stockage.lireCollection(CLE_ARTICLES);
   ASSERT_EQ(lus.size(), 2u);
@@ -477,20 +482,24 @@ namespace kobel {
 // other than the screen (till, phone import) cannot store what the screen refuses.
 TEST(EnregistrerArticle, VerifieSesDonneesAvantDEcrire) {
   struct Cas {
-    Json champs;
+    SaisieArticle champs;
     std::string champ, message;
   };
   const std::vector<Cas> cas = {
-      {Json{{"nom", "  "}}, "nom", "Le nom de l'article est obligatoire."},
-      {Json{{"nom", "Riz"}, {"prixVente", -1}}, "prixVente", "Indiquez un prix de vente (0 ou plus)."},
-      {Json{{"nom", "Riz"}, {"prixAchat", -3}}, "prixAchat", "Le prix d'achat ne peut pas être négatif."},
-      {Json{{"nom", "Riz"}, {"prixVente", 1e30}}, "prixVente", "Montant trop grand : au plus 1 000 000 000 000."},
-      {Json{{"nom", "Riz"}, {"stockMin", -1}}, "stockMin",
-       "Le stock minimum et le stock maximum ne peuvent pas être négatifs."},
-      {Json{{"nom", "Riz"}, {"stockMax", 2e9}}, "stockMax", "Quantité trop grande : au plus 1 000 000 000."},
-      {Json{{"nom", std::string(100 * 1000 * 1000, 'x')}}, "nom", "Nom de l'article : 120 caractères au plus."},
-      {Json{{"nom", "Riz"}, {"unite", std::string(LONGUEUR_LIBELLE + 1, 'u')}}, "unite", "Unité : 60 caractères au plus."},
-      {Json{{"nom", "Riz"}, {"codeBarres", " 6111"}}, "codeBarres", "Ce code-barres est déjà utilisé par un autre article."},
+      {{.nom = "  "}, "nom", "Le nom de l'article est obligatoire."},
+      {{.nom = "\x07\xc2\x85\x1b"}, "nom", "Le nom de l'article est obligatoire."},
+      {{.nom = "Riz", .prixVente = -1}, "prixVente", "Indiquez un prix de vente (0 ou plus)."},
+      {{.nom = "Riz", .prixAchat = -3}, "prixAchat", "Le prix d'achat ne peut pas être négatif."},
+      {{.nom = "Riz", .prixVente = 2'000'000'000'000}, "prixVente", "Montant trop grand : au plus 1 000 000 000 000."},
+      {{.nom = "Riz", .stockMin = -1}, "stockMin", "Le stock minimum et le stock maximum ne peuvent pas être négatifs."},
+      {{.nom = "Riz", .stockMax = 2e9}, "stockMax", "Quantité trop grande : au plus 1 000 000 000."},
+      {{.nom = "Riz", .stockMax = std::nan("")}, "stockMax", "Quantité trop grande : au plus 1 000 000 000."},
+      {{.nom = std::string(100 * 1000 * 1000, 'x')}, "nom", "Nom de l'article : 120 caractères au plus."},
+      {{.nom = "Riz", .unite = std::string(LONGUEUR_LIBELLE + 1, 'u')}, "unite", "Unité : 60 caractères au plus."},
+      {{.nom = "Riz", .codeBarres = " 6111"}, "codeBarres", "Ce code-barres est déjà utilisé par un autre article."},
+      {{.nom = "Riz", .stockDepart = -1}, "stockDepart", "Le stock de départ ne peut pas être négatif."},
+      {{.nom = "Riz", .stockDepart = 2e9}, "stockDepart", "Quantité trop grande : au plus 1 000 000 000."},
+      {{.nom = "Riz", .stockDepart = std::nan("")}, "stockDepart", "Le stock de départ ne peut pas être négatif."},
   };
   for (const auto& c : cas) {
     essai::Banc b;
@@ -507,31 +516,25 @@ TEST(EnregistrerArticle, VerifieSesDonneesAvantDEcrire) {
   }
   // A service keeps whatever stock limits it carries: they mean nothing for it.
   essai::Banc b;
-  Article s = enregistrerArticle(b.env, Json{{"nom", "  Livraison "}, {"type", "service"}, {"prixVente", 1500.5}});
+  Article s = enregistrerArticle(b.env, {.nom = "  Livraison\x07 ", .type = "service", .prixVente = 1501});
   EXPECT_EQ(s.nom, "Livraison");
   EXPECT_EQ(s.prixVente, 1501);
 }
 
-TEST(CreerArticle, StockDeDepartVerifieAvantLArticle) {
+TEST(EnregistrerArticle, StockDeDepartDUnNouvelArticle) {
   essai::Banc b;
-  Article a;
-  a.nom = "Riz";
-  a.prixAchat = 900;
-  auto avant = b.stockage.instantane();
-  for (double q : {-1.0, 2e9, std::nan("")}) {
-    EXPECT_THROW(creerArticle(b.env, a, {q, ""}), ErreurChamp) << q;
-    EXPECT_EQ(b.stockage.instantane(), avant) << q;
-  }
-  Article cree = creerArticle(b.env, a, {2.0005, "inconnu"});
+  Article cree = enregistrerArticle(b.env, {.nom = "Riz", .prixAchat = 900, .stockDepart = 2.0005, .magasinId = "inconnu"});
   auto mouvements = b.stockage.lireCollection("kobel-durim-mouvements-v1");
   ASSERT_EQ(mouvements.size(), 1u);
   EXPECT_EQ(mouvements[0]["articleId"], cree.id);
   EXPECT_EQ(mouvements[0]["magasinId"], "principal");  // an unknown store: the first one
   EXPECT_EQ(mouvements[0]["quantite"], 2.001);
   EXPECT_EQ(mouvements[0]["coutUnitaire"], 900);
-  // A service never gets opening stock.
-  a.type = "service";
-  creerArticle(b.env, a, {5, ""});
+  // A service never gets opening stock, nor an article updated.
+  enregistrerArticle(b.env, {.nom = "Pose", .type = "service", .stockDepart = 5});
+  SaisieArticle d = saisieArticle(cree);
+  d.stockDepart = 5;
+  enregistrerArticle(b.env, d);
   EXPECT_EQ(b.stockage.lireCollection("kobel-durim-mouvements-v1").size(), 1u);
 }
 

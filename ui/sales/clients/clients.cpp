@@ -7,6 +7,7 @@
 #include "ui/core/champs.hpp"
 #include "ui/core/codes.hpp"
 #include "ui/core/enregistrement.hpp"
+#include "ui/core/formats.hpp"
 #include "ui/core/nombres.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/stockage.hpp"
@@ -49,46 +50,30 @@ const Client* trouverClient(const std::vector<Client>& clients, std::string_view
 
 // ---- the customer operation -------------------------------------------------------------
 
-Client enregistrerClient(Environnement& env, const Json& champs) {
-  const Json donnees = champs.is_object() ? champs : Json::object();
-  if (auto it = donnees.find("plafond"); it != donnees.end() && it->is_number()) {
-    double v = it->get<double>();
-    if (!std::isfinite(v) || std::fabs(v) > MONTANT_MAXIMUM)
-      throw ErreurChamp("plafond", "Montant trop grand : au plus 1 000 000 000 000."_fr);
-  }
+Client enregistrerClient(Environnement& env, const SaisieClient& saisie) {
   auto clients = lireClients(env);
-  const std::string idDonne = texteDe(donnees, "id");
-  const Client* existant = trouverClient(*clients, idDonne);
-  size_t position = 0;
-  if (existant) position = static_cast<size_t>(existant - clients->data());
-
-  Client resultat;
-  if (existant) {
-    Json fusion = existant->versJson();
-    for (auto it = donnees.begin(); it != donnees.end(); ++it) fusion[it.key()] = it.value();
-    fusion["id"] = existant->id;
-    fusion["code"] = existant->code;
-    // The creation date is the stored one (a record without one keeps none).
-    if (existant->origine.contains("creeLe")) fusion["creeLe"] = existant->origine["creeLe"];
-    else fusion.erase("creeLe");
-    resultat = Client::lire(fusion);
-  } else {
-    Json base = Json::object();
-    for (auto it = donnees.begin(); it != donnees.end(); ++it)
-      if (it.key() != "id" && it.key() != "code" && it.key() != "creeLe") base[it.key()] = it.value();
-    resultat = Client::lire(base);
+  const Client* existant = nullptr;
+  if (!saisie.id.empty()) {
+    existant = trouverClient(*clients, saisie.id);
+    if (!existant) throw ErreurMetier("Client introuvable."_fr);
   }
-  resultat.nom = rogner(resultat.nom);
+  const size_t position = existant ? static_cast<size_t>(existant - clients->data()) : 0;
+
+  Client resultat = existant ? *existant : Client{};
+  resultat.nom = texteLigne(saisie.nom);
   // The phone stays as typed: it is normalised only when a message is prepared.
-  resultat.adresse = rogner(resultat.adresse);
-  resultat.note = rogner(resultat.note);
-  if (resultat.plafond < 0) resultat.plafond = 0;
+  resultat.telephone = saisie.telephone;
+  resultat.adresse = texteNote(saisie.adresse);
+  resultat.note = texteNote(saisie.note);
+  resultat.plafond = std::max<int64_t>(0, saisie.plafond);
 
   if (resultat.nom.empty()) throw ErreurChamp("nom", "Le nom du client est obligatoire."_fr);
   verifierLongueur(resultat.nom, LONGUEUR_NOM, "nom", "Nom"_fr);
   verifierLongueur(resultat.telephone, LONGUEUR_LIBELLE, "telephone", "Téléphone"_fr);
   verifierLongueur(resultat.adresse, LONGUEUR_NOTE, "adresse", "Adresse"_fr);
   verifierLongueur(resultat.note, LONGUEUR_NOTE, "note", "Note"_fr);
+  if (resultat.plafond > MONTANT_MAXIMUM)
+    throw ErreurChamp("plafond", "Montant trop grand : au plus 1 000 000 000 000."_fr);
   const std::string nomCompare = minuscules(resultat.nom);
   for (const auto& c : *clients)
     if (c.id != (existant ? existant->id : std::string()) && minuscules(rogner(c.nom)) == nomCompare)
@@ -101,11 +86,6 @@ Client enregistrerClient(Environnement& env, const Json& champs) {
     resultat.id = env.nouvelId();
     resultat.code = prochainCode(codes, "CLI");
     resultat.creeLe = env.maintenantIso();
-    // A new record in the usual field order: the table's, then anything else given.
-    Json ordre = Json::object();
-    for (const auto& c : champsClient()) ordre[std::string(c.nom)] = nullptr;
-    for (auto it = resultat.origine.begin(); it != resultat.origine.end(); ++it) ordre[it.key()] = *it;
-    resultat.origine = std::move(ordre);
   }
   const Json enregistrement = resultat.versJson();
   resultat = Client::lire(enregistrement);
@@ -124,7 +104,38 @@ Client enregistrerClient(Environnement& env, const Json& champs) {
   return resultat;
 }
 
-Client enregistrerClient(Environnement& env, const Client& client) { return enregistrerClient(env, client.versJson()); }
+
+// ---- payments ---------------------------------------------------------------------------
+
+Encaissement enregistrerEncaissement(Environnement& env, const SaisieEncaissement& saisie) {
+  Encaissement e;
+  e.clientId = texteLigne(saisie.clientId);
+  if (e.clientId.empty()) throw ErreurChamp("clientId", "Choisissez le client."_fr);
+  if (!env.stockage.chercher(cle::clients, e.clientId)) throw ErreurChamp("clientId", "Client introuvable."_fr);
+  if (saisie.montant < 1) throw ErreurChamp("montant", "Le montant doit être d'au moins 1."_fr);
+  if (!estModeReglement(saisie.mode)) throw ErreurChamp("mode", "Choisissez le mode de paiement."_fr);
+  e.date = instantSaisi(env, saisie.date, "date");
+  e.note = texteNote(saisie.note);
+  verifierLongueur(e.note, LONGUEUR_NOTE, "note", "Note"_fr);
+  const int64_t du = positionClient(env, e.clientId).du;
+  if (du <= 0) throw ErreurMetier("Ce client ne doit plus rien."_fr);
+  if (saisie.montant > du)
+    throw ErreurChamp("montant", traduire("Le montant ne peut pas dépasser le reste dû ({1})."_fr,
+                                          {{"1", formatMontant(du)}}));
+  e.montant = saisie.montant;
+  e.mode = saisie.mode;
+  Encaissement stocke;
+  env.stockage.transaction([&] {
+    e.numero = numeroEncaissement(env, e.date);
+    e.id = env.nouvelId();
+    e.annule = false;
+    Json j = e.versJson();
+    env.stockage.ajouterEnTete(cle::encaissements, j);
+    noterEvenement(env, "encaissement", e.numero + " " + std::to_string(e.montant) + " F");
+    stocke = Encaissement::lire(j);
+  });
+  return stocke;
+}
 
 // ---- positions ------------------------------------------------------------------------
 

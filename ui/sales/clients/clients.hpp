@@ -40,19 +40,46 @@ struct Client {
 std::shared_ptr<const std::vector<Client>> lireClients(Environnement& env);
 const Client* trouverClient(const std::vector<Client>& clients, std::string_view id);
 
-// Creates or updates a customer from the fields given (a whole or partial
-// record). With the `id` of a stored customer, the given fields are laid over
-// the stored record, whose `id`, `code`, `creeLe` and unknown fields stay;
+// The customer form, as the screen, the till or an import gives it.
+struct SaisieClient {
+  std::string id;  // empty: a new customer
+  std::string nom;
+  std::string telephone;  // kept as typed
+  std::string adresse;
+  int64_t plafond = 0;  // whole units; 0 or less: no ceiling
+  std::string note;
+};
+// Creates or updates a customer. With an `id`, the stored customer's `id`,
+// `code`, `creeLe` and unknown fields stay and the form's fields replace his;
 // otherwise a new customer is put first with a new `id`, the next CLI code and
-// `creeLe` = now. The name, address and note are trimmed (the phone stays as
-// typed); a negative ceiling is stored as 0, a
-// ceiling with decimals rounded to a whole unit. Checks, in this order, before
-// writing anything (each an ErreurChamp on its field): "Le nom du client est
-// obligatoire."; the length of each text; a ceiling above 10^12; "Un client
-// porte déjà ce nom." (another customer whose trimmed name is the same,
-// ignoring case). Writes the audit event "client_cree" or "client_modifie".
-Client enregistrerClient(Environnement& env, const Json& champs);
-Client enregistrerClient(Environnement& env, const Client& client);
+// `creeLe` = now. The name is a one-line text, the address and note keep
+// their line breaks (texteLigne / texteNote); a negative ceiling is stored as
+// 0. Checks, in this order, before writing anything (each an ErreurChamp on
+// its field, the first an ErreurMetier): "Client introuvable." (an id no
+// customer has); "Le nom du client est obligatoire."; the length of each
+// text; a ceiling above 10^12; "Un client porte déjà ce nom." (another
+// customer whose trimmed name is the same, ignoring case). Writes the audit
+// event "client_cree" or "client_modifie".
+Client enregistrerClient(Environnement& env, const SaisieClient& saisie);
+
+// ---- payments --------------------------------------------------------------------
+
+// A payment a customer hands over.
+struct SaisieEncaissement {
+  std::string clientId;
+  int64_t montant = 0;  // whole units
+  std::string mode;     // one of MODES_REGLEMENT
+  std::string note;
+  std::string date;  // an instant; empty: now
+};
+// Stores a customer payment (newest first) with its audit event. Checks, in
+// this order, before writing anything: "Choisissez le client." / "Client
+// introuvable." (field clientId); "Le montant doit être d'au moins 1."
+// (montant); "Choisissez le mode de paiement." (mode); the date; the note's
+// length; then, against what he owes now (his own records, read inside the
+// event): "Ce client ne doit plus rien." (an ErreurMetier, no field) and "Le
+// montant ne peut pas dépasser le reste dû (…)." (montant).
+Encaissement enregistrerEncaissement(Environnement& env, const SaisieEncaissement& saisie);
 
 // ---- credit positions -----------------------------------------------------------
 

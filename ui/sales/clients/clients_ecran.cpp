@@ -32,15 +32,7 @@ enum class Formulaire { Client, Paiement };
 constexpr std::array<std::string_view, 5> CHAMPS_CLIENT = {"nom", "telephone", "adresse", "plafond", "note"};
 constexpr std::array<std::string_view, 2> CHAMPS_PAIEMENT = {"montant", "mode"};
 
-// The modes a customer pays in (nothing is "on credit" here).
-struct ModePaiementClient {
-  std::string_view mode;
-  TexteFr libelle;
-};
-const ModePaiementClient MODES_ENCAISSEMENT[] = {
-    {MODE_ESPECES, "Espèces"_fr}, {MODE_MOBILE_MONEY, "Mobile money"_fr}, {MODE_BANQUE, "Banque"_fr}};
-
-std::string montant(int64_t m) { return formatMontant(static_cast<double>(m)); }
+std::string montant(int64_t m) { return formatMontant(m); }
 
 // Once a customer owes nothing, the buttons "Encaisser" and "Perte" leave his
 // row: the focus goes to his "Détail" instead of being lost.
@@ -281,18 +273,14 @@ class EcranClients : public EcranModule {
       b.refuser("plafond", plafond.erreur);
       return;
     }
-    Json champs = {{"nom", b["nom"]},
-                   {"telephone", b["telephone"]},
-                   {"adresse", b["adresse"]},
-                   {"plafond", std::max(0.0, plafond.valeur)},
-                   {"note", b["note"]}};
+    const SaisieClient champs{b["id"], b["nom"], b["telephone"], b["adresse"], arrondiMontant(plafond.valeur),
+                              b["note"]};
     if (!b["id"].empty()) {
       auto clients = lireClients(ctx.env);
       if (!trouverClient(*clients, b["id"])) {  // gone meanwhile (a restore): nothing to update
         brouillon_.reset();
         return;
       }
-      champs["id"] = b["id"];
     }
     if (!ecrireDepuisDialogue([&] { enregistrerClient(ctx.env, champs); },
                               {"nom", "telephone", "adresse", "plafond", "note"}, b))
@@ -332,8 +320,9 @@ class EcranClients : public EcranModule {
                     b.erreurDe("montant"));
     Noeud mode("select");
     mode.attr("name", "mode");
-    for (const auto& m : MODES_ENCAISSEMENT)
-      mode << (Noeud("option").attr("value", std::string(m.mode)).attrSi(b["mode"] == m.mode, "selected") << m.libelle);
+    // A customer pays in money: nothing is "on credit" here.
+    for (const auto& m : MODES_REGLEMENT)
+      mode << (Noeud("option").attr("value", std::string(m.nom)).attrSi(b["mode"] == m.nom, "selected") << m.libelle);
     grille << champ("Mode"_fr, std::move(mode), b.erreurDe("mode"));
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
@@ -355,43 +344,21 @@ class EcranClients : public EcranModule {
       brouillon_.reset();
       return;
     }
-    // What he owes now, from his records: a payment, an import or a restore
-    // may have changed it since the dialog opened.
-    const int64_t du = positionClient(ctx.env, b["clientId"]).du;
     LectureNombre lu = lireMontant(b["montant"]);
-    if (!lu) {
-      b.refuser("montant", lu.erreur);
+    if (!lu || lu.vide) {
+      b.refuser("montant", lu ? tr("Indiquez le montant reçu."_fr) : lu.erreur);
       return;
     }
     const int64_t somme = arrondiMontant(lu.valeur);
-    if (lu.vide) b.refuser("montant", tr("Indiquez le montant reçu."_fr));
-    else if (du <= 0) b.erreur = tr("Ce client ne doit plus rien."_fr);
-    else if (somme < 1) b.refuser("montant", tr("Le montant doit être d'au moins 1."_fr));
-    else if (somme > du)
-      b.refuser("montant", traduire("Le montant ne peut pas dépasser le reste dû ({1})."_fr, {{"1", montant(du)}}));
-    bool modeConnu = false;
-    for (const auto& m : MODES_ENCAISSEMENT) modeConnu = modeConnu || b["mode"] == m.mode;
-    if (!modeConnu) b.refuser("mode", tr("Choisissez le mode de paiement."_fr));
-    if (!b.erreur.empty() || !b.erreurs.empty()) return;
-
-    Encaissement enc;
-    enc.date = ctx.env.maintenantIso();
-    enc.clientId = b["clientId"];
-    enc.montant = somme;
-    enc.mode = b["mode"];
+    const std::string clientId = b["clientId"];
     Encaissement enregistre;
-    try {
-      enregistre = enregistrerEncaissement(ctx.env, enc);
-    } catch (const ErreurChamp& err) {
-      b.refuser("montant", err.what());
+    if (!ecrireDepuisDialogue(
+            [&] { enregistre = enregistrerEncaissement(ctx.env, {clientId, somme, b["mode"], "", ""}); },
+            {"montant", "mode"}, b))
       return;
-    } catch (const ErreurMetier& err) {
-      b.erreur = err.what();
-      return;
-    }
     brouillon_.reset();  // b is gone from here on
     ctx.notifier(traduire("Paiement {1} enregistré : {2}"_fr, {{"1", enregistre.numero}, {"2", montant(somme)}}));
-    if (somme >= du) focusSurDetail(ctx, enc.clientId);
+    if (positionClient(ctx.env, clientId).du <= 0) focusSurDetail(ctx, clientId);
   }
 
   // ---- write-off ----------------------------------------------------------------------
@@ -419,10 +386,8 @@ class EcranClients : public EcranModule {
     auto clients = lireClients(ctx.env);
     const Client* c = trouverClient(*clients, e.cible);
     if (!c) return;
-    // The whole amount owed at this moment.
-    const int64_t du = positionClient(ctx.env, c->id).du;
     try {
-      enregistrerCreancePerdue(ctx.env, c->id, static_cast<double>(du), e.valeur);
+      enregistrerCreancePerdue(ctx.env, {c->id, e.valeur});
     } catch (const ErreurMetier& err) {
       ctx.alerte(err.what());
       return;

@@ -194,7 +194,7 @@ TEST(EcranClients, PerteDuProprietaireEtRefusDuVendeur) {
   EXPECT_EQ(b.stockage.lireCollection(cle::ventes).size(), 4u);  // the sales stay unpaid in the records
   // Nothing owed any more: a second answer is refused with the operation's message.
   r = b.envoyer("clients.confirmer-perte", Json::object(), "awa", "Encore");
-  EXPECT_EQ(essai::Banc::effets(r, "alerte"), std::vector<std::string>{"Indiquez un montant."});
+  EXPECT_EQ(essai::Banc::effets(r, "alerte"), std::vector<std::string>{"Ce client ne doit plus rien."});
 
   // A seller: no "Perte" button, and a forged event is refused in C++.
   essai::poserVendeurEtProprietaire(b);

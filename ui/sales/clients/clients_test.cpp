@@ -149,6 +149,11 @@ TEST(PositionsCredit, DepassePlafond) {
 
 void poserVente(essai::Banc& b, const Vente& v) { b.stockage.ajouterEnTete(cle::ventes, v.versJson()); }
 void poserPaiement(essai::Banc& b, const Encaissement& e) { b.stockage.ajouterEnTete(cle::encaissements, e.versJson()); }
+// A write-off as an import stores it, whatever the customer owes.
+void poserPerte(essai::Banc& b, const std::string& client, int64_t montant, const std::string& id) {
+  b.stockage.ajouterEnTete(cle::creancesPerdues, Json{{"id", id}, {"numero", "CPE-2026-" + id}, {"date", b.env.maintenantIso()},
+                                                      {"clientId", client}, {"montant", montant}, {"motif", "Parti"}});
+}
 
 TEST(PositionsCredit, LuesDansLeMagasinEgalesAuCalculComplet) {
   std::mt19937 alea(12);
@@ -181,7 +186,7 @@ TEST(PositionsCredit, LuesDansLeMagasinEgalesAuCalculComplet) {
           b.stockage.remplacer(cle::ventes, v.versJson());
         }
         break;
-      case 4: enregistrerCreancePerdue(b.env, client, 100 * (1 + tirage(10)), "Parti"); break;
+      case 4: poserPerte(b, client, 100 * (1 + tirage(10)), "p" + std::to_string(pas)); break;
       case 5:
         switch (tirage(4)) {
           case 0: b.horloge.avancer(86400000LL * tirage(3)); break;
@@ -261,14 +266,14 @@ TEST(PositionsCredit, MagasinAncienCompleteALOuverture) {
 
 TEST(EnregistrerClient, CreationCodesEtPlafond) {
   essai::Banc b;
-  Client c1 = enregistrerClient(b.env, Json{{"nom", "  Awa Maïga "}, {"telephone", " 90 00 00 01 "}, {"plafond", -50}});
+  Client c1 = enregistrerClient(b.env, {.nom = "  Awa\x1b Maïga\xc2\x85 ", .telephone = " 90 00 00 01 ", .plafond = -50});
   EXPECT_EQ(c1.code, "CLI-0001");
   EXPECT_EQ(c1.nom, "Awa Maïga");
   EXPECT_EQ(c1.telephone, " 90 00 00 01 ");  // as typed
   EXPECT_EQ(c1.plafond, 0);
   EXPECT_EQ(c1.creeLe, "2026-03-31T08:15:00.000Z");
   b.stockage.ajouterEnTete(cle::clients, Json{{"id", "x"}, {"code", "CLI-0009"}, {"nom", "Ancien"}});
-  Client c2 = enregistrerClient(b.env, Json{{"nom", "Ali"}, {"plafond", 1500.6}, {"code", "CLI-7777"}});
+  Client c2 = enregistrerClient(b.env, {.nom = "Ali", .plafond = 1501});
   EXPECT_EQ(c2.code, "CLI-0010");
   EXPECT_EQ(c2.plafond, 1501);
   auto stockes = b.stockage.lireCollection(cle::clients);
@@ -286,13 +291,14 @@ TEST(EnregistrerClient, MiseAJourGardeIdCodeDateEtChampsInconnus) {
   essai::Banc b;
   b.stockage.ajouterEnTete(cle::clients, Json{{"id", "k1"}, {"code", "CLI-0042"}, {"nom", "Awa"}, {"telephone", "1"},
                                               {"creeLe", "2025-01-01T00:00:00.000Z"}, {"fidelite", {{"points", 3}}}});
-  Client c = enregistrerClient(b.env, Json{{"id", "k1"}, {"nom", "awa "}, {"code", "CLI-9999"},
-                                           {"creeLe", "2026-01-01T00:00:00.000Z"}, {"plafond", 5000}});
+  Client c = enregistrerClient(b.env, {.id = "k1", .nom = "awa ", .telephone = "1", .plafond = 5000,
+                                       .note = "Ligne 1\nLigne 2\x07"});
   EXPECT_EQ(c.id, "k1");
   auto j = b.stockage.lireCollection(cle::clients).at(0);
   EXPECT_EQ(j["code"], "CLI-0042");
   EXPECT_EQ(j["nom"], "awa");  // its own name, in another case: accepted
   EXPECT_EQ(j["telephone"], "1");
+  EXPECT_EQ(j["note"], "Ligne 1\nLigne 2");  // a note keeps its line breaks
   EXPECT_EQ(j["creeLe"], "2025-01-01T00:00:00.000Z");
   EXPECT_EQ(j["plafond"], 5000);
   EXPECT_EQ(j["fidelite"]["points"], 3);
@@ -301,26 +307,35 @@ TEST(EnregistrerClient, MiseAJourGardeIdCodeDateEtChampsInconnus) {
 
 TEST(EnregistrerClient, RefusSansRienEcrire) {
   essai::Banc b;
-  enregistrerClient(b.env, Json{{"nom", "Awa Maïga"}});
+  enregistrerClient(b.env, {.nom = "Awa Maïga"});
   struct Cas {
-    Json champs;
-    std::string champ, message;
+    SaisieClient saisie;
+    std::string champ, message;  // champ "": a refusal of no field
   } cas[] = {
-      {{{"nom", "   "}}, "nom", "Le nom du client est obligatoire."},
-      {{{"nom", " awa maïga  "}}, "nom", "Un client porte déjà ce nom."},
-      {{{"nom", "AWA MAÏGA"}}, "nom", "Un client porte déjà ce nom."},
-      {{{"nom", std::string(LONGUEUR_NOM + 1, 'x')}}, "nom", ""},
-      {{{"nom", "Ali"}, {"plafond", 2e12}}, "plafond", "Montant trop grand : au plus 1 000 000 000 000."},
-      {{{"nom", "Ali"}, {"note", std::string(LONGUEUR_NOTE + 1, 'n')}}, "note", ""},
+      {{.id = "fantome", .nom = "Ali"}, "", "Client introuvable."},
+      {{.nom = "   "}, "nom", "Le nom du client est obligatoire."},
+      {{.nom = "\x07\x1b\xc2\x9b "}, "nom", "Le nom du client est obligatoire."},
+      {{.nom = " awa maïga  "}, "nom", "Un client porte déjà ce nom."},
+      {{.nom = "AWA\x07 MAÏGA"}, "nom", "Un client porte déjà ce nom."},
+      {{.nom = std::string(LONGUEUR_NOM + 1, 'x')}, "nom", ""},
+      {{.nom = "Ali", .telephone = std::string(LONGUEUR_LIBELLE + 1, '9')}, "telephone", ""},
+      {{.nom = "Ali", .adresse = std::string(LONGUEUR_NOTE + 1, 'a')}, "adresse", ""},
+      {{.nom = "Ali", .plafond = 2'000'000'000'000}, "plafond", "Montant trop grand : au plus 1 000 000 000 000."},
+      {{.nom = "Ali", .note = std::string(LONGUEUR_NOTE + 1, 'n')}, "note", ""},
   };
   for (const auto& c : cas) {
     auto avant = b.stockage.instantane();
     try {
-      enregistrerClient(b.env, c.champs);
-      ADD_FAILURE() << c.champs.dump();
+      enregistrerClient(b.env, c.saisie);
+      ADD_FAILURE() << c.saisie.nom;
     } catch (const ErreurChamp& e) {
-      EXPECT_EQ(e.champ(), c.champ) << c.champs.dump();
-      if (!c.message.empty()) EXPECT_EQ(std::string(e.what()), c.message);
+      EXPECT_EQ(e.champ(), c.champ) << c.saisie.nom;
+      if (!c.message.empty()) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+      }
+    } catch (const ErreurMetier& e) {
+      EXPECT_EQ(c.champ, "") << e.what();
+      EXPECT_EQ(std::string(e.what()), c.message);
     }
     EXPECT_EQ(b.stockage.instantane(), avant);
   }
@@ -328,40 +343,65 @@ TEST(EnregistrerClient, RefusSansRienEcrire) {
 
 // ---- write-offs ------------------------------------------------------------------------------
 
-TEST(CreancesPerdues, NumerosMessagesEtLectureCommePaiement) {
+TEST(CreancesPerdues, CeQueLeClientDoitEtRefus) {
   essai::Banc b;
-  auto avant = b.stockage.instantane();
-  for (double m : {0.0, -5.0, 0.4}) {
+  b.stockage.enregistrerCollection(cle::clients, {{{"id", "a"}, {"nom", "Awa"}}, {{"id", "b"}, {"nom", "Bala"}},
+                                                  {{"id", "r"}, {"nom", "Rien"}}});
+  poserVente(b, vente("v1", "a", "2026-03-01T10:00:00.000Z", 2000, 500, "2026-03-08"));
+  poserVente(b, vente("v2", "b", "2026-03-02T10:00:00.000Z", 10));
+  poserVente(b, vente("v3", "r", "2026-03-02T10:00:00.000Z", 700));
+  poserPaiement(b, paiement("r", 700));
+  struct Cas {
+    SaisieCreancePerdue saisie;
+    std::string champ, message;  // champ "": a refusal of no field
+  } cas[] = {
+      {{"fantome", "Parti"}, "clientId", "Client introuvable."},
+      {{"", "Parti"}, "clientId", "Client introuvable."},
+      {{"a", "  "}, "motif", "Indiquez le motif."},
+      {{"a", "\x07\x1b\xc2\x85"}, "motif", "Indiquez le motif."},
+      {{"a", std::string(LONGUEUR_NOTE + 1, 'm')}, "motif", ""},
+      {{"r", "Parti"}, "", "Ce client ne doit plus rien."},
+  };
+  const auto avant = b.stockage.instantane();
+  for (const auto& c : cas) {
     try {
-      enregistrerCreancePerdue(b.env, "a", m, "Parti");
-      ADD_FAILURE() << m;
+      enregistrerCreancePerdue(b.env, c.saisie);
+      ADD_FAILURE() << c.saisie.clientId << " " << c.saisie.motif;
     } catch (const ErreurChamp& e) {
-      EXPECT_EQ(std::string(e.what()), "Indiquez un montant.");
+      EXPECT_EQ(e.champ(), c.champ) << c.saisie.motif;
+      if (!c.message.empty()) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+      }
+    } catch (const ErreurMetier& e) {
+      EXPECT_EQ(c.champ, "") << e.what();
+      EXPECT_EQ(std::string(e.what()), c.message);
     }
+    EXPECT_EQ(b.stockage.instantane(), avant);
   }
-  try {
-    enregistrerCreancePerdue(b.env, "a", 100, "  ");
-    ADD_FAILURE();
-  } catch (const ErreurChamp& e) {
-    EXPECT_EQ(std::string(e.what()), "Indiquez le motif.");
-  }
-  EXPECT_EQ(b.stockage.instantane(), avant);
-  CreancePerdue p1 = enregistrerCreancePerdue(b.env, "a", 1500.5, " Parti au village ");
-  CreancePerdue p2 = enregistrerCreancePerdue(b.env, "b", 10, "Décédé");
+
+  // The amount is what he owes, whatever a screen believed.
+  CreancePerdue p1 = enregistrerCreancePerdue(b.env, {"a", " Parti\x07 au village "});
+  CreancePerdue p2 = enregistrerCreancePerdue(b.env, {"b", "Décédé"});
   EXPECT_EQ(p1.numero, "CPE-2026-000001");
   EXPECT_EQ(p2.numero, "CPE-2026-000002");
-  EXPECT_EQ(p1.montant, 1501);
+  EXPECT_EQ(p1.montant, 1500);
+  EXPECT_EQ(p2.montant, 10);
   EXPECT_EQ(p1.motif, "Parti au village");
+  EXPECT_EQ(positionClient(b.env, "a").du, 0);
+  const auto apres = b.stockage.instantane();
+  EXPECT_THROW(enregistrerCreancePerdue(b.env, {"a", "Encore"}), ErreurMetier);  // he owes nothing now
+  EXPECT_EQ(b.stockage.instantane(), apres);
   EXPECT_TRUE(b.stockage.lireCollection(cle::journal).empty());  // no audit event
+
   ASSERT_EQ(creancesPerduesDuClient(b.env, "a").size(), 1u);
   poserPaiement(b, paiement("a", 300));
   auto liste = encaissementsAvecPertes(b.env);
-  ASSERT_EQ(liste.size(), 3u);
+  ASSERT_EQ(liste.size(), 4u);
   EXPECT_EQ(liste[0].montant, 300);  // the payments first
-  EXPECT_EQ(liste[1].numero, "CPE-2026-000002");
-  EXPECT_EQ(liste[2].mode, "Espèces");
-  EXPECT_EQ(liste[2].note, "Parti au village");
-  EXPECT_FALSE(liste[2].annule);
+  EXPECT_EQ(liste[2].numero, "CPE-2026-000002");
+  EXPECT_EQ(liste[3].mode, "Espèces");
+  EXPECT_EQ(liste[3].note, "Parti au village");
+  EXPECT_FALSE(liste[3].annule);
 }
 
 // ---- the statement ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "ui/core/enregistrement.hpp"
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/stockage.hpp"
+#include "ui/sales/clients/clients.hpp"
 
 namespace kobel {
 
@@ -48,21 +49,23 @@ CreancePerdue CreancePerdue::lire(const Json& j) {
 
 Json CreancePerdue::versJson() const { return ecrireEnregistrement(*this, champsPerte(), objet); }
 
-CreancePerdue enregistrerCreancePerdue(Environnement& env, std::string_view clientId, double montant,
-                                       std::string_view motif) {
-  if (!std::isfinite(montant) || montant > MONTANT_MAXIMUM || arrondiMontant(montant) <= 0)
-    throw ErreurChamp("montant", "Indiquez un montant."_fr);
-  const std::string raison = rogner(motif);
+CreancePerdue enregistrerCreancePerdue(Environnement& env, const SaisieCreancePerdue& saisie) {
+  const std::string clientId = texteLigne(saisie.clientId);
+  if (clientId.empty() || !env.stockage.chercher(cle::clients, clientId))
+    throw ErreurChamp("clientId", "Client introuvable."_fr);
+  const std::string raison = texteLigne(saisie.motif);
   if (raison.empty()) throw ErreurChamp("motif", "Indiquez le motif."_fr);
   verifierLongueur(raison, LONGUEUR_NOTE, "motif", "Motif"_fr);
+  const int64_t du = positionClient(env, clientId).du;
+  if (du <= 0) throw ErreurMetier("Ce client ne doit plus rien."_fr);
 
   const std::string maintenant = env.maintenantIso();
   CreancePerdue p;
   p.id = env.nouvelId();
   p.numero = numeroSuivant(env.stockage, cle::creancesPerdues, "CPE", env.maintenantMs());
   p.date = maintenant;
-  p.clientId = std::string(clientId);
-  p.montant = arrondiMontant(montant);
+  p.clientId = clientId;
+  p.montant = du;
   p.motif = raison;
   Json j = p.versJson();
   env.stockage.ajouterEnTete(cle::creancesPerdues, j);

@@ -26,12 +26,19 @@ struct CreancePerdue {
   Json versJson() const;
 };
 
-// Records a write-off (newest first). Refuses, before writing anything:
-// an amount of 0 or less (field "montant", "Indiquez un montant."), then an
-// empty reason after trimming (field "motif", "Indiquez le motif."). The
-// amount is rounded to a whole unit; no audit event.
-CreancePerdue enregistrerCreancePerdue(Environnement& env, std::string_view clientId, double montant,
-                                       std::string_view motif);
+// A debt written off: the customer and why. The amount is not given: it is
+// everything he owes when the write-off is recorded.
+struct SaisieCreancePerdue {
+  std::string clientId;
+  std::string motif;
+};
+// Records a write-off (newest first) of what the customer owes now, computed
+// from his own records inside the event. Refuses, before writing anything:
+// an unknown customer (field "clientId", "Client introuvable."), an empty
+// reason after trimming (field "motif", "Indiquez le motif.") or one too
+// long, then a customer who owes nothing ("Ce client ne doit plus rien.", no
+// field). No audit event.
+CreancePerdue enregistrerCreancePerdue(Environnement& env, const SaisieCreancePerdue& saisie);
 
 // Every write-off, newest first (a short collection).
 std::vector<CreancePerdue> lireCreancesPerdues(Environnement& env);

@@ -18,7 +18,7 @@ struct Ligne {
 };
 
 std::string montantOuVide(int64_t m) {
-  return m == 0 ? std::string() : echapperHtml(formatMontant(static_cast<double>(m)));
+  return m == 0 ? std::string() : echapperHtml(formatMontant(m));
 }
 }  // namespace
 
@@ -48,10 +48,10 @@ std::string pageReleve(Environnement& env, const Client& client, const std::vect
     corps += "<tr><td>" + echapperHtml(formatDate(l.date)) + "</td><td>" + echapperHtml(l.libelle) +
              "</td><td class=\"montant\">" + montantOuVide(l.achete) + "</td><td class=\"montant\">" +
              montantOuVide(l.paye) + "</td><td class=\"montant\">" +
-             echapperHtml(formatMontant(static_cast<double>(solde))) + "</td></tr>";
+             echapperHtml(formatMontant(solde)) + "</td></tr>";
   }
   corps += "<tr class=\"total\"><td colspan=\"4\" class=\"montant\">" + echapperHtml(tr("Reste à payer"_fr)) +
-           "</td><td class=\"montant\">" + echapperHtml(formatMontant(static_cast<double>(du))) + "</td></tr>";
+           "</td><td class=\"montant\">" + echapperHtml(formatMontant(du)) + "</td></tr>";
   corps += "</tbody></table>";
   return pageImprimable(tr("Relevé"_fr) + " " + client.code, corps, "a4");
 }

@@ -94,8 +94,8 @@ std::vector<LigneVente> lignesRetenues(const std::vector<LigneVente>& lignes) {
   std::vector<LigneVente> r;
   for (const auto& l : lignes) {
     LigneVente k;
-    k.articleId = rogner(l.articleId);
-    k.libelle = rogner(l.libelle);
+    k.articleId = texteLigne(l.articleId);
+    k.libelle = texteLigne(l.libelle);
     if (k.libelle.empty() || !std::isfinite(l.quantite) || arrondiQuantite(l.quantite) <= 0) continue;
     k.quantite = arrondiQuantite(l.quantite);
     k.prixUnitaire = std::isfinite(l.prixUnitaire) ? static_cast<double>(arrondiMontant(l.prixUnitaire)) : 0;
@@ -105,7 +105,7 @@ std::vector<LigneVente> lignesRetenues(const std::vector<LigneVente>& lignes) {
   return r;
 }
 
-DocumentCommercial enregistrerDocument(Environnement& env, const NouveauDocument& n) {
+DocumentCommercial enregistrerDocument(Environnement& env, const SaisieDocument& n) {
   const std::string type = rogner(n.type);
   if (type != TYPE_DEVIS && type != TYPE_COMMANDE) throw ErreurChamp("type", "Type de document inconnu."_fr);
   const std::string clientId = rogner(n.clientId);
@@ -135,7 +135,7 @@ DocumentCommercial enregistrerDocument(Environnement& env, const NouveauDocument
   std::vector<LigneVente> lignes = lignesRetenues(n.lignes);
   const int64_t total = totalVente(lignes, n.remise);
   if (lignes.empty() || total <= 0) throw ErreurChamp("lignes", "Ajoutez au moins une ligne."_fr);
-  const std::string note = rogner(n.note);
+  const std::string note = texteNote(n.note);
   verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
 
   DocumentCommercial d;
@@ -194,7 +194,9 @@ DocumentCommercial annulerDocument(Environnement& env, std::string_view id) {
   return d;
 }
 
-Facturation facturerDocument(Environnement& env, std::string_view id, std::optional<double> montantPaye) {
+Facturation facturerDocument(Environnement& env, const SaisieFacturation& saisie) {
+  const std::string& id = saisie.documentId;
+  const std::optional<int64_t>& montantPaye = saisie.paye;
   Facturation f;
   env.stockage.transaction([&] {
     // Read again here, in the event's transaction: what the page showed may be stale.
@@ -205,14 +207,14 @@ Facturation facturerDocument(Environnement& env, std::string_view id, std::optio
       throw ErreurMetier(traduire("Ce document est déjà facturé ({1})."_fr, {{"1", d.venteNumero}}));
     if (d.statut == STATUT_ANNULE) throw ErreurMetier("Ce document est annulé : il ne peut pas être facturé."_fr);
     if (!d.enAttente()) throw ErreurMetier("État de document inconnu."_fr);
-    if (montantPaye && (!std::isfinite(*montantPaye) || *montantPaye < 0))
+    if (montantPaye && *montantPaye < 0)
       throw ErreurChamp("paye", "Le montant payé ne peut pas être négatif."_fr);
     if (montantPaye && *montantPaye > MONTANT_MAXIMUM)
       throw ErreurChamp("paye", "Montant trop grand : au plus 1 000 000 000 000."_fr);
-    const Reglement r = reglement(d.total, montantPaye.value_or(static_cast<double>(d.total)));
+    const Reglement r = reglement(d.total, static_cast<double>(montantPaye.value_or(d.total)));
 
     const std::string maintenant = env.maintenantIso();
-    Vente v;
+    SaisieVente v;
     v.date = maintenant;
     v.clientId = d.clientId;
     v.lignes = d.lignes;
@@ -221,7 +223,6 @@ Facturation facturerDocument(Environnement& env, std::string_view id, std::optio
     v.paye = r.paye;
     v.mode = std::string(r.paye == 0 ? MODE_CREDIT : MODE_ESPECES);
     v.echeance = r.reste > 0 ? ajouterJours(maintenant, DELAI_CREDIT) : std::string();
-    v.vendeur.clear();
     v.origine = std::string(ORIGINE_FACTURE);
     v.note = "D'après " + d.numero;  // stored in French, as every record
     // enregistrerVente runs all its checks before its first write; the

@@ -52,7 +52,7 @@ std::string_view prefixeDocument(std::string_view type);
 // What the edit dialog hands over. Lines are kept when their label is not
 // blank and their quantity is above 0; each keeps its article, label,
 // quantity and unit price rounded to a whole unit, with no line discount.
-struct NouveauDocument {
+struct SaisieDocument {
   std::string type;
   std::string clientId;
   std::vector<LigneVente> lignes;
@@ -70,7 +70,7 @@ std::vector<LigneVente> lignesRetenues(const std::vector<LigneVente>& lignes);
 // quantity, price and label length; the discount (whole, 0 or more); the
 // validity (whole number of days, at least 1); "Ajoutez au moins une ligne."
 // when no line is kept or the total is not above 0; the note's length.
-DocumentCommercial enregistrerDocument(Environnement& env, const NouveauDocument& nouveau);
+DocumentCommercial enregistrerDocument(Environnement& env, const SaisieDocument& nouveau);
 
 // Changes a document's status, with the invoice number (or the previous one
 // when none is given). Only "ouvert" -> "converti" (with an invoice number)
@@ -99,7 +99,11 @@ struct Facturation {
 // document's, the amount's and the sale's) runs before the first write. The
 // customer's credit ceiling is not applied here, and an expired quote can
 // still be invoiced.
-Facturation facturerDocument(Environnement& env, std::string_view id, std::optional<double> montantPaye);
+struct SaisieFacturation {
+  std::string documentId;
+  std::optional<int64_t> paye;  // whole units; none: the total
+};
+Facturation facturerDocument(Environnement& env, const SaisieFacturation& saisie);
 
 // ---- reading ----------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "ui/core/codes.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/composants.hpp"
 #include "ui/core/droits.hpp"
@@ -141,7 +142,7 @@ Noeud tableau(Contexte& ctx, const EtatOnglet& s) {
     tr_ << (el("td", "date-document") << formatDate(d.date));
     tr_ << (d.clientId.empty() ? (el("td") << "Client comptant"_fr)
                                : (el("td").sansTraduction() << nomClient(*clients, d.clientId)));
-    tr_ << (el("td", "nombre") << formatMontant(static_cast<double>(d.total)));
+    tr_ << (el("td", "nombre") << formatMontant(d.total));
     tr_ << (el("td").sansTraduction() << etatDocument(d));
     Noeud boutons = el("td", "boutons-ligne");
     boutons << bouton("Imprimer"_fr, action("imprimer"), d.id).classe("bouton-secondaire");
@@ -203,7 +204,7 @@ std::string resumeLignes(const std::vector<LigneVente>& lignes) {
   std::string r;
   for (const auto& l : lignes) {
     if (!r.empty()) r += ", ";
-    r += formatNombre(l.quantite) + " × " + l.libelle + " (" + formatMontant(static_cast<double>(montantLigne(l))) + ")";
+    r += formatNombre(l.quantite) + " × " + l.libelle + " (" + formatMontant(montantLigne(l)) + ")";
   }
   return r;
 }
@@ -214,8 +215,8 @@ Noeud dialogueFacturation(const DocumentCommercial& d, const BrouillonFacturatio
   form << champFormulaire(b.formulaire);
   form << (el("p", "resume-lignes").sansTraduction().testid("lignes-facture") << resumeLignes(d.lignes));
   // What is owed, discount included: the field's placeholder alone goes as soon as one types.
-  std::string aPayer = tr("Total"_fr) + std::string(deuxPoints()) + formatMontant(static_cast<double>(d.total));
-  if (d.remise > 0) aPayer += " (" + tr("Remise"_fr) + " − " + formatMontant(static_cast<double>(d.remise)) + ")";
+  std::string aPayer = tr("Total"_fr) + std::string(deuxPoints()) + formatMontant(d.total);
+  if (d.remise > 0) aPayer += " (" + tr("Remise"_fr) + " − " + formatMontant(d.remise) + ")";
   form << (el("p", "resume-achat").sansTraduction().testid("total-facture") << aPayer);
   Noeud grille = el("div", "grille-champs");
   grille << champ("Montant payé maintenant (FCFA)"_fr,
@@ -267,7 +268,7 @@ void lireEdition(Contexte& ctx, BrouillonDocument& b, const Evenement& e) {
 }
 
 std::string texteTotal(const BrouillonDocument& b) {
-  return tr("Total"_fr) + std::string(deuxPoints()) + formatMontant(static_cast<double>(totalDuBrouillon(b)));
+  return tr("Total"_fr) + std::string(deuxPoints()) + formatMontant(totalDuBrouillon(b));
 }
 
 bool estChiffre(const std::string& champ) {
@@ -326,7 +327,7 @@ void enregistrer(Contexte& ctx, const Evenement& e) {
   lireEdition(ctx, b, e);
   b.effacerErreurs();
 
-  NouveauDocument n;
+  SaisieDocument n;
   n.type = b.type;
   n.clientId = b["client"];
   n.lignes = lignesSaisies(b, b.erreurs);
@@ -396,8 +397,8 @@ void creerFacture(Contexte& ctx, const Evenement& e) {
   }
   Facturation f;
   try {
-    f = facturerDocument(ctx.env, b.documentId,
-                         paye.vide ? std::nullopt : std::optional<double>(paye.valeur));
+    f = facturerDocument(ctx.env, {b.documentId, paye.vide ? std::nullopt
+                                                           : std::optional<int64_t>(arrondiMontant(paye.valeur))});
   } catch (const ErreurChamp& err) {
     if (err.champ() == "paye") b.erreurs["paye"] = err.what();
     else b.erreur = err.what();
@@ -441,7 +442,7 @@ void imprimer(Contexte& ctx, const Evenement& e) {
     }
   }
   demande.lignes = d->lignes;
-  demande.remise = static_cast<double>(d->remise);
+  demande.remise = d->remise;
   demande.total = d->total;
   if (d->estDevis() && !d->validite.empty())
     demande.mentions.push_back(traduire("Devis valable jusqu'au {1}."_fr, {{"1", formatDate(d->validite)}}));

@@ -45,9 +45,9 @@ void boutique(essai::Banc& b) {
   ajouterMouvements(b.env, {m});
 }
 
-NouveauDocument devis(std::string client, std::vector<LigneVente> lignes, double remise = 0,
+SaisieDocument devis(std::string client, std::vector<LigneVente> lignes, double remise = 0,
                       std::optional<double> jours = std::nullopt, std::string type = "devis") {
-  NouveauDocument n;
+  SaisieDocument n;
   n.type = std::move(type);
   n.clientId = std::move(client);
   n.lignes = std::move(lignes);
@@ -120,7 +120,7 @@ TEST(Devis, EntreesRefuseesSansRienEcrire) {
   boutique(b);
   const auto riz = std::vector<LigneVente>{ligne("riz", "Riz 25 kg", 1, 12500)};
   struct Cas {
-    NouveauDocument n;
+    SaisieDocument n;
     const char* champ;
     const char* message;
   } cas[] = {
@@ -212,7 +212,7 @@ TEST(Devis, EtatsEtChangementsPermis) {
 TEST(Devis, FacturationSelonLeMontantPaye) {
   struct Cas {
     const char* client;
-    std::optional<double> paye;
+    std::optional<int64_t> paye;
     int64_t attenduPaye;
     const char* mode;
     const char* echeance;  // "" when fully paid
@@ -231,7 +231,7 @@ TEST(Devis, FacturationSelonLeMontantPaye) {
     auto d = enregistrerDocument(
         b.env, devis(c.client, {ligne("riz", "Riz 25 kg", 2, 12500), ligne("livraison", "Livraison", 1, 1000)}, 1000));
     ASSERT_EQ(d.total, 25000);
-    auto f = facturerDocument(b.env, d.id, c.paye);
+    auto f = facturerDocument(b.env, {d.id, c.paye});
     EXPECT_EQ(f.vente.numero, "FAC-2026-000001");
     EXPECT_EQ(f.vente.origine, "facture");
     EXPECT_EQ(f.vente.paye, c.attenduPaye);
@@ -259,24 +259,24 @@ TEST(Devis, FacturationRefuseeLaisseLeDocumentEnAttente) {
   // A cash customer cannot owe the remainder.
   auto comptant = enregistrerDocument(b.env, devis("", riz));
   auto avant = b.stockage.instantane();
-  for (std::optional<double> paye : {std::optional<double>(2000), std::optional<double>(0)}) {
+  for (std::optional<int64_t> paye : {std::optional<int64_t>(2000), std::optional<int64_t>(0)}) {
     try {
-      facturerDocument(b.env, comptant.id, paye);
+      facturerDocument(b.env, {comptant.id, paye});
       ADD_FAILURE();
     } catch (const ErreurChamp& e) {
       EXPECT_EQ(std::string(e.what()), "Une vente à crédit doit être rattachée à un client.");
     }
     EXPECT_EQ(b.stockage.instantane(), avant);
   }
-  EXPECT_THROW(facturerDocument(b.env, comptant.id, -1.0), ErreurChamp);
+  EXPECT_THROW(facturerDocument(b.env, {comptant.id, -1}), ErreurChamp);
   EXPECT_EQ(b.stockage.instantane(), avant);
 
   // A second invoicing (double click, stale page, second tab) makes no second invoice.
   auto d = enregistrerDocument(b.env, devis("awa", riz));
-  facturerDocument(b.env, d.id, 1000.0);
+  facturerDocument(b.env, {d.id, 1000});
   avant = b.stockage.instantane();
   try {
-    facturerDocument(b.env, d.id, std::nullopt);
+    facturerDocument(b.env, {d.id, std::nullopt});
     ADD_FAILURE();
   } catch (const ErreurMetier& e) {
     EXPECT_EQ(std::string(e.what()), "Ce document est déjà facturé (FAC-2026-000001).");
@@ -288,12 +288,12 @@ TEST(Devis, FacturationRefuseeLaisseLeDocumentEnAttente) {
   auto annule = enregistrerDocument(b.env, devis("awa", riz));
   annulerDocument(b.env, annule.id);
   avant = b.stockage.instantane();
-  EXPECT_THROW(facturerDocument(b.env, annule.id, std::nullopt), ErreurMetier);
-  EXPECT_THROW(facturerDocument(b.env, "absent", std::nullopt), ErreurMetier);
+  EXPECT_THROW(facturerDocument(b.env, {annule.id, std::nullopt}), ErreurMetier);
+  EXPECT_THROW(facturerDocument(b.env, {"absent", std::nullopt}), ErreurMetier);
   EXPECT_EQ(b.stockage.instantane(), avant);
   auto expire = enregistrerDocument(b.env, devis("awa", riz, 0, 1));
   b.horloge.avancer(40LL * 86400000);
-  EXPECT_EQ(facturerDocument(b.env, expire.id, std::nullopt).vente.numero, "FAC-2026-000002");
+  EXPECT_EQ(facturerDocument(b.env, {expire.id, std::nullopt}).vente.numero, "FAC-2026-000002");
 }
 
 // A refused write anywhere in the invoicing (the sale, its movement, its
@@ -308,7 +308,7 @@ TEST(Devis, FacturationEnsembleOuPasDuTout) {
     const auto avant = b.stockage.instantane();
     bool ok = true;
     try {
-      facturerDocument(b.env, d.id, 5000.0);
+      facturerDocument(b.env, {d.id, 5000});
     } catch (const ErreurStockage&) {
       ok = false;
     }
@@ -531,7 +531,7 @@ TEST(OngletDevis, LigneLibreGardee) {
   EXPECT_EQ(docs[0]["lignes"][0]["libelle"], "Riz 25 kg");
   EXPECT_EQ(docs[0]["total"], 25000);
   // Invoiced, a free line takes nothing out of the stock.
-  facturerDocument(b.env, docs[0]["id"].get<std::string>(), std::nullopt);
+  facturerDocument(b.env, {docs[0]["id"].get<std::string>(), std::nullopt});
   EXPECT_EQ(niveau(b, "riz"), 50);
 }
 

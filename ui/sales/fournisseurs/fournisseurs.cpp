@@ -380,11 +380,11 @@ int64_t achatsDuMois(Environnement& env) {
 
 // ---- operations -------------------------------------------------------------------
 
-Fournisseur enregistrerFournisseur(Environnement& env, const Fournisseur& donne) {
-  const std::string nom = rogner(donne.nom);
-  const std::string telephone = rogner(donne.telephone);
-  const std::string adresse = rogner(donne.adresse);
-  const std::string note = rogner(donne.note);
+Fournisseur enregistrerFournisseur(Environnement& env, const SaisieFournisseur& donne) {
+  const std::string nom = texteLigne(donne.nom);
+  const std::string telephone = texteLigne(donne.telephone);
+  const std::string adresse = texteNote(donne.adresse);
+  const std::string note = texteNote(donne.note);
   if (nom.empty()) throw ErreurChamp("nom", "Le nom du fournisseur est obligatoire."_fr);
   verifierLongueur(nom, LONGUEUR_NOM, "nom", "Nom"_fr);
   verifierLongueur(telephone, LONGUEUR_CODE, "telephone", "Téléphone"_fr);
@@ -438,14 +438,9 @@ bool fournisseurExiste(Environnement& env, const std::string& id) {
   auto liste = lireFournisseurs(env);
   return std::any_of(liste->begin(), liste->end(), [&](const Fournisseur& f) { return f.id == id; });
 }
-
-template <size_t N>
-bool dans(const std::array<std::string_view, N>& modes, std::string_view mode) {
-  return std::find(modes.begin(), modes.end(), mode) != modes.end();
-}
 }  // namespace
 
-Achat enregistrerAchat(Environnement& env, const NouvelAchat& donne) {
+Achat enregistrerAchat(Environnement& env, const SaisieAchat& donne) {
   // 1. The supplier.
   if (!fournisseurExiste(env, donne.fournisseurId))
     throw ErreurChamp("fournisseur", "Choisissez le fournisseur."_fr);
@@ -461,16 +456,15 @@ Achat enregistrerAchat(Environnement& env, const NouvelAchat& donne) {
       throw ErreurChamp("lignes", "Vérifiez les lignes de l'achat."_fr);
     LigneAchat ligne = l;
     ligne.quantite = q;
-    ligne.libelle = rogner(l.libelle).empty() ? a->nom : rogner(l.libelle);
+    ligne.libelle = texteLigne(l.libelle).empty() ? a->nom : texteLigne(l.libelle);
     verifierLongueur(ligne.libelle, LONGUEUR_NOM, "lignes", "Désignation"_fr);
     lignes.push_back(std::move(ligne));
   }
   if (lignes.empty()) throw ErreurChamp("lignes", "Vérifiez les lignes de l'achat."_fr);
   // 3. Landing costs, whole and at least 0; the mode; the store; the due date; the note.
-  if (!std::isfinite(donne.frais) || donne.frais < 0)
-    throw ErreurChamp("frais", "Les frais d'approche ne peuvent pas être négatifs."_fr);
+  if (donne.frais < 0) throw ErreurChamp("frais", "Les frais d'approche ne peuvent pas être négatifs."_fr);
   if (donne.frais > MONTANT_MAXIMUM) throw ErreurChamp("frais", "Montant trop grand : au plus 1 000 000 000 000."_fr);
-  if (!dans(MODES_PAIEMENT, donne.mode)) throw ErreurChamp("mode", "Choisissez le mode de paiement."_fr);
+  if (!estModePaiement(donne.mode)) throw ErreurChamp("mode", "Choisissez le mode de paiement."_fr);
   auto magasins = lireMagasins(env);
   std::string magasin = magasins.front().id;
   if (!donne.magasinId.empty()) {
@@ -481,16 +475,16 @@ Achat enregistrerAchat(Environnement& env, const NouvelAchat& donne) {
   int64_t midi = 0;
   if (!donne.echeance.empty() && (donne.echeance.size() != 10 || !midiLocal(donne.echeance, midi)))
     throw ErreurChamp("echeance", "Date d'échéance illisible."_fr);
-  const std::string note = rogner(donne.note);
+  const std::string note = texteNote(donne.note);
   verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
-  if (std::isfinite(donne.paye) && std::fabs(donne.paye) > MONTANT_MAXIMUM)
+  if (std::llabs(donne.paye) > MONTANT_MAXIMUM)
     throw ErreurChamp("paye", "Montant trop grand : au plus 1 000 000 000 000."_fr);
 
   Achat a;
-  a.frais = arrondiMontant(donne.frais);
+  a.frais = donne.frais;
   a.lignes = std::move(lignes);
   a.total = totalAchat(a.lignes, static_cast<double>(a.frais));
-  a.paye = std::min(a.total, std::max<int64_t>(0, arrondiMontant(donne.paye)));
+  a.paye = std::min(a.total, std::max<int64_t>(0, donne.paye));
   a.id = env.nouvelId();
   a.date = env.maintenantIso();
   a.fournisseurId = donne.fournisseurId;
@@ -523,10 +517,12 @@ Achat enregistrerAchat(Environnement& env, const NouvelAchat& donne) {
   return a;
 }
 
-std::optional<Achat> annulerAchat(Environnement& env, std::string_view achatId, std::string_view motifDonne) {
+std::optional<Achat> annulerAchat(Environnement& env, const SaisieAnnulation& saisie) {
+  const std::string& achatId = saisie.id;
+  const std::string& motifDonne = saisie.motif;
   std::optional<Achat> a = chercherAchat(env, achatId);
   if (!a || a->annule) return std::nullopt;
-  const std::string motif = rogner(motifDonne);
+  const std::string motif = texteLigne(motifDonne);
   if (motif.empty()) throw ErreurChamp("motif", "Indiquez le motif de l'annulation."_fr);
   verifierLongueur(motif, LONGUEUR_NOTE, "motif", "Motif de l'annulation"_fr);
   a->annule = true;
@@ -552,18 +548,17 @@ std::optional<Achat> annulerAchat(Environnement& env, std::string_view achatId, 
   return a;
 }
 
-PaiementFournisseur enregistrerPaiementFournisseur(Environnement& env, const NouveauPaiement& donne) {
+PaiementFournisseur enregistrerPaiementFournisseur(Environnement& env, const SaisiePaiementFournisseur& donne) {
   if (!fournisseurExiste(env, donne.fournisseurId))
     throw ErreurChamp("fournisseur", "Choisissez le fournisseur."_fr);
-  if (std::isfinite(donne.montant) && std::fabs(donne.montant) > MONTANT_MAXIMUM)
+  if (donne.montant > MONTANT_MAXIMUM)
     throw ErreurChamp("montant", "Montant trop grand : au plus 1 000 000 000 000."_fr);
-  // Rounded first: 0.4 is 0, refused; 0.5 is 1.
-  const int64_t montant = arrondiMontant(donne.montant);
+  const int64_t montant = donne.montant;
   if (montant <= 0) throw ErreurChamp("montant", "Le montant doit être supérieur à zéro."_fr);
-  if (!dans(MODES_PAIEMENT_FOURNISSEUR, donne.mode)) throw ErreurChamp("mode", "Choisissez le mode de paiement."_fr);
+  if (!estModeReglement(donne.mode)) throw ErreurChamp("mode", "Choisissez le mode de paiement."_fr);
   int64_t ms = env.maintenantMs();
   if (!donne.date.empty() && !lireInstant(donne.date, ms)) throw ErreurChamp("date", "Date illisible."_fr);
-  const std::string note = rogner(donne.note);
+  const std::string note = texteNote(donne.note);
   verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
   PaiementFournisseur p;
   p.id = env.nouvelId();

@@ -88,8 +88,7 @@ struct PositionFournisseur {
 };
 
 // A purchase is paid in one of the four modes of a sale (MODES_PAIEMENT); a
-// supplier payment in one of the first three.
-inline constexpr std::array<std::string_view, 3> MODES_PAIEMENT_FOURNISSEUR = {MODE_ESPECES, MODE_MOBILE_MONEY, MODE_BANQUE};
+// supplier payment in one of MODES_REGLEMENT.
 
 // Days after the purchase at which the unpaid part falls due, as the screen sets it.
 inline constexpr int DELAI_DETTE_FOURNISSEUR = 30;
@@ -111,18 +110,23 @@ std::vector<PositionFournisseur> dettesFournisseurs(const std::vector<Achat>& ac
 
 // ---- operations -------------------------------------------------------------------
 
-// Creates a supplier (no id, or an id that matches no supplier) or updates one
-// (only its name, phone, address and note change). Fails with "Le nom du
-// fournisseur est obligatoire." or "Un fournisseur porte déjà ce nom.".
-Fournisseur enregistrerFournisseur(Environnement& env, const Fournisseur& fournisseur);
+// The supplier form.
+struct SaisieFournisseur {
+  std::string id;  // empty, or an id no supplier has: a new supplier
+  std::string nom, telephone, adresse, note;
+};
+// Creates a supplier or updates one (only its name, phone, address and note
+// change). Fails with "Le nom du fournisseur est obligatoire." or "Un
+// fournisseur porte déjà ce nom.".
+Fournisseur enregistrerFournisseur(Environnement& env, const SaisieFournisseur& fournisseur);
 
 // What the screen or an import gives for a new purchase.
-struct NouvelAchat {
+struct SaisieAchat {
   std::string fournisseurId;
   std::string magasinId;  // empty: the first store
   std::vector<LigneAchat> lignes;
-  double frais = 0;  // at least 0, rounded to a whole unit
-  double paye = 0;   // rounded, then kept within 0..total
+  int64_t frais = 0;  // whole units, at least 0
+  int64_t paye = 0;   // whole units, kept within 0..total
   std::string mode = "Espèces";
   std::string echeance;  // kept only while something is left to pay
   std::string note;
@@ -132,23 +136,23 @@ struct NouvelAchat {
 // fournisseur."; "Vérifiez les lignes de l'achat." (no line, or a line that
 // names no stocked article, a quantity not above 0, a price below 0);
 // the landing costs; the mode; the store; the due date; the note.
-Achat enregistrerAchat(Environnement& env, const NouvelAchat& achat);
+Achat enregistrerAchat(Environnement& env, const SaisieAchat& achat);
 // Cancels a purchase once, with its "annulation-achat" movements at the
 // purchase prices, in one transaction. Nothing happens (nullopt) when there
 // is no such purchase or it is already cancelled; an empty reason fails with
 // "Indiquez le motif de l'annulation.".
-std::optional<Achat> annulerAchat(Environnement& env, std::string_view achatId, std::string_view motif);
+std::optional<Achat> annulerAchat(Environnement& env, const SaisieAnnulation& saisie);
 
-struct NouveauPaiement {
+struct SaisiePaiementFournisseur {
   std::string fournisseurId;
-  double montant = 0;  // rounded to a whole unit before it is checked
+  int64_t montant = 0;  // whole units
   std::string mode = "Espèces";
   std::string date;  // empty: now
   std::string note;
 };
 // Fails with "Choisissez le fournisseur.", "Le montant doit être supérieur à
 // zéro." or a mode that is not one of the three.
-PaiementFournisseur enregistrerPaiementFournisseur(Environnement& env, const NouveauPaiement& paiement);
+PaiementFournisseur enregistrerPaiementFournisseur(Environnement& env, const SaisiePaiementFournisseur& paiement);
 
 // ---- reading ------------------------------------------------------------------------
 

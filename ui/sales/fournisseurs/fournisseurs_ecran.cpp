@@ -73,9 +73,9 @@ Chiffres chiffresAchat(const BrouillonAchat& b, Erreurs* erreurs) {
 }
 
 std::string texteResume(const Chiffres& c) {
-  std::string resume = tr("Total"_fr) + std::string(deuxPoints()) + formatMontant(static_cast<double>(c.total));
+  std::string resume = tr("Total"_fr) + std::string(deuxPoints()) + formatMontant(c.total);
   if (c.paye < c.total)
-    resume += " · " + tr("Dette fournisseur"_fr) + std::string(deuxPoints()) + formatMontant(static_cast<double>(c.total - c.paye));
+    resume += " · " + tr("Dette fournisseur"_fr) + std::string(deuxPoints()) + formatMontant(c.total - c.paye);
   return resume;
 }
 
@@ -103,6 +103,12 @@ Noeud numeroSecable(const std::string& numero) {
     n << (el("span") << numero.substr(0, coupure + 1)) << (el("span") << numero.substr(coupure + 1));
   }
   return n;
+}
+
+// The options of a mode list, the one chosen selected.
+void optionsModes(Noeud& liste, std::span<const ModePaiement> modes, std::string_view choisi) {
+  for (const auto& m : modes)
+    liste << (Noeud("option").attr("value", std::string(m.nom)).attrSi(m.nom == choisi, "selected") << m.libelle);
 }
 
 Noeud selecteur(std::string nom, TexteFr libelle) {
@@ -159,8 +165,8 @@ class EcranFournisseurs : public EcranModule {
     int64_t du = 0;
     for (const auto& [id, p] : dettes) du += p.du;
     Noeud chiffres = el("div", "statistiques").testid("fournisseurs-chiffres");
-    chiffres << chiffreCle("Je dois aux fournisseurs"_fr, formatMontant(static_cast<double>(du)), "", du > 0);
-    chiffres << chiffreCle("Achats ce mois"_fr, formatMontant(static_cast<double>(achatsDuMois(ctx.env))));
+    chiffres << chiffreCle("Je dois aux fournisseurs"_fr, formatMontant(du), "", du > 0);
+    chiffres << chiffreCle("Achats ce mois"_fr, formatMontant(achatsDuMois(ctx.env)));
     chiffres << chiffreCle("Fournisseurs"_fr, formatNombre(static_cast<double>(fournisseurs.size())));
     return chiffres;
   }
@@ -191,7 +197,7 @@ class EcranFournisseurs : public EcranModule {
                          << (el("small", "sous-ligne").sansTraduction() << f.code));
       ligne << (el("td", "telephone").sansTraduction() << f.telephone);
       Noeud cellule = el("td", "nombre").testid("je-dois");
-      cellule << (du > 0 ? formatMontant(static_cast<double>(du)) : std::string("—"));
+      cellule << (du > 0 ? formatMontant(du) : std::string("—"));
       if (du > 0 && it != dettes.end() && !it->second.echeance.empty())
         cellule << (el("small", "sous-ligne") << traduire("avant le {1}"_fr, {{"1", formatDate(it->second.echeance)}}));
       ligne << std::move(cellule);
@@ -229,8 +235,8 @@ class EcranFournisseurs : public EcranModule {
       std::string articles;
       for (const auto& l : a.lignes) articles += (articles.empty() ? "" : ", ") + formatNombre(l.quantite) + " × " + l.libelle;
       ligne << (el("td", "articles-achat").sansTraduction() << articles);
-      ligne << (el("td", "nombre") << formatMontant(static_cast<double>(a.total)));
-      ligne << (el("td", "nombre") << formatMontant(static_cast<double>(a.paye)));
+      ligne << (el("td", "nombre") << formatMontant(a.total));
+      ligne << (el("td", "nombre") << formatMontant(a.paye));
       Noeud boutons = el("td", "boutons-ligne");
       boutons << bouton("Bon d'achat"_fr, "fournisseurs.bon", a.id).classe("bouton-secondaire");
       if (!a.annule && peutAnnuler) boutons << bouton("Annuler"_fr, "fournisseurs.annuler", a.id).classe("bouton-danger");
@@ -303,8 +309,7 @@ class EcranFournisseurs : public EcranModule {
                        b.erreurDe("frais"))
                      .classe("pleine-largeur");
     Noeud mode = selecteur("mode", "Mode de paiement"_fr);
-    for (auto m : MODES_PAIEMENT)
-      mode << (Noeud("option").attr("value", std::string(m)).attrSi(m == b["mode"], "selected") << libelleModePaiement(m));
+    optionsModes(mode, MODES_PAIEMENT, b["mode"]);
     reglement << champ("Mode de paiement"_fr, std::move(mode), b.erreurDe("mode"));
     reglement << champ("Montant payé maintenant (FCFA)"_fr,
                        saisieNombre("paye", b["paye"]).attr("placeholder", valeurChamp(static_cast<double>(c.total))),
@@ -329,8 +334,7 @@ class EcranFournisseurs : public EcranModule {
     grille << champ("Montant payé (FCFA)"_fr, saisieNombre("montant", b["montant"]).attr("required").attr("autofocus"),
                     b.erreurDe("montant"));
     Noeud mode = selecteur("mode", "Mode"_fr);
-    for (auto m : MODES_PAIEMENT_FOURNISSEUR)
-      mode << (Noeud("option").attr("value", std::string(m)).attrSi(m == b["mode"], "selected") << libelleModePaiement(m));
+    optionsModes(mode, MODES_REGLEMENT, b["mode"]);
     grille << champ("Mode"_fr, std::move(mode), b.erreurDe("mode"));
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);
@@ -387,12 +391,7 @@ class EcranFournisseurs : public EcranModule {
     Brouillon& b = *fournisseur_;
     b.lire(e, CHAMPS_FOURNISSEUR);
     b.effacerErreurs();
-    Fournisseur f;
-    f.id = b["id"];
-    f.nom = b["nom"];
-    f.telephone = b["telephone"];
-    f.adresse = b["adresse"];
-    f.note = b["note"];
+    const SaisieFournisseur f{b["id"], b["nom"], b["telephone"], b["adresse"], b["note"]};
     if (!ecrireDepuisDialogue([&] { enregistrerFournisseur(ctx.env, f); }, {"nom", "telephone", "adresse"}, b))
       return;
     fournisseur_.reset();
@@ -422,7 +421,7 @@ class EcranFournisseurs : public EcranModule {
     b.lire(e, {"fournisseur", "magasin", "frais", "paye"});
     if (e.valeurs.contains("mode")) {
       std::string mode = e.champ("mode");
-      if (mode != b["mode"] && std::find(MODES_PAIEMENT.begin(), MODES_PAIEMENT.end(), mode) != MODES_PAIEMENT.end()) {
+      if (mode != b["mode"] && estModePaiement(mode)) {
         b.fixer("mode", mode);
         // Only when the mode itself was just chosen: a save keeps what is typed.
         if (e.cible == "mode") {
@@ -529,14 +528,14 @@ class EcranFournisseurs : public EcranModule {
     b.effacerErreurs();
     const Chiffres c = chiffresAchat(b, &b.erreurs);
     if (!b.erreurs.empty()) return;
-    NouvelAchat n;
+    SaisieAchat n;
     n.fournisseurId = b["fournisseur"];
     n.magasinId = b["magasin"];
     Erreurs aucune;
     for (const auto& l : b.lignes.lignesChoisies(aucune))
       n.lignes.push_back({l.articleId, l.libelle, l.quantite, static_cast<double>(arrondiMontant(l.prix)), nullptr});
-    n.frais = static_cast<double>(c.frais);
-    n.paye = static_cast<double>(c.paye);
+    n.frais = c.frais;
+    n.paye = c.paye;
     n.mode = b["mode"];
     n.echeance = ajouterJours(ctx.env.maintenantIso(), DELAI_DETTE_FOURNISSEUR);
     Achat a;
@@ -588,7 +587,8 @@ class EcranFournisseurs : public EcranModule {
     }
     if (!ecrireDepuisDialogue(
             [&] {
-              enregistrerPaiementFournisseur(ctx.env, {b["fournisseurId"], montant.valeur, b["mode"], "", ""});
+              enregistrerPaiementFournisseur(ctx.env,
+                                             {b["fournisseurId"], arrondiMontant(montant.valeur), b["mode"], "", ""});
             },
             {"montant", "mode"}, b))
       return;
@@ -624,7 +624,7 @@ class EcranFournisseurs : public EcranModule {
     }
     d.total = a->total;
     if (a->frais > 0)
-      d.mentions.push_back(traduire("Dont frais d'approche : {1}"_fr, {{"1", formatMontant(static_cast<double>(a->frais))}}));
+      d.mentions.push_back(traduire("Dont frais d'approche : {1}"_fr, {{"1", formatMontant(a->frais)}}));
     if (a->annule) {
       d.etat = tr("ANNULÉ"_fr);
       d.mentions.push_back(traduire("Achat annulé : {1}"_fr, {{"1", a->motifAnnulation}}));
@@ -646,7 +646,7 @@ class EcranFournisseurs : public EcranModule {
       return;
     }
     try {
-      if (auto a = annulerAchat(ctx.env, e.cible, e.valeur))
+      if (auto a = annulerAchat(ctx.env, {e.cible, e.valeur}))
         ctx.notifier(traduire("Achat {1} annulé"_fr, {{"1", a->numero}}));
     } catch (const ErreurMetier& err) {
       ctx.alerte(err.what());

@@ -35,8 +35,8 @@ struct Boutique {
                                      {article("riz", "ART-0001", "Riz 25 kg", 100), article("huile", "ART-0002", "Huile 5 L", 200),
                                       article("livraison", "ART-0003", "Livraison", 0, "service")});
     lireMagasins(b.env);
-    creerMagasin(b.env, "Dépôt");
-    Fournisseur f;
+    creerMagasin(b.env, {"Dépôt"});
+    SaisieFournisseur f;
     f.nom = "Sahel Distribution";
     fournisseur = enregistrerFournisseur(b.env, f).id;
   }
@@ -44,9 +44,9 @@ struct Boutique {
 
 LigneAchat ligne(std::string article, double q, double p) { return LigneAchat{article, "", q, p, nullptr}; }
 
-NouvelAchat achat(const std::string& fournisseur, std::vector<LigneAchat> lignes, double frais = 0, double paye = 0,
+SaisieAchat achat(const std::string& fournisseur, std::vector<LigneAchat> lignes, double frais = 0, double paye = 0,
                   std::string mode = "Crédit") {
-  NouvelAchat n;
+  SaisieAchat n;
   n.fournisseurId = fournisseur;
   n.lignes = std::move(lignes);
   n.frais = frais;
@@ -89,7 +89,7 @@ TEST(Achats, FraisDApprocheRepartisSurLaValeurDesLignes) {
 TEST(Achats, EnregistrementEtMouvementsAuCoutDeRevient) {
   Boutique s;
   auto magasins = lireMagasins(s.b.env);
-  NouvelAchat n = achat(s.fournisseur, {ligne("riz", 10, 100), ligne("huile", 5, 200)}, 300, 5000, "Espèces");
+  SaisieAchat n = achat(s.fournisseur, {ligne("riz", 10, 100), ligne("huile", 5, 200)}, 300, 5000, "Espèces");
   n.magasinId = magasins[1].id;
   n.note = "  livré le matin ";
   Achat a = enregistrerAchat(s.b.env, n);
@@ -137,31 +137,32 @@ TEST(Achats, EntreesRefuseesSansRienEcrire) {
   Boutique s;
   const std::string f = s.fournisseur;
   struct Cas {
-    NouvelAchat achat;
+    SaisieAchat achat;
     std::string champ, message;
   };
   auto avec = [&](auto modifier) {
-    NouvelAchat n = achat(f, {ligne("riz", 10, 100)});
+    SaisieAchat n = achat(f, {ligne("riz", 10, 100)});
     modifier(n);
     return n;
   };
   const std::vector<Cas> cas = {
-      {avec([](NouvelAchat& n) { n.fournisseurId = ""; }), "fournisseur", "Choisissez le fournisseur."},
-      {avec([](NouvelAchat& n) { n.fournisseurId = "inconnu"; }), "fournisseur", "Choisissez le fournisseur."},
-      {avec([](NouvelAchat& n) { n.lignes.clear(); }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.lignes[0].quantite = 0; }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.lignes[0].quantite = 0.0004; }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.lignes[0].quantite = -2; }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.lignes[0].prixUnitaire = -1; }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.lignes[0].articleId = "livraison"; }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.lignes[0].articleId = "disparu"; }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.lignes.push_back(ligne("", 1, 100)); }), "lignes", "Vérifiez les lignes de l'achat."},
-      {avec([](NouvelAchat& n) { n.frais = -1; }), "frais", "Les frais d'approche ne peuvent pas être négatifs."},
-      {avec([](NouvelAchat& n) { n.frais = std::nan(""); }), "frais", "Les frais d'approche ne peuvent pas être négatifs."},
-      {avec([](NouvelAchat& n) { n.mode = "Chèque"; }), "mode", "Choisissez le mode de paiement."},
-      {avec([](NouvelAchat& n) { n.magasinId = "ailleurs"; }), "magasin", "Choisissez le magasin."},
-      {avec([](NouvelAchat& n) { n.echeance = "30/04/2026"; }), "echeance", "Date d'échéance illisible."},
-      {avec([](NouvelAchat& n) { n.note = std::string(LONGUEUR_NOTE + 1, 'n'); }), "note",
+      {avec([](SaisieAchat& n) { n.fournisseurId = ""; }), "fournisseur", "Choisissez le fournisseur."},
+      {avec([](SaisieAchat& n) { n.fournisseurId = "inconnu"; }), "fournisseur", "Choisissez le fournisseur."},
+      {avec([](SaisieAchat& n) { n.lignes.clear(); }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.lignes[0].quantite = 0; }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.lignes[0].quantite = 0.0004; }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.lignes[0].quantite = -2; }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.lignes[0].prixUnitaire = -1; }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.lignes[0].articleId = "livraison"; }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.lignes[0].articleId = "disparu"; }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.lignes.push_back(ligne("", 1, 100)); }), "lignes", "Vérifiez les lignes de l'achat."},
+      {avec([](SaisieAchat& n) { n.frais = -1; }), "frais", "Les frais d'approche ne peuvent pas être négatifs."},
+      {avec([](SaisieAchat& n) { n.frais = 2'000'000'000'000; }), "frais", "Montant trop grand : au plus 1 000 000 000 000."},
+      {avec([](SaisieAchat& n) { n.paye = -2'000'000'000'000; }), "paye", "Montant trop grand : au plus 1 000 000 000 000."},
+      {avec([](SaisieAchat& n) { n.mode = "Chèque"; }), "mode", "Choisissez le mode de paiement."},
+      {avec([](SaisieAchat& n) { n.magasinId = "ailleurs"; }), "magasin", "Choisissez le magasin."},
+      {avec([](SaisieAchat& n) { n.echeance = "30/04/2026"; }), "echeance", "Date d'échéance illisible."},
+      {avec([](SaisieAchat& n) { n.note = std::string(LONGUEUR_NOTE + 1, 'n'); }), "note",
        "Note : 500 caractères au plus."},
   };
   for (size_t i = 0; i < cas.size(); ++i) {
@@ -252,7 +253,7 @@ TEST(Achats, DettesParColonnesCommeSurLesEnregistrements) {
   Boutique s;
   std::vector<std::string> fournisseurs = {s.fournisseur};
   for (const char* nom : {"Bako", "Niger Import", "Dan Kano"}) {
-    Fournisseur f;
+    SaisieFournisseur f;
     f.nom = nom;
     fournisseurs.push_back(enregistrerFournisseur(s.b.env, f).id);
   }
@@ -268,9 +269,9 @@ TEST(Achats, DettesParColonnesCommeSurLesEnregistrements) {
       if (alea() % 3 == 0) n.echeance = "";
       achats.push_back(enregistrerAchat(s.b.env, n).id);
     } else if (genre < 7 && !achats.empty()) {
-      annulerAchat(s.b.env, achats[alea() % achats.size()], "erreur");
+      annulerAchat(s.b.env, {achats[alea() % achats.size()], "erreur"});
     } else {
-      enregistrerPaiementFournisseur(s.b.env, {f, static_cast<double>(1 + alea() % 2000), "Espèces", "", ""});
+      enregistrerPaiementFournisseur(s.b.env, {f, static_cast<int64_t>(1 + alea() % 2000), "Espèces", "", ""});
     }
     if (k % 10 == 9) {
       auto attendu = dettesFournisseurs(lireAchats(s.b.env), lirePaiementsFournisseurs(s.b.env));
@@ -306,12 +307,12 @@ TEST(Achats, AnnulationApresVenteDesMarchandises) {
   Achat a = enregistrerAchat(s.b.env, achat(s.fournisseur, {ligne("riz", 10, 100)}, 100, 0));
   EXPECT_DOUBLE_EQ(syntheseStock(s.b.env)->coutMoyen("riz"), 110);
   s.b.horloge.avancer(60000);
-  mouvementManuel(s.b.env, "riz", "principal", -8, "perte", 0, "");  // 8 of the 10 are gone
+  mouvementManuel(s.b.env, {"riz", "principal", -8, "perte", 0, ""});  // 8 of the 10 are gone
   s.b.horloge.avancer(60000);
 
   auto motifVide = s.b.stockage.instantane();
   try {
-    annulerAchat(s.b.env, a.id, "   ");
+    annulerAchat(s.b.env, {a.id, "   "});
     ADD_FAILURE();
   } catch (const ErreurChamp& e) {
     EXPECT_EQ(e.champ(), "motif");
@@ -319,7 +320,7 @@ TEST(Achats, AnnulationApresVenteDesMarchandises) {
   }
   EXPECT_EQ(s.b.stockage.instantane(), motifVide);
 
-  auto annule = annulerAchat(s.b.env, a.id, " livraison refusée ");
+  auto annule = annulerAchat(s.b.env, {a.id, " livraison refusée "});
   ASSERT_TRUE(annule);
   EXPECT_TRUE(annule->annule);
   EXPECT_EQ(annule->motifAnnulation, "livraison refusée");
@@ -341,8 +342,8 @@ TEST(Achats, AnnulationApresVenteDesMarchandises) {
 
   // A second cancellation, or an unknown purchase, does nothing.
   auto avant = s.b.stockage.instantane();
-  EXPECT_FALSE(annulerAchat(s.b.env, a.id, "encore"));
-  EXPECT_FALSE(annulerAchat(s.b.env, "inconnu", "encore"));
+  EXPECT_FALSE(annulerAchat(s.b.env, {a.id, "encore"}));
+  EXPECT_FALSE(annulerAchat(s.b.env, {"inconnu", "encore"}));
   EXPECT_EQ(s.b.stockage.instantane(), avant);
   // Cancelled: out of the debts and of the month's purchases.
   EXPECT_EQ(dettesParFournisseur(s.b.env)->at(s.fournisseur).du, 3000);
@@ -351,7 +352,7 @@ TEST(Achats, AnnulationApresVenteDesMarchandises) {
 
 TEST(Fournisseurs, CreationModificationEtNomsRefuses) {
   essai::Banc b;
-  Fournisseur f;
+  SaisieFournisseur f;
   f.nom = "  Sahel Distribution ";
   f.telephone = " +227 90 00 00 00 ";
   Fournisseur cree = enregistrerFournisseur(b.env, f);
@@ -359,15 +360,18 @@ TEST(Fournisseurs, CreationModificationEtNomsRefuses) {
   EXPECT_EQ(cree.nom, "Sahel Distribution");
   EXPECT_EQ(cree.telephone, "+227 90 00 00 00");
   EXPECT_EQ(cree.creeLe, "2026-03-31T08:15:00.000Z");
-  Fournisseur autre;
+  SaisieFournisseur autre;
   autre.nom = "Bako";
   EXPECT_EQ(enregistrerFournisseur(b.env, autre).code, "FOU-0002");
   EXPECT_EQ(lireFournisseurs(b.env)->front().nom, "Bako");  // newest first
 
   for (auto [nom, message] : std::vector<std::pair<std::string, std::string>>{
-           {"  ", "Le nom du fournisseur est obligatoire."}, {"sahel DISTRIBUTION", "Un fournisseur porte déjà ce nom."}}) {
+           {"  ", "Le nom du fournisseur est obligatoire."},
+           {"\x07\x1b\xc2\x85", "Le nom du fournisseur est obligatoire."},
+           {"sahel DISTRIBUTION", "Un fournisseur porte déjà ce nom."},
+           {"sahel\x1b DISTRIBUTION", "Un fournisseur porte déjà ce nom."}}) {
     auto avant = b.stockage.instantane();
-    Fournisseur x;
+    SaisieFournisseur x;
     x.nom = nom;
     try {
       enregistrerFournisseur(b.env, x);
@@ -388,10 +392,8 @@ TEST(Fournisseurs, CreationModificationEtNomsRefuses) {
                                       j["remise"] = 5;
                                       return j;
                                     }()});
-  Fournisseur maj;
+  SaisieFournisseur maj;
   maj.id = cree.id;
-  maj.code = "FOU-9999";
-  maj.creeLe = "2020-01-01T00:00:00.000Z";
   maj.nom = "SAHEL distribution";
   maj.adresse = "Marché de Katako";
   maj.note = "livre le lundi";
@@ -405,9 +407,9 @@ TEST(Fournisseurs, CreationModificationEtNomsRefuses) {
   EXPECT_EQ(stocke[1]["remise"], 5);
 }
 
-TEST(PaiementsFournisseurs, MontantArrondiAvantSaVerification) {
+TEST(PaiementsFournisseurs, MontantEtEnregistrement) {
   Boutique s;
-  for (double m : {0.0, 0.4, -3.0}) {
+  for (int64_t m : {int64_t{0}, int64_t{-3}}) {
     auto avant = s.b.stockage.instantane();
     try {
       enregistrerPaiementFournisseur(s.b.env, {s.fournisseur, m, "Espèces", "", ""});
@@ -417,7 +419,7 @@ TEST(PaiementsFournisseurs, MontantArrondiAvantSaVerification) {
     }
     EXPECT_EQ(s.b.stockage.instantane(), avant);
   }
-  PaiementFournisseur p = enregistrerPaiementFournisseur(s.b.env, {s.fournisseur, 0.5, "Mobile money", "", ""});
+  PaiementFournisseur p = enregistrerPaiementFournisseur(s.b.env, {s.fournisseur, 1, "Mobile money", "", ""});
   EXPECT_EQ(p.montant, 1);
   EXPECT_EQ(p.numero, "PAF-2026-000001");
   EXPECT_EQ(*s.b.stockage.lireTexte(CLE_PAIEMENTS),
@@ -579,7 +581,7 @@ TEST(EcranFournisseurs, AnnulerDemandeLeDroitEtUnMotif) {
 
 TEST(BonDAchat, FraisAnnulationEtEchappement) {
   Boutique s;
-  Fournisseur f;
+  SaisieFournisseur f;
   f.nom = "Dan & \"Fils\"";
   std::string id = enregistrerFournisseur(s.b.env, f).id;
   Achat a = enregistrerAchat(s.b.env, achat(id, {ligne("riz", 10, 100), ligne("huile", 5, 200)}, 300, 0));
@@ -601,7 +603,7 @@ TEST(BonDAchat, FraisAnnulationEtEchappement) {
   EXPECT_NE(page.find(piedA4()), std::string::npos);
   EXPECT_EQ(page.find("<style>", page.find("<body>")), std::string::npos);
   EXPECT_EQ(page.find("ANNULÉ"), std::string::npos);
-  annulerAchat(s.b.env, a.id, "erreur");
+  annulerAchat(s.b.env, {a.id, "erreur"});
   r = s.b.envoyer("fournisseurs.bon", Json::object(), a.id);
   EXPECT_NE(essai::Banc::effets(r, "ouvrirOnglet", "html").at(0).find("ANNULÉ"), std::string::npos);
 
@@ -683,7 +685,7 @@ TEST(EcranFournisseurs, AchatEtMouvementsEnsembleOuPasDuTout) {
     remplir(s.b.stockage, remplissage);
     bool refuse = false;
     try {
-      annulerAchat(s.b.env, a.id, "retour");
+      annulerAchat(s.b.env, {a.id, "retour"});
     } catch (const ErreurStockage&) {
       refuse = true;
     }

@@ -1,5 +1,6 @@
 #include "ui/sales/imprimables/document_a4.hpp"
 
+#include "ui/core/codes.hpp"
 #include "ui/core/formats.hpp"
 #include "ui/core/nombres.hpp"
 #include "ui/core/outils_texte.hpp"
@@ -31,11 +32,11 @@ std::string pageDocument(const DemandeDocument& d, const Structure& entreprise) 
   std::vector<std::vector<std::string>> lignes;
   lignes.reserve(d.lignes.size());
   for (const auto& l : d.lignes)
-    lignes.push_back({l.libelle, formatNombre(l.quantite), formatMontant(l.prixUnitaire),
-                      formatMontant(static_cast<double>(montantLigne(l.quantite, l.prixUnitaire, l.remise)))});
+    lignes.push_back({l.libelle, formatNombre(l.quantite), formatMontant(arrondiMontant(l.prixUnitaire)),
+                      formatMontant(montantLigne(l.quantite, l.prixUnitaire, l.remise))});
   std::vector<LigneTotal> totaux;
   if (d.remise > 0) totaux.push_back({tr("Remise sur le total"_fr), "− " + formatMontant(d.remise)});
-  totaux.push_back({tr("TOTAL"_fr), formatMontant(static_cast<double>(d.total))});
+  totaux.push_back({tr("TOTAL"_fr), formatMontant(d.total)});
   corps += tableauImprimable(colonnes, lignes, totaux);
   // 5. Mentions, 6. the footer.
   for (const auto& m : d.mentions) corps += "<p class=\"mention\">" + e(m) + "</p>";

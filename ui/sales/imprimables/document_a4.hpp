@@ -19,7 +19,7 @@ struct DemandeDocument {
   std::string tiers;   // the other party's name
   std::string tiersDetail;         // a second line, or empty
   std::vector<LigneVente> lignes;  // label, quantity, unit price, line discount
-  double remise = 0;               // discount on the whole document (shown when above 0)
+  int64_t remise = 0;              // discount on the whole document (shown when above 0)
   int64_t total = 0;
   std::vector<std::string> mentions;  // paragraphs under the table, in the interface language
   std::string etat;                   // shown in red under the date ("ANNULÉ"), or empty

@@ -78,12 +78,12 @@ std::string pageRecu(Environnement& env, const Vente& vente) {
   corps += "<div class=\"totaux\"><table>";
   if (vente.remise != 0)
     corps += ligneTotalTicket(tr("Remise"_fr), "− " + formatNombre(static_cast<double>(vente.remise)), false);
-  corps += ligneTotalTicket(tr("TOTAL"_fr), formatMontant(static_cast<double>(vente.total)), true);
+  corps += ligneTotalTicket(tr("TOTAL"_fr), formatMontant(vente.total), true);
   std::string mode = modeAffiche(vente.mode);
   corps += ligneTotalTicket(tr("Payé"_fr) + (mode.empty() ? "" : " (" + mode + ")"),
-                            formatMontant(static_cast<double>(vente.paye)), false);
+                            formatMontant(vente.paye), false);
   if (vente.reste() > 0) {
-    corps += ligneTotalTicket(tr("Reste à payer"_fr), formatMontant(static_cast<double>(vente.reste())), true);
+    corps += ligneTotalTicket(tr("Reste à payer"_fr), formatMontant(vente.reste()), true);
     corps += ligneTotalTicket(tr("Échéance"_fr), vente.echeance.empty() ? "" : formatDate(vente.echeance), false);
   }
   corps += "</table></div>";
@@ -132,16 +132,16 @@ std::string pageFacture(Environnement& env, const Vente& vente) {
   std::vector<std::vector<std::string>> lignes;
   for (const auto& l : vente.lignes) {
     int64_t remise = arrondiMontant(l.remise);
-    lignes.push_back({l.libelle, formatNombre(l.quantite), formatMontant(l.prixUnitaire),
-                      remise == 0 ? std::string() : formatMontant(static_cast<double>(remise)),
-                      formatMontant(static_cast<double>(montantLigne(l)))});
+    lignes.push_back({l.libelle, formatNombre(l.quantite), formatMontant(arrondiMontant(l.prixUnitaire)),
+                      remise == 0 ? std::string() : formatMontant(remise),
+                      formatMontant(montantLigne(l))});
   }
   std::vector<LigneTotal> totaux;
   if (vente.remise != 0)
-    totaux.push_back({tr("Remise sur le total"_fr), "− " + formatMontant(static_cast<double>(vente.remise))});
-  totaux.push_back({tr("TOTAL"_fr), formatMontant(static_cast<double>(vente.total))});
-  totaux.push_back({tr("Déjà payé"_fr), formatMontant(static_cast<double>(vente.paye))});
-  totaux.push_back({tr("Reste à payer"_fr), formatMontant(static_cast<double>(vente.reste()))});
+    totaux.push_back({tr("Remise sur le total"_fr), "− " + formatMontant(vente.remise)});
+  totaux.push_back({tr("TOTAL"_fr), formatMontant(vente.total)});
+  totaux.push_back({tr("Déjà payé"_fr), formatMontant(vente.paye)});
+  totaux.push_back({tr("Reste à payer"_fr), formatMontant(vente.reste())});
   corps += tableauImprimable(colonnes, lignes, totaux);
 
   if (!vente.echeance.empty() && vente.paye < vente.total)

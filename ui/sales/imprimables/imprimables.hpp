@@ -72,7 +72,7 @@ std::string piedA4();
 // One kind of shelf label.
 struct DemandeEtiquette {
   std::string nom;
-  double prix = 0;
+  int64_t prix = 0;  // whole units
   std::string code;  // the text under the bars
   std::string svg;   // the barcode drawing
   double nombre = 1;  // labels wanted: 1 to 200 are printed

@@ -343,8 +343,10 @@ Inventaire commencerInventaire(Environnement& env, const std::string& magasinId)
   return commencerInventaire(env, magasinId, *lireArticles(env));
 }
 
-std::shared_ptr<const Inventaire> enregistrerComptage(Environnement& env, const std::string& inventaireId,
-                                                      const std::string& articleId, std::optional<double> compte) {
+std::shared_ptr<const Inventaire> enregistrerComptage(Environnement& env, const SaisieComptage& saisie) {
+  const std::string& inventaireId = saisie.inventaireId;
+  const std::string& articleId = saisie.articleId;
+  std::optional<double> compte = saisie.compte;
   if (compte) {
     if (!std::isfinite(*compte)) throw ErreurChamp("compte", "Indiquez un nombre."_fr);
     if (*compte < 0) throw ErreurChamp("compte", "Le nombre compté ne peut pas être négatif."_fr);
@@ -398,8 +400,9 @@ const Article* articleScanne(Environnement& env, std::string_view texte) {
   return &(*ix->articles)[it->second];
 }
 
-std::optional<LigneInventaire> compterScan(Environnement& env, const std::string& inventaireId, std::string_view texte) {
-  std::string cherche = majuscules(rogner(texte));
+std::optional<LigneInventaire> compterScan(Environnement& env, const SaisieScan& saisie) {
+  const std::string& inventaireId = saisie.inventaireId;
+  std::string cherche = majuscules(texteLigne(saisie.texte));
   if (cherche.empty()) return std::nullopt;
   std::optional<LigneInventaire> r;
   env.stockage.transaction([&] {

@@ -81,8 +81,12 @@ std::shared_ptr<const Inventaire> lireInventaire(Environnement& env, std::string
 // cours" ("Inventaire introuvable ou déjà validé."); only that line changes.
 // Refuses a negative or too large count ("compte" field) and an article that
 // has no line ("Cet article ne fait pas partie de l'inventaire.").
-std::shared_ptr<const Inventaire> enregistrerComptage(Environnement& env, const std::string& inventaireId, const std::string& articleId,
-                               std::optional<double> compte);
+struct SaisieComptage {
+  std::string inventaireId;
+  std::string articleId;
+  std::optional<double> compte;  // a quantity; none: not counted
+};
+std::shared_ptr<const Inventaire> enregistrerComptage(Environnement& env, const SaisieComptage& saisie);
 
 // The article a scanned text names: the first of the whole catalogue
 // (archived articles included) whose barcode, code or internal label code
@@ -92,7 +96,11 @@ const Article* articleScanne(Environnement& env, std::string_view texte);
 // An empty text (trimmed) counts nothing and gives nullopt. Fails with "Code
 // inconnu ou article non stocké : {1}" (the upper-cased text) when no article
 // or no line of the count matches. Gives the line as counted now.
-std::optional<LigneInventaire> compterScan(Environnement& env, const std::string& inventaireId, std::string_view texte);
+struct SaisieScan {
+  std::string inventaireId;
+  std::string texte;  // as the scanner typed it
+};
+std::optional<LigneInventaire> compterScan(Environnement& env, const SaisieScan& saisie);
 
 // Validates an open count, in one transaction: every counted line expects the
 // level of now, each difference becomes one movement "ajustement" at the

@@ -136,7 +136,7 @@ class EcranInventaire : public EcranModule {
       return;
     }
     try {
-      auto ligne = compterScan(ctx.env, id, e.valeur);
+      auto ligne = compterScan(ctx.env, {id, e.valeur});
       if (!ligne) return;
       const Article* a = articleScanne(ctx.env, e.valeur);
       refusees_.erase(ligne->articleId);
@@ -169,7 +169,7 @@ class EcranInventaire : public EcranModule {
       }
     ouvert.reset();
     try {
-      enregistrerComptage(ctx.env, id, articleId, compte);
+      enregistrerComptage(ctx.env, {id, articleId, compte});
       refusees_.erase(articleId);
     } catch (const ErreurChamp& err) {
       refusees_[articleId] = {e.valeur, err.what()};
@@ -307,7 +307,7 @@ class EcranInventaire : public EcranModule {
     Noeud pied = el("div", "pied-comptage");
     Noeud resume = el("p", "resume-ecart").testid("ecart-total");
     if (couts) {
-      resume << (el("strong") << (tr("Écart total en valeur"_fr) + std::string(deuxPoints()) + formatMontant(static_cast<double>(ecartTotal))))
+      resume << (el("strong") << (tr("Écart total en valeur"_fr) + std::string(deuxPoints()) + formatMontant(ecartTotal)))
              << ". ";
     }
     resume << "Les articles non comptés ne sont pas modifiés."_fr;
@@ -356,7 +356,7 @@ class EcranInventaire : public EcranModule {
     tr << std::move(cEcart);
     if (couts) {
       Noeud cValeur = el("td", "nombre").testid("valeur-ecart");
-      if (l.compte && ecart != 0) cValeur << formatMontant(static_cast<double>(valeur));
+      if (l.compte && ecart != 0) cValeur << formatMontant(valeur);
       tr << std::move(cValeur);
     }
     return tr;

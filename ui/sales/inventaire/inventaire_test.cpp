@@ -71,7 +71,7 @@ bool contient(const std::string& h, const std::string& s) { return h.find(s) != 
 TEST(Inventaire, OuvertureLignesAttendusEtNumeros) {
   essai::Banc b;
   boutique(b);
-  Magasin depot = creerMagasin(b.env, "Dépôt");
+  Magasin depot = creerMagasin(b.env, {"Dépôt"});
   ajouterMouvements(b.env, {mvt("riz", 4, "achat", 100, depot.id), mvt("riz", -0.5, "vente", 100)});
   Inventaire inv = commencerInventaire(b.env, "principal");
   EXPECT_EQ(inv.numero, "INV-2026-000001");
@@ -134,7 +134,7 @@ TEST(Inventaire, EcartsArrondisAuMilliemeEtValidation) {
     essai::Banc b;
     boutique(b);
     Inventaire inv = commencerInventaire(b.env, "principal");
-    enregistrerComptage(b.env, inv.id, "riz", c.compte);
+    enregistrerComptage(b.env, {inv.id, "riz", c.compte});
     auto ecarts = ecartsInventaire(*lireInventaire(b.env, inv.id));
     ASSERT_EQ(ecarts.size(), c.ajustement ? 1u : 0u) << c.nom;
     if (c.ajustement) EXPECT_EQ(ecarts[0].ecart, *c.ajustement) << c.nom;
@@ -175,7 +175,7 @@ TEST(Inventaire, ValidationAvecLesNiveauxDuMomentEtArticlesNonComptes) {
     essai::Banc b;
     boutique(b);
     Inventaire inv = commencerInventaire(b.env, "principal");
-    enregistrerComptage(b.env, inv.id, "riz", c.compte);
+    enregistrerComptage(b.env, {inv.id, "riz", c.compte});
     ajouterMouvements(b.env, {mvt("riz", -c.vendu, c.vendu > 0 ? "vente" : "achat", 100)});
     // While counting, the difference is against the level at opening.
     EXPECT_EQ(ecartsInventaire(*lireInventaire(b.env, inv.id))[0].ecart, c.compte - 10) << c.nom;
@@ -220,15 +220,15 @@ TEST(Inventaire, ScansDeChaqueSorteDeCode) {
     Inventaire inv = commencerInventaire(b.env, "principal");
     if (c.article.empty()) {
       auto avant = b.stockage.instantane();
-      EXPECT_EQ(message([&] { compterScan(b.env, inv.id, c.texte); }), c.message) << c.nom;
+      EXPECT_EQ(message([&] { compterScan(b.env, {inv.id, c.texte}); }), c.message) << c.nom;
       EXPECT_EQ(b.stockage.instantane(), avant) << c.nom;
       continue;
     }
-    auto l = compterScan(b.env, inv.id, c.texte);
+    auto l = compterScan(b.env, {inv.id, c.texte});
     ASSERT_TRUE(l) << c.nom;
     EXPECT_EQ(l->articleId, c.article) << c.nom;
     EXPECT_EQ(*l->compte, 1);
-    compterScan(b.env, inv.id, c.texte);
+    compterScan(b.env, {inv.id, c.texte});
     EXPECT_EQ(compteDe(*lireInventaire(b.env, inv.id), c.article), 2.0) << c.nom;
     // Stored at once.
     auto relu = Inventaire::lire(*lireJson(b.stockage.chercher(CLE_INVENTAIRES, inv.id)->texte));
@@ -241,24 +241,26 @@ TEST(Inventaire, ScanVideEtArticleArchivePendantLeComptage) {
   boutique(b);
   Inventaire inv = commencerInventaire(b.env, "principal");
   auto avant = b.stockage.instantane();
-  for (auto vide : {"", "   "}) EXPECT_FALSE(compterScan(b.env, inv.id, vide).has_value());
+  for (auto vide : {"", "   "}) EXPECT_FALSE(compterScan(b.env, {inv.id, vide}).has_value());
   EXPECT_EQ(b.stockage.instantane(), avant);
   // Archived after the opening: it has a line, the scan counts it.
-  enregistrerArticle(b.env, Json{{"id", "riz"}, {"actif", false}});
-  EXPECT_EQ(*compterScan(b.env, inv.id, "6001abc")->compte, 1);
+  SaisieArticle archive = saisieArticle(lireArticles(b.env)->at(0));
+  archive.actif = false;
+  enregistrerArticle(b.env, archive);
+  EXPECT_EQ(*compterScan(b.env, {inv.id, "6001abc"})->compte, 1);
   // A typed count goes on from there.
-  enregistrerComptage(b.env, inv.id, "riz", 4.5);
-  EXPECT_EQ(*compterScan(b.env, inv.id, "ART-0001")->compte, 5.5);
+  enregistrerComptage(b.env, {inv.id, "riz", 4.5});
+  EXPECT_EQ(*compterScan(b.env, {inv.id, "ART-0001"})->compte, 5.5);
 }
 
 TEST(Inventaire, ChangementsLigneParLigneSurLeComptageStocke) {
   essai::Banc b;
   boutique(b);
   Inventaire inv = commencerInventaire(b.env, "principal");
-  enregistrerComptage(b.env, inv.id, "riz", 8);
-  enregistrerComptage(b.env, inv.id, "mil", 7);
-  compterScan(b.env, inv.id, "ART-0003");
-  enregistrerComptage(b.env, inv.id, "mil", std::nullopt);  // emptied: back to not counted
+  enregistrerComptage(b.env, {inv.id, "riz", 8});
+  enregistrerComptage(b.env, {inv.id, "mil", 7});
+  compterScan(b.env, {inv.id, "ART-0003"});
+  enregistrerComptage(b.env, {inv.id, "mil", std::nullopt});  // emptied: back to not counted
   auto relu = Inventaire::lire(*lireJson(b.stockage.chercher(CLE_INVENTAIRES, inv.id)->texte));
   EXPECT_EQ(compteDe(relu, "riz"), 8.0);
   EXPECT_FALSE(compteDe(relu, "mil").has_value());
@@ -273,14 +275,14 @@ TEST(Inventaire, ChangementsLigneParLigneSurLeComptageStocke) {
            {2e9, "Quantité trop grande : au plus 1 000 000 000."},
            {std::nan(""), "Indiquez un nombre."}}) {
     try {
-      enregistrerComptage(b.env, inv.id, "riz", compte);
+      enregistrerComptage(b.env, {inv.id, "riz", compte});
       ADD_FAILURE() << compte;
     } catch (const ErreurChamp& e) {
       EXPECT_EQ(e.champ(), "compte");
       EXPECT_EQ(std::string(e.what()), texte);
     }
   }
-  EXPECT_EQ(message([&] { enregistrerComptage(b.env, inv.id, "livraison", 1); }),
+  EXPECT_EQ(message([&] { enregistrerComptage(b.env, {inv.id, "livraison", 1}); }),
             "Cet article ne fait pas partie de l'inventaire.");
   EXPECT_EQ(b.stockage.instantane(), avant);
 
@@ -291,8 +293,8 @@ TEST(Inventaire, ChangementsLigneParLigneSurLeComptageStocke) {
   b.stockage.remplacer(CLE_INVENTAIRES, stocke);
   avant = b.stockage.instantane();
   for (auto f : std::vector<std::function<void()>>{
-           [&] { enregistrerComptage(b.env, inv.id, "riz", 9); }, [&] { compterScan(b.env, inv.id, "ART-0001"); },
-           [&] { validerInventaire(b.env, inv.id); }, [&] { enregistrerComptage(b.env, "inconnu", "riz", 1); }})
+           [&] { enregistrerComptage(b.env, {inv.id, "riz", 9}); }, [&] { compterScan(b.env, {inv.id, "ART-0001"}); },
+           [&] { validerInventaire(b.env, inv.id); }, [&] { enregistrerComptage(b.env, {"inconnu", "riz", 1}); }})
     EXPECT_EQ(message(f), "Inventaire introuvable ou déjà validé.");
   EXPECT_EQ(b.stockage.instantane(), avant);
 }
@@ -301,12 +303,12 @@ TEST(Inventaire, UneValidationSeulement) {
   essai::Banc b;
   boutique(b);
   Inventaire inv = commencerInventaire(b.env, "principal");
-  enregistrerComptage(b.env, inv.id, "riz", 8);
+  enregistrerComptage(b.env, {inv.id, "riz", 8});
   validerInventaire(b.env, inv.id);
   auto avant = b.stockage.instantane();
   EXPECT_EQ(message([&] { validerInventaire(b.env, inv.id); }), "Inventaire introuvable ou déjà validé.");
-  EXPECT_EQ(message([&] { enregistrerComptage(b.env, inv.id, "riz", 3); }), "Inventaire introuvable ou déjà validé.");
-  EXPECT_EQ(message([&] { compterScan(b.env, inv.id, "6001abc"); }), "Inventaire introuvable ou déjà validé.");
+  EXPECT_EQ(message([&] { enregistrerComptage(b.env, {inv.id, "riz", 3}); }), "Inventaire introuvable ou déjà validé.");
+  EXPECT_EQ(message([&] { compterScan(b.env, {inv.id, "6001abc"}); }), "Inventaire introuvable ou déjà validé.");
   EXPECT_EQ(b.stockage.instantane(), avant);
   EXPECT_EQ(syntheseStock(b.env)->niveau("riz"), 8);
   auto resumes = inventairesValides(b.env, 10);
@@ -315,7 +317,7 @@ TEST(Inventaire, UneValidationSeulement) {
   EXPECT_EQ(resumes[0].ecarts, 1u);
   // Newest first; the summaries follow a count validated later.
   Inventaire second = commencerInventaire(b.env, "principal");
-  enregistrerComptage(b.env, second.id, "mil", 7.25);
+  enregistrerComptage(b.env, {second.id, "mil", 7.25});
   b.horloge.avancer(3600000);
   validerInventaire(b.env, second.id);
   resumes = inventairesValides(b.env, 10);
@@ -334,7 +336,7 @@ TEST(Inventaire, ChampsInconnusGardes) {
   stocke["auteur"] = "awa";
   stocke["lignes"][0]["emplacement"] = "rayon 2";
   b.stockage.remplacer(CLE_INVENTAIRES, stocke);
-  enregistrerComptage(b.env, inv.id, "riz", 3);
+  enregistrerComptage(b.env, {inv.id, "riz", 3});
   Json relu = *lireJson(b.stockage.chercher(CLE_INVENTAIRES, inv.id)->texte);
   EXPECT_EQ(relu["auteur"], "awa");
   EXPECT_EQ(relu["lignes"][0]["emplacement"], "rayon 2");
@@ -377,7 +379,7 @@ TEST(Inventaire, ToutOuRienSousLimiteDePages) {
     b.envoyer("inventaire.commencer");
     auto inv = inventaireEnCours(b.env, "principal");
     ASSERT_TRUE(inv);
-    for (int i = 0; i < 60; ++i) enregistrerComptage(b.env, inv->id, "a" + std::to_string(i), i % 7);
+    for (int i = 0; i < 60; ++i) enregistrerComptage(b.env, {inv->id, "a" + std::to_string(i), i % 7});
     b.stockage.limiterPages(pagesDe(b) + marge);
     auto avant = b.stockage.instantane();
     auto r = b.envoyer("inventaire.confirmer-validation", Json::object(), inv->id);
@@ -416,16 +418,16 @@ TEST(Inventaire, ToutOuRienSousLimiteDePages) {
     Inventaire inv = commencerInventaire(b.env, "principal");
     b.stockage.limiterPages(pagesDe(b) + marge);
     auto avant = b.stockage.instantane();
-    std::string refuse = message([&] { b.stockage.transaction([&] { compterScan(b.env, inv.id, "ART-1000"); }); });
+    std::string refuse = message([&] { b.stockage.transaction([&] { compterScan(b.env, {inv.id, "ART-1000"}); }); });
     b.stockage.limiterPages(1000000);
     if (refuse.empty()) {
       ++succes;
-      EXPECT_EQ(*compterScan(b.env, inv.id, "ART-1000")->compte, 2);
+      EXPECT_EQ(*compterScan(b.env, {inv.id, "ART-1000"})->compte, 2);
     } else {
       ++refus;
       EXPECT_EQ(refuse, "L'enregistrement a échoué : espace de stockage indisponible.");
       EXPECT_EQ(b.stockage.instantane(), avant);
-      EXPECT_EQ(*compterScan(b.env, inv.id, "ART-1000")->compte, 1);  // counts from the stored state
+      EXPECT_EQ(*compterScan(b.env, {inv.id, "ART-1000"})->compte, 1);  // counts from the stored state
     }
   }
   EXPECT_GT(refus, 0);
@@ -531,7 +533,7 @@ TEST(EcranInventaire, LeVendeurCompteSansVoirLesCoutsNiValider) {
 TEST(EcranInventaire, DifferenceAffichéeContreLeNiveauDOuvertureEtMagasins) {
   essai::Banc b;
   boutique(b);
-  Magasin depot = creerMagasin(b.env, "Dépôt");
+  Magasin depot = creerMagasin(b.env, {"Dépôt"});
   b.ouvrir("inventaire");
   std::string h = essai::Banc::html(b.envoyer("inventaire.commencer"));
   EXPECT_TRUE(contient(h, "aria-label=\"Magasin\""));

@@ -122,7 +122,7 @@ bool EditeurLignes::effacerErreursCorrigees(std::map<std::string, std::string>& 
 
 void EditeurLignes::rafraichirMontants(Contexte& ctx) const {
   for (size_t i = 0; i < lignes_.size(); ++i)
-    ctx.fixerValeur("#montant-ligne-" + std::to_string(i), formatMontant(static_cast<double>(montant(lignes_[i]))));
+    ctx.fixerValeur("#montant-ligne-" + std::to_string(i), formatMontant(montant(lignes_[i])));
 }
 
 Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions& actions,
@@ -196,7 +196,7 @@ Noeud EditeurLignes::rendre(const std::vector<Article>& articles, const Actions&
                    prixAccepte(l.prix) ? aucune : erreurDuChamp(erreurs, nomChamp("prix", i)))
                .classe("cellule-nombre");
     tr_ << (el("td", "nombre").testid("montant-ligne")
-            << (el("output").id("montant-ligne-" + std::to_string(i)) << formatMontant(static_cast<double>(montant(l)))));
+            << (el("output").id("montant-ligne-" + std::to_string(i)) << formatMontant(montant(l))));
     Noeud retirer = el("button", "bouton-secondaire bouton-icone").attr("type", "button");
     retirer.action(actions.retirer, std::to_string(i)).aria("label", "Retirer la ligne"_fr).attr("title", "Retirer la ligne"_fr);
     tr_ << (el("td") << (std::move(retirer) << std::string("✕")));

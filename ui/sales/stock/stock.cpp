@@ -366,8 +366,8 @@ std::string nomMagasin(const Magasin& m) {
   return m.nom;
 }
 
-Magasin creerMagasin(Environnement& env, std::string_view nomDonne) {
-  std::string nom = rogner(nomDonne);
+Magasin creerMagasin(Environnement& env, const SaisieMagasin& saisie) {
+  std::string nom = texteLigne(saisie.nom);
   if (nom.empty()) throw ErreurChamp("nom", "Donnez un nom au magasin."_fr);
   verifierLongueur(nom, LONGUEUR_NOM, "nom", "Nom du magasin"_fr);
   std::vector<Magasin> magasins = lireMagasins(env);
@@ -386,135 +386,17 @@ Magasin creerMagasin(Environnement& env, std::string_view nomDonne) {
   return m;
 }
 
-namespace {
-
-// Reading the log is what the first stock screen of a run waits for, so a
-// plain movement row (a flat object of the known fields, texts in ASCII
-// without escapes, numbers) is read by hand in one pass. Anything else goes
-// through the general JSON reading, which gives the same record.
-enum class Lecture { Lu, Ignore, General };
-
-// The fields of the table the fast reading knows: texts, and numbers read as
-// stored (a field of another kind sends the row to the general reading).
-struct ChampLuAlaMain {
-  std::string_view nom;
-  std::string Mouvement::*texte = nullptr;
-  double Mouvement::*nombre = nullptr;
-};
-const std::vector<ChampLuAlaMain>& champsLusAlaMain() {
-  static const std::vector<ChampLuAlaMain> r = [] {
-    std::vector<ChampLuAlaMain> v;
-    for (const auto& c : champsMouvement()) {
-      if (auto t = std::get_if<std::string Mouvement::*>(&c.membre)) v.push_back({c.nom, *t, nullptr});
-      else if (auto n = std::get_if<double Mouvement::*>(&c.membre); n && c.genre == GenreChamp::Nombre)
-        v.push_back({c.nom, nullptr, *n});
-    }
-    return v;
-  }();
-  return r;
-}
-
-Lecture lireMouvementSimple(std::string_view t, Mouvement& m) {
-  size_t i = 0;
-  auto blancs = [&] {
-    while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r')) ++i;
-  };
-  auto texte = [&](std::string_view& v) {
-    if (i >= t.size() || t[i] != '"') return false;
-    size_t debut = ++i;
-    while (i < t.size()) {
-      unsigned char c = static_cast<unsigned char>(t[i]);
-      if (c == '"') {
-        v = t.substr(debut, i - debut);
-        ++i;
-        return true;
-      }
-      if (c == '\\' || c < 0x20 || c >= 0x80) return false;
-      ++i;
-    }
-    return false;
-  };
-  auto nombre = [&](double& v) {
-    size_t debut = i;
-    if (i < t.size() && t[i] == '-') ++i;
-    if (i >= t.size() || t[i] < '0' || t[i] > '9') return false;
-    if (t[i] == '0') ++i;
-    else
-      while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    bool entier = true;
-    if (i < t.size() && t[i] == '.') {
-      entier = false;
-      if (++i >= t.size() || t[i] < '0' || t[i] > '9') return false;
-      while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    }
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-      entier = false;
-      if (++i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-      if (i >= t.size() || t[i] < '0' || t[i] > '9') return false;
-      while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    }
-    auto [fin, ec] = std::from_chars(t.data() + debut, t.data() + i, v);
-    if (ec != std::errc() || fin != t.data() + i || !std::isfinite(v)) return false;
-    if (entier && v == 0) v = 0;  // "-0" is the integer 0
-    return true;
-  };
-  bool id = false;
-  blancs();
-  if (i >= t.size() || t[i++] != '{') return Lecture::General;
-  blancs();
-  if (i < t.size() && t[i] == '}') {
-    ++i;
-  } else {
-    while (true) {
-      std::string_view cle, v;
-      blancs();
-      if (!texte(cle)) return Lecture::General;
-      blancs();
-      if (i >= t.size() || t[i++] != ':') return Lecture::General;
-      blancs();
-      // The field of the table with this name (texts and plain numbers only).
-      std::string* champ = nullptr;
-      double* valeur = nullptr;
-      for (const auto& c : champsLusAlaMain())
-        if (c.nom == cle) {
-          if (c.texte) champ = &(m.*c.texte);
-          else valeur = &(m.*c.nombre);
-          break;
-        }
-      if (!champ && !valeur) return Lecture::General;
-      if (cle == "id") id = true;
-      if (champ) {
-        if (!texte(v)) return Lecture::General;
-        champ->assign(v);
-      } else if (!nombre(*valeur)) {
-        return Lecture::General;
-      }
-      blancs();
-      if (i < t.size() && t[i] == ',') {
-        ++i;
-        continue;
-      }
-      if (i < t.size() && t[i] == '}') {
-        ++i;
-        break;
-      }
-      return Lecture::General;
-    }
-  }
-  blancs();
-  if (i != t.size()) return Lecture::General;
-  return id ? Lecture::Lu : Lecture::Ignore;
-}
-
-}  // namespace
-
-// The general reading, and the rule of the collection: objects whose id is a text.
+// Reading the log is what the first stock screen of a run waits for: a plain
+// row (the known fields, their texts without escapes) is read by the fast
+// reader without a JSON tree; a row with fields of its own (kept in `autres`)
+// or anything else goes through the general reading, which gives the same
+// record. Only objects whose id is a text are movements.
 std::optional<Mouvement> lireLigneMouvement(std::string_view texte) {
   Mouvement m;
-  switch (lireMouvementSimple(texte, m)) {
-    case Lecture::Lu: return m;
-    case Lecture::Ignore: return std::nullopt;
-    case Lecture::General: break;
+  switch (lireEnregistrementTexte(texte, champsMouvement(), m, /*sansAutresChamps=*/true)) {
+    case LectureTexte::Lu: return m;
+    case LectureTexte::SansId: return std::nullopt;
+    case LectureTexte::General: break;
   }
   auto j = lireJson(texte);
   if (j && j->is_object() && estTexte(*j, "id")) return Mouvement::lire(*j);
@@ -1008,8 +890,10 @@ void verifierQuantiteMouvement(double quantite) {
 }
 }  // namespace
 
-Mouvement mouvementManuel(Environnement& env, const std::string& articleId, const std::string& magasinId,
-                          double quantite, const std::string& type, double coutUnitaire, const std::string& note) {
+Mouvement mouvementManuel(Environnement& env, const SaisieMouvement& s) {
+  double quantite = s.quantite;
+  const double coutUnitaire = s.coutUnitaire;
+  const std::string note = texteNote(s.note);
   verifierQuantiteMouvement(quantite);
   if (quantite > 0 && (!std::isfinite(coutUnitaire) || coutUnitaire < 0))
     throw ErreurChamp("cout", "Le coût unitaire ne peut pas être négatif."_fr);
@@ -1018,17 +902,21 @@ Mouvement mouvementManuel(Environnement& env, const std::string& articleId, cons
   verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
   quantite = arrondiQuantite(quantite);
   Mouvement m;
-  m.articleId = articleId;
-  m.magasinId = magasinId;
+  m.articleId = s.articleId;
+  m.magasinId = s.magasinId;
   m.quantite = quantite;
-  m.type = type;
-  m.coutUnitaire = quantite > 0 ? coutUnitaire : syntheseStock(env)->coutMoyen(articleId);
+  m.type = s.type;
+  m.coutUnitaire = quantite > 0 ? coutUnitaire : syntheseStock(env)->coutMoyen(s.articleId);
   m.note = note;
   return ajouterMouvements(env, {m}).front();
 }
 
-std::vector<Mouvement> transfererStock(Environnement& env, const std::string& articleId, const std::string& source,
-                                       const std::string& cible, double quantite, const std::string& note) {
+std::vector<Mouvement> transfererStock(Environnement& env, const SaisieTransfert& s) {
+  const std::string& articleId = s.articleId;
+  const std::string& source = s.source;
+  const std::string& cible = s.cible;
+  double quantite = s.quantite;
+  const std::string note = texteNote(s.note);
   if (source == cible) throw ErreurChamp("vers", "Choisissez deux magasins différents."_fr);
   if (!(quantite > 0)) throw ErreurChamp("quantite", "Indiquez une quantité."_fr);
   verifierQuantiteMouvement(quantite);

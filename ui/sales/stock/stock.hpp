@@ -189,7 +189,10 @@ std::vector<Magasin> lireMagasins(Environnement& env);
 // The name shown for a store (the default store's name in the interface language).
 std::string nomMagasin(const Magasin& magasin);
 // Fails with "Donnez un nom au magasin." or "Un magasin porte déjà ce nom.".
-Magasin creerMagasin(Environnement& env, std::string_view nom);
+struct SaisieMagasin {
+  std::string nom;
+};
+Magasin creerMagasin(Environnement& env, const SaisieMagasin& saisie);
 
 // The whole log, read from the store at each call (tests, checks, exports:
 // screens read pages with derniersMouvements).
@@ -234,13 +237,24 @@ std::vector<Mouvement> mouvementsVente(Environnement& env, const VenteAStocker& 
 // A manual movement (entry when the quantity is above 0, exit otherwise). Fails
 // with "Indiquez une quantité." when the quantity is 0. An exit is valued at
 // the current average cost, an entry at the cost given.
-Mouvement mouvementManuel(Environnement& env, const std::string& articleId, const std::string& magasinId,
-                          double quantite, const std::string& type, double coutUnitaire, const std::string& note);
+struct SaisieMouvement {
+  std::string articleId, magasinId;
+  double quantite = 0;  // above 0: an entry; below: an exit
+  std::string type;     // the movement type ("initial", "perte"...)
+  double coutUnitaire = 0;  // an entry's unit cost (may carry decimals)
+  std::string note;
+};
+Mouvement mouvementManuel(Environnement& env, const SaisieMouvement& saisie);
 
 // Moves stock between two stores in one batch (reference TRF- and the time in
 // base 36). Fails with "Choisissez deux magasins différents.", "Indiquez une
 // quantité." or "Stock insuffisant dans le magasin de départ.".
-std::vector<Mouvement> transfererStock(Environnement& env, const std::string& articleId, const std::string& source,
-                                       const std::string& cible, double quantite, const std::string& note);
+struct SaisieTransfert {
+  std::string articleId;
+  std::string source, cible;  // the stores
+  double quantite = 0;
+  std::string note;
+};
+std::vector<Mouvement> transfererStock(Environnement& env, const SaisieTransfert& saisie);
 
 }  // namespace kobel

@@ -94,7 +94,7 @@ class EcranStocks : public EcranModule {
     b.effacerErreurs();
     Magasin m;
     try {
-      m = creerMagasin(ctx.env, b["nom"]);
+      m = creerMagasin(ctx.env, {b["nom"]});
     } catch (const ErreurChamp& err) {
       b.refuser("nom", err.what());  // shown under the name
       return;
@@ -163,7 +163,7 @@ class EcranStocks : public EcranModule {
       const auto& libelle = libelleEtatStock(etat);
       ligne << (el("td") << badge(tr(libelle.libelle), libelle.couleur));
       ligne << (el("td", "nombre") << (commande > 0 ? formatNombre(commande) + unite : std::string()));
-      ligne << (el("td", "nombre") << formatMontant(static_cast<double>(montantLigne(std::max(0.0, niveau), cout))));
+      ligne << (el("td", "nombre") << formatMontant(montantLigne(std::max(0.0, niveau), cout)));
       Noeud actions = el("td", "boutons-ligne");
       actions << bouton("Entrée"_fr, "stocks.entree", a->id).classe("bouton-secondaire");
       actions << bouton("Sortie"_fr, "stocks.sortie", a->id).classe("bouton-secondaire");
@@ -174,7 +174,7 @@ class EcranStocks : public EcranModule {
 
     Noeud section = Noeud::fragment();
     Noeud chiffres = el("div", "statistiques statistiques-stocks").testid("stocks-chiffres");
-    chiffres << chiffreCle("Valeur du stock (coût moyen)"_fr, formatMontant(static_cast<double>(arrondiMontant(valeur))));
+    chiffres << chiffreCle("Valeur du stock (coût moyen)"_fr, formatMontant(arrondiMontant(valeur)));
     chiffres << chiffreCle("À racheter"_fr, formatNombre(static_cast<double>(aRacheter)),
                            tr("article(s) en rupture ou sous le minimum"_fr), aRacheter > 0);
     chiffres << chiffreCle("Articles stockés"_fr, formatNombre(static_cast<double>(listes.size())));
@@ -334,15 +334,15 @@ class EcranStocks : public EcranModule {
     if (!ecrireDepuisDialogue(
             [&] {
               if (genre_ == Genre::Entree) {
-                mouvementManuel(ctx.env, b["articleId"], b["magasinId"], quantite, "initial", cout.valeur,
-                                rogner(b["note"]).empty() ? "Entrée de stock" : b["note"]);
+                mouvementManuel(ctx.env, {b["articleId"], b["magasinId"], quantite, "initial", cout.valeur,
+                                          rogner(b["note"]).empty() ? "Entrée de stock" : b["note"]});
               } else if (genre_ == Genre::Sortie) {
                 std::string motif = "perte";
                 for (auto m : MOTIFS_SORTIE)
                   if (m == b["motif"]) motif = std::string(m);
-                mouvementManuel(ctx.env, b["articleId"], b["magasinId"], -quantite, motif, 0, b["note"]);
+                mouvementManuel(ctx.env, {b["articleId"], b["magasinId"], -quantite, motif, 0, b["note"]});
               } else {
-                transfererStock(ctx.env, b["articleId"], b["magasinId"], b["vers"], quantite, b["note"]);
+                transfererStock(ctx.env, {b["articleId"], b["magasinId"], b["vers"], quantite, b["note"]});
               }
             },
             {"quantite", "cout", "vers", "note"}, b))

@@ -43,18 +43,18 @@ TEST(Magasins, MagasinParDefautPuisCodesSuivants) {
   EXPECT_EQ(magasins[0].nom, "Magasin principal");
   EXPECT_EQ(*b.stockage.lireTexte(CLE_MAGASINS),
             R"([{"id":"principal","code":"MAG-01","nom":"Magasin principal","actif":true}])");
-  Magasin m = creerMagasin(b.env, "  Boutique du marché ");
+  Magasin m = creerMagasin(b.env, {"  Boutique du marché "});
   EXPECT_EQ(m.code, "MAG-02");
   EXPECT_EQ(m.nom, "Boutique du marché");
   EXPECT_TRUE(m.actif);
   EXPECT_EQ(lireMagasins(b.env).back().id, m.id);  // appended
-  EXPECT_EQ(creerMagasin(b.env, "Dépôt").code, "MAG-03");
+  EXPECT_EQ(creerMagasin(b.env, {"Dépôt"}).code, "MAG-03");
 }
 
 TEST(Magasins, NomsRefuses) {
   essai::Banc b;
-  creerMagasin(b.env, "Boutique");
-  creerMagasin(b.env, "Épicerie");
+  creerMagasin(b.env, {"Boutique"});
+  creerMagasin(b.env, {"Épicerie"});
   for (auto [nom, message] : std::vector<std::pair<std::string, std::string>>{
            {"  ", "Donnez un nom au magasin."},
            {"boutique", "Un magasin porte déjà ce nom."},
@@ -62,7 +62,7 @@ TEST(Magasins, NomsRefuses) {
            {"magasin principal", "Un magasin porte déjà ce nom."}}) {
     auto avant = b.stockage.instantane();
     try {
-      creerMagasin(b.env, nom);
+      creerMagasin(b.env, {nom});
       ADD_FAILURE() << nom;
     } catch (const ErreurMetier& e) {
       EXPECT_EQ(std::string(e.what()), message) << nom;
@@ -275,24 +275,24 @@ TEST(Stock, MouvementManuel) {
   ajouterMouvements(b.env, {mvt("a", 10, "achat", 120)});
   for (double q : {0.0, std::nan("")}) {
     try {
-      mouvementManuel(b.env, "a", "principal", q, "initial", 10, "");
+      mouvementManuel(b.env, {"a", "principal", q, "initial", 10, ""});
       ADD_FAILURE();
     } catch (const ErreurMetier& e) {
       EXPECT_STREQ(e.what(), "Indiquez une quantité.");
     }
   }
-  Mouvement sortie = mouvementManuel(b.env, "a", "principal", -2, "casse", 999, "tombé");
+  Mouvement sortie = mouvementManuel(b.env, {"a", "principal", -2, "casse", 999, "tombé"});
   EXPECT_EQ(sortie.coutUnitaire, 120);  // an exit is valued at the average cost
   EXPECT_EQ(sortie.reference, "");
   EXPECT_EQ(sortie.note, "tombé");
-  Mouvement entree = mouvementManuel(b.env, "a", "principal", 2, "initial", 150, "");
+  Mouvement entree = mouvementManuel(b.env, {"a", "principal", 2, "initial", 150, ""});
   EXPECT_EQ(entree.coutUnitaire, 150);
   EXPECT_EQ(lireMouvements(b.env).size(), 3u);
 }
 
 TEST(Stock, Transferts) {
   essai::Banc b;
-  creerMagasin(b.env, "Dépôt");
+  creerMagasin(b.env, {"Dépôt"});
   std::string depot = lireMagasins(b.env)[1].id;
   ajouterMouvements(b.env, {mvt("a", 0.1, "achat", 100), mvt("a", 0.2, "achat", 100)});
   struct Cas {
@@ -307,7 +307,7 @@ TEST(Stock, Transferts) {
                                         {depot, "principal", 0.1, "Stock insuffisant dans le magasin de départ."}}) {
     auto avant = b.stockage.instantane();
     try {
-      transfererStock(b.env, "a", c.source, c.cible, c.quantite, "");
+      transfererStock(b.env, {"a", c.source, c.cible, c.quantite, ""});
       ADD_FAILURE() << c.quantite;
     } catch (const ErreurMetier& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
@@ -315,7 +315,7 @@ TEST(Stock, Transferts) {
     EXPECT_EQ(b.stockage.instantane(), avant);
   }
   // Exactly the level passes (0.1 + 0.2 is 0.3).
-  auto lot = transfererStock(b.env, "a", "principal", depot, 0.3, "pour le marché");
+  auto lot = transfererStock(b.env, {"a", "principal", depot, 0.3, "pour le marché"});
   ASSERT_EQ(lot.size(), 2u);
   EXPECT_EQ(lot[0].type, "transfert-sortie");
   EXPECT_EQ(lot[0].quantite, -0.3);
@@ -371,7 +371,7 @@ TEST(Stock, MouvementsDUneVente) {
 // whatever the mix of movements, dates, stores and failed events.
 TEST(Stock, SyntheseEgaleAuxCalculsSurLeJournal) {
   essai::Banc b;
-  creerMagasin(b.env, "Dépôt");
+  creerMagasin(b.env, {"Dépôt"});
   const std::vector<std::string> magasins = {"principal", lireMagasins(b.env)[1].id};
   const std::vector<std::string> articles = {"a", "b", "c", "d"};
   const std::vector<std::string> types = {"initial", "achat", "vente", "perte", "ajustement", "annulation-vente"};
@@ -406,7 +406,7 @@ TEST(Stock, SyntheseEgaleAuxCalculsSurLeJournal) {
     if (choix == 0) {
       // A transfer of what is there, when there is some.
       double niveau = syntheseStock(b.env)->niveau("a", magasins[0]);
-      if (niveau > 0) transfererStock(b.env, "a", magasins[0], magasins[1], niveau, "");
+      if (niveau > 0) transfererStock(b.env, {"a", magasins[0], magasins[1], niveau, ""});
     } else if (choix == 1) {
       // An event that writes, then fails: everything is rolled back.
       EXPECT_THROW(b.stockage.transaction([&] {
@@ -467,7 +467,7 @@ TEST(Stock, NiveauxParMagasinDUnAncienFichierRepris) {
   std::string depot;
   {
     essai::Banc b(1774944900000, false, chemin);
-    depot = creerMagasin(b.env, "Dépôt").id;
+    depot = creerMagasin(b.env, {"Dépôt"}).id;
     ajouterMouvements(b.env, {mvt("a", 10, "achat", 100), mvt("a", 2.5, "achat", 80, "", depot),
                               mvt("b", 4, "achat", 50, "", depot)});
     // The former layout, as an older version wrote it.
@@ -510,7 +510,7 @@ TEST(Stock, NiveauxParMagasinDUnAncienFichierRepris) {
 // The screens read the log by page, in one store or all.
 TEST(Stock, DerniersMouvementsParPage) {
   essai::Banc b;
-  Magasin depot = creerMagasin(b.env, "Dépôt");
+  Magasin depot = creerMagasin(b.env, {"Dépôt"});
   for (int i = 0; i < 5; ++i) {
     b.horloge.avancer(1000);
     ajouterMouvements(b.env, {mvt("a", 1 + i, "achat", 10, "", i % 2 ? depot.id : "principal")});
@@ -584,7 +584,7 @@ TEST(EcranStocks, NiveauxEtatsEtChiffres) {
 TEST(EcranStocks, EntreeSortieEtTransfert) {
   essai::Banc b;
   stockerArticles(b, {articleStocke("riz", "ART-0001", "Riz")});
-  creerMagasin(b.env, "Dépôt");
+  creerMagasin(b.env, {"Dépôt"});
   const std::string depot = lireMagasins(b.env)[1].id;
   b.ouvrir("stocks");
 
@@ -675,28 +675,28 @@ TEST(OperationsStock, VerifieesAvantDEcrire) {
   };
   const std::string noteLongue(LONGUEUR_NOTE + 1, 'n');
   const std::vector<Cas> cas = {
-      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", 0, "initial", 100, ""); }, "quantite",
+      {[](Environnement& e) { mouvementManuel(e, {"a1", "principal", 0, "initial", 100, ""}); }, "quantite",
        "Indiquez une quantité."},
-      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", 0.0004, "initial", 100, ""); }, "quantite",
+      {[](Environnement& e) { mouvementManuel(e, {"a1", "principal", 0.0004, "initial", 100, ""}); }, "quantite",
        "Indiquez une quantité."},
-      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", std::nan(""), "initial", 100, ""); }, "quantite",
+      {[](Environnement& e) { mouvementManuel(e, {"a1", "principal", std::nan(""), "initial", 100, ""}); }, "quantite",
        "Indiquez une quantité."},
-      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", -2e9, "perte", 0, ""); }, "quantite",
+      {[](Environnement& e) { mouvementManuel(e, {"a1", "principal", -2e9, "perte", 0, ""}); }, "quantite",
        "Quantité trop grande : au plus 1 000 000 000."},
-      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", 2, "initial", -1, ""); }, "cout",
+      {[](Environnement& e) { mouvementManuel(e, {"a1", "principal", 2, "initial", -1, ""}); }, "cout",
        "Le coût unitaire ne peut pas être négatif."},
-      {[](Environnement& e) { mouvementManuel(e, "a1", "principal", 2, "initial", 1e13, ""); }, "cout",
+      {[](Environnement& e) { mouvementManuel(e, {"a1", "principal", 2, "initial", 1e13, ""}); }, "cout",
        "Montant trop grand : au plus 1 000 000 000 000."},
-      {[&](Environnement& e) { mouvementManuel(e, "a1", "principal", 2, "initial", 5, noteLongue); }, "note",
+      {[&](Environnement& e) { mouvementManuel(e, {"a1", "principal", 2, "initial", 5, noteLongue}); }, "note",
        "Note : 500 caractères au plus."},
-      {[](Environnement& e) { transfererStock(e, "a1", "principal", "principal", 1, ""); }, "vers",
+      {[](Environnement& e) { transfererStock(e, {"a1", "principal", "principal", 1, ""}); }, "vers",
        "Choisissez deux magasins différents."},
-      {[](Environnement& e) { transfererStock(e, "a1", "principal", "m2", -1, ""); }, "quantite",
+      {[](Environnement& e) { transfererStock(e, {"a1", "principal", "m2", -1, ""}); }, "quantite",
        "Indiquez une quantité."},
-      {[](Environnement& e) { transfererStock(e, "a1", "principal", "m2", 2e9, ""); }, "quantite",
+      {[](Environnement& e) { transfererStock(e, {"a1", "principal", "m2", 2e9, ""}); }, "quantite",
        "Quantité trop grande : au plus 1 000 000 000."},
-      {[](Environnement& e) { creerMagasin(e, "  "); }, "nom", "Donnez un nom au magasin."},
-      {[](Environnement& e) { creerMagasin(e, std::string(LONGUEUR_NOM + 1, 'm')); }, "nom",
+      {[](Environnement& e) { creerMagasin(e, {"  "}); }, "nom", "Donnez un nom au magasin."},
+      {[](Environnement& e) { creerMagasin(e, {std::string(LONGUEUR_NOM + 1, 'm')}); }, "nom",
        "Nom du magasin : 120 caractères au plus."},
   };
   for (const auto& c : cas) {
@@ -713,8 +713,8 @@ TEST(OperationsStock, VerifieesAvantDEcrire) {
     EXPECT_EQ(b.stockage.instantane(), avant) << c.message;
   }
   essai::Banc b;
-  EXPECT_EQ(mouvementManuel(b.env, "a1", "principal", 1.23456, "initial", 100, "").quantite, 1.235);
-  EXPECT_EQ(mouvementManuel(b.env, "a1", "principal", -0.0006, "perte", 0, "").quantite, -0.001);
+  EXPECT_EQ(mouvementManuel(b.env, {"a1", "principal", 1.23456, "initial", 100, ""}).quantite, 1.235);
+  EXPECT_EQ(mouvementManuel(b.env, {"a1", "principal", -0.0006, "perte", 0, ""}).quantite, -0.001);
 }
 
 }  // namespace kobel

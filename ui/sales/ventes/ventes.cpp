@@ -20,18 +20,22 @@
 
 namespace kobel {
 
-bool estModePaiement(std::string_view mode) {
-  for (auto m : MODES_PAIEMENT)
-    if (m == mode) return true;
-  return false;
+const ModePaiement* modePaiement(std::string_view nom) {
+  for (const auto& m : MODES_PAIEMENT)
+    if (m.nom == nom) return &m;
+  return nullptr;
+}
+
+bool estModePaiement(std::string_view mode) { return modePaiement(mode) != nullptr; }
+
+bool estModeReglement(std::string_view mode) {
+  const ModePaiement* m = modePaiement(mode);
+  return m && !m->typeCompte.empty();
 }
 
 std::string libelleModePaiement(std::string_view mode) {
-  if (mode == MODE_ESPECES) return tr("Espèces"_fr);
-  if (mode == MODE_MOBILE_MONEY) return tr("Mobile money"_fr);
-  if (mode == MODE_BANQUE) return tr("Banque"_fr);
-  if (mode == MODE_CREDIT) return tr("Crédit"_fr);
-  return std::string(mode);
+  const ModePaiement* m = modePaiement(mode);
+  return m ? tr(m->libelle) : std::string(mode);
 }
 
 // ---- records ------------------------------------------------------------------
@@ -316,11 +320,30 @@ std::optional<Json> objetStocke(Stockage& s, std::string_view cle, std::string_v
 
 }  // namespace
 
-Vente enregistrerVente(Environnement& env, Vente v) {
+SaisieVente saisieVente(const Vente& v) {
+  return SaisieVente{v.date,    v.clientId, v.lignes,  v.remise, v.total,     v.paye, v.mode,
+                     v.echeance, v.vendeur, v.origine, v.note,   v.magasinId, v.objet};
+}
+
+Vente enregistrerVente(Environnement& env, const SaisieVente& s) {
+  Vente v;
+  v.date = s.date;
+  v.clientId = s.clientId;
+  v.lignes = s.lignes;
+  v.remise = s.remise;
+  v.total = s.total;
+  v.paye = s.paye;
+  v.mode = s.mode;
+  v.echeance = s.echeance;
+  v.vendeur = texteLigne(s.vendeur);
+  v.origine = s.origine;
+  v.note = texteNote(s.note);
+  v.magasinId = s.magasinId;
+  if (s.autres.is_object()) v.objet = s.autres;
   if (v.lignes.empty()) throw ErreurChamp("lignes", "La vente ne contient aucune ligne."_fr);
   for (auto& l : v.lignes) {
-    l.articleId = rogner(l.articleId);
-    l.libelle = rogner(l.libelle);
+    l.articleId = texteLigne(l.articleId);
+    l.libelle = texteLigne(l.libelle);
     if (!std::isfinite(l.quantite) || arrondiQuantite(l.quantite) <= 0)
       throw ErreurChamp("quantite", "La quantité de chaque ligne doit être supérieure à zéro."_fr);
     if (l.quantite > QUANTITE_MAXIMUM)
@@ -385,7 +408,9 @@ Vente enregistrerVente(Environnement& env, Vente v) {
   return stockee;
 }
 
-Vente annulerVente(Environnement& env, std::string_view venteId, std::string_view motif) {
+Vente annulerVente(Environnement& env, const SaisieAnnulation& saisie) {
+  const std::string& venteId = saisie.id;
+  const std::string& motif = saisie.motif;
   Vente resultat;
   env.stockage.transaction([&] {
     auto j = objetStocke(env.stockage, cle::ventes, venteId);
@@ -395,7 +420,7 @@ Vente annulerVente(Environnement& env, std::string_view venteId, std::string_vie
       resultat = std::move(v);
       return;
     }
-    const std::string raison = rogner(motif);
+    const std::string raison = texteLigne(motif);
     if (raison.empty()) throw ErreurChamp("motif", "Indiquez le motif de l'annulation."_fr);
     verifierLongueur(raison, LONGUEUR_NOTE, "motif", "Motif de l'annulation"_fr);
 
@@ -434,27 +459,12 @@ Vente annulerVente(Environnement& env, std::string_view venteId, std::string_vie
   return resultat;
 }
 
-Encaissement enregistrerEncaissement(Environnement& env, Encaissement e) {
-  if (e.montant <= 0) throw ErreurChamp("montant", "Le montant doit être supérieur à zéro."_fr);
-  if (static_cast<double>(e.montant) > MONTANT_MAXIMUM)
-    throw ErreurChamp("montant", "Montant trop grand : au plus 1 000 000 000 000."_fr);
-  e.clientId = rogner(e.clientId);
-  if (e.clientId.empty()) throw ErreurChamp("clientId", "Choisissez le client."_fr);
-  if (!clientExiste(env, e.clientId)) throw ErreurChamp("clientId", "Client introuvable."_fr);
-  if (!estModePaiement(e.mode) || e.mode == MODE_CREDIT) throw ErreurChamp("mode", "Mode de paiement inconnu."_fr);
-  e.date = instantNormalise(env, e.date, "date");
-  verifierLongueur(e.note, LONGUEUR_NOTE, "note", "Note"_fr);
-  Encaissement stocke;
-  env.stockage.transaction([&] {
-    e.numero = numeroSuivant(env.stockage, cle::encaissements, "ENC", instantDe(e.date));
-    e.id = env.nouvelId();
-    e.annule = false;
-    Json j = e.versJson();
-    env.stockage.ajouterEnTete(cle::encaissements, j);
-    noterEvenement(env, "encaissement", e.numero + " " + std::to_string(e.montant) + " F");
-    stocke = Encaissement::lire(j);
-  });
-  return stocke;
+std::string instantSaisi(Environnement& env, const std::string& date, const char* champ) {
+  return instantNormalise(env, date, champ);
+}
+
+std::string numeroEncaissement(Environnement& env, const std::string& instant) {
+  return numeroSuivant(env.stockage, cle::encaissements, "ENC", instantDe(instant));
 }
 
 // ---- reading ------------------------------------------------------------------------

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/environnement.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/temps.hpp"
@@ -18,16 +20,34 @@
 
 namespace kobel {
 
-// The payment modes, in the order screens offer them. "Crédit": nothing paid
-// at the time of sale.
+// The payment modes, in the order screens offer them: the one list every
+// sale, payment, purchase, supplier payment and the money journal use.
+// "Crédit": nothing paid at the time of sale.
 inline constexpr std::string_view MODE_ESPECES = "Espèces";
 inline constexpr std::string_view MODE_MOBILE_MONEY = "Mobile money";
 inline constexpr std::string_view MODE_BANQUE = "Banque";
 inline constexpr std::string_view MODE_CREDIT = "Crédit";
-inline constexpr std::array<std::string_view, 4> MODES_PAIEMENT = {MODE_ESPECES, MODE_MOBILE_MONEY, MODE_BANQUE,
-                                                                   MODE_CREDIT};
+struct ModePaiement {
+  std::string_view nom;         // as stored (French)
+  TexteFr libelle;              // shown through the translator
+  std::string_view typeCompte;  // the kind of money account it lands on; empty: no money moves
+};
+inline constexpr std::array<ModePaiement, 4> MODES_PAIEMENT = {{
+    {MODE_ESPECES, "Espèces"_fr, "caisse"},
+    {MODE_MOBILE_MONEY, "Mobile money"_fr, "mobile"},
+    {MODE_BANQUE, "Banque"_fr, "banque"},
+    {MODE_CREDIT, "Crédit"_fr, ""},
+}};
+// The modes money is handed over in (all but "Crédit"): a customer's or a
+// supplier's payment, and the classes of the money journal, in this order.
+inline constexpr std::span<const ModePaiement> MODES_REGLEMENT{MODES_PAIEMENT.data(), 3};
+// The mode of that name, nullptr when unknown.
+const ModePaiement* modePaiement(std::string_view nom);
 bool estModePaiement(std::string_view mode);
-// The mode's label in the interface language (the stored text stays French).
+// One of MODES_REGLEMENT.
+bool estModeReglement(std::string_view mode);
+// The mode's label in the interface language (the stored text stays French;
+// an unknown mode is shown as it is).
 std::string libelleModePaiement(std::string_view mode);
 
 // Days after the sale at which an unpaid remainder falls due by default.
@@ -110,14 +130,37 @@ Reglement reglement(int64_t du, double donne);
 
 // ---- operations -------------------------------------------------------------
 
+// A sale as the till, an invoice or an import hands it over.
+struct SaisieVente {
+  std::string date;      // an instant; empty: now
+  std::string clientId;  // empty: "Client comptant"
+  std::vector<LigneVente> lignes;
+  int64_t remise = 0;  // whole units, on the whole sale
+  int64_t total = 0;   // must equal totalVente(lignes, remise)
+  int64_t paye = 0;
+  std::string mode;
+  std::string echeance;  // YYYY-MM-DD, when something is left to pay
+  std::string vendeur;
+  std::string origine = std::string(ORIGINE_CAISSE);
+  std::string note;
+  std::string magasinId;  // empty: the default store
+  Json autres = Json::object();  // fields another module keeps in the record, stored as given
+};
+// The input fields of a sale record (to record it again, in tests and benchmarks).
+SaisieVente saisieVente(const Vente& vente);
 // Stores a new sale (id, numero and annulee are given here) with its stock
 // movements and its audit event, in one transaction; every input is checked
 // first (see ventes.cpp). Fails with ErreurMetier / ErreurChamp in French.
-Vente enregistrerVente(Environnement& env, Vente vente);
+Vente enregistrerVente(Environnement& env, const SaisieVente& saisie);
 // Cancels a sale once: returns it unchanged when already cancelled.
-Vente annulerVente(Environnement& env, std::string_view venteId, std::string_view motif);
-// Stores a customer payment (id, numero, annule given here).
-Encaissement enregistrerEncaissement(Environnement& env, Encaissement encaissement);
+Vente annulerVente(Environnement& env, const SaisieAnnulation& saisie);
+// A date given to an operation as the stored instant (now when empty); an
+// ErreurChamp "Date invalide." on `champ` when it reads as no instant.
+std::string instantSaisi(Environnement& env, const std::string& date, const char* champ);
+// The number of the next customer payment dated `instant` (ENC, its local
+// year); the payment itself is recorded by enregistrerEncaissement
+// (ui/sales/clients/clients.hpp), which knows what the customer owes.
+std::string numeroEncaissement(Environnement& env, const std::string& instant);
 
 // ---- reading ----------------------------------------------------------------
 

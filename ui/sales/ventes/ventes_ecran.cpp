@@ -38,7 +38,7 @@ std::string articlesDe(const Vente& v, bool avecMontants) {
   for (const auto& l : v.lignes) {
     if (!r.empty()) r += ", ";
     r += formatNombre(l.quantite) + " × " + l.libelle;
-    if (avecMontants) r += " (" + formatMontant(static_cast<double>(montantLigne(l))) + ")";
+    if (avecMontants) r += " (" + formatMontant(montantLigne(l)) + ")";
   }
   return r;
 }
@@ -123,7 +123,7 @@ class EcranVentes : public EcranModule {
   Noeud chiffres(Contexte& ctx) const {
     Periode p = periodeCourante(periode_, ctx.env.maintenantMs());
     StatistiquesVentes s = statistiquesVentes(ctx.env, p.debut, p.fin);
-    auto montant = [](int64_t x) { return formatMontant(static_cast<double>(x)); };
+    auto montant = [](int64_t x) { return formatMontant(x); };
     Noeud c = el("div", "statistiques").testid("ventes-chiffres");
     c << chiffreCle("Ventes"_fr, montant(s.ventes),
                     traduire("{1} vente(s)"_fr, {{"1", formatNombre(static_cast<double>(s.nombre))}}));
@@ -176,8 +176,8 @@ class EcranVentes : public EcranModule {
     if (client.empty()) tr_ << (el("td", "client-vente") << std::string("—"));
     else tr_ << (el("td", "client-vente").sansTraduction() << client);
     tr_ << (el("td", "articles-vente").sansTraduction() << articlesDe(v, false));
-    tr_ << (el("td", "nombre") << formatMontant(static_cast<double>(v.total)));
-    tr_ << (el("td", "nombre reste-du") << (v.reste() > 0 ? formatMontant(static_cast<double>(v.reste())) : ""));
+    tr_ << (el("td", "nombre") << formatMontant(v.total));
+    tr_ << (el("td", "nombre reste-du") << (v.reste() > 0 ? formatMontant(v.reste()) : ""));
     Noeud boutons = el("td", "boutons-ligne");
     // The two documents stay side by side when a narrow window wraps the row's buttons.
     Noeud documents = el("span", "paire-documents");
@@ -257,7 +257,7 @@ class EcranVentes : public EcranModule {
     b.lire(e, {"motif"});
     b.effacerErreurs();
     try {
-      annulerVente(ctx.env, b["venteId"], b["motif"]);
+      annulerVente(ctx.env, {b["venteId"], b["motif"]});
     } catch (const ErreurChamp& err) {
       if (err.champ() == "motif") {
         b.refuser("motif", err.what());

@@ -15,7 +15,7 @@ void remplir(essai::Banc& b) {
   b.stockage.enregistrerCollection(cle::articles, {{{"id", "riz"}, {"nom", "Riz 25 kg"}, {"type", "article"}}});
   auto vendre = [&](std::string date, std::string libelle, double quantite, double prix, int64_t paye = -1,
                     std::string client = "") {
-    Vente v;
+    SaisieVente v;
     LigneVente l;
     l.articleId = libelle == "Riz 25 kg" ? "riz" : "";
     l.libelle = libelle;
@@ -37,7 +37,7 @@ void remplir(essai::Banc& b) {
   vendre("2026-03-31T08:00:00.000Z", "Huile 1 l", 2, 1100);           // today
 }
 
-std::string f(int64_t x) { return formatMontant(static_cast<double>(x)); }
+std::string f(int64_t x) { return formatMontant(x); }
 
 size_t lignesVente(const std::string& h) { return essai::compter(h, "data-testid=\"vente-"); }
 

@@ -5,7 +5,9 @@
 #include "ui/core/banc_essai.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/cles.hpp"
+#include "ui/core/localisation.hpp"
 #include "ui/core/nombres.hpp"
+#include "ui/sales/clients/clients.hpp"
 #include "ui/sales/stock/stock.hpp"
 
 namespace kobel {
@@ -23,8 +25,8 @@ LigneVente ligne(std::string article, double quantite, double prix, double remis
 }
 
 // A sale as the till makes it: total from the lines, paid in cash or left on credit.
-Vente vente(std::vector<LigneVente> lignes, int64_t paye = -1, std::string client = "") {
-  Vente v;
+SaisieVente vente(std::vector<LigneVente> lignes, int64_t paye = -1, std::string client = "") {
+  SaisieVente v;
   v.lignes = std::move(lignes);
   v.total = totalVente(v.lignes);
   v.paye = paye < 0 ? v.total : paye;
@@ -97,7 +99,7 @@ TEST(Ventes, NumerotationParPrefixeEtAnneeLocale) {
                                                  {{"id", "x2"}, {"numero", "REC-2025-00000A"}},
                                                  {{"id", "x3"}, {"numero", "REC-2024-000700"}}});
   auto numero = [&](std::string date, std::string origine = "caisse") {
-    Vente v = vente({ligne("pose", 1, 500)});
+    SaisieVente v = vente({ligne("pose", 1, 500)});
     v.date = std::move(date);
     v.origine = std::move(origine);
     return enregistrerVente(b.env, v).numero;
@@ -114,15 +116,12 @@ TEST(Ventes, NumerotationParPrefixeEtAnneeLocale) {
   b.stockage.ajouterEnTete(cle::ventes, Json{{"id", "x5"}, {"numero", "FAC-2026-999999"}});
   EXPECT_EQ(numero("2026-05-02T12:00:00.000Z", "facture"), "FAC-2026-1000001");
   // An incoming date is stored in the instant form.
-  Vente v = vente({ligne("pose", 1, 500)});
+  SaisieVente v = vente({ligne("pose", 1, 500)});
   v.date = "2026-03-31T10:00:00+01:00";
   EXPECT_EQ(enregistrerVente(b.env, v).date, "2026-03-31T09:00:00.000Z");
 
-  Encaissement e;
-  e.clientId = "c1";
-  e.montant = 500;
-  e.mode = "Banque";
-  e.date = "2026-12-31T23:30:00.000Z";
+  enregistrerVente(b.env, vente({ligne("pose", 1, 1000)}, 0, "c1"));  // what the payments settle
+  const SaisieEncaissement e{"c1", 500, "Banque", "", "2026-12-31T23:30:00.000Z"};
   EXPECT_EQ(enregistrerEncaissement(b.env, e).numero, "ENC-2027-000001");
   EXPECT_EQ(enregistrerEncaissement(b.env, e).numero, "ENC-2027-000002");
 }
@@ -136,44 +135,65 @@ TEST(Ventes, CompteurLuParUnIndex) {
   }
 }
 
+TEST(Ventes, UneSeuleListeDeModes) {
+  struct Cas {
+    std::string mode;
+    bool connu, reglement;
+    std::string anglais;
+  } cas[] = {
+      {"Espèces", true, true, "Cash"},     {"Mobile money", true, true, "Momo"}, {"Banque", true, true, "Bank"},
+      {"Crédit", true, false, "Credit"},   {"Chèque", false, false, "Chèque"},  {"", false, false, ""},
+      {"espèces", false, false, "espèces"},  // stored names match exactly
+  };
+  definirLangue("en", {{"Espèces", "Cash"}, {"Mobile money", "Momo"}, {"Banque", "Bank"}, {"Crédit", "Credit"}});
+  for (const auto& c : cas) {
+    EXPECT_EQ(estModePaiement(c.mode), c.connu) << c.mode;
+    EXPECT_EQ(estModeReglement(c.mode), c.reglement) << c.mode;
+    EXPECT_EQ(libelleModePaiement(c.mode), c.anglais) << c.mode;  // through the translator; unknown as it is
+  }
+  definirLangue("fr", {});
+  ASSERT_EQ(MODES_REGLEMENT.size(), 3u);
+  for (const auto& m : MODES_REGLEMENT) EXPECT_NE(m.nom, MODE_CREDIT);
+}
+
 TEST(Ventes, EnregistrementRefuse) {
   struct Cas {
-    std::function<void(Vente&)> changer;
+    std::function<void(SaisieVente&)> changer;
     std::string champ, message;
   } cas[] = {
-      {[](Vente& v) { v.lignes.clear(); }, "lignes", "La vente ne contient aucune ligne."},
-      {[](Vente& v) { v.lignes[0].quantite = 0; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
-      {[](Vente& v) { v.lignes[0].quantite = 0.0004; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
-      {[](Vente& v) { v.lignes[0].quantite = -1; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
-      {[](Vente& v) { v.lignes[0].quantite = std::nan(""); }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
-      {[](Vente& v) { v.lignes[0].quantite = INFINITY; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
-      {[](Vente& v) { v.lignes[0].prixUnitaire = -1; }, "prixUnitaire", "Le prix unitaire ne peut pas être négatif."},
-      {[](Vente& v) { v.lignes[0].prixUnitaire = NAN; }, "prixUnitaire", "Le prix unitaire ne peut pas être négatif."},
-      {[](Vente& v) { v.lignes[0].remise = -5; }, "remise", "La remise ne peut pas être négative."},
-      {[](Vente& v) { v.remise = -5; }, "remise", "La remise ne peut pas être négative."},
-      {[](Vente& v) { v.remise = 24000; v.total = 0; v.paye = 0; }, "total", "Le montant de la vente doit être supérieur à zéro."},
-      {[](Vente& v) { v.total = -3; }, "total", "Le montant de la vente doit être supérieur à zéro."},
-      {[](Vente& v) { v.total += 1; }, "total", "Le total ne correspond pas aux lignes de la vente."},
-      {[](Vente& v) { v.paye = v.total + 1; }, "paye", "Le montant payé doit être compris entre zéro et le total de la vente."},
-      {[](Vente& v) { v.paye = -1; }, "paye", "Le montant payé doit être compris entre zéro et le total de la vente."},
-      {[](Vente& v) { v.paye = 1000; v.echeance = "2026-04-07"; }, "clientId", "Une vente à crédit doit être rattachée à un client."},
-      {[](Vente& v) { v.clientId = "inconnu"; }, "clientId", "Client introuvable."},
-      {[](Vente& v) { v.mode = "Chèque"; }, "mode", "Mode de paiement inconnu."},
-      {[](Vente& v) { v.mode = "Crédit"; }, "mode", "Choisissez le mode de paiement de la somme reçue."},
-      {[](Vente& v) { v.clientId = "c1"; v.paye = 0; v.echeance = "2026-04-07"; }, "mode", "Une vente sans paiement est enregistrée en « Crédit »."},
-      {[](Vente& v) { v.echeance = "2026-04-07"; }, "echeance", "Une vente payée entièrement n'a pas d'échéance."},
-      {[](Vente& v) { v.clientId = "c1"; v.paye = 1000; }, "echeance", "Indiquez la date d'échéance du reste dû."},
-      {[](Vente& v) { v.clientId = "c1"; v.paye = 1000; v.echeance = "07/04/2026"; }, "echeance", "Date d'échéance invalide : écrivez-la AAAA-MM-JJ."},
-      {[](Vente& v) { v.date = "hier"; }, "date", "Date invalide."},
-      {[](Vente& v) { v.origine = "devis"; }, "origine", "Origine de la vente inconnue."},
-      {[](Vente& v) { v.magasinId = "nulle-part"; }, "magasinId", "Magasin introuvable."},
-      {[](Vente& v) { v.lignes[0].libelle = std::string(LONGUEUR_NOM + 1, 'x'); }, "libelle", "Libellé : 120 caractères au plus."},
+      {[](SaisieVente& v) { v.lignes.clear(); }, "lignes", "La vente ne contient aucune ligne."},
+      {[](SaisieVente& v) { v.lignes[0].quantite = 0; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
+      {[](SaisieVente& v) { v.lignes[0].quantite = 0.0004; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
+      {[](SaisieVente& v) { v.lignes[0].quantite = -1; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
+      {[](SaisieVente& v) { v.lignes[0].quantite = std::nan(""); }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
+      {[](SaisieVente& v) { v.lignes[0].quantite = INFINITY; }, "quantite", "La quantité de chaque ligne doit être supérieure à zéro."},
+      {[](SaisieVente& v) { v.lignes[0].prixUnitaire = -1; }, "prixUnitaire", "Le prix unitaire ne peut pas être négatif."},
+      {[](SaisieVente& v) { v.lignes[0].prixUnitaire = NAN; }, "prixUnitaire", "Le prix unitaire ne peut pas être négatif."},
+      {[](SaisieVente& v) { v.lignes[0].remise = -5; }, "remise", "La remise ne peut pas être négative."},
+      {[](SaisieVente& v) { v.remise = -5; }, "remise", "La remise ne peut pas être négative."},
+      {[](SaisieVente& v) { v.remise = 24000; v.total = 0; v.paye = 0; }, "total", "Le montant de la vente doit être supérieur à zéro."},
+      {[](SaisieVente& v) { v.total = -3; }, "total", "Le montant de la vente doit être supérieur à zéro."},
+      {[](SaisieVente& v) { v.total += 1; }, "total", "Le total ne correspond pas aux lignes de la vente."},
+      {[](SaisieVente& v) { v.paye = v.total + 1; }, "paye", "Le montant payé doit être compris entre zéro et le total de la vente."},
+      {[](SaisieVente& v) { v.paye = -1; }, "paye", "Le montant payé doit être compris entre zéro et le total de la vente."},
+      {[](SaisieVente& v) { v.paye = 1000; v.echeance = "2026-04-07"; }, "clientId", "Une vente à crédit doit être rattachée à un client."},
+      {[](SaisieVente& v) { v.clientId = "inconnu"; }, "clientId", "Client introuvable."},
+      {[](SaisieVente& v) { v.mode = "Chèque"; }, "mode", "Mode de paiement inconnu."},
+      {[](SaisieVente& v) { v.mode = "Crédit"; }, "mode", "Choisissez le mode de paiement de la somme reçue."},
+      {[](SaisieVente& v) { v.clientId = "c1"; v.paye = 0; v.echeance = "2026-04-07"; }, "mode", "Une vente sans paiement est enregistrée en « Crédit »."},
+      {[](SaisieVente& v) { v.echeance = "2026-04-07"; }, "echeance", "Une vente payée entièrement n'a pas d'échéance."},
+      {[](SaisieVente& v) { v.clientId = "c1"; v.paye = 1000; }, "echeance", "Indiquez la date d'échéance du reste dû."},
+      {[](SaisieVente& v) { v.clientId = "c1"; v.paye = 1000; v.echeance = "07/04/2026"; }, "echeance", "Date d'échéance invalide : écrivez-la AAAA-MM-JJ."},
+      {[](SaisieVente& v) { v.date = "hier"; }, "date", "Date invalide."},
+      {[](SaisieVente& v) { v.origine = "devis"; }, "origine", "Origine de la vente inconnue."},
+      {[](SaisieVente& v) { v.magasinId = "nulle-part"; }, "magasinId", "Magasin introuvable."},
+      {[](SaisieVente& v) { v.lignes[0].libelle = std::string(LONGUEUR_NOM + 1, 'x'); }, "libelle", "Libellé : 120 caractères au plus."},
   };
   essai::Banc b;
   preparer(b);
   const auto avant = b.stockage.instantane();
   for (const auto& c : cas) {
-    Vente v = vente({ligne("riz", 2, 12000)});
+    SaisieVente v = vente({ligne("riz", 2, 12000)});
     c.changer(v);
     try {
       enregistrerVente(b.env, v);
@@ -185,15 +205,15 @@ TEST(Ventes, EnregistrementRefuse) {
     EXPECT_EQ(b.stockage.instantane(), avant) << c.message;
   }
   // The same credit sale with a customer is stored.
-  Vente v = vente({ligne("riz", 2, 12000)}, 1000, "c1");
+  SaisieVente v = vente({ligne("riz", 2, 12000)}, 1000, "c1");
   EXPECT_EQ(enregistrerVente(b.env, v).reste(), 23000);
 }
 
 TEST(Ventes, VenteStockeeAvecSesMouvementsEtSonEvenement) {
   essai::Banc b;
   preparer(b);
-  Vente v = vente({ligne("riz", 2, 12500), ligne("pose", 1, 3000), ligne("", 1, 500, 0, "Sachet")}, 20000, "c1");
-  v.objet = Json{{"venteDevis", "DEV-1"}};  // a field of another module stays
+  SaisieVente v = vente({ligne("riz", 2, 12500), ligne("pose", 1, 3000), ligne("", 1, 500, 0, "Sachet")}, 20000, "c1");
+  v.autres = Json{{"venteDevis", "DEV-1"}};  // a field of another module stays
   Vente s = enregistrerVente(b.env, v);
   EXPECT_EQ(s.numero, "REC-2026-000001");
   EXPECT_FALSE(s.id.empty());
@@ -243,7 +263,7 @@ TEST(Ventes, MouvementsSuiventLeCatalogueDuMoment) {
 TEST(Ventes, AnnulationRendLesMouvementsStockes) {
   essai::Banc b;
   preparer(b);
-  Vente v = vente({ligne("riz", 2.5, 12000), ligne("huile", 3, 1000), ligne("riz", 1, 12000)});
+  SaisieVente v = vente({ligne("riz", 2.5, 12000), ligne("huile", 3, 1000), ligne("riz", 1, 12000)});
   v.magasinId = "principal";
   Vente s = enregistrerVente(b.env, v);
   EXPECT_EQ(niveau(b, "riz"), 96.5);
@@ -255,13 +275,13 @@ TEST(Ventes, AnnulationRendLesMouvementsStockes) {
 
   const std::string avant = b.stockage.lireCollection(cle::ventes).at(0).dump();
   try {
-    annulerVente(b.env, s.id, "   ");
+    annulerVente(b.env, {s.id, "   "});
     ADD_FAILURE();
   } catch (const ErreurChamp& e) {
     EXPECT_EQ(std::string(e.what()), "Indiquez le motif de l'annulation.");
   }
-  EXPECT_THROW(annulerVente(b.env, "inconnue", "x"), ErreurMetier);
-  Vente a = annulerVente(b.env, s.id, "  erreur de saisie ");
+  EXPECT_THROW(annulerVente(b.env, {"inconnue", "x"}), ErreurMetier);
+  Vente a = annulerVente(b.env, {s.id, "  erreur de saisie "});
   EXPECT_TRUE(a.annulee);
   EXPECT_EQ(a.motifAnnulation, "erreur de saisie");
   EXPECT_EQ(a.annuleeLe, "2026-03-31T08:16:00.000Z");
@@ -283,7 +303,7 @@ TEST(Ventes, AnnulationRendLesMouvementsStockes) {
 
   // A second cancellation (a double click) changes nothing.
   const auto instantane = b.stockage.instantane();
-  Vente encore = annulerVente(b.env, s.id, "autre motif");
+  Vente encore = annulerVente(b.env, {s.id, "autre motif"});
   EXPECT_EQ(encore.motifAnnulation, "erreur de saisie");
   EXPECT_EQ(b.stockage.instantane(), instantane);
 }
@@ -292,12 +312,8 @@ TEST(Ventes, AnnulationDUneVenteACredit) {
   essai::Banc b;
   preparer(b);
   Vente s = enregistrerVente(b.env, vente({ligne("huile", 2, 1000)}, 500, "c1"));
-  Encaissement e;
-  e.clientId = "c1";
-  e.montant = 1500;
-  e.mode = "Espèces";
-  enregistrerEncaissement(b.env, e);
-  annulerVente(b.env, s.id, "Article rendu");
+  enregistrerEncaissement(b.env, {"c1", 1500, "Espèces", "", ""});
+  annulerVente(b.env, {s.id, "Article rendu"});
   auto st = statistiquesVentes(b.env, "0000", "9999");
   EXPECT_EQ(st.nombre, 0);
   EXPECT_EQ(st.credits, 0);
@@ -306,45 +322,52 @@ TEST(Ventes, AnnulationDUneVenteACredit) {
 }
 
 TEST(Ventes, EncaissementRefuse) {
-  struct Cas {
-    std::function<void(Encaissement&)> changer;
-    std::string champ, message;
-  } cas[] = {
-      {[](Encaissement& e) { e.montant = 0; }, "montant", "Le montant doit être supérieur à zéro."},
-      {[](Encaissement& e) { e.montant = -100; }, "montant", "Le montant doit être supérieur à zéro."},
-      {[](Encaissement& e) { e.clientId = ""; }, "clientId", "Choisissez le client."},
-      {[](Encaissement& e) { e.clientId = "fantome"; }, "clientId", "Client introuvable."},
-      {[](Encaissement& e) { e.mode = "Crédit"; }, "mode", "Mode de paiement inconnu."},
-      {[](Encaissement& e) { e.date = "31/03/2026"; }, "date", "Date invalide."},
-  };
   essai::Banc b;
   preparer(b);
+  // c1 owes 1 500; c2 owed 700 and paid it.
+  enregistrerVente(b.env, vente({ligne("huile", 2, 1000)}, 500, "c1"));
+  enregistrerVente(b.env, vente({ligne("pose", 1, 700)}, 0, "c2"));
+  enregistrerEncaissement(b.env, {"c2", 700, "Espèces", "", ""});
+  struct Cas {
+    SaisieEncaissement saisie;
+    std::string champ, message;  // champ "": a refusal of no field
+  } cas[] = {
+      {{"", 100, "Espèces", "", ""}, "clientId", "Choisissez le client."},
+      {{" \x07 ", 100, "Espèces", "", ""}, "clientId", "Choisissez le client."},
+      {{"fantome", 100, "Espèces", "", ""}, "clientId", "Client introuvable."},
+      {{"c1", 0, "Espèces", "", ""}, "montant", "Le montant doit être d'au moins 1."},
+      {{"c1", -100, "Espèces", "", ""}, "montant", "Le montant doit être d'au moins 1."},
+      {{"c1", 100, "Crédit", "", ""}, "mode", "Choisissez le mode de paiement."},
+      {{"c1", 100, "Chèque", "", ""}, "mode", "Choisissez le mode de paiement."},
+      {{"c1", 100, "", "", ""}, "mode", "Choisissez le mode de paiement."},
+      {{"c1", 100, "Espèces", "", "31/03/2026"}, "date", "Date invalide."},
+      {{"c1", 100, "Espèces", std::string(LONGUEUR_NOTE + 1, 'n'), ""}, "note", ""},
+      {{"c1", 1501, "Espèces", "", ""}, "montant", "Le montant ne peut pas dépasser le reste dû (1\u202f500 FCFA)."},
+      {{"c1", 2'000'000'000'000, "Espèces", "", ""}, "montant", ""},
+      {{"c2", 100, "Banque", "", ""}, "", "Ce client ne doit plus rien."},
+  };
   const auto avant = b.stockage.instantane();
   for (const auto& c : cas) {
-    Encaissement e;
-    e.clientId = "c1";
-    e.montant = 100;
-    e.mode = "Mobile money";
-    c.changer(e);
     try {
-      enregistrerEncaissement(b.env, e);
+      enregistrerEncaissement(b.env, c.saisie);
       ADD_FAILURE() << c.message;
     } catch (const ErreurChamp& x) {
-      EXPECT_EQ(x.champ(), c.champ);
+      EXPECT_EQ(x.champ(), c.champ) << c.message;
+      if (!c.message.empty()) {
+        EXPECT_EQ(std::string(x.what()), c.message);
+      }
+    } catch (const ErreurMetier& x) {
+      EXPECT_EQ(c.champ, "") << x.what();
       EXPECT_EQ(std::string(x.what()), c.message);
     }
     EXPECT_EQ(b.stockage.instantane(), avant);
   }
-  Encaissement e;
-  e.clientId = "c2";
-  e.montant = 2500;
-  e.mode = "Mobile money";
-  Encaissement s = enregistrerEncaissement(b.env, e);
-  EXPECT_EQ(s.numero, "ENC-2026-000001");
-  EXPECT_EQ(b.stockage.lireCollection(cle::journal).at(0)["detail"], "ENC-2026-000001 2500 F");
+  Encaissement s = enregistrerEncaissement(b.env, {"c1", 1500, "Mobile money", " payé\x1b au marché ", ""});
+  EXPECT_EQ(s.numero, "ENC-2026-000002");
+  EXPECT_EQ(b.stockage.lireCollection(cle::journal).at(0)["detail"], "ENC-2026-000002 1500 F");
   EXPECT_EQ(b.stockage.lireCollection(cle::encaissements).at(0).dump(),
-            Json::parse(R"({"id":")" + s.id + R"(","numero":"ENC-2026-000001","date":"2026-03-31T08:15:00.000Z",)"
-                        R"("clientId":"c2","montant":2500,"mode":"Mobile money","note":"","annule":false})").dump());
+            Json::parse(R"({"id":")" + s.id + R"(","numero":"ENC-2026-000002","date":"2026-03-31T08:15:00.000Z",)"
+                        R"("clientId":"c1","montant":1500,"mode":"Mobile money","note":"payé au marché","annule":false})").dump());
 }
 
 TEST(Ventes, StatistiquesDUnePeriode) {
@@ -354,16 +377,12 @@ TEST(Ventes, StatistiquesDUnePeriode) {
   enregistrerVente(b.env, vente({ligne("pose", 1, 1000)}));
   enregistrerVente(b.env, vente({ligne("pose", 2, 1000)}, 500, "c1"));
   Vente annulee = enregistrerVente(b.env, vente({ligne("pose", 1, 7000)}, 0, "c2"));
-  annulerVente(b.env, annulee.id, "erreur");
-  Vente hier = vente({ligne("pose", 1, 4000)});
+  annulerVente(b.env, {annulee.id, "erreur"});
+  SaisieVente hier = vente({ligne("pose", 1, 4000)});
   hier.date = "2026-03-30T22:59:59.000Z";  // 23:59 the day before in Niamey
   enregistrerVente(b.env, hier);
-  Encaissement e;
-  e.clientId = "c1";
-  e.montant = 300;
-  e.mode = "Espèces";
-  enregistrerEncaissement(b.env, e);
-  e.annule = true;  // never set by this program, skipped by every reader
+  enregistrerEncaissement(b.env, {"c1", 300, "Espèces", "", ""});
+  // "annule" is never set by this program, skipped by every reader.
   b.stockage.ajouterEnTete(cle::encaissements, Json{{"id", "z"}, {"date", "2026-03-31T09:00:00.000Z"}, {"montant", 999}, {"annule", true}});
 
   auto s = statistiquesVentes(b.env, jour.debut, jour.fin);
@@ -435,7 +454,7 @@ TEST(Ventes, VenteEtAnnulationEnsembleOuPasDuTout) {
       const auto avant = b.stockage.instantane();
       bool ok = true;
       try {
-        if (annulation) annulerVente(b.env, id, "Erreur");
+        if (annulation) annulerVente(b.env, {id, "Erreur"});
         else enregistrerVente(b.env, vente({ligne("riz", 2, 12000), ligne("huile", 1, 1000), ligne("huile", 2, 1000)}));
       } catch (const ErreurStockage&) {
         ok = false;
