@@ -328,7 +328,7 @@ CalculPaie paieDuMois(Environnement& env, const Employe& e, std::string_view moi
   const auto avances = lireAvances(env);
   const auto bulletins = lireBulletins(env);
   const int64_t proposee = avanceProposee(e.id, *avances, avancesRetenues(e.id, *bulletins));
-  return calculerPaie(e, mois, lirePresences(env), *lireTaches(env), primes, retenirAbsences, proposee,
+  return calculerPaie(e, mois, *lirePresences(env), *lireTaches(env), primes, retenirAbsences, proposee,
                       bareme ? *bareme : lireBareme(env));
 }
 

@@ -220,9 +220,9 @@ class EcranPersonnel : public EcranModule {
     const Employe* x = trouverEmploye(*employes, id);
     if (!x || !x->actif) return;
     // The next state from what is stored, never from what the page shows.
-    const Presences p = lirePresences(ctx.env);
-    auto it = p.find(e.cible);
-    const std::string_view suivant = presenceSuivante(it == p.end() ? std::string_view() : std::string_view(it->second));
+    const auto p = lirePresences(ctx.env);
+    auto it = p->find(e.cible);
+    const std::string_view suivant = presenceSuivante(it == p->end() ? std::string_view() : std::string_view(it->second));
     try {
       noterPresence(ctx.env, id, jour, suivant);
     } catch (const ErreurMetier& err) {
@@ -388,7 +388,8 @@ class EcranPersonnel : public EcranModule {
       section << std::move(carte);
       return section;
     }
-    const Presences p = lirePresences(ctx.env);
+    const auto presencesLues = lirePresences(ctx.env);
+    const Presences& p = *presencesLues;
     const std::vector<std::string> jours = joursDuMois(mois_);
     const std::string aujourdhui = ctx.env.aujourdhui();
     Noeud tete("tr");
