@@ -42,6 +42,10 @@ void verifierTexteLibre(std::string_view texte, size_t maximum, const std::strin
 
 namespace {
 
+// Advances are numbered AVA-YYYY-counter: the store keeps their counters.
+const bool avancesDeclarees = inscrireCollection(DeclarationCollection{
+    std::string(cle::avances), {{"numero", "numero", ColonneIndexee::Genre::Texte, false}}, "", true, true});
+
 const ChampsEnregistrement<Employe>& champsEmploye() {
   static const ChampsEnregistrement<Employe> champs = {
       {"id", &Employe::id},
