@@ -55,7 +55,7 @@ describe('paie du propriétaire', () => {
         'kobel-durim-avances-v1': AVANCES,
       },
     });
-    await connecter(k.page, 'awa', '2222');
+    await connecter(k.page, 'awa', '2222', { attendre: true });
   });
   after(async () => k?.fermer());
 
@@ -124,6 +124,23 @@ describe('paie du propriétaire', () => {
     const ops = JSON.parse(await k.lireCle('kobel-durim-operations-v1'));
     assert.equal(ops.find((o) => o.id === bulletins.find((b) => b.numero === `BUL-${ANNEE}-000002`).operationId).annulee, true);
     assert.match(await page.getByTestId('masse-salariale').textContent(), /3 salaire\(s\) payé\(s\)/);
+  });
+
+  test('les lignes payées et à payer tiennent dans leur carte, sans rien couper', async () => {
+    const { page } = k;
+    await page.getByRole('button', { name: 'Mois suivant' }).click();
+    await page.getByTestId('paie-EMP-0001').getByRole('button', { name: 'Payer' }).click();  // a paid row beside unpaid ones
+    await page.getByTestId('paie-EMP-0001').getByText('Payé').waitFor();
+    try {
+      for (const largeur of [1366, 1024]) {
+        await page.setViewportSize({ width: largeur, height: 800 });
+        const [defile, visible] = await page.getByTestId('lignes-paie').evaluate((c) => [c.scrollWidth, c.clientWidth]);
+        assert.ok(defile <= visible, `${largeur} px : ${defile} > ${visible}`);
+      }
+    } finally {
+      await page.setViewportSize({ width: 1440, height: 900 });
+      await page.getByRole('button', { name: 'Mois précédent' }).click();
+    }
   });
 });
 

@@ -405,7 +405,8 @@ class EcranPersonnel : public EcranModule {
     for (const Employe* e : enService) {
       Noeud ligne("tr");
       ligne.testid("presences-" + e->code);
-      ligne << (el("th", "nom-presence").attr("scope", "row").sansTraduction() << e->nom);
+      // A long name is cut to keep the days in view: the whole name on hover.
+      ligne << (el("th", "nom-presence").attr("scope", "row").attr("title", e->nom).sansTraduction() << e->nom);
       for (const auto& j : jours) {
         const std::string cle = e->id + "|" + j;
         auto it = p.find(cle);

@@ -115,6 +115,7 @@ TEST(EcranPersonnel, GrilleDePresencesCycleEtMois) {
   EXPECT_TRUE(contient(r, "mars 2026"));
   EXPECT_TRUE(contient(r, "data-testid=\"presences-EMP-0001\""));
   EXPECT_FALSE(contient(r, "data-testid=\"presences-EMP-0002\""));  // not in service
+  EXPECT_TRUE(contient(r, "title=\"Awa\""));  // the name, cut when long, whole on hover
   const std::string cle = awa.id + "|2026-03-10";
   const char* attendus[] = {"P", "A", "½", ""};
   for (const char* lettre : attendus) {
