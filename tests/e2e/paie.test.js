@@ -213,3 +213,38 @@ describe('paie du gérant sans l’interrupteur', () => {
     assert.doesNotMatch(texte, /86\u202F729/);
   });
 });
+
+describe('paie du gérant avec l’interrupteur, puis sans', () => {
+  let k;
+  before(async () => {
+    k = await demarrer({
+      cles: { ...clesRoles(), 'kobel-durim-presences-v1': presences(), 'kobel-durim-taches-v1': TACHES,
+        'kobel-durim-gerant-voit-salaires': 'oui' },
+      horloge: HORLOGE_ESSAI,
+    });
+  });
+  after(async () => k?.fermer());
+
+  test('le gérant paie ; l’interrupteur décoché, la paie lui est refusée aussitôt', async () => {
+    const { page } = k;
+    await connecter(page, 'ibrahim', '4444', { attendre: true });
+    await ouvrirModule(page, 'paie');
+    const ligne = page.getByTestId('paie-EMP-0002');
+    await ligne.getByRole('button', { name: 'Payer' }).click();
+    await page.getByText(`✓ Salaire de Moussa Diallo payé : ${montant(25785)}`).waitFor();
+    await ligne.getByText('Payé').waitFor();
+    assert.equal(JSON.parse(await k.lireCle('kobel-durim-bulletins-v1')).length, 2);
+    // The owner unticks the switch.
+    await page.getByRole('button', { name: 'Verrouiller' }).click();
+    await connecter(page, 'awa', '2222', { attendre: true });
+    await ouvrirModule(page, 'utilisateurs');
+    await page.getByLabel('Le gérant peut voir les salaires').uncheck();
+    for (let i = 0; i < 50 && (await k.lireCle('kobel-durim-gerant-voit-salaires')) !== 'non'; i++) await page.waitForTimeout(100);
+    await page.getByRole('button', { name: 'Verrouiller' }).click();
+    await connecter(page, 'ibrahim', '4444', { attendre: true });
+    assert.equal(await page.locator('[data-module="paie"]').count(), 0);
+    const r = await evenementForge(page, { action: 'paie.payer', cible: 'e-fatouma', valeurs: { primes: '0' } });
+    assert.ok(r.effets.some((e) => e.type === 'alerte' && /Action refusée/.test(e.message)));
+    assert.equal(JSON.parse(await k.lireCle('kobel-durim-bulletins-v1')).length, 2);
+  });
+});
