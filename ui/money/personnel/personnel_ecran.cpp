@@ -343,7 +343,7 @@ class EcranPersonnel : public EcranModule {
       ligne << (el("td").sansTraduction() << e.poste);
       ligne << (el("td") << libelleTypePaie(e.typePaie));
       Noeud montant = el("td", "nombre");
-      montant << argent(e.montantBase);
+      montant << (el("span", "montant-paie") << argent(e.montantBase));  // never split over two lines
       if (e.typePaie == "tache") {
         Noeud petit = el("small", "unite-paie");
         petit << std::string(" / ");
