@@ -172,4 +172,14 @@ describe('personnel sur un écran de 1024 px', () => {
       assert.equal(hauts, 1, code);
     }
   });
+
+  test('les totaux des présences restent visibles quand les jours défilent', async () => {
+    const { page } = k;
+    await page.getByRole('tab', { name: 'Présences' }).click();
+    const grille = page.locator('.defilement-presences');
+    const total = page.getByTestId('presences-EMP-0001').locator('td.total-presence');
+    await total.waitFor();
+    const [cadre, case_] = [await grille.boundingBox(), await total.boundingBox()];
+    assert.ok(case_.x + case_.width <= cadre.x + cadre.width + 1, `${case_.x + case_.width} > ${cadre.x + cadre.width}`);
+  });
 });
