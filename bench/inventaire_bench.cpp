@@ -72,7 +72,7 @@ struct BancInventaire {
   // Closes the open count of the main store, if any, without counting anything.
   void fermer() {
     if (auto inv = inventaireEnCours(banc.env, "principal")) {
-      banc.stockage.transaction([&] { validerInventaire(banc.env, inv->id); });
+      banc.stockage.transaction([&] { validerInventaire(banc.env, {inv->id}); });
     }
   }
 };
@@ -142,7 +142,7 @@ void BM_Valider5000Lignes(benchmark::State& etat) {
     etat.PauseTiming();
     m.fermer();
     m.banc.horloge.avancer(1000);
-    Inventaire inv = commencerInventaire(m.banc.env, "principal");
+    Inventaire inv = commencerInventaire(m.banc.env, {"principal"});
     // Every line counted one more than expected (written as one record).
     Json j = *lireJson(m.banc.stockage.chercher(CLE_INVENTAIRES, inv.id)->texte);
     for (auto& l : j["lignes"]) l["compte"] = l["attendu"].get<double>() + 1;
@@ -150,7 +150,7 @@ void BM_Valider5000Lignes(benchmark::State& etat) {
     inventaireEnCours(m.banc.env, "principal");  // read once, as the screen would have
     const size_t avant = m.banc.stockage.compter("kobel-durim-mouvements-v1");
     etat.ResumeTiming();
-    m.banc.stockage.transaction([&] { validerInventaire(m.banc.env, inv.id); });
+    m.banc.stockage.transaction([&] { validerInventaire(m.banc.env, {inv.id}); });
     etat.PauseTiming();
     mouvements = m.banc.stockage.compter("kobel-durim-mouvements-v1") - avant;
     etat.ResumeTiming();
@@ -173,7 +173,7 @@ void BM_LigneComptee(benchmark::State& etat) {
       articles.push_back(Json{{"id", b.env.nouvelId()}, {"code", "ART-" + std::to_string(i)}, {"nom", "Article"},
                               {"type", "article"}, {"actif", true}});
     b.stockage.enregistrerCollection("kobel-durim-articles-v1", articles);
-    Inventaire inv = commencerInventaire(b.env, "principal");
+    Inventaire inv = commencerInventaire(b.env, {"principal"});
     size_t i = 0;
     for (auto _ : etat) {
       auto r = enregistrerComptage(b.env, {inv.id, inv.lignes[(i * 7919) % n].articleId, static_cast<double>(i % 50)});

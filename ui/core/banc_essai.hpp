@@ -3,12 +3,14 @@
 // predictable random source, an optional fake host, and a session that takes
 // events as the page would send them.
 #include <any>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/ecran.hpp"
 #include "ui/core/sauvegarde.hpp"
 #include "ui/core/session.hpp"
@@ -22,6 +24,31 @@ inline size_t compter(const std::string& texte, const std::string& motif) {
   size_t n = 0;
   for (size_t p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
   return n;
+}
+
+// What an operation refused: the field ("" for a refusal of no field) and the
+// French message; both empty when it went through.
+inline std::pair<std::string, std::string> refusDe(const std::function<void()>& ecrire) {
+  try {
+    ecrire();
+  } catch (const ErreurChamp& e) {
+    return {e.champ(), e.what()};
+  } catch (const ErreurMetier& e) {
+    return {"", e.what()};
+  }
+  return {"", ""};
+}
+// The message alone ("" when it went through).
+inline std::string messageDe(const std::function<void()>& ecrire) { return refusDe(ecrire).second; }
+
+// The number of the form a page holds (its hidden "formulaire" field; "" when
+// none): a dialog's events carry it so that a replaced dialog's are ignored.
+inline std::string numeroFormulaire(const std::string& html) {
+  const std::string motif = "name=\"formulaire\" value=\"";
+  size_t p = html.find(motif);
+  if (p == std::string::npos) return "";
+  p += motif.size();
+  return html.substr(p, html.find('"', p) - p);
 }
 
 class SourceSuite : public SourceAleatoire {
@@ -101,6 +128,11 @@ struct Banc {
     return envoyer("coquille.ouvrir", Json::object(), module);
   }
   static std::string html(const Json& reponse) { return reponse.value("html", std::string()); }
+  // The fields of a form with the number of the form the response drew.
+  static Json avecFormulaire(const Json& reponse, Json champs) {
+    champs["formulaire"] = numeroFormulaire(html(reponse));
+    return champs;
+  }
   // Texts of the effects of a given type ("alerte" -> messages).
   static std::vector<std::string> effets(const Json& reponse, const std::string& type, const std::string& champ = "message") {
     std::vector<std::string> r;

@@ -28,6 +28,10 @@ struct SaisieAnnulation {
   std::string id;
   std::string motif;
 };
+// What deleting a record takes (records that are removed rather than cancelled).
+struct SaisieSuppression {
+  std::string id;
+};
 
 // Longest text, in characters, of each kind of field.
 inline constexpr size_t LONGUEUR_NOM = 120;          // article, store, person, company names

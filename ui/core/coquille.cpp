@@ -24,6 +24,9 @@ Noeud entreeModule(Contexte& ctx, const ModuleApp& m) {
   if (actif) b.aria("current", "page");
   b << (el("span", "icone").aria("hidden", "true") << std::string(m.icon));
   b << (el("span", "textes") << (el("strong") << m.label) << (el("small") << m.description));
+  auto& marques = extensionsCoquille().marquesMenu;
+  if (auto it = marques.find(m.id); it != marques.end())
+    if (std::optional<Noeud> marque = it->second(ctx)) b << std::move(*marque);
   return b;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct ExtensionsCoquille {
   std::vector<std::function<Noeud(Contexte&)>> piedBarre;
   // Banners at the top of the main area (updates...).
   std::vector<std::function<Noeud(Contexte&)>> bannieres;
+  // A small mark after a module's name in the menu (the alert count), by
+  // module id; drawn at every redraw of the menu, so it must be cheap.
+  std::map<std::string, std::function<std::optional<Noeud>(Contexte&)>, std::less<>> marquesMenu;
   // Panels at the top of the home page (welcome...).
   std::vector<std::function<Noeud(Contexte&)>> accueil;
   // Run at every page start, after the shell is ready (automatic backup...).

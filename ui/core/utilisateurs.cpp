@@ -282,6 +282,7 @@ size_t proprietairesActifs(const std::vector<Utilisateur>& liste, std::string_vi
 ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const SaisieUtilisateur& f) {
   std::vector<Utilisateur> liste = lireUtilisateurs(env.stockage);
   std::string nom = texteLigne(f.nom), prenom = texteLigne(f.prenom), identifiant = texteLigne(f.identifiant);
+  const std::string fonction = texteLigne(f.fonction), structure = texteLigne(f.structure);
 
   Utilisateur* edite = nullptr;
   if (!f.id.empty()) {
@@ -299,8 +300,8 @@ ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const SaisieUt
   verifierLongueur(nom, LONGUEUR_NOM, "nom", "Nom"_fr);
   verifierLongueur(prenom, LONGUEUR_NOM, "prenom", "Prénom"_fr);
   verifierLongueur(identifiant, LONGUEUR_CODE, "identifiant", "Identifiant"_fr);
-  verifierLongueur(rogner(f.fonction), LONGUEUR_LIBELLE, "fonction", "Fonction"_fr);
-  verifierLongueur(rogner(f.structure), LONGUEUR_LIBELLE, "structure", "Structure"_fr);
+  verifierLongueur(fonction, LONGUEUR_LIBELLE, "fonction", "Fonction"_fr);
+  verifierLongueur(structure, LONGUEUR_LIBELLE, "structure", "Structure"_fr);
   // 2. Login names are unique, ignoring case.
   std::string cle = minuscules(identifiant);
   for (const auto& u : liste)
@@ -341,8 +342,8 @@ ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const SaisieUt
   u.nom = nom;
   u.prenom = prenom;
   u.identifiant = identifiant;
-  u.fonction = texteLigne(f.fonction);
-  u.structure = texteLigne(f.structure);
+  u.fonction = fonction;
+  u.structure = structure;
   u.role = f.role;
   if (avecPin) {
     u.pinSel = sel;
@@ -360,7 +361,9 @@ ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const SaisieUt
   return r;
 }
 
-Utilisateur basculerStatut(Environnement& env, std::string_view id, std::string_view idConnecte) {
+Utilisateur basculerStatut(Environnement& env, const SaisieStatutUtilisateur& saisie) {
+  const std::string& id = saisie.id;
+  const std::string& idConnecte = saisie.idConnecte;
   std::vector<Utilisateur> liste = lireUtilisateurs(env.stockage);
   auto it = std::find_if(liste.begin(), liste.end(), [&](const Utilisateur& u) { return u.id == id; });
   if (it == liste.end()) throw ErreurMetier("Cet utilisateur n'existe plus."_fr);

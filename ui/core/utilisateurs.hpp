@@ -128,8 +128,13 @@ struct ResultatEnregistrement {
 // Raises one French message and writes nothing when a check fails; a refused
 // write raises ErreurStockage.
 ResultatEnregistrement enregistrerUtilisateur(Environnement& env, const SaisieUtilisateur& fiche);
-// Suspends or reactivates; idConnecte is the signed-in user's id ("" for nobody).
-Utilisateur basculerStatut(Environnement& env, std::string_view id, std::string_view idConnecte);
+// Suspends an active user or reactivates a suspended one. Refused: an unknown
+// id, suspending oneself, suspending the last active owner.
+struct SaisieStatutUtilisateur {
+  std::string id;
+  std::string idConnecte;  // the signed-in user's id ("" for nobody)
+};
+Utilisateur basculerStatut(Environnement& env, const SaisieStatutUtilisateur& saisie);
 
 // ---- lock (verrouillage.cpp) -------------------------------------------------------
 // "Verrouiller" and the inactivity lock: nobody signed in (the session store is

@@ -425,7 +425,7 @@ void EcranUtilisateurs::basculer(Contexte& ctx, const Evenement& e) {
   auto session = lireSession(ctx.env);
   Utilisateur u;
   try {
-    u = basculerStatut(ctx.env, e.cible, session ? session->id : std::string());
+    u = basculerStatut(ctx.env, {e.cible, session ? session->id : std::string()});
   } catch (const ErreurStockage&) {
     throw ErreurMetier("Sauvegarde locale impossible. Vérifiez l'espace disponible."_fr);
   }

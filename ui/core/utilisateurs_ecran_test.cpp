@@ -10,6 +10,7 @@ namespace kobel {
 namespace {
 using essai::Banc;
 using essai::compter;
+using essai::numeroFormulaire;
 bool contient(const Json& r, const std::string& motif) { return Banc::html(r).find(motif) != std::string::npos; }
 
 Json fiche(std::string nom, std::string prenom, std::string identifiant, std::string role, std::string pin = "",
@@ -172,12 +173,9 @@ TEST(EcranUtilisateurs, UnPinNeSuitJamaisUnAutreFormulaire) {
 
   // The number every PIN field and the hidden field of this opening carry.
   auto numero = [](const Json& r) {
-    std::string h = Banc::html(r);
-    const std::string motif = "name=\"formulaire\" value=\"";
-    auto p = h.find(motif);
-    if (p == std::string::npos) return std::string();
-    p += motif.size();
-    std::string n = h.substr(p, h.find('"', p) - p);
+    const std::string h = Banc::html(r);
+    const std::string n = numeroFormulaire(h);
+    if (n.empty()) return n;
     EXPECT_EQ(compter(h, "data-secret=\"" + n + "\""), 2u);  // PIN and its confirmation
     return n;
   };

@@ -313,7 +313,7 @@ TEST(Utilisateurs, SuspensionEtReactivation) {
     poser(b, c.avant);
     std::string erreur;
     try {
-      basculerStatut(b.env, c.cible, c.connecte);
+      basculerStatut(b.env, {c.cible, c.connecte});
     } catch (const ErreurMetier& e) {
       erreur = e.what();
     }
@@ -329,7 +329,7 @@ TEST(Utilisateurs, SuspendreLeSeulProprietaireAvecPinCoupeLaConnexion) {
   essai::Banc b;
   poser(b, {personne("p", "Propriétaire", "Actif", "2222"), personne("q", "Propriétaire")});
   EXPECT_TRUE(connexionActivee(b.env));
-  basculerStatut(b.env, "p", "");
+  basculerStatut(b.env, {"p", ""});
   EXPECT_FALSE(connexionActivee(b.env));
 }
 

@@ -214,6 +214,11 @@ LectureComptes lireComptesDetail(Environnement& env) {
 
 std::vector<Compte> lireComptes(Environnement& env) { return lireComptesDetail(env).comptes; }
 
+std::vector<Compte> comptesSansEcrire(Environnement& env) {
+  auto vue = VueCollection<Compte>::lire(env, cle::comptes);
+  return vue->empty() ? comptesParDefaut() : *vue;
+}
+
 Compte enregistrerCompte(Environnement& env, const SaisieCompte& d) {
   LectureComptes lus = lireComptesDetail(env);
   if (lus.illisible)
@@ -378,20 +383,23 @@ bool annulationPermise(const Operation& o, std::string_view idLigne) {
   return o.type != "impot" && o.type != "salaire" && o.type != "avance";
 }
 
-int64_t compterCaisse(Environnement& env, std::string_view compteId, int64_t compte) {
+int64_t compterCaisse(Environnement& env, const SaisieComptageCaisse& saisie) {
+  const std::string& compteId = saisie.compteId;
+  const int64_t compte = saisie.compte;
   if (compte < 0 || compte > MONTANT_MAXIMUM)
     throw ErreurChamp("compte", "Indiquez un montant."_fr);
-  if (compteId.empty()) throw ErreurChamp("compteId", "Choisissez le compte."_fr);
   const std::vector<Compte> comptes = lireComptes(env);
+  if (std::none_of(comptes.begin(), comptes.end(), [&](const Compte& c) { return !compteId.empty() && c.id == compteId; }))
+    throw ErreurChamp("compteId", "Choisissez le compte."_fr);
   auto soldes = Tresorerie::lire(env).soldes(comptes);
-  auto it = soldes.find(std::string(compteId));
+  auto it = soldes.find(compteId);
   const int64_t calcule = it == soldes.end() ? 0 : it->second;
   const int64_t ecart = compte - calcule;
   if (ecart == 0) return 0;
   const bool exces = ecart > 0;
   SaisieOperation s;
   s.type = "ecart-caisse";
-  s.compteId = std::string(compteId);
+  s.compteId = compteId;
   s.montant = exces ? ecart : -ecart;
   s.sens = exces ? 1 : -1;
   s.libelle = exces ? "Excédent de caisse" : "Manquant de caisse";

@@ -56,6 +56,9 @@ struct LectureComptes {
 };
 LectureComptes lireComptesDetail(Environnement& env);
 std::vector<Compte> lireComptes(Environnement& env);
+// The same list for a screen that writes nothing: the defaults are returned
+// when none is stored, never written.
+std::vector<Compte> comptesSansEcrire(Environnement& env);
 
 // What the account form gives. `id` empty or unknown: a new account.
 struct SaisieCompte {
@@ -152,8 +155,13 @@ bool annulationPermise(const Operation& operation, std::string_view idLigne);
 
 // The cash count: the gap (counted − computed balance) recorded as an
 // "ecart-caisse" operation dated now; 0 records nothing. Fails with
-// "Indiquez un montant." for a negative count or one beyond 10^12.
-int64_t compterCaisse(Environnement& env, std::string_view compteId, int64_t compte);
+// "Indiquez un montant." for a negative count or one beyond 10^12, and
+// "Choisissez le compte." for no account or an unknown one.
+struct SaisieComptageCaisse {
+  std::string compteId;
+  int64_t compte = 0;  // whole units counted
+};
+int64_t compterCaisse(Environnement& env, const SaisieComptageCaisse& saisie);
 
 // The operations, newest first (the whole collection: computations, tests).
 std::vector<Operation> lireOperations(Environnement& env);

@@ -279,7 +279,7 @@ TEST(Operations, ComptageDeCaisse) {
            {6000, 500, "Excédent de caisse", 1},     // extra
        }) {
     const size_t n = lireOperations(b.env).size();
-    EXPECT_EQ(compterCaisse(b.env, "caisse", compte), ecart);
+    EXPECT_EQ(compterCaisse(b.env, {"caisse", compte}), ecart);
     auto ops = lireOperations(b.env);
     if (ecart == 0) {
       EXPECT_EQ(ops.size(), n);
@@ -294,8 +294,27 @@ TEST(Operations, ComptageDeCaisse) {
     // After it the computed balance equals the count.
     EXPECT_EQ(Tresorerie::lire(b.env).soldes(lireComptes(b.env))["caisse"], compte);
   }
-  EXPECT_EQ(message([&] { compterCaisse(b.env, "caisse", -1); }), "Indiquez un montant.");
-  EXPECT_EQ(message([&] { compterCaisse(b.env, "caisse", 1'000'000'000'001); }), "Indiquez un montant.");
+  struct Refus {
+    SaisieComptageCaisse saisie;
+    const char* champ;
+    const char* message;
+  };
+  for (const auto& r : std::vector<Refus>{
+           {{"caisse", -1}, "compte", "Indiquez un montant."},
+           {{"caisse", 1'000'000'000'001}, "compte", "Indiquez un montant."},
+           {{"", 100}, "compteId", "Choisissez le compte."},
+           {{"inconnu", 0}, "compteId", "Choisissez le compte."},  // even with nothing to record
+       }) {
+    const auto avant = b.stockage.instantane();
+    try {
+      compterCaisse(b.env, r.saisie);
+      ADD_FAILURE() << r.message;
+    } catch (const ErreurChamp& e) {
+      EXPECT_EQ(e.champ(), r.champ) << r.message;
+      EXPECT_EQ(std::string(e.what()), r.message);
+    }
+    EXPECT_EQ(b.stockage.instantane(), avant) << r.message;
+  }
 }
 
 }  // namespace kobel

@@ -327,7 +327,7 @@ class EcranFinances : public EcranModule {
     }
     int64_t ecart = 0;
     try {
-      ecart = compterCaisse(ctx.env, b["compteId"], arrondiMontant(lu.valeur));
+      ecart = compterCaisse(ctx.env, {b["compteId"], arrondiMontant(lu.valeur)});
     } catch (const ErreurChamp& err) {
       b.refuser("compte", err.what());
       return;

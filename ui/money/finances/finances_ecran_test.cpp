@@ -14,19 +14,7 @@ using essai::Banc;
 
 bool contient(const Json& r, const std::string& t) { return Banc::html(r).find(t) != std::string::npos; }
 
-std::string formulaire(const Json& r) {
-  const std::string h = Banc::html(r);
-  const std::string m = "name=\"formulaire\" value=\"";
-  size_t p = h.find(m);
-  if (p == std::string::npos) return "";
-  p += m.size();
-  return h.substr(p, h.find('"', p) - p);
-}
-
-Json saisie(const Json& r, Json champs) {
-  champs["formulaire"] = formulaire(r);
-  return champs;
-}
+Json saisie(const Json& r, Json champs) { return Banc::avecFormulaire(r, std::move(champs)); }
 
 }  // namespace
 
@@ -271,7 +259,7 @@ TEST(EcranFinances, LibellesEcritsParLeLogicielTraduits) {
                                .date = "2026-03-30T11:00:00.000Z", .categorie = "loyer"});
   enregistrerOperation(b.env, {.type = "depense", .compteId = "caisse", .montant = 700, .libelle = "Facture du puits",
                                .date = "2026-03-30T11:00:00.000Z", .categorie = "eau"});
-  compterCaisse(b.env, "caisse", 0);
+  compterCaisse(b.env, {"caisse", 0});
   b.stockage.ecrireTexte(cle::langue, "en");
   chargerLangue(b.stockage);
   auto r = b.ouvrir("finances");

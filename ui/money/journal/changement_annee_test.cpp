@@ -113,7 +113,7 @@ TEST(ChangementAnnee, ChaqueNumeroPrendLAnneeLocaleEtRepartA1) {
          return enregistrerPaiementFournisseur(s.b.env, p).numero;
        }},
       // One inventory open at a time in a store: each in its own.
-      {"INV", [](Boutique& s, int n) { return commencerInventaire(s.b.env, s.magasins[n]).numero; }},
+      {"INV", [](Boutique& s, int n) { return commencerInventaire(s.b.env, {s.magasins[n]}).numero; }},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.prefixe);

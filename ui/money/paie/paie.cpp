@@ -168,15 +168,15 @@ void validerBareme(const BaremePaie& b) {
   }
   for (auto [texte, champ, libelle] : {std::tuple{&b.pays, "pays", "Pays"_fr}, {&b.source, "source", "Source"_fr},
                                        {&b.relecteur, "relecteur", "Relecture"_fr}})
-    verifierTexteLibre(rogner(*texte), LONGUEUR_NOTE, champ, libelle);
+    verifierLongueur(texteLigne(*texte), LONGUEUR_NOTE, champ, libelle);
 }
 
 BaremePaie enregistrerBareme(Environnement& env, const BaremePaie& donne) {
   validerBareme(donne);
   BaremePaie b = donne;
-  b.pays = rogner(b.pays);
-  b.source = rogner(b.source);
-  b.relecteur = rogner(b.relecteur);
+  b.pays = texteLigne(b.pays);
+  b.source = texteLigne(b.source);
+  b.relecteur = texteLigne(b.relecteur);
   b.date = env.aujourdhui();
   if (!env.stockage.ecrireTexte(cle::bareme, b.versJson().dump())) throw ErreurStockage();
   return b;
@@ -392,15 +392,17 @@ Bulletin payerSalaire(Environnement& env, const SaisiePaie& s) {
   return b;
 }
 
-void annulerBulletin(Environnement& env, std::string_view id, std::string_view motifDonne) {
+void annulerBulletin(Environnement& env, const SaisieAnnulation& saisie) {
+  const std::string& id = saisie.id;
   env.stockage.transaction([&] {
     auto bulletins = lireBulletins(env);
     const Bulletin* trouve = nullptr;
     for (const auto& b : *bulletins)
       if (b.id == id && b.statut == "paye") trouve = &b;
     if (!trouve) throw ErreurMetier("Bulletin introuvable ou déjà annulé."_fr);
-    const std::string motif = rogner(motifDonne);
+    const std::string motif = texteLigne(saisie.motif);
     if (motif.empty()) throw ErreurChamp("motif", "Indiquez le motif de l'annulation."_fr);
+    verifierLongueur(motif, LONGUEUR_NOTE, "motif", "Motif de l'annulation"_fr);
     Bulletin b = *trouve;
     if (auto o = chercherOperation(env, b.operationId); o && !o->annulee) annulerOperation(env, SaisieAnnulation{o->id, motif});
     b.statut = "annule";

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/ecran.hpp"
 #include "ui/core/environnement.hpp"
 #include "ui/core/json.hpp"
@@ -124,8 +125,9 @@ struct SaisiePaie {
 // message of the scale given.
 Bulletin payerSalaire(Environnement& env, const SaisiePaie& saisie);
 // Cancels a paid payslip and its operation, both or neither. Fails with
-// "Bulletin introuvable ou déjà annulé." or "Indiquez le motif de l'annulation.".
-void annulerBulletin(Environnement& env, std::string_view id, std::string_view motif);
+// "Bulletin introuvable ou déjà annulé.", "Indiquez le motif de l'annulation."
+// or the reason's length (one line, controls removed, at most LONGUEUR_NOTE).
+void annulerBulletin(Environnement& env, const SaisieAnnulation& saisie);
 
 // ---- the printed payslip ----------------------------------------------------------------
 

@@ -288,7 +288,7 @@ class EcranPaie : public EcranModule {
       return;
     }
     try {
-      annulerBulletin(ctx.env, e.cible, e.valeur);
+      annulerBulletin(ctx.env, {e.cible, e.valeur});
     } catch (const ErreurMetier& err) {
       ctx.alerte(err.what());
       return;

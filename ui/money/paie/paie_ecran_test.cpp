@@ -42,7 +42,7 @@ TEST(EcranPaie, LigneEnDirectPuisPayeeEtAnnulee) {
   auto r = b.ouvrir("paie");
   EXPECT_TRUE(contient(r, "Ajoutez d'abord vos employés dans le module Personnel."));
   Employe awa = employe(b, "Awa");
-  noterPresence(b.env, awa.id, "2026-03-02", "absent");
+  noterPresence(b.env, {awa.id, "2026-03-02", "absent"});
   r = b.envoyer("paie.mois-suivant");
   r = b.envoyer("paie.mois-precedent");
   EXPECT_TRUE(contient(r, "mars 2026"));

@@ -36,14 +36,7 @@ Employe enMemoire(std::string type, int64_t montant, std::string unite = "") {
   return e;
 }
 
-std::string message(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ErreurMetier& e) {
-    return e.what();
-  }
-  return "";
-}
+using essai::messageDe;
 
 Bulletin payer(essai::Banc& b, const Employe& e, std::string mois = "2026-03", int64_t primes = 0) {
   return payerSalaire(b.env, {e.id, std::move(mois), primes, false, "caisse"});
@@ -228,14 +221,19 @@ TEST(Paie, PayerAnnulerPuisRepayerSousUnNouveauNumero) {
   EXPECT_EQ(op->retenuesSociales, b1.cnssSalarie + b1.impot);
   EXPECT_EQ(op->chargesPatronales, b1.cnssEmployeur);
   EXPECT_EQ(op->periode, "2026-03");
-  EXPECT_EQ(message([&] { payer(b, awa); }), "Le salaire de ce mois est déjà payé pour cet employé.");
+  EXPECT_EQ(messageDe([&] { payer(b, awa); }), "Le salaire de ce mois est déjà payé pour cet employé.");
 
-  EXPECT_EQ(message([&] { annulerBulletin(b.env, b1.id, "  "); }), "Indiquez le motif de l'annulation.");
-  annulerBulletin(b.env, b1.id, " erreur de prime ");
+  const auto avantRefus = b.stockage.instantane();
+  EXPECT_EQ(messageDe([&] { annulerBulletin(b.env, {b1.id, "  "}); }), "Indiquez le motif de l'annulation.");
+  EXPECT_EQ(messageDe([&] { annulerBulletin(b.env, {b1.id, "\x07\x1b"}); }), "Indiquez le motif de l'annulation.");
+  EXPECT_EQ(messageDe([&] { annulerBulletin(b.env, {b1.id, std::string(LONGUEUR_NOTE + 1, 'm')}); }),
+            "Motif de l'annulation : 500 caractères au plus.");
+  EXPECT_EQ(b.stockage.instantane(), avantRefus);
+  annulerBulletin(b.env, {b1.id, " erreur de prime "});
   EXPECT_TRUE(chercherOperation(b.env, b1.operationId)->annulee);
   EXPECT_EQ(lireBulletins(b.env)->front().statut, "annule");
   EXPECT_EQ(lireBulletins(b.env)->front().motifAnnulation, "erreur de prime");
-  EXPECT_EQ(message([&] { annulerBulletin(b.env, b1.id, "encore"); }), "Bulletin introuvable ou déjà annulé.");
+  EXPECT_EQ(messageDe([&] { annulerBulletin(b.env, {b1.id, "encore"}); }), "Bulletin introuvable ou déjà annulé.");
   EXPECT_EQ(totauxPaieMois(*lireBulletins(b.env), "2026-03").nombre, 0);
 
   Bulletin b2 = payer(b, awa);
@@ -271,7 +269,7 @@ TEST(Paie, PaiementRefuseSansRienEcrire) {
       {{zero.id, "2026-03", 0, false, "caisse"}, "Rien à payer pour ce mois."},
   };
   const auto avant = b.stockage.instantane();
-  for (const auto& c : cas) EXPECT_EQ(message([&] { payerSalaire(b.env, c.saisie); }), c.message);
+  for (const auto& c : cas) EXPECT_EQ(messageDe([&] { payerSalaire(b.env, c.saisie); }), c.message);
   EXPECT_EQ(b.stockage.instantane(), avant);
 }
 
@@ -299,7 +297,7 @@ TEST(Paie, AvanceRetenueRendueALAnnulationEtNetNulPaye) {
   // The next month takes what remains.
   EXPECT_EQ(paieDuMois(b.env, awa, "2026-04", 0, false).avanceDeduite, 150000 - 86729);
   // Cancelling gives the deduction back.
-  annulerBulletin(b.env, b1.id, "erreur");
+  annulerBulletin(b.env, {b1.id, "erreur"});
   EXPECT_EQ(paieDuMois(b.env, awa, "2026-04", 0, false).avanceDeduite, 86729);
 }
 
@@ -315,7 +313,7 @@ TEST(Paie, PaiementEtAnnulationEntiersOuRienSousLimiteDePages) {
     try {
       payer(b, awa, "2026-03");
       paye = true;
-      annulerBulletin(b.env, premier.id, std::string(400, 'm'));
+      annulerBulletin(b.env, {premier.id, std::string(400, 'm')});
       annule = true;
       ++succes;
     } catch (const ErreurMetier& e) {

@@ -31,13 +31,6 @@ std::string libelleTypePaie(std::string_view type) {
   return std::string(type);
 }
 
-void verifierTexteLibre(std::string_view texte, size_t maximum, const std::string& champ, TexteFr libelle) {
-  verifierLongueur(texte, maximum, champ, libelle);
-  for (unsigned char c : texte)
-    if (c < 0x20 || c == 0x7f)
-      throw ErreurChamp(champ, traduire("{1} : caractères non autorisés."_fr, {{"1", tr(libelle)}}));
-}
-
 // ---- records ----------------------------------------------------------------------
 
 namespace {
@@ -121,19 +114,20 @@ const Employe* trouverEmploye(const std::vector<Employe>& employes, std::string_
 }
 
 Employe enregistrerEmploye(Environnement& env, const SaisieEmploye& s) {
-  const std::string nom = rogner(s.nom);
+  const std::string nom = texteLigne(s.nom);
   if (nom.empty()) throw ErreurChamp("nom", "Le nom de l'employé est obligatoire."_fr);
-  verifierTexteLibre(nom, LONGUEUR_NOM, "nom", "Nom"_fr);
+  verifierLongueur(nom, LONGUEUR_NOM, "nom", "Nom"_fr);
   if (s.montantBase < 0 || s.montantBase > static_cast<int64_t>(MONTANT_MAXIMUM))
     throw ErreurChamp("montantBase", "Indiquez le salaire."_fr);
   if (!estTypePaie(s.typePaie)) throw ErreurChamp("typePaie", "Choisissez comment il est payé."_fr);
-  const std::string poste = rogner(s.poste), telephone = rogner(s.telephone), unite = rogner(s.uniteTache),
-                    cnss = rogner(s.numeroCnss), note = rogner(s.note), date = rogner(s.dateEntree);
-  verifierTexteLibre(poste, LONGUEUR_LIBELLE, "poste", "Poste"_fr);
-  verifierTexteLibre(telephone, LONGUEUR_CODE, "telephone", "Téléphone"_fr);
-  verifierTexteLibre(unite, LONGUEUR_LIBELLE, "uniteTache", "Unité de travail"_fr);
-  verifierTexteLibre(cnss, LONGUEUR_CODE, "numeroCnss", "Numéro CNSS"_fr);
-  verifierTexteLibre(note, LONGUEUR_NOTE, "note", "Note"_fr);
+  const std::string poste = texteLigne(s.poste), telephone = texteLigne(s.telephone),
+                    unite = texteLigne(s.uniteTache), cnss = texteLigne(s.numeroCnss), note = texteNote(s.note),
+                    date = rogner(s.dateEntree);
+  verifierLongueur(poste, LONGUEUR_LIBELLE, "poste", "Poste"_fr);
+  verifierLongueur(telephone, LONGUEUR_CODE, "telephone", "Téléphone"_fr);
+  verifierLongueur(unite, LONGUEUR_LIBELLE, "uniteTache", "Unité de travail"_fr);
+  verifierLongueur(cnss, LONGUEUR_CODE, "numeroCnss", "Numéro CNSS"_fr);
+  verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
   int64_t midi = 0;
   if (!date.empty() && !midiLocal(date, midi)) throw ErreurChamp("dateEntree", "Choisissez une date valide."_fr);
 
@@ -285,15 +279,18 @@ std::string_view presenceSuivante(std::string_view etat) {
   return "";
 }
 
-void noterPresence(Environnement& env, std::string_view employeId, std::string_view jour, std::string_view etat) {
+void noterPresence(Environnement& env, const SaisiePresence& saisie) {
+  const std::string& employeId = saisie.employeId;
+  const std::string& jour = saisie.jour;
+  const std::string& etat = saisie.etat;
   if (!trouverEmploye(*lireEmployes(env), employeId)) throw ErreurMetier("Employé introuvable."_fr);
   int64_t midi = 0;
   if (!midiLocal(std::string(jour), midi)) throw ErreurChamp("jour", "Choisissez une date valide."_fr);
   if (!etat.empty() && !estEtatPresence(etat)) throw ErreurMetier("État de présence inconnu."_fr);
   auto p = std::make_shared<Presences>(*lirePresences(env));
-  const std::string cle = std::string(employeId) + "|" + std::string(jour);
+  const std::string cle = employeId + "|" + jour;
   if (etat.empty()) p->erase(cle);
-  else (*p)[cle] = std::string(etat);
+  else (*p)[cle] = etat;
   ecrirePresences(env, std::move(p));
 }
 
@@ -345,7 +342,9 @@ std::string moisDecale(std::string_view mois, int n) {
   return ajouterMois(std::string(mois) + "-01", n).substr(0, 7);
 }
 
-int marquerPresentsPasses(Environnement& env, std::string_view mois) {
+int marquerPresentsPasses(Environnement& env, const SaisieMoisPresences& saisie) {
+  const std::string& mois = saisie.mois;
+  if (!estMois(mois)) throw ErreurChamp("mois", "Choisissez le mois."_fr);
   const std::string aujourdhui = env.aujourdhui();
   auto p = std::make_shared<Presences>(*lirePresences(env));
   int n = 0;
@@ -375,8 +374,8 @@ Tache ajouterTache(Environnement& env, const SaisieTache& s) {
   if (!std::isfinite(s.quantite) || s.quantite <= 0 || s.quantite > QUANTITE_MAXIMUM ||
       arrondiQuantite(s.quantite) <= 0)
     throw ErreurChamp("quantite", "Indiquez une quantité."_fr);
-  const std::string note = rogner(s.note);
-  verifierTexteLibre(note, LONGUEUR_NOTE, "note", "Note"_fr);
+  const std::string note = texteNote(s.note);
+  verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
   Tache t;
   t.id = env.nouvelId();
   t.employeId = s.employeId;
@@ -390,7 +389,8 @@ Tache ajouterTache(Environnement& env, const SaisieTache& s) {
   return t;
 }
 
-void supprimerTache(Environnement& env, std::string_view id) {
+void supprimerTache(Environnement& env, const SaisieSuppression& saisie) {
+  const std::string& id = saisie.id;
   std::vector<Json> garder;
   bool trouve = false;
   for (auto& j : env.stockage.lireCollection(cle::taches)) {
@@ -422,8 +422,8 @@ Avance donnerAvance(Environnement& env, const SaisieAvance& s) {
   for (const auto& c : lireComptes(env))
     if (c.id == s.compteId && c.actif) compteValide = true;
   if (!compteValide) throw ErreurChamp("compteId", "Choisissez le compte."_fr);
-  const std::string note = rogner(s.note);
-  verifierTexteLibre(note, LONGUEUR_NOTE, "note", "Note"_fr);
+  const std::string note = texteNote(s.note);
+  verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
 
   const std::string date = env.maintenantIso();
   const std::string nomEmploye = e->nom;

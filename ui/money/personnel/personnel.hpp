@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/environnement.hpp"
 #include "ui/core/json.hpp"
 #include "ui/core/texte.hpp"
@@ -71,7 +72,12 @@ std::shared_ptr<const Presences> lirePresences(Environnement& env);
 // Sets the mark (state "" removes it) and writes the whole map. Fails with
 // "Employé introuvable.", "Choisissez une date valide." or "État de présence
 // inconnu.", or the storage message.
-void noterPresence(Environnement& env, std::string_view employeId, std::string_view jour, std::string_view etat);
+struct SaisiePresence {
+  std::string employeId;
+  std::string jour;  // YYYY-MM-DD
+  std::string etat;  // "present", "absent", "demi" or "" (no mark)
+};
+void noterPresence(Environnement& env, const SaisiePresence& saisie);
 // The state after `etat` in the cycle none -> present -> absent -> demi -> none.
 std::string_view presenceSuivante(std::string_view etat);
 
@@ -88,7 +94,11 @@ bool estMois(std::string_view mois);
 // Sets "present" for every employee in service and every day of the month
 // that is not a Sunday, not after today (local) and not noted yet; writes the
 // map once. Returns how many marks were set.
-int marquerPresentsPasses(Environnement& env, std::string_view mois);
+// Fails with "Choisissez le mois." for a text that is no YYYY-MM month.
+struct SaisieMoisPresences {
+  std::string mois;  // YYYY-MM
+};
+int marquerPresentsPasses(Environnement& env, const SaisieMoisPresences& saisie);
 // "mars 2026" (the interface language's month names).
 std::string moisLong(std::string_view mois);
 // The month n months after a YYYY-MM month (n may be negative).
@@ -117,7 +127,7 @@ struct SaisieTache {
 // note's length or control-character message.
 Tache ajouterTache(Environnement& env, const SaisieTache& saisie);
 // Deletes the record (an unknown id does nothing).
-void supprimerTache(Environnement& env, std::string_view id);
+void supprimerTache(Environnement& env, const SaisieSuppression& saisie);
 std::shared_ptr<const std::vector<Tache>> lireTaches(Environnement& env);
 
 // ---- advances -------------------------------------------------------------------
@@ -163,11 +173,5 @@ int64_t resteAvance(std::string_view employeId, const std::vector<Avance>& avanc
 // the whole remaining when one of them is "totalite", otherwise the smaller of
 // the remaining and their largest instalment (the whole remaining when that is 0).
 int64_t avanceProposee(std::string_view employeId, const std::vector<Avance>& avances, int64_t dejaDeduit);
-
-// ---- shared checks ----------------------------------------------------------------
-
-// The checks of a free text field: length and no control character
-// ("<Libellé> : caractères non autorisés.").
-void verifierTexteLibre(std::string_view texte, size_t maximum, const std::string& champ, TexteFr libelle);
 
 }  // namespace kobel

@@ -224,7 +224,7 @@ class EcranPersonnel : public EcranModule {
     auto it = p->find(e.cible);
     const std::string_view suivant = presenceSuivante(it == p->end() ? std::string_view() : std::string_view(it->second));
     try {
-      noterPresence(ctx.env, id, jour, suivant);
+      noterPresence(ctx.env, {id, jour, std::string(suivant)});
     } catch (const ErreurMetier& err) {
       ctx.alerte(err.what());
     }
@@ -232,7 +232,7 @@ class EcranPersonnel : public EcranModule {
 
   void marquerPresents(Contexte& ctx, const Evenement&) {
     try {
-      const int n = marquerPresentsPasses(ctx.env, mois_);
+      const int n = marquerPresentsPasses(ctx.env, {mois_});
       ctx.notifier(traduire("{1} jour(s) marqué(s) présent(s)"_fr, {{"1", std::to_string(n)}}));
     } catch (const ErreurMetier& err) {
       ctx.alerte(err.what());
@@ -300,7 +300,7 @@ class EcranPersonnel : public EcranModule {
     ctx.focus("[name=quantite]", 0, true);
   }
 
-  void supprimerTacheSaisie(Contexte& ctx, const Evenement& e) { supprimerTache(ctx.env, e.cible); }
+  void supprimerTacheSaisie(Contexte& ctx, const Evenement& e) { supprimerTache(ctx.env, {e.cible}); }
 
   // ---- drawing ----
   Noeud onglets(bool pieces) const {

@@ -13,19 +13,7 @@ using essai::Banc;
 
 bool contient(const Json& r, const std::string& t) { return Banc::html(r).find(t) != std::string::npos; }
 
-std::string formulaire(const Json& r) {
-  const std::string h = Banc::html(r);
-  const std::string m = "name=\"formulaire\" value=\"";
-  size_t p = h.find(m);
-  if (p == std::string::npos) return "";
-  p += m.size();
-  return h.substr(p, h.find('"', p) - p);
-}
-
-Json saisie(const Json& r, Json champs) {
-  champs["formulaire"] = formulaire(r);
-  return champs;
-}
+Json saisie(const Json& r, Json champs) { return Banc::avecFormulaire(r, std::move(champs)); }
 
 Employe employe(Banc& b, std::string nom, std::string type = "mensuel", int64_t montant = 50000) {
   SaisieEmploye s;
@@ -127,8 +115,8 @@ TEST(EcranPersonnel, GrilleDePresencesCycleEtMois) {
   }
   EXPECT_EQ(lirePresences(b.env)->count(cle), 0u);
   // Total: presents and half days.
-  noterPresence(b.env, awa.id, "2026-03-02", "present");
-  noterPresence(b.env, awa.id, "2026-03-03", "demi");
+  noterPresence(b.env, {awa.id, "2026-03-02", "present"});
+  noterPresence(b.env, {awa.id, "2026-03-03", "demi"});
   r = b.envoyer("personnel.onglet", {}, "presences");
   EXPECT_TRUE(contient(r, "1,5 j"));
   // A forged click for a former employee writes nothing.

@@ -14,6 +14,8 @@
 namespace kobel {
 namespace {
 
+using namespace std::string_literals;
+
 Employe employe(essai::Banc& b, std::string nom, std::string type = "mensuel", int64_t montant = 100000,
                 bool actif = true) {
   SaisieEmploye s;
@@ -25,17 +27,7 @@ Employe employe(essai::Banc& b, std::string nom, std::string type = "mensuel", i
   return enregistrerEmploye(b.env, s);
 }
 
-// The field and message of a refusal, "" when it went through.
-std::pair<std::string, std::string> refus(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ErreurChamp& e) {
-    return {e.champ(), e.what()};
-  } catch (const ErreurMetier& e) {
-    return {"", e.what()};
-  }
-  return {"", ""};
-}
+using essai::refusDe;
 
 Avance avance(essai::Banc& b, const std::string& employeId, int64_t montant, std::string mode = "totalite",
               int64_t tranche = 0) {
@@ -85,7 +77,6 @@ TEST(Personnel, EmployeRefuseALaBonneRubriqueSansRienEcrire) {
       {[](SaisieEmploye& s) { s.montantBase = 1000000000001; }, "montantBase", "Indiquez le salaire."},
       {[](SaisieEmploye& s) { s.typePaie = "horaire"; }, "typePaie", "Choisissez comment il est payé."},
       {[](SaisieEmploye& s) { s.dateEntree = "2026-02-30"; }, "dateEntree", "Choisissez une date valide."},
-      {[](SaisieEmploye& s) { s.poste = "vendeuse\x01"; }, "poste", "Poste : caractères non autorisés."},
       {[](SaisieEmploye& s) { s.nom = std::string(121, 'n'); }, "nom", "Nom : 120 caractères au plus."},
   };
   for (const auto& c : cas) {
@@ -95,9 +86,36 @@ TEST(Personnel, EmployeRefuseALaBonneRubriqueSansRienEcrire) {
     SaisieEmploye s;
     s.nom = "Ali";
     c.changer(s);
-    EXPECT_EQ(refus([&] { enregistrerEmploye(b.env, s); }), std::make_pair(c.champ, c.message));
+    EXPECT_EQ(refusDe([&] { enregistrerEmploye(b.env, s); }), std::make_pair(c.champ, c.message));
     EXPECT_EQ(b.stockage.instantane(), avant) << c.message;
   }
+}
+
+// What the staff records store loses its control characters (C0, DEL, C1);
+// a one-line text turns a line break into a space, a note keeps it.
+TEST(Personnel, TextesStockesSansCaracteresDeControle) {
+  essai::Banc b;
+  SaisieEmploye s;
+  s.nom = "Awa\x07 Diallo\x1b";
+  s.poste = "Vendeuse\nen chef\u0085";
+  s.telephone = "90\x00 12 34"s;
+  s.note = "Ligne 1\nLigne\x7f 2";
+  s.dateEntree = "2025-01-06";
+  const Employe e = enregistrerEmploye(b.env, s);
+  EXPECT_EQ(e.nom, "Awa Diallo");
+  EXPECT_EQ(e.poste, "Vendeuse en chef");
+  EXPECT_EQ(e.telephone, "90 12 34");
+  EXPECT_EQ(e.note, "Ligne 1\nLigne 2");
+  EXPECT_EQ(lireEmployes(b.env)->front().nom, "Awa Diallo");
+
+  Employe couturier = employe(b, "Moussa", "tache", 300);
+  EXPECT_EQ(ajouterTache(b.env, {couturier.id, "2026-03-02", 2, "ourlets\x1b[31m\nfinis"}).note, "ourlets[31m\nfinis");
+  SaisieAvance a;
+  a.employeId = e.id;
+  a.montant = 1000;
+  a.compteId = "caisse";
+  a.note = "\x01urgent";
+  EXPECT_EQ(donnerAvance(b.env, a).note, "urgent");
 }
 
 TEST(Personnel, CycleDesPresencesEtComptesDuMois) {
@@ -108,7 +126,7 @@ TEST(Personnel, CycleDesPresencesEtComptesDuMois) {
   const char* attendus[] = {"present", "absent", "demi", ""};
   for (const char* attendu : attendus) {
     etat = std::string(presenceSuivante(etat));
-    noterPresence(b.env, awa.id, "2026-03-10", etat);
+    noterPresence(b.env, {awa.id, "2026-03-10", etat});
     EXPECT_EQ(etat, attendu);
     Presences p = *lirePresences(b.env);
     if (etat.empty()) {
@@ -133,9 +151,9 @@ TEST(Personnel, CycleDesPresencesEtComptesDuMois) {
 
   // Refusals write nothing.
   const auto avant = b.stockage.instantane();
-  EXPECT_EQ(refus([&] { noterPresence(b.env, "personne", "2026-03-10", "present"); }).second, "Employé introuvable.");
-  EXPECT_EQ(refus([&] { noterPresence(b.env, awa.id, "2026-03-32", "present"); }).first, "jour");
-  EXPECT_EQ(refus([&] { noterPresence(b.env, awa.id, "2026-03-10", "malade"); }).second, "État de présence inconnu.");
+  EXPECT_EQ(refusDe([&] { noterPresence(b.env, {"personne", "2026-03-10", "present"}); }).second, "Employé introuvable.");
+  EXPECT_EQ(refusDe([&] { noterPresence(b.env, {awa.id, "2026-03-32", "present"}); }).first, "jour");
+  EXPECT_EQ(refusDe([&] { noterPresence(b.env, {awa.id, "2026-03-10", "malade"}); }).second, "État de présence inconnu.");
   EXPECT_EQ(b.stockage.instantane(), avant);
 }
 
@@ -159,11 +177,11 @@ TEST(Personnel, PresencesGardeesSuiventLeStockage) {
   for (int remplissage = 0; remplissage < 40; ++remplissage) {
     essai::Banc b;
     Employe awa = employe(b, "Awa");
-    noterPresence(b.env, awa.id, "2026-03-09", "present");
+    noterPresence(b.env, {awa.id, "2026-03-09", "present"});
     ASSERT_EQ(lirePresences(b.env)->size(), 1u);
     b.remplirStockage(10, remplissage);
     try {
-      noterPresence(b.env, awa.id, "2026-03-10", "absent");
+      noterPresence(b.env, {awa.id, "2026-03-10", "absent"});
       ++succes;
     } catch (const ErreurMetier& e) {
       EXPECT_EQ(std::string(e.what()), MESSAGE_STOCKAGE);
@@ -179,10 +197,10 @@ TEST(Personnel, PresencesGardeesSuiventLeStockage) {
 
   essai::Banc b;
   Employe awa = employe(b, "Awa");
-  noterPresence(b.env, awa.id, "2026-03-09", "demi");
+  noterPresence(b.env, {awa.id, "2026-03-09", "demi"});
   try {
     b.stockage.transaction([&] {
-      noterPresence(b.env, awa.id, "2026-03-10", "present");
+      noterPresence(b.env, {awa.id, "2026-03-10", "present"});
       throw ErreurMetier("Annulé."_fr);
     });
   } catch (const ErreurMetier&) {
@@ -207,8 +225,8 @@ TEST(Personnel, MarquerPresentsLesJoursOuvresPassesNonNotes) {
   // December 2025 starts on a Monday; on the 31st every day is past.
   essai::Banc b(1767182400000);  // 2025-12-31T12:00:00Z
   Employe awa = employe(b, "Awa"), ali = employe(b, "Ali"), parti = employe(b, "Parti", "mensuel", 0, false);
-  noterPresence(b.env, ali.id, "2025-12-02", "absent");
-  EXPECT_EQ(marquerPresentsPasses(b.env, "2025-12"), 27 + 26);
+  noterPresence(b.env, {ali.id, "2025-12-02", "absent"});
+  EXPECT_EQ(marquerPresentsPasses(b.env, {"2025-12"}), 27 + 26);
   Presences p = *lirePresences(b.env);
   EXPECT_EQ(compterPresences(awa.id, "2025-12", p).presents, 27);  // the four Sundays left out
   EXPECT_EQ(compterPresences(ali.id, "2025-12", p).absents, 1);   // a noted day is kept
@@ -218,8 +236,11 @@ TEST(Personnel, MarquerPresentsLesJoursOuvresPassesNonNotes) {
 
   // Mid-month: nothing after today.
   b.horloge.regler(1768219200000);  // 2026-01-12T12:00:00Z, a Monday
-  EXPECT_EQ(marquerPresentsPasses(b.env, "2026-01"), 2 * 10);
-  EXPECT_EQ(marquerPresentsPasses(b.env, "2026-01"), 0);  // a second press changes nothing
+  EXPECT_EQ(marquerPresentsPasses(b.env, {"2026-01"}), 2 * 10);
+  EXPECT_EQ(marquerPresentsPasses(b.env, {"2026-01"}), 0);  // a second press changes nothing
+  for (const char* mois : {"", "2026-13", "2026-1", "janvier"})
+    EXPECT_EQ(refusDe([&] { marquerPresentsPasses(b.env, {mois}); }), std::make_pair(std::string("mois"), std::string("Choisissez le mois.")))
+        << mois;
 }
 
 TEST(Personnel, TravailALaTacheEtSesRefus) {
@@ -249,11 +270,11 @@ TEST(Personnel, TravailALaTacheEtSesRefus) {
   };
   const auto avant = b.stockage.instantane();
   for (const auto& c : cas)
-    EXPECT_EQ(refus([&] { ajouterTache(b.env, c.saisie); }), std::make_pair(c.champ, c.message)) << c.message;
+    EXPECT_EQ(refusDe([&] { ajouterTache(b.env, c.saisie); }), std::make_pair(c.champ, c.message)) << c.message;
   EXPECT_EQ(b.stockage.instantane(), avant);
 
-  supprimerTache(b.env, t1.id);
-  supprimerTache(b.env, "inconnu");
+  supprimerTache(b.env, {t1.id});
+  supprimerTache(b.env, {"inconnu"});
   taches = lireTaches(b.env);
   ASSERT_EQ(taches->size(), 1u);
   EXPECT_EQ((*taches)[0].id, t2.id);
@@ -308,7 +329,7 @@ TEST(Personnel, AvanceRefuseeSansRienEcrire) {
     s.montant = 5000;
     s.compteId = "caisse";
     c.changer(s);
-    EXPECT_EQ(refus([&] { donnerAvance(b.env, s); }), std::make_pair(c.champ, c.message)) << c.message;
+    EXPECT_EQ(refusDe([&] { donnerAvance(b.env, s); }), std::make_pair(c.champ, c.message)) << c.message;
   }
   EXPECT_EQ(b.stockage.instantane(), avant);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/sales/stock/banc_stock.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/codes.hpp"
 #include "ui/core/sauvegarde.hpp"
@@ -336,13 +337,7 @@ TEST(EcranCatalogue, TableauRechercheEtArchives) {
   Json vieux = article("a3", "ART-0003", "", false);
   vieux["nom"] = "Ancien savon";
   stocker(b, {riz, livraison, vieux});
-  Mouvement m;
-  m.articleId = "a1";
-  m.magasinId = "principal";
-  m.quantite = 4;
-  m.type = "achat";
-  m.coutUnitaire = 1000;
-  ajouterMouvements(b.env, {m});
+  ajouterMouvements(b.env, {essai::mouvement("a1", 4, "achat", 1000)});
 
   std::string h = essai::Banc::html(b.ouvrir("catalogue"));
   EXPECT_NE(h.find("data-testid=\"article-ART-0001\""), std::string::npos);

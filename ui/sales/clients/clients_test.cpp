@@ -2,6 +2,8 @@
 // from the store), the ceiling test, and the customers screen.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +32,20 @@ void PrintTo(const PositionCredit& p, std::ostream* os) {
 namespace {
 
 using essai::venteACredit;
+
+// One refused input: its field ("" for a refusal of no field), its message
+// (not compared when empty) and the store unchanged.
+void refuseSansEcrire(essai::Banc& b, const std::function<void()>& ecrire, const std::string& champ,
+                      const std::string& message) {
+  const auto avant = b.stockage.instantane();
+  const auto [champRefuse, messageRefuse] = essai::refusDe(ecrire);
+  EXPECT_FALSE(messageRefuse.empty()) << "accepté : " << champ << " " << message;
+  EXPECT_EQ(champRefuse, champ) << messageRefuse;
+  if (!message.empty()) {
+    EXPECT_EQ(messageRefuse, message);
+  }
+  EXPECT_EQ(b.stockage.instantane(), avant) << messageRefuse;
+}
 
 // A sale on credit (see venteACredit).
 template <class... A>
@@ -323,22 +339,7 @@ TEST(EnregistrerClient, RefusSansRienEcrire) {
       {{.nom = "Ali", .plafond = 2'000'000'000'000}, "plafond", "Montant trop grand : au plus 1 000 000 000 000."},
       {{.nom = "Ali", .note = std::string(LONGUEUR_NOTE + 1, 'n')}, "note", ""},
   };
-  for (const auto& c : cas) {
-    auto avant = b.stockage.instantane();
-    try {
-      enregistrerClient(b.env, c.saisie);
-      ADD_FAILURE() << c.saisie.nom;
-    } catch (const ErreurChamp& e) {
-      EXPECT_EQ(e.champ(), c.champ) << c.saisie.nom;
-      if (!c.message.empty()) {
-        EXPECT_EQ(std::string(e.what()), c.message);
-      }
-    } catch (const ErreurMetier& e) {
-      EXPECT_EQ(c.champ, "") << e.what();
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
-    EXPECT_EQ(b.stockage.instantane(), avant);
-  }
+  for (const auto& c : cas) refuseSansEcrire(b, [&] { enregistrerClient(b.env, c.saisie); }, c.champ, c.message);
 }
 
 // ---- write-offs ------------------------------------------------------------------------------
@@ -362,22 +363,7 @@ TEST(CreancesPerdues, CeQueLeClientDoitEtRefus) {
       {{"a", std::string(LONGUEUR_NOTE + 1, 'm')}, "motif", ""},
       {{"r", "Parti"}, "", "Ce client ne doit plus rien."},
   };
-  const auto avant = b.stockage.instantane();
-  for (const auto& c : cas) {
-    try {
-      enregistrerCreancePerdue(b.env, c.saisie);
-      ADD_FAILURE() << c.saisie.clientId << " " << c.saisie.motif;
-    } catch (const ErreurChamp& e) {
-      EXPECT_EQ(e.champ(), c.champ) << c.saisie.motif;
-      if (!c.message.empty()) {
-        EXPECT_EQ(std::string(e.what()), c.message);
-      }
-    } catch (const ErreurMetier& e) {
-      EXPECT_EQ(c.champ, "") << e.what();
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
-    EXPECT_EQ(b.stockage.instantane(), avant);
-  }
+  for (const auto& c : cas) refuseSansEcrire(b, [&] { enregistrerCreancePerdue(b.env, c.saisie); }, c.champ, c.message);
 
   // The amount is what he owes, whatever a screen believed.
   CreancePerdue p1 = enregistrerCreancePerdue(b.env, {"a", " Parti\x07 au village "});

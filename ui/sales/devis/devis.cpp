@@ -112,28 +112,30 @@ DocumentCommercial enregistrerDocument(Environnement& env, const SaisieDocument&
   if (!clientId.empty() && !env.stockage.chercher(cle::clients, clientId))
     throw ErreurChamp("clientId", "Client introuvable."_fr);
   auto articles = lireArticles(env);
-  for (const auto& l : n.lignes) {
+  for (size_t i = 0; i < n.lignes.size(); ++i) {
+    const LigneVente& l = n.lignes[i];
+    const std::string numero = "-" + std::to_string(i);
     if (rogner(l.libelle).empty() || !std::isfinite(l.quantite) || arrondiQuantite(l.quantite) <= 0) continue;
     if (l.quantite > QUANTITE_MAXIMUM)
-      throw ErreurChamp("quantite", "Quantité trop grande : au plus 1 000 000 000."_fr);
+      throw ErreurChamp("quantite" + numero, "Quantité trop grande : au plus 1 000 000 000."_fr);
     if (!std::isfinite(l.prixUnitaire) || l.prixUnitaire < 0)
-      throw ErreurChamp("prixUnitaire", "Le prix unitaire ne peut pas être négatif."_fr);
+      throw ErreurChamp("prix" + numero, "Le prix unitaire ne peut pas être négatif."_fr);
     if (l.prixUnitaire > MONTANT_MAXIMUM)
-      throw ErreurChamp("prixUnitaire", "Montant trop grand : au plus 1 000 000 000 000."_fr);
-    verifierLongueur(rogner(l.libelle), LONGUEUR_NOM, "libelle", "Libellé"_fr);
-    const std::string articleId = rogner(l.articleId);
+      throw ErreurChamp("prix" + numero, "Montant trop grand : au plus 1 000 000 000 000."_fr);
+    verifierLongueur(texteLigne(l.libelle), LONGUEUR_NOM, "libelle" + numero, "Libellé"_fr);
+    const std::string articleId = texteLigne(l.articleId);
     if (!articleId.empty() && !std::any_of(articles->begin(), articles->end(),
                                            [&](const Article& a) { return a.id == articleId; }))
-      throw ErreurChamp("articleId", "Article introuvable."_fr);
+      throw ErreurChamp("article" + numero, "Article introuvable."_fr);
   }
-  if (!estEntierAuMoins(n.remise, 0))
+  if (n.remise < 0 || n.remise > MONTANT_MAXIMUM)
     throw ErreurChamp("remise", "La remise doit être un nombre entier, 0 ou plus."_fr);
   const bool devis = type == TYPE_DEVIS;
   const double jours = n.validiteJours.value_or(VALIDITE_PAR_DEFAUT);
   if (devis && (!estEntierAuMoins(jours, 1) || jours > 36500))
     throw ErreurChamp("validite", "La validité est un nombre entier de jours, au moins 1."_fr);
   std::vector<LigneVente> lignes = lignesRetenues(n.lignes);
-  const int64_t total = totalVente(lignes, n.remise);
+  const int64_t total = totalVente(lignes, static_cast<double>(n.remise));
   if (lignes.empty() || total <= 0) throw ErreurChamp("lignes", "Ajoutez au moins une ligne."_fr);
   const std::string note = texteNote(n.note);
   verifierLongueur(note, LONGUEUR_NOTE, "note", "Note"_fr);
@@ -142,7 +144,7 @@ DocumentCommercial enregistrerDocument(Environnement& env, const SaisieDocument&
   d.type = type;
   d.clientId = clientId;
   d.lignes = std::move(lignes);
-  d.remise = static_cast<int64_t>(n.remise);
+  d.remise = n.remise;
   d.total = total;
   d.note = note;
   d.statut = std::string(STATUT_OUVERT);
@@ -159,8 +161,10 @@ DocumentCommercial enregistrerDocument(Environnement& env, const SaisieDocument&
   return d;
 }
 
-DocumentCommercial changerStatutDocument(Environnement& env, std::string_view id, std::string_view statut,
-                                         std::optional<std::string> venteNumero) {
+DocumentCommercial changerStatutDocument(Environnement& env, const SaisieStatutDocument& saisie) {
+  const std::string& id = saisie.id;
+  const std::string& statut = saisie.statut;
+  const std::optional<std::string>& venteNumero = saisie.venteNumero;
   DocumentCommercial d;
   env.stockage.transaction([&] {
     auto j = objetStocke(env.stockage, id);
@@ -184,12 +188,15 @@ DocumentCommercial changerStatutDocument(Environnement& env, std::string_view id
   return d;
 }
 
-DocumentCommercial annulerDocument(Environnement& env, std::string_view id) {
+DocumentCommercial annulerDocument(Environnement& env, const SaisieAnnulation& saisie) {
+  const std::string motif = texteLigne(saisie.motif);
+  verifierLongueur(motif, LONGUEUR_LIBELLE, "motif", "Motif"_fr);
   DocumentCommercial d;
   env.stockage.transaction([&] {
-    auto avant = chercherDocument(env, id);
-    d = changerStatutDocument(env, id, STATUT_ANNULE);
-    if (avant && avant->statut != STATUT_ANNULE) noterEvenement(env, "document_annule", d.numero);
+    auto avant = chercherDocument(env, saisie.id);
+    d = changerStatutDocument(env, {saisie.id, std::string(STATUT_ANNULE), std::nullopt});
+    if (avant && avant->statut != STATUT_ANNULE)
+      noterEvenement(env, "document_annule", motif.empty() ? d.numero : d.numero + " : " + motif);
   });
   return d;
 }
@@ -228,7 +235,7 @@ Facturation facturerDocument(Environnement& env, const SaisieFacturation& saisie
     // enregistrerVente runs all its checks before its first write; the
     // status change after it only writes.
     f.vente = enregistrerVente(env, v);
-    f.document = changerStatutDocument(env, d.id, STATUT_CONVERTI, f.vente.numero);
+    f.document = changerStatutDocument(env, {d.id, std::string(STATUT_CONVERTI), f.vente.numero});
   });
   return f;
 }

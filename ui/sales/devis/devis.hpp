@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/core/champs.hpp"
 #include "ui/core/environnement.hpp"
 #include "ui/core/json.hpp"
 #include "ui/sales/ventes/ventes.hpp"
@@ -56,7 +57,7 @@ struct SaisieDocument {
   std::string type;
   std::string clientId;
   std::vector<LigneVente> lignes;
-  double remise = 0;                    // whole units, 0 or more
+  int64_t remise = 0;                   // whole units, 0 or more
   std::optional<double> validiteJours;  // quote only: whole, at least 1; none: 30
   std::string note;
 };
@@ -66,8 +67,10 @@ std::vector<LigneVente> lignesRetenues(const std::vector<LigneVente>& lignes);
 // the current year, date now, status "ouvert", total = totalVente of the kept
 // lines and the discount, validity = today + the days (quote) or none (order).
 // Every check runs before the write, each an ErreurChamp on its field: the
-// type ("devis" or "commande" only); the customer must exist; each line's
-// quantity, price and label length; the discount (whole, 0 or more); the
+// type ("devis" or "commande" only); the customer must exist; each kept
+// line's quantity, price, label length and article, at the line's field
+// ("quantite-<i>", "prix-<i>", "libelle-<i>", "article-<i>", i its index in
+// `lignes`); the discount (whole, 0 or more); the
 // validity (whole number of days, at least 1); "Ajoutez au moins une ligne."
 // when no line is kept or the total is not above 0; the note's length.
 DocumentCommercial enregistrerDocument(Environnement& env, const SaisieDocument& nouveau);
@@ -76,12 +79,18 @@ DocumentCommercial enregistrerDocument(Environnement& env, const SaisieDocument&
 // when none is given). Only "ouvert" -> "converti" (with an invoice number)
 // and "ouvert" -> "annulé" are allowed; asking for "annulé" again returns the
 // document unchanged. Fails with ErreurMetier in French otherwise.
-DocumentCommercial changerStatutDocument(Environnement& env, std::string_view id, std::string_view statut,
-                                         std::optional<std::string> venteNumero = std::nullopt);
+struct SaisieStatutDocument {
+  std::string id;
+  std::string statut;  // STATUT_CONVERTI or STATUT_ANNULE
+  std::optional<std::string> venteNumero;  // none: the previous one
+};
+DocumentCommercial changerStatutDocument(Environnement& env, const SaisieStatutDocument& saisie);
 
-// Cancels a pending document (the screen's "Annuler", which needs the right
-// "annuler"): changerStatutDocument(id, "annulé") plus an audit event.
-DocumentCommercial annulerDocument(Environnement& env, std::string_view id);
+// Cancels a pending document at once (the screen's "Annuler", which needs the
+// right DROIT_ANNULER): the status becomes "annulé" and an audit event notes
+// the number, and the reason when one is given (optional here; one line, at
+// most LONGUEUR_LIBELLE characters, checked before the write).
+DocumentCommercial annulerDocument(Environnement& env, const SaisieAnnulation& saisie);
 
 struct Facturation {
   Vente vente;

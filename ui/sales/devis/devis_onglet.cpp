@@ -80,7 +80,12 @@ std::vector<LigneVente> lignesSaisies(const BrouillonDocument& b, Erreurs& erreu
   const auto& lignes = b.lignes.lignes();
   for (size_t i = 0; i < lignes.size(); ++i) {
     const LigneSaisie& l = lignes[i];
-    if (rogner(l.libelle).empty()) continue;
+    // A blank line is handed over too (the operation leaves it out), so that
+    // each line keeps its index and a refusal comes back at its field.
+    if (rogner(l.libelle).empty()) {
+      r.push_back(LigneVente{});
+      continue;
+    }
     LectureNombre q = lireQuantite(l.quantite), p = lireMontant(l.prix);
     if (!q) erreurs["quantite-" + std::to_string(i)] = q.erreur;
     if (!p) erreurs["prix-" + std::to_string(i)] = p.erreur;
@@ -331,16 +336,20 @@ void enregistrer(Contexte& ctx, const Evenement& e) {
   n.type = b.type;
   n.clientId = b["client"];
   n.lignes = lignesSaisies(b, b.erreurs);
-  // A negative price is shown at its line.
+  // Every negative price is shown at its line at once (the operation stops at the first).
   for (size_t i = 0; i < b.lignes.lignes().size(); ++i) {
     const auto& l = b.lignes.lignes()[i];
     LectureNombre p = lireMontant(l.prix);
     if (!rogner(l.libelle).empty() && p && p.valeur < 0)
       b.erreurs["prix-" + std::to_string(i)] = tr("Le prix unitaire ne peut pas être négatif."_fr);
   }
+  // The discount is read as whole units: a fraction is a typing slip, shown
+  // with the operation's own sentence rather than rounded away.
   LectureNombre remise = lireMontant(b["remise"]);
   if (!remise) b.erreurs["remise"] = remise.erreur;
-  n.remise = remise.valeur;
+  else if (remise.valeur != static_cast<double>(arrondiMontant(remise.valeur)))
+    b.erreurs["remise"] = tr("La remise doit être un nombre entier, 0 ou plus."_fr);
+  n.remise = arrondiMontant(remise.valeur);
   if (b.type == TYPE_DEVIS) {
     LectureNombre jours = lireNombre(b["validite"]);
     if (!jours) b.erreurs["validite"] = jours.erreur;
@@ -352,7 +361,9 @@ void enregistrer(Contexte& ctx, const Evenement& e) {
   try {
     d = enregistrerDocument(ctx.env, n);
   } catch (const ErreurChamp& err) {
-    if (err.champ() == "remise" || err.champ() == "validite") b.erreurs[err.champ()] = err.what();
+    const std::string& champ = err.champ();
+    if (champ == "remise" || champ == "validite" || champ.starts_with("prix-") || champ.starts_with("quantite-"))
+      b.erreurs[champ] = err.what();
     else if (err.champ() == "clientId") b.erreurs["client"] = err.what();
     else if (err.champ() == "lignes") b.erreurs["lignes"] = err.what();
     else b.erreur = err.what();
@@ -414,7 +425,7 @@ void creerFacture(Contexte& ctx, const Evenement& e) {
 
 void annuler(Contexte& ctx, const Evenement& e) {
   try {
-    annulerDocument(ctx.env, e.cible);
+    annulerDocument(ctx.env, {e.cible, ""});
     ctx.focus(selecteurImprimer(e.cible));  // the row keeps only "Imprimer"
   } catch (const ErreurMetier& err) {
     ctx.alerte(err.what());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/sales/stock/banc_stock.hpp"
 #include "ui/core/banc_utilisateurs.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/cles.hpp"
@@ -36,16 +37,10 @@ void boutique(essai::Banc& b) {
                                      {"prixVente", 12500}, {"actif", true}},
                                     {{"id", "livraison"}, {"code", "ART-0002"}, {"nom", "Livraison"},
                                      {"type", "service"}, {"prixVente", 1000}, {"actif", true}}});
-  Mouvement m;
-  m.articleId = "riz";
-  m.magasinId = "principal";
-  m.quantite = 50;
-  m.type = "initial";
-  m.coutUnitaire = 10000;
-  ajouterMouvements(b.env, {m});
+  ajouterMouvements(b.env, {essai::mouvement("riz", 50, "initial", 10000)});
 }
 
-SaisieDocument devis(std::string client, std::vector<LigneVente> lignes, double remise = 0,
+SaisieDocument devis(std::string client, std::vector<LigneVente> lignes, int64_t remise = 0,
                       std::optional<double> jours = std::nullopt, std::string type = "devis") {
   SaisieDocument n;
   n.type = std::move(type);
@@ -132,14 +127,17 @@ TEST(Devis, EntreesRefuseesSansRienEcrire) {
       {devis("awa", {ligne("riz", "Riz", 1, 0)}), "lignes", "Ajoutez au moins une ligne."},
       {devis("awa", riz, 12500), "lignes", "Ajoutez au moins une ligne."},  // the discount takes it all
       {devis("awa", riz, -1), "remise", "La remise doit être un nombre entier, 0 ou plus."},
-      {devis("awa", riz, 10.5), "remise", "La remise doit être un nombre entier, 0 ou plus."},
-      {devis("awa", riz, std::nan("")), "remise", "La remise doit être un nombre entier, 0 ou plus."},
+      {devis("awa", riz, 1'000'000'000'001), "remise", "La remise doit être un nombre entier, 0 ou plus."},
       {devis("awa", riz, 0, 0), "validite", "La validité est un nombre entier de jours, au moins 1."},
       {devis("awa", riz, 0, -5), "validite", "La validité est un nombre entier de jours, au moins 1."},
       {devis("awa", riz, 0, 1.5), "validite", "La validité est un nombre entier de jours, au moins 1."},
-      {devis("awa", {ligne("riz", "Riz", 1, -100)}), "prixUnitaire", "Le prix unitaire ne peut pas être négatif."},
-      {devis("awa", {ligne("inconnu", "Riz", 1, 100)}), "articleId", "Article introuvable."},
-      {devis("awa", {ligne("", std::string(121, 'x'), 1, 100)}), "libelle", "Libellé : 120 caractères au plus."},
+      {devis("awa", {ligne("riz", "Riz", 1, -100)}), "prix-0", "Le prix unitaire ne peut pas être négatif."},
+      {devis("awa", {ligne("", " ", 1, -5), ligne("riz", "Riz", 1, -100)}), "prix-1",
+       "Le prix unitaire ne peut pas être négatif."},  // a blank line keeps its place
+      {devis("awa", {ligne("riz", "Riz", 1, 1e13)}), "prix-0", "Montant trop grand : au plus 1 000 000 000 000."},
+      {devis("awa", {ligne("riz", "Riz", 2e9, 100)}), "quantite-0", "Quantité trop grande : au plus 1 000 000 000."},
+      {devis("awa", {ligne("inconnu", "Riz", 1, 100)}), "article-0", "Article introuvable."},
+      {devis("awa", {ligne("", std::string(121, 'x'), 1, 100)}), "libelle-0", "Libellé : 120 caractères au plus."},
   };
   const auto avant = b.stockage.instantane();
   for (const auto& c : cas) {
@@ -180,12 +178,12 @@ TEST(Devis, EtatsEtChangementsPermis) {
   for (const auto& c : cas) {
     const std::string id = nouveau();
     if (c.premier)
-      changerStatutDocument(b.env, id, c.premier,
-                            std::string(c.premier) == "converti" ? std::optional<std::string>("FAC-2026-000007")
-                                                                 : std::nullopt);
+      changerStatutDocument(b.env, {id, c.premier,
+                                    std::string(c.premier) == "converti" ? std::optional<std::string>("FAC-2026-000007")
+                                                                         : std::nullopt});
     const auto avant = b.stockage.instantane();
     try {
-      auto d = changerStatutDocument(b.env, id, c.demande, std::string("FAC-2026-000008"));
+      auto d = changerStatutDocument(b.env, {id, c.demande, "FAC-2026-000008"});
       EXPECT_EQ(c.refus, nullptr) << c.demande;
       EXPECT_EQ(d.statut, c.demande);
       EXPECT_EQ(d.venteNumero, c.numero);
@@ -197,16 +195,22 @@ TEST(Devis, EtatsEtChangementsPermis) {
   }
   // Without a number, the previous one stays; an unknown id is refused.
   const std::string id = nouveau();
-  EXPECT_THROW(changerStatutDocument(b.env, id, "converti"), ErreurMetier);  // converted needs its invoice
-  EXPECT_EQ(changerStatutDocument(b.env, id, "annulé").venteNumero, "");
-  EXPECT_THROW(changerStatutDocument(b.env, "absent", "annulé"), ErreurMetier);
-  // Cancelling leaves an audit event, once.
+  EXPECT_THROW(changerStatutDocument(b.env, {id, "converti"}), ErreurMetier);  // converted needs its invoice
+  EXPECT_EQ(changerStatutDocument(b.env, {id, "annulé"}).venteNumero, "");
+  EXPECT_THROW(changerStatutDocument(b.env, {"absent", "annulé"}), ErreurMetier);
+  // Cancelling leaves an audit event, once; a reason beyond its length is refused first.
   const std::string autre = nouveau();
-  annulerDocument(b.env, autre);
-  annulerDocument(b.env, autre);
-  size_t n = 0;
-  for (const auto& e : b.stockage.lireCollection(cle::journal)) n += e.value("action", "") == "document_annule";
-  EXPECT_EQ(n, 1u);
+  const auto avantRefus = b.stockage.instantane();
+  EXPECT_EQ(essai::refusDe([&] { annulerDocument(b.env, {autre, std::string(LONGUEUR_LIBELLE + 1, 'm')}); }).first,
+            "motif");
+  EXPECT_EQ(b.stockage.instantane(), avantRefus);
+  annulerDocument(b.env, {autre, "Client parti\x1b"});
+  annulerDocument(b.env, {autre, ""});
+  std::vector<std::string> details;
+  for (const auto& e : b.stockage.lireCollection(cle::journal))
+    if (e.value("action", "") == "document_annule") details.push_back(e.value("detail", ""));
+  ASSERT_EQ(details.size(), 1u);
+  EXPECT_EQ(details[0], chercherDocument(b.env, autre)->numero + " : Client parti");  // the control character dropped
 }
 
 TEST(Devis, FacturationSelonLeMontantPaye) {
@@ -281,12 +285,12 @@ TEST(Devis, FacturationRefuseeLaisseLeDocumentEnAttente) {
   } catch (const ErreurMetier& e) {
     EXPECT_EQ(std::string(e.what()), "Ce document est déjà facturé (FAC-2026-000001).");
   }
-  EXPECT_THROW(annulerDocument(b.env, d.id), ErreurMetier);  // an invoiced document stays invoiced
+  EXPECT_THROW(annulerDocument(b.env, {d.id, ""}), ErreurMetier);  // an invoiced document stays invoiced
   EXPECT_EQ(b.stockage.instantane(), avant);
 
   // A cancelled one cannot be invoiced; an expired quote can.
   auto annule = enregistrerDocument(b.env, devis("awa", riz));
-  annulerDocument(b.env, annule.id);
+  annulerDocument(b.env, {annule.id, ""});
   avant = b.stockage.instantane();
   EXPECT_THROW(facturerDocument(b.env, {annule.id, std::nullopt}), ErreurMetier);
   EXPECT_THROW(facturerDocument(b.env, {"absent", std::nullopt}), ErreurMetier);
@@ -477,12 +481,7 @@ TEST(OngletDevis, DialogueRemplaceParUnAutreOngletSansEffet) {
   auto a = enregistrerDocument(b.env, devis("awa", {ligne("riz", "Riz 25 kg", 1, 4000)}));
   auto c = enregistrerDocument(b.env, devis("awa", {ligne("livraison", "Livraison", 1, 9000)}));
   b.ouvrir("ventes-achats");
-  auto numero = [&] {
-    const std::string h = onglet(b);
-    const std::string cle = "name=\"formulaire\" value=\"";
-    const size_t i = h.find(cle);
-    return i == std::string::npos ? std::string() : h.substr(i + cle.size(), h.find('"', i + cle.size()) - i - cle.size());
-  };
+  auto numero = [&] { return essai::numeroFormulaire(onglet(b)); };
   b.envoyer("devis.facturer", Json::object(), a.id);
   const std::string premier = numero();
   b.envoyer("devis.facturer", Json::object(), c.id);  // the second tab

@@ -127,7 +127,7 @@ struct SaisieAchat {
   std::vector<LigneAchat> lignes;
   int64_t frais = 0;  // whole units, at least 0
   int64_t paye = 0;   // whole units, kept within 0..total
-  std::string mode = "Espèces";
+  std::string mode = std::string(MODE_ESPECES);
   std::string echeance;  // kept only while something is left to pay
   std::string note;
 };
@@ -146,7 +146,7 @@ std::optional<Achat> annulerAchat(Environnement& env, const SaisieAnnulation& sa
 struct SaisiePaiementFournisseur {
   std::string fournisseurId;
   int64_t montant = 0;  // whole units
-  std::string mode = "Espèces";
+  std::string mode = std::string(MODE_ESPECES);
   std::string date;  // empty: now
   std::string note;
 };

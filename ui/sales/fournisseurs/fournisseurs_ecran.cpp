@@ -37,7 +37,7 @@ constexpr std::array<std::string_view, 3> CHAMPS_FOURNISSEUR = {"nom", "telephon
 struct BrouillonAchat : Brouillon {
   EditeurLignes lignes{PrixLignes::Achat};
   int formulaire = 0;
-  BrouillonAchat() : Brouillon{{"mode", "Espèces"}} {}
+  BrouillonAchat() : Brouillon{{"mode", std::string(MODE_ESPECES)}} {}
 };
 
 // The payment form: "montant", "mode"; also the supplier paid ("fournisseurId", "titre").
@@ -66,7 +66,7 @@ Chiffres chiffresAchat(const BrouillonAchat& b, Erreurs* erreurs) {
   LectureNombre paye = lireMontant(b["paye"]);
   if (!paye) err["paye"] = paye.erreur;
   if (!paye) c.paye = 0;
-  else if (paye.vide) c.paye = b["mode"] == "Crédit" ? 0 : c.total;
+  else if (paye.vide) c.paye = b["mode"] == MODE_CREDIT ? 0 : c.total;
   else c.paye = std::min(c.total, std::max<int64_t>(0, arrondiMontant(paye.valeur)));
   c.lisibles = err.empty();
   return c;
@@ -425,7 +425,7 @@ class EcranFournisseurs : public EcranModule {
         b.fixer("mode", mode);
         // Only when the mode itself was just chosen: a save keeps what is typed.
         if (e.cible == "mode") {
-          b.fixer("paye", mode == "Crédit" ? "0" : "");
+          b.fixer("paye", mode == MODE_CREDIT ? "0" : "");
           ctx.fixerValeur("[name=\"paye\"]", b["paye"]);
         }
       }
@@ -558,7 +558,7 @@ class EcranFournisseurs : public EcranModule {
         b.champs = {{"fournisseurId", f.id},
                     {"titre", f.nom},
                     {"montant", it == dettes->end() || it->second.du <= 0 ? "" : valeurChamp(static_cast<double>(it->second.du))},
-                    {"mode", "Espèces"}};
+                    {"mode", std::string(MODE_ESPECES)}};
         b.formulaire = ++ouvertures_;
         paiement_ = b;
         return;

@@ -317,7 +317,8 @@ std::shared_ptr<const Inventaire> inventaireEnCours(Environnement& env, std::str
   return lu->second.inventaire;
 }
 
-Inventaire commencerInventaire(Environnement& env, const std::string& magasinId, const std::vector<Article>& articles) {
+Inventaire commencerInventaire(Environnement& env, const SaisieInventaire& saisie) {
+  const std::string& magasinId = saisie.magasinId;
   bool connu = false;
   for (const auto& m : lireMagasins(env)) connu = connu || m.id == magasinId;
   if (!connu) throw ErreurMetier("Magasin introuvable."_fr);
@@ -331,16 +332,12 @@ Inventaire commencerInventaire(Environnement& env, const std::string& magasinId,
   inv.date = env.maintenantIso();
   inv.magasinId = magasinId;
   inv.statut = std::string(STATUT_EN_COURS);
-  for (const auto& a : articles)
+  for (const auto& a : *lireArticles(env))
     if (a.actif && a.estStocke()) inv.lignes.push_back({a.id, stock->chiffres(a.id, portee).niveau, std::nullopt, {}});
   Json j = inv.versJson();
   inv = Inventaire::lire(j);
   env.stockage.ajouterEnTete(CLE, j);
   return inv;
-}
-
-Inventaire commencerInventaire(Environnement& env, const std::string& magasinId) {
-  return commencerInventaire(env, magasinId, *lireArticles(env));
 }
 
 std::shared_ptr<const Inventaire> enregistrerComptage(Environnement& env, const SaisieComptage& saisie) {
@@ -450,7 +447,8 @@ class CacheAgrandi {
 };
 }  // namespace
 
-Inventaire validerInventaire(Environnement& env, const std::string& inventaireId) {
+Inventaire validerInventaire(Environnement& env, const SaisieValidationInventaire& saisie) {
+  const std::string& inventaireId = saisie.inventaireId;
   Inventaire v;
   env.stockage.transaction([&] {
     const Lu& lu = exigerEnCours(env, inventaireId);

@@ -67,8 +67,10 @@ int64_t valeurEcart(double ecart, double cout);
 // Opens a count of the store: one line per active stocked article, in
 // catalogue order, expecting its current level in that store. Fails with
 // "Un inventaire est déjà en cours pour ce magasin." or "Magasin introuvable.".
-Inventaire commencerInventaire(Environnement& env, const std::string& magasinId, const std::vector<Article>& articles);
-Inventaire commencerInventaire(Environnement& env, const std::string& magasinId);
+struct SaisieInventaire {
+  std::string magasinId;
+};
+Inventaire commencerInventaire(Environnement& env, const SaisieInventaire& saisie);
 
 // The open count of a store, if any (read through the store's columns; the
 // lines of the count last read are kept until the collection changes).
@@ -106,7 +108,10 @@ std::optional<LigneInventaire> compterScan(Environnement& env, const SaisieScan&
 // level of now, each difference becomes one movement "ajustement" at the
 // current average cost (reference = the number), then the count is "validé"
 // with valideLe = now. Fails with "Inventaire introuvable ou déjà validé.".
-Inventaire validerInventaire(Environnement& env, const std::string& inventaireId);
+struct SaisieValidationInventaire {
+  std::string inventaireId;
+};
+Inventaire validerInventaire(Environnement& env, const SaisieValidationInventaire& saisie);
 
 // One validated count as the panel shows it.
 struct ResumeInventaire {

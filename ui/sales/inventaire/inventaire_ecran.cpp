@@ -112,7 +112,7 @@ class EcranInventaire : public EcranModule {
       return;
     }
     try {
-      Inventaire inv = commencerInventaire(ctx.env, magasin);
+      Inventaire inv = commencerInventaire(ctx.env, {magasin});
       ctx.notifier(traduire("Inventaire {1} commencé"_fr, {{"1", inv.numero}}));
       ctx.focus("#scan-inventaire", 0, true);
     } catch (const ErreurMetier& err) {
@@ -188,7 +188,7 @@ class EcranInventaire : public EcranModule {
 
   void valider(Contexte& ctx, const Evenement& e) {
     try {
-      Inventaire v = validerInventaire(ctx.env, e.cible);
+      Inventaire v = validerInventaire(ctx.env, {e.cible});
       refusees_.clear();
       retour_.reset();
       recherche_.clear();

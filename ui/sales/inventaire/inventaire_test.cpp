@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/sales/stock/banc_stock.hpp"
 #include "ui/core/banc_utilisateurs.hpp"
 #include "ui/core/champs.hpp"
 #include "ui/core/utilisateurs.hpp"
@@ -24,15 +25,6 @@ Json article(std::string id, std::string code, std::string nom, std::string code
               {"prixVente", 1000}, {"prixAchat", 0}, {"codeBarres", codeBarres}, {"actif", actif}};
 }
 
-Mouvement mvt(std::string article, double quantite, std::string type, double cout = 0, std::string magasin = "principal") {
-  Mouvement m;
-  m.articleId = std::move(article);
-  m.magasinId = std::move(magasin);
-  m.quantite = quantite;
-  m.type = std::move(type);
-  m.coutUnitaire = cout;
-  return m;
-}
 
 // Riz (barcode 6001, 10 at 100), Mil (7.25 at 40.5), Sel (nothing), an
 // archived Sucre and a service.
@@ -41,17 +33,10 @@ void boutique(essai::Banc& b) {
       CLE_ARTICLES, {article("riz", "ART-0001", "Riz", "6001abc"), article("mil", "ART-0002", "Mil"),
                      article("sel", "ART-0003", "Sel"), article("sucre", "ART-0004", "Sucre", "", false),
                      article("livraison", "ART-0005", "Livraison", "", true, "service")});
-  ajouterMouvements(b.env, {mvt("riz", 10, "achat", 100), mvt("mil", 7.25, "achat", 40.5), mvt("sucre", 3, "achat", 50)});
+  ajouterMouvements(b.env, {essai::mouvement("riz", 10, "achat", 100), essai::mouvement("mil", 7.25, "achat", 40.5), essai::mouvement("sucre", 3, "achat", 50)});
 }
 
-std::string message(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ErreurMetier& e) {
-    return e.what();
-  }
-  return "";
-}
+using essai::messageDe;
 
 std::optional<double> compteDe(const Inventaire& inv, const std::string& article) {
   for (const auto& l : inv.lignes)
@@ -72,8 +57,8 @@ TEST(Inventaire, OuvertureLignesAttendusEtNumeros) {
   essai::Banc b;
   boutique(b);
   Magasin depot = creerMagasin(b.env, {"Dépôt"});
-  ajouterMouvements(b.env, {mvt("riz", 4, "achat", 100, depot.id), mvt("riz", -0.5, "vente", 100)});
-  Inventaire inv = commencerInventaire(b.env, "principal");
+  ajouterMouvements(b.env, {essai::mouvement("riz", 4, "achat", 100, "", depot.id), essai::mouvement("riz", -0.5, "vente", 100)});
+  Inventaire inv = commencerInventaire(b.env, {"principal"});
   EXPECT_EQ(inv.numero, "INV-2026-000001");
   EXPECT_EQ(inv.date, "2026-03-31T08:15:00.000Z");
   EXPECT_EQ(inv.statut, "en cours");
@@ -99,19 +84,19 @@ TEST(Inventaire, OuvertureLignesAttendusEtNumeros) {
                 "\"compte\":null}]}]");
 
   auto avant = b.stockage.instantane();
-  EXPECT_EQ(message([&] { commencerInventaire(b.env, "principal"); }),
+  EXPECT_EQ(messageDe([&] { commencerInventaire(b.env, {"principal"}); }),
             "Un inventaire est déjà en cours pour ce magasin.");
-  EXPECT_EQ(message([&] { commencerInventaire(b.env, "ailleurs"); }), "Magasin introuvable.");
+  EXPECT_EQ(messageDe([&] { commencerInventaire(b.env, {"ailleurs"}); }), "Magasin introuvable.");
   EXPECT_EQ(b.stockage.instantane(), avant);
 
   // Another store may be counted at the same time; numbers go on, newest first.
-  Inventaire autre = commencerInventaire(b.env, depot.id);
+  Inventaire autre = commencerInventaire(b.env, {depot.id});
   EXPECT_EQ(autre.numero, "INV-2026-000002");
   EXPECT_EQ(autre.lignes[0].attendu, 4);
   EXPECT_EQ(b.stockage.page(CLE_INVENTAIRES, 0, 1)[0].id, autre.id);
   // Once validated, the store can be counted again.
-  validerInventaire(b.env, inv.id);
-  EXPECT_EQ(commencerInventaire(b.env, "principal").numero, "INV-2026-000003");
+  validerInventaire(b.env, {inv.id});
+  EXPECT_EQ(commencerInventaire(b.env, {"principal"}).numero, "INV-2026-000003");
 }
 
 TEST(Inventaire, EcartsArrondisAuMilliemeEtValidation) {
@@ -133,14 +118,14 @@ TEST(Inventaire, EcartsArrondisAuMilliemeEtValidation) {
   for (const auto& c : cas) {
     essai::Banc b;
     boutique(b);
-    Inventaire inv = commencerInventaire(b.env, "principal");
+    Inventaire inv = commencerInventaire(b.env, {"principal"});
     enregistrerComptage(b.env, {inv.id, "riz", c.compte});
     auto ecarts = ecartsInventaire(*lireInventaire(b.env, inv.id));
     ASSERT_EQ(ecarts.size(), c.ajustement ? 1u : 0u) << c.nom;
     if (c.ajustement) EXPECT_EQ(ecarts[0].ecart, *c.ajustement) << c.nom;
     const size_t avant = b.stockage.compter(CLE_MOUVEMENTS);
     b.horloge.avancer(60000);
-    Inventaire v = validerInventaire(b.env, inv.id);
+    Inventaire v = validerInventaire(b.env, {inv.id});
     EXPECT_EQ(v.statut, "validé");
     EXPECT_EQ(v.valideLe, "2026-03-31T08:16:00.000Z");
     ASSERT_EQ(b.stockage.compter(CLE_MOUVEMENTS), avant + (c.ajustement ? 1 : 0)) << c.nom;
@@ -174,13 +159,13 @@ TEST(Inventaire, ValidationAvecLesNiveauxDuMomentEtArticlesNonComptes) {
                                         {"achat pendant le comptage", -2, 12, std::nullopt}}) {
     essai::Banc b;
     boutique(b);
-    Inventaire inv = commencerInventaire(b.env, "principal");
+    Inventaire inv = commencerInventaire(b.env, {"principal"});
     enregistrerComptage(b.env, {inv.id, "riz", c.compte});
-    ajouterMouvements(b.env, {mvt("riz", -c.vendu, c.vendu > 0 ? "vente" : "achat", 100)});
+    ajouterMouvements(b.env, {essai::mouvement("riz", -c.vendu, c.vendu > 0 ? "vente" : "achat", 100)});
     // While counting, the difference is against the level at opening.
     EXPECT_EQ(ecartsInventaire(*lireInventaire(b.env, inv.id))[0].ecart, c.compte - 10) << c.nom;
     const size_t avant = b.stockage.compter(CLE_MOUVEMENTS);
-    Inventaire v = validerInventaire(b.env, inv.id);
+    Inventaire v = validerInventaire(b.env, {inv.id});
     EXPECT_EQ(v.lignes[0].attendu, 10 - c.vendu) << c.nom;
     EXPECT_EQ(v.lignes[1].attendu, 7.25);  // uncounted lines keep theirs
     EXPECT_EQ(b.stockage.compter(CLE_MOUVEMENTS), avant + (c.ajustement ? 1 : 0)) << c.nom;
@@ -191,9 +176,9 @@ TEST(Inventaire, ValidationAvecLesNiveauxDuMomentEtArticlesNonComptes) {
   // Nothing counted: validated without any movement.
   essai::Banc b;
   boutique(b);
-  Inventaire inv = commencerInventaire(b.env, "principal");
+  Inventaire inv = commencerInventaire(b.env, {"principal"});
   const size_t avant = b.stockage.compter(CLE_MOUVEMENTS);
-  EXPECT_EQ(validerInventaire(b.env, inv.id).statut, "validé");
+  EXPECT_EQ(validerInventaire(b.env, {inv.id}).statut, "validé");
   EXPECT_EQ(b.stockage.compter(CLE_MOUVEMENTS), avant);
 }
 
@@ -217,10 +202,10 @@ TEST(Inventaire, ScansDeChaqueSorteDeCode) {
   for (const auto& c : cas) {
     essai::Banc b;
     boutique(b);
-    Inventaire inv = commencerInventaire(b.env, "principal");
+    Inventaire inv = commencerInventaire(b.env, {"principal"});
     if (c.article.empty()) {
       auto avant = b.stockage.instantane();
-      EXPECT_EQ(message([&] { compterScan(b.env, {inv.id, c.texte}); }), c.message) << c.nom;
+      EXPECT_EQ(messageDe([&] { compterScan(b.env, {inv.id, c.texte}); }), c.message) << c.nom;
       EXPECT_EQ(b.stockage.instantane(), avant) << c.nom;
       continue;
     }
@@ -239,7 +224,7 @@ TEST(Inventaire, ScansDeChaqueSorteDeCode) {
 TEST(Inventaire, ScanVideEtArticleArchivePendantLeComptage) {
   essai::Banc b;
   boutique(b);
-  Inventaire inv = commencerInventaire(b.env, "principal");
+  Inventaire inv = commencerInventaire(b.env, {"principal"});
   auto avant = b.stockage.instantane();
   for (auto vide : {"", "   "}) EXPECT_FALSE(compterScan(b.env, {inv.id, vide}).has_value());
   EXPECT_EQ(b.stockage.instantane(), avant);
@@ -256,7 +241,7 @@ TEST(Inventaire, ScanVideEtArticleArchivePendantLeComptage) {
 TEST(Inventaire, ChangementsLigneParLigneSurLeComptageStocke) {
   essai::Banc b;
   boutique(b);
-  Inventaire inv = commencerInventaire(b.env, "principal");
+  Inventaire inv = commencerInventaire(b.env, {"principal"});
   enregistrerComptage(b.env, {inv.id, "riz", 8});
   enregistrerComptage(b.env, {inv.id, "mil", 7});
   compterScan(b.env, {inv.id, "ART-0003"});
@@ -282,7 +267,7 @@ TEST(Inventaire, ChangementsLigneParLigneSurLeComptageStocke) {
       EXPECT_EQ(std::string(e.what()), texte);
     }
   }
-  EXPECT_EQ(message([&] { enregistrerComptage(b.env, {inv.id, "livraison", 1}); }),
+  EXPECT_EQ(messageDe([&] { enregistrerComptage(b.env, {inv.id, "livraison", 1}); }),
             "Cet article ne fait pas partie de l'inventaire.");
   EXPECT_EQ(b.stockage.instantane(), avant);
 
@@ -294,21 +279,21 @@ TEST(Inventaire, ChangementsLigneParLigneSurLeComptageStocke) {
   avant = b.stockage.instantane();
   for (auto f : std::vector<std::function<void()>>{
            [&] { enregistrerComptage(b.env, {inv.id, "riz", 9}); }, [&] { compterScan(b.env, {inv.id, "ART-0001"}); },
-           [&] { validerInventaire(b.env, inv.id); }, [&] { enregistrerComptage(b.env, {"inconnu", "riz", 1}); }})
-    EXPECT_EQ(message(f), "Inventaire introuvable ou déjà validé.");
+           [&] { validerInventaire(b.env, {inv.id}); }, [&] { enregistrerComptage(b.env, {"inconnu", "riz", 1}); }})
+    EXPECT_EQ(messageDe(f), "Inventaire introuvable ou déjà validé.");
   EXPECT_EQ(b.stockage.instantane(), avant);
 }
 
 TEST(Inventaire, UneValidationSeulement) {
   essai::Banc b;
   boutique(b);
-  Inventaire inv = commencerInventaire(b.env, "principal");
+  Inventaire inv = commencerInventaire(b.env, {"principal"});
   enregistrerComptage(b.env, {inv.id, "riz", 8});
-  validerInventaire(b.env, inv.id);
+  validerInventaire(b.env, {inv.id});
   auto avant = b.stockage.instantane();
-  EXPECT_EQ(message([&] { validerInventaire(b.env, inv.id); }), "Inventaire introuvable ou déjà validé.");
-  EXPECT_EQ(message([&] { enregistrerComptage(b.env, {inv.id, "riz", 3}); }), "Inventaire introuvable ou déjà validé.");
-  EXPECT_EQ(message([&] { compterScan(b.env, {inv.id, "6001abc"}); }), "Inventaire introuvable ou déjà validé.");
+  EXPECT_EQ(messageDe([&] { validerInventaire(b.env, {inv.id}); }), "Inventaire introuvable ou déjà validé.");
+  EXPECT_EQ(messageDe([&] { enregistrerComptage(b.env, {inv.id, "riz", 3}); }), "Inventaire introuvable ou déjà validé.");
+  EXPECT_EQ(messageDe([&] { compterScan(b.env, {inv.id, "6001abc"}); }), "Inventaire introuvable ou déjà validé.");
   EXPECT_EQ(b.stockage.instantane(), avant);
   EXPECT_EQ(syntheseStock(b.env)->niveau("riz"), 8);
   auto resumes = inventairesValides(b.env, 10);
@@ -316,10 +301,10 @@ TEST(Inventaire, UneValidationSeulement) {
   EXPECT_EQ(resumes[0].numero, "INV-2026-000001");
   EXPECT_EQ(resumes[0].ecarts, 1u);
   // Newest first; the summaries follow a count validated later.
-  Inventaire second = commencerInventaire(b.env, "principal");
+  Inventaire second = commencerInventaire(b.env, {"principal"});
   enregistrerComptage(b.env, {second.id, "mil", 7.25});
   b.horloge.avancer(3600000);
-  validerInventaire(b.env, second.id);
+  validerInventaire(b.env, {second.id});
   resumes = inventairesValides(b.env, 10);
   ASSERT_EQ(resumes.size(), 2u);
   EXPECT_EQ(resumes[0].numero, "INV-2026-000002");
@@ -331,7 +316,7 @@ TEST(Inventaire, UneValidationSeulement) {
 TEST(Inventaire, ChampsInconnusGardes) {
   essai::Banc b;
   boutique(b);
-  Inventaire inv = commencerInventaire(b.env, "principal");
+  Inventaire inv = commencerInventaire(b.env, {"principal"});
   Json stocke = *lireJson(b.stockage.chercher(CLE_INVENTAIRES, inv.id)->texte);
   stocke["auteur"] = "awa";
   stocke["lignes"][0]["emplacement"] = "rayon 2";
@@ -400,7 +385,7 @@ TEST(Inventaire, ToutOuRienSousLimiteDePages) {
       // The count is still there, validated once there is room.
       b.envoyer("inventaire.confirmer-validation", Json::object(), inv->id);
       EXPECT_EQ(syntheseStock(b.env)->niveau("a3"), 3);
-      EXPECT_EQ(message([&] { validerInventaire(b.env, inv->id); }), "Inventaire introuvable ou déjà validé.");
+      EXPECT_EQ(messageDe([&] { validerInventaire(b.env, {inv->id}); }), "Inventaire introuvable ou déjà validé.");
       ++refus;
     }
   }
@@ -415,10 +400,10 @@ TEST(Inventaire, ToutOuRienSousLimiteDePages) {
     for (int i = 0; i < 300; ++i)
       articles.push_back(article("a" + std::to_string(i), "ART-" + std::to_string(1000 + i), "Article " + std::to_string(i)));
     b.stockage.enregistrerCollection(CLE_ARTICLES, articles);
-    Inventaire inv = commencerInventaire(b.env, "principal");
+    Inventaire inv = commencerInventaire(b.env, {"principal"});
     b.stockage.limiterPages(pagesDe(b) + marge);
     auto avant = b.stockage.instantane();
-    std::string refuse = message([&] { b.stockage.transaction([&] { compterScan(b.env, {inv.id, "ART-1000"}); }); });
+    std::string refuse = messageDe([&] { b.stockage.transaction([&] { compterScan(b.env, {inv.id, "ART-1000"}); }); });
     b.stockage.limiterPages(1000000);
     if (refuse.empty()) {
       ++succes;
@@ -537,7 +522,7 @@ TEST(EcranInventaire, DifferenceAffichéeContreLeNiveauDOuvertureEtMagasins) {
   b.ouvrir("inventaire");
   std::string h = essai::Banc::html(b.envoyer("inventaire.commencer"));
   EXPECT_TRUE(contient(h, "aria-label=\"Magasin\""));
-  ajouterMouvements(b.env, {mvt("riz", -3, "vente", 100)});
+  ajouterMouvements(b.env, {essai::mouvement("riz", -3, "vente", 100)});
   h = essai::Banc::html(b.envoyer("inventaire.compter", Json::object(), "riz", "7"));
   EXPECT_TRUE(contient(h, "data-testid=\"ecart\">-3</td>"));  // against the 10 of the opening
   // The other store has no count.

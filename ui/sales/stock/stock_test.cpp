@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "ui/core/banc_essai.hpp"
+#include "ui/sales/stock/banc_stock.hpp"
 #include "ui/core/champs.hpp"
 
 namespace kobel {
@@ -17,17 +18,6 @@ namespace {
 const std::string CLE_MOUVEMENTS = "kobel-durim-mouvements-v1";
 const std::string CLE_MAGASINS = "kobel-durim-magasins-v1";
 
-Mouvement mvt(std::string article, double quantite, std::string type, double cout = 0, std::string date = "",
-              std::string magasin = "principal") {
-  Mouvement m;
-  m.articleId = std::move(article);
-  m.magasinId = std::move(magasin);
-  m.quantite = quantite;
-  m.type = std::move(type);
-  m.coutUnitaire = cout;
-  m.date = std::move(date);
-  return m;
-}
 
 void stockerArticles(essai::Banc& b, std::vector<Json> articles) {
   b.stockage.enregistrerCollection("kobel-durim-articles-v1", articles);
@@ -80,28 +70,28 @@ TEST(Stock, CoutMoyenPondere) {
   const std::string t1 = "2026-03-01T08:00:00.000Z", t2 = "2026-03-02T08:00:00.000Z", t3 = "2026-03-03T08:00:00.000Z",
                     t4 = "2026-03-04T08:00:00.000Z", t5 = "2026-03-05T08:00:00.000Z";
   for (const auto& c : std::vector<Cas>{
-           {"deux achats", {mvt("a", 10, "achat", 100, t1), mvt("a", 10, "achat", 130, t2)}, 115},
+           {"deux achats", {essai::mouvement("a", 10, "achat", 100, t1), essai::mouvement("a", 10, "achat", 130, t2)}, 115},
            {"tout vendu puis racheté : la moyenne repart",
-            {mvt("a", 10, "achat", 100, t1), mvt("a", 10, "achat", 130, t2), mvt("a", -20, "vente", 115, t3),
-             mvt("a", 5, "achat", 200, t4)},
+            {essai::mouvement("a", 10, "achat", 100, t1), essai::mouvement("a", 10, "achat", 130, t2), essai::mouvement("a", -20, "vente", 115, t3),
+             essai::mouvement("a", 5, "achat", 200, t4)},
             200},
-           {"stock de départ et entrée manuelle", {mvt("a", 4, "initial", 50, t1), mvt("a", 4, "initial", 70, t2)}, 60},
+           {"stock de départ et entrée manuelle", {essai::mouvement("a", 4, "initial", 50, t1), essai::mouvement("a", 4, "initial", 70, t2)}, 60},
            {"une annulation de vente ne change pas la moyenne",
-            {mvt("a", 10, "achat", 100, t1), mvt("a", -5, "vente", 100, t2), mvt("a", 5, "annulation-vente", 999, t3),
-             mvt("a", 10, "achat", 130, t4)},
+            {essai::mouvement("a", 10, "achat", 100, t1), essai::mouvement("a", -5, "vente", 100, t2), essai::mouvement("a", 5, "annulation-vente", 999, t3),
+             essai::mouvement("a", 10, "achat", 130, t4)},
             115},
            {"transferts et ajustements ne changent que la quantité",
-            {mvt("a", 10, "achat", 100, t1), mvt("a", -4, "transfert-sortie", 100, t2),
-             mvt("a", 4, "transfert-entree", 100, t2, "depot"), mvt("a", 3, "ajustement", 500, t3),
-             mvt("a", 7, "achat", 200, t5)},
+            {essai::mouvement("a", 10, "achat", 100, t1), essai::mouvement("a", -4, "transfert-sortie", 100, t2),
+             essai::mouvement("a", 4, "transfert-entree", 100, t2, "depot"), essai::mouvement("a", 3, "ajustement", 500, t3),
+             essai::mouvement("a", 7, "achat", 200, t5)},
             135},
            {"niveau négatif : la prochaine entrée repart de son coût",
-            {mvt("a", -3, "vente", 0, t1), mvt("a", 2, "achat", 80, t2)},
+            {essai::mouvement("a", -3, "vente", 0, t1), essai::mouvement("a", 2, "achat", 80, t2)},
             80},
-           {"arrondi au centime", {mvt("a", 3, "achat", 10, t1), mvt("a", 1, "achat", 11, t2)}, 10.25},
-           {"arrondi au centime, moitié vers le haut", {mvt("a", 1, "achat", 1, t1), mvt("a", 2, "achat", 1.0075, t2)},
+           {"arrondi au centime", {essai::mouvement("a", 3, "achat", 10, t1), essai::mouvement("a", 1, "achat", 11, t2)}, 10.25},
+           {"arrondi au centime, moitié vers le haut", {essai::mouvement("a", 1, "achat", 1, t1), essai::mouvement("a", 2, "achat", 1.0075, t2)},
             1.01},
-           {"les autres articles ne comptent pas", {mvt("b", 10, "achat", 999, t1), mvt("a", 1, "achat", 5, t2)}, 5},
+           {"les autres articles ne comptent pas", {essai::mouvement("b", 10, "achat", 999, t1), essai::mouvement("a", 1, "achat", 5, t2)}, 5},
        }) {
     std::vector<Mouvement> plusRecents(c.chronologiques.rbegin(), c.chronologiques.rend());
     EXPECT_DOUBLE_EQ(coutMoyen(JournalMouvements(plusRecents), "a"), c.attendu) << c.nom;
@@ -113,20 +103,20 @@ TEST(Stock, CoutMoyenTrieParDateEtGardeLOrdreStockeAEgalite) {
   // Stored order (newest first): [x, y] in the same millisecond. The stored
   // order is kept: x then y. x at 100 for 10 then y at 200 for 10 gives 150;
   // the other way round would give the same, so use a sale in between.
-  std::vector<Mouvement> stockes = {mvt("a", 10, "achat", 100, t), mvt("a", -10, "vente", 0, t),
-                                    mvt("a", 10, "achat", 300, t)};
+  std::vector<Mouvement> stockes = {essai::mouvement("a", 10, "achat", 100, t), essai::mouvement("a", -10, "vente", 0, t),
+                                    essai::mouvement("a", 10, "achat", 300, t)};
   // In stored order: achat 100 (Q 10), vente (Q 0), achat 300 → restart at 300.
   EXPECT_EQ(coutMoyen(JournalMouvements(stockes), "a"), 300);
   // Dates win over the stored order.
-  std::vector<Mouvement> desordre = {mvt("a", 10, "achat", 100, "2026-03-01T09:00:00.000Z"),
-                                     mvt("a", 10, "achat", 300, "2026-03-01T08:00:00.000Z"),
-                                     mvt("a", -10, "vente", 0, "2026-03-01T08:30:00.000Z")};
+  std::vector<Mouvement> desordre = {essai::mouvement("a", 10, "achat", 100, "2026-03-01T09:00:00.000Z"),
+                                     essai::mouvement("a", 10, "achat", 300, "2026-03-01T08:00:00.000Z"),
+                                     essai::mouvement("a", -10, "vente", 0, "2026-03-01T08:30:00.000Z")};
   EXPECT_EQ(coutMoyen(JournalMouvements(desordre), "a"), 100);
 }
 
 TEST(Stock, NiveauxArrondisAuMillieme) {
-  JournalMouvements j({mvt("a", 0.1, "initial"), mvt("a", 0.2, "initial"), mvt("a", 1, "initial", 0, "", "depot"),
-                       mvt("b", 5, "initial")});
+  JournalMouvements j({essai::mouvement("a", 0.1, "initial"), essai::mouvement("a", 0.2, "initial"), essai::mouvement("a", 1, "initial", 0, "", "depot"),
+                       essai::mouvement("b", 5, "initial")});
   EXPECT_EQ(niveauStock(j, "a", std::string_view("principal")), 0.3);
   EXPECT_EQ(niveauStock(j, "a"), 1.3);
   EXPECT_EQ(niveauStock(j, "a", std::string_view("depot")), 1);
@@ -158,8 +148,8 @@ TEST(Stock, EtatsEtQuantitesACommander) {
 }
 
 TEST(Stock, ValeurDuStock) {
-  JournalMouvements j({mvt("a", 3, "achat", 100.5), mvt("b", -4, "vente"), mvt("c", 2, "achat", 0.25),
-                       mvt("c", 1, "achat", 0.25, "", "depot")});
+  JournalMouvements j({essai::mouvement("a", 3, "achat", 100.5), essai::mouvement("b", -4, "vente"), essai::mouvement("c", 2, "achat", 0.25),
+                       essai::mouvement("c", 1, "achat", 0.25, "", "depot")});
   EXPECT_EQ(valeurStock(j, {"a", "b", "c"}), 302);  // 301.5 + 0 (negative level) + 0.75 → 302.25
   EXPECT_EQ(valeurStock(j, {"c"}, std::string_view("depot")), 0);  // 0.25 rounds to 0
   EXPECT_EQ(SyntheseStock::calculer(j).valeur({"a", "b", "c"}), 302);
@@ -169,9 +159,9 @@ TEST(Stock, AjouterUnLotEnTete) {
   essai::Banc b;
   EXPECT_TRUE(ajouterMouvements(b.env, {}).empty());
   EXPECT_FALSE(b.stockage.lireTexte(CLE_MOUVEMENTS));
-  ajouterMouvements(b.env, {mvt("a", 1, "initial")});
+  ajouterMouvements(b.env, {essai::mouvement("a", 1, "initial")});
   b.horloge.avancer(60000);
-  auto lot = ajouterMouvements(b.env, {mvt("a", 2, "initial"), mvt("b", 3, "initial", 0, "2020-01-01T00:00:00.000Z")});
+  auto lot = ajouterMouvements(b.env, {essai::mouvement("a", 2, "initial"), essai::mouvement("b", 3, "initial", 0, "2020-01-01T00:00:00.000Z")});
   EXPECT_EQ(lot[0].date, "2026-03-31T08:16:00.000Z");
   EXPECT_EQ(lot[1].date, "2020-01-01T00:00:00.000Z");  // its own date
   EXPECT_NE(lot[0].id, lot[1].id);
@@ -272,7 +262,7 @@ TEST(Stock, LectureDesLignesCommeLaLectureGenerale) {
 
 TEST(Stock, MouvementManuel) {
   essai::Banc b;
-  ajouterMouvements(b.env, {mvt("a", 10, "achat", 120)});
+  ajouterMouvements(b.env, {essai::mouvement("a", 10, "achat", 120)});
   for (double q : {0.0, std::nan("")}) {
     try {
       mouvementManuel(b.env, {"a", "principal", q, "initial", 10, ""});
@@ -294,7 +284,7 @@ TEST(Stock, Transferts) {
   essai::Banc b;
   creerMagasin(b.env, {"Dépôt"});
   std::string depot = lireMagasins(b.env)[1].id;
-  ajouterMouvements(b.env, {mvt("a", 0.1, "achat", 100), mvt("a", 0.2, "achat", 100)});
+  ajouterMouvements(b.env, {essai::mouvement("a", 0.1, "achat", 100), essai::mouvement("a", 0.2, "achat", 100)});
   struct Cas {
     std::string source, cible;
     double quantite;
@@ -336,7 +326,7 @@ TEST(Stock, MouvementsDUneVente) {
   stockerArticles(b, {{{"id", "riz"}, {"type", "article"}},
                       {{"id", "livraison"}, {"type", "service"}},
                       {{"id", "huile"}}});  // no type: a stocked article
-  ajouterMouvements(b.env, {mvt("riz", 10, "achat", 100), mvt("riz", 10, "achat", 130)});
+  ajouterMouvements(b.env, {essai::mouvement("riz", 10, "achat", 100), essai::mouvement("riz", 10, "achat", 130)});
   b.horloge.avancer(1000);
   Json vente = Json::parse(R"({"numero":"REC-2026-000001","lignes":[
       {"articleId":"riz","quantite":3},{"articleId":"livraison","quantite":1},{"libelle":"divers","quantite":1},
@@ -396,7 +386,7 @@ TEST(Stock, SyntheseEgaleAuxCalculsSurLeJournal) {
     std::vector<Mouvement> lot;
     int n = 1 + tirage(3);
     for (int k = 0; k < n; ++k) {
-      Mouvement m = mvt(articles[tirage(4)], (tirage(9) - 3) * 0.7 + 0.1, types[tirage(6)], 50 + tirage(100) * 1.3, "",
+      Mouvement m = essai::mouvement(articles[tirage(4)], (tirage(9) - 3) * 0.7 + 0.1, types[tirage(6)], 50 + tirage(100) * 1.3, "",
                         magasins[tirage(2)]);
       if (tirage(5) == 0) m.date = "2026-03-" + std::to_string(10 + tirage(20)) + "T08:00:00.000Z";  // back-dated
       lot.push_back(m);
@@ -431,9 +421,9 @@ TEST(Stock, AgregatsVerifiesEtReconstruits) {
   const std::string chemin = (dossier / "s.sqlite3").string();
   {
     essai::Banc b(1774944900000, false, chemin);
-    ajouterMouvements(b.env, {mvt("a", 10, "achat", 100), mvt("b", 4, "achat", 50)});
+    ajouterMouvements(b.env, {essai::mouvement("a", 10, "achat", 100), essai::mouvement("b", 4, "achat", 50)});
     b.horloge.avancer(1000);
-    ajouterMouvements(b.env, {mvt("a", 10, "achat", 200), mvt("a", -3, "vente", 0, "2026-03-01T00:00:00.000Z")});
+    ajouterMouvements(b.env, {essai::mouvement("a", 10, "achat", 200), essai::mouvement("a", -3, "vente", 0, "2026-03-01T00:00:00.000Z")});
     EXPECT_TRUE(verifierAgregatsStock(b.stockage).empty());
   }
   essai::Banc b(1774944900000, false, chemin);
@@ -468,8 +458,8 @@ TEST(Stock, NiveauxParMagasinDUnAncienFichierRepris) {
   {
     essai::Banc b(1774944900000, false, chemin);
     depot = creerMagasin(b.env, {"Dépôt"}).id;
-    ajouterMouvements(b.env, {mvt("a", 10, "achat", 100), mvt("a", 2.5, "achat", 80, "", depot),
-                              mvt("b", 4, "achat", 50, "", depot)});
+    ajouterMouvements(b.env, {essai::mouvement("a", 10, "achat", 100), essai::mouvement("a", 2.5, "achat", 80, "", depot),
+                              essai::mouvement("b", 4, "achat", 50, "", depot)});
     // The former layout, as an older version wrote it.
     Stockage::Requete(b.stockage, "CREATE TABLE stock_magasins(article TEXT NOT NULL, magasin TEXT NOT NULL, "
                                   "niveau REAL NOT NULL, PRIMARY KEY(article, magasin)) WITHOUT ROWID")
@@ -489,7 +479,7 @@ TEST(Stock, NiveauxParMagasinDUnAncienFichierRepris) {
   Stockage::Requete q(b.stockage, "SELECT 1 FROM sqlite_master WHERE name='stock_magasins'");
   EXPECT_FALSE(q.ligne());
   b.horloge.avancer(1000);
-  ajouterMouvements(b.env, {mvt("b", -1, "vente", 0, "", depot)});
+  ajouterMouvements(b.env, {essai::mouvement("b", -1, "vente", 0, "", depot)});
   EXPECT_EQ(syntheseStock(b.env)->niveau("b", depot), 3);
   EXPECT_TRUE(verifierAgregatsStock(b.stockage).empty());
 
@@ -513,7 +503,7 @@ TEST(Stock, DerniersMouvementsParPage) {
   Magasin depot = creerMagasin(b.env, {"Dépôt"});
   for (int i = 0; i < 5; ++i) {
     b.horloge.avancer(1000);
-    ajouterMouvements(b.env, {mvt("a", 1 + i, "achat", 10, "", i % 2 ? depot.id : "principal")});
+    ajouterMouvements(b.env, {essai::mouvement("a", 1 + i, "achat", 10, "", i % 2 ? depot.id : "principal")});
   }
   std::vector<double> quantites;
   for (const auto& m : derniersMouvements(b.env, 2, std::nullopt, 1)) quantites.push_back(m.quantite);
@@ -527,7 +517,7 @@ TEST(Stock, DerniersMouvementsParPage) {
 
 TEST(Stock, VuesSuiventUneEcritureVenueDAilleurs) {
   essai::Banc b;
-  ajouterMouvements(b.env, {mvt("a", 2, "achat", 10)});
+  ajouterMouvements(b.env, {essai::mouvement("a", 2, "achat", 10)});
   EXPECT_EQ(syntheseStock(b.env)->niveau("a"), 2);
   // A restore replaces the whole log.
   b.stockage.ecrireTexte(CLE_MOUVEMENTS,
@@ -564,7 +554,7 @@ TEST(EcranStocks, NiveauxEtatsEtChiffres) {
   essai::Banc b;
   stockerArticles(b, {articleStocke("riz", "ART-0001", "Riz", 5, 20), articleStocke("mil", "ART-0002", "Mil"),
                       articleStocke("sel", "ART-0003", "Sel", 0, 10)});
-  ajouterMouvements(b.env, {mvt("riz", 3, "achat", 1000), mvt("sel", 12, "achat", 100.5)});
+  ajouterMouvements(b.env, {essai::mouvement("riz", 3, "achat", 1000), essai::mouvement("sel", 12, "achat", 100.5)});
   std::string h = essai::Banc::html(b.ouvrir("stocks"));
   EXPECT_EQ(compter(h, "data-testid=\"stock-ART-"), 3u);
   EXPECT_NE(h.find("ART-0001</span> · min 5 · max 20"), std::string::npos);

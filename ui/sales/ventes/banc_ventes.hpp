@@ -18,7 +18,7 @@ inline Vente venteACredit(std::string id, std::string client, std::string date, 
   v.date = std::move(date);
   v.total = total;
   v.paye = paye;
-  v.mode = paye == 0 ? "Crédit" : "Espèces";
+  v.mode = std::string(paye == 0 ? MODE_CREDIT : MODE_ESPECES);
   v.echeance = std::move(echeance);
   v.annulee = annulee;
   v.lignes.push_back(LigneVente{"", "Riz", 1, static_cast<double>(total), 0, {}});
