@@ -255,7 +255,7 @@ EtatsFinanciers etatsFinanciers(const DonneesArgent& donnees, const std::set<std
 }
 
 EtatsFinanciers etatsFinanciers(Environnement& env, const std::string& debut, const std::string& fin) {
-  return etatsFinanciers(lireDonneesArgent(env), articlesServices(env), debut, fin);
+  return etatsFinanciers(lireArgentComptable(env), articlesServices(env), debut, fin);
 }
 
 }  // namespace kobel
