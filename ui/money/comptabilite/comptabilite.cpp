@@ -234,10 +234,27 @@ std::vector<EcritureComptable> ecrituresComptables(const DonneesArgent& d, const
             o.type == "salaire" || o.type == "avance"};
     ecrituresOperation(o, numeros, p);
   }
-  std::stable_sort(r.begin(), r.end(), [](const EcritureComptable& a, const EcritureComptable& b) {
-    return std::tie(a.date, a.piece) < std::tie(b.date, b.piece);
+  // Sorted by date then piece, in production order otherwise: a record's
+  // entries are written together, so the runs of one date and piece are
+  // sorted (stable) and moved once, not the entries themselves.
+  struct Suite {
+    size_t debut, fin;
+  };
+  std::vector<Suite> suites;
+  for (size_t i = 0; i < r.size();) {
+    size_t j = i + 1;
+    while (j < r.size() && r[j].date == r[i].date && r[j].piece == r[i].piece) ++j;
+    suites.push_back({i, j});
+    i = j;
+  }
+  std::stable_sort(suites.begin(), suites.end(), [&](const Suite& a, const Suite& b) {
+    return std::tie(r[a.debut].date, r[a.debut].piece) < std::tie(r[b.debut].date, r[b.debut].piece);
   });
-  return r;
+  std::vector<EcritureComptable> triees;
+  triees.reserve(r.size());
+  for (const Suite& s : suites)
+    for (size_t i = s.debut; i < s.fin; ++i) triees.push_back(std::move(r[i]));
+  return triees;
 }
 
 std::set<std::string> articlesServices(Environnement& env) {
