@@ -49,6 +49,7 @@ inline constexpr std::string_view bareme = "kobel-durim-bareme-paie-v1";
 inline constexpr std::string_view entites = "kobel-durim-entites-v1";
 inline constexpr std::string_view evenementsPrevision = "kobel-durim-previsions-evenements-v1";
 inline constexpr std::string_view importsTelephone = "kobel-durim-imports-telephone-v1";
+inline constexpr std::string_view relais = "kobel-durim-relais-v1";
 inline constexpr std::string_view langue = "kobel-durim-langue";
 inline constexpr std::string_view pays = "kobel-durim-pays";
 inline constexpr std::string_view gerantVoitSalaires = "kobel-durim-gerant-voit-salaires";
@@ -97,6 +98,7 @@ inline constexpr CleStockage CLES_STOCKAGE[] = {
     {"entites", cle::entites},
     {"evenementsPrevision", cle::evenementsPrevision},
     {"importsTelephone", cle::importsTelephone},
+    {"relais", cle::relais},
     {"langue", cle::langue},
     {"pays", cle::pays},
     {"gerantVoitSalaires", cle::gerantVoitSalaires},

@@ -112,4 +112,21 @@ size_t longueurTexte(std::string_view t) {
   return total;
 }
 
+std::string sansMarquesCombinantes(std::string_view texte) {
+  utf8proc_uint8_t* sortie = nullptr;
+  utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(texte.data()),
+                                    static_cast<utf8proc_ssize_t>(texte.size()), &sortie, UTF8PROC_DECOMPOSE);
+  if (n < 0) return std::string(texte);
+  std::string nfd(reinterpret_cast<char*>(sortie), static_cast<size_t>(n));
+  std::free(sortie);
+  std::string r;
+  for (size_t i = 0; i < nfd.size();) {
+    size_t l = 1;
+    int32_t c = lireCaractere(nfd, i, l);
+    if (!(c >= 0x300 && c <= 0x36f)) r.append(nfd, i, l);
+    i += l;
+  }
+  return r;
+}
+
 }  // namespace kobel

@@ -28,6 +28,9 @@ bool estControle(int32_t c);
 // The code point at byte i and its length in bytes (an invalid byte counts as
 // one and reads as -1).
 int32_t lireCaractere(std::string_view texte, size_t i, size_t& longueur);
+// The text without the combining marks of its canonical decomposition
+// ("Épicerie" -> "Epicerie"); the text as given when it is no valid UTF-8.
+std::string sansMarquesCombinantes(std::string_view texte);
 // White space as a browser's trim() sees it.
 bool estEspace(int32_t c);
 // The first UTF-8 character of a text, whole (one to four bytes).

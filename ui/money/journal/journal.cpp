@@ -248,23 +248,7 @@ std::string_view sansGuillemets(std::string_view t) {
 bool chiffre(char c) { return c >= '0' && c <= '9'; }
 
 // Lower case, then the combining marks of the canonical decomposition removed.
-std::string sansAccents(std::string_view texte) {
-  const std::string bas = minuscules(texte);
-  utf8proc_uint8_t* sortie = nullptr;
-  utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(bas.data()),
-                                    static_cast<utf8proc_ssize_t>(bas.size()), &sortie, UTF8PROC_DECOMPOSE);
-  if (n < 0) return bas;
-  std::string nfd(reinterpret_cast<char*>(sortie), static_cast<size_t>(n));
-  std::free(sortie);
-  std::string r;
-  for (size_t i = 0; i < nfd.size();) {
-    size_t l = 1;
-    int32_t c = lireCaractere(nfd, i, l);
-    if (!(c >= 0x300 && c <= 0x36f)) r.append(nfd, i, l);
-    i += l;
-  }
-  return r;
-}
+std::string sansAccents(std::string_view texte) { return sansMarquesCombinantes(minuscules(texte)); }
 
 }  // namespace
 
