@@ -211,7 +211,7 @@ void supprimerFichierCoffre(Environnement& env, const std::string& nom) {
 
 // ---- operations -------------------------------------------------------------------------
 
-DocumentCoffre enregistrerDocument(Environnement& env, const SaisieDocument& saisie,
+DocumentCoffre enregistrerDocument(Environnement& env, const SaisieDocumentCoffre& saisie,
                                    const std::optional<FichierChoisi>& fichier) {
   if (!typeCoffre(saisie.type)) throw ErreurChamp("type", "Choisissez le type de document."_fr);
   const std::string titre = texteLigne(saisie.titre);

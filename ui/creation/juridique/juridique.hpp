@@ -79,7 +79,7 @@ struct Expiration {
 Expiration expiration(std::string_view expireLe, std::string_view aujourdhui, int seuil = SEUIL_EXPIRATION);
 
 // What the form gives.
-struct SaisieDocument {
+struct SaisieDocumentCoffre {
   std::string id;  // empty: a new document
   std::string type = "rccm", titre, numero, delivreLe, expireLe, note;
 };
@@ -92,7 +92,7 @@ struct FichierChoisi {
 // stores the new file first, writes the collection, then removes the previous
 // file (failures ignored; never when the names are equal). A refused write
 // keeps the old file and the record unchanged. Fails with ErreurChamp.
-DocumentCoffre enregistrerDocument(Environnement& env, const SaisieDocument& saisie,
+DocumentCoffre enregistrerDocument(Environnement& env, const SaisieDocumentCoffre& saisie,
                                    const std::optional<FichierChoisi>& fichier = std::nullopt);
 // Writes the collection without it, then deletes its file (failure ignored).
 void retirerDocument(Environnement& env, std::string_view id);

@@ -79,7 +79,7 @@ std::vector<std::string> commandes(const essai::HoteFactice& h) {
 
 TEST(Juridique, EnregistrerRemplacerEtRetirerSousHote) {
   essai::Banc b(MAINTENANT, true);
-  SaisieDocument s;
+  SaisieDocumentCoffre s;
   s.titre = "  RCCM de la boutique ";
   s.numero = "NE-NIM-2026-A-1234";
   s.expireLe = "2026-04-15";
@@ -91,7 +91,7 @@ TEST(Juridique, EnregistrerRemplacerEtRetirerSousHote) {
   EXPECT_EQ(commandes(b.hote), std::vector<std::string>{"save_vault_file " + premier});
 
   // A second one goes first; editing the first without a file keeps its file, date and place.
-  SaisieDocument autre;
+  SaisieDocumentCoffre autre;
   autre.type = "nif";
   autre.titre = "NIF";
   enregistrerDocument(b.env, autre);
@@ -123,7 +123,7 @@ TEST(Juridique, EnregistrerRemplacerEtRetirerSousHote) {
 
 TEST(Juridique, UneEcritureRefuseeGardeLAncienFichier) {
   essai::Banc b(MAINTENANT, true);
-  SaisieDocument s;
+  SaisieDocumentCoffre s;
   s.titre = "Bail";
   s.type = "bail";
   const DocumentCoffre cree = enregistrerDocument(b.env, s, fichier("bail.pdf"));
@@ -142,7 +142,7 @@ TEST(Juridique, RefusAuChampAvantToutAppel) {
   essai::Banc b(MAINTENANT, true);
   const std::string gros = versBase64(std::string(TAILLE_MAX_FICHIER_COFFRE + 1, 'x'));
   struct Cas {
-    SaisieDocument saisie;
+    SaisieDocumentCoffre saisie;
     std::optional<FichierChoisi> fichier;
     const char* champ;
     const char* message;
@@ -170,7 +170,7 @@ TEST(Juridique, RefusAuChampAvantToutAppel) {
 
 TEST(Juridique, HorsHoteLeFichierResteDansLeStockage) {
   essai::Banc b(MAINTENANT);
-  SaisieDocument s;
+  SaisieDocumentCoffre s;
   s.titre = "Assurance";
   const DocumentCoffre d = enregistrerDocument(b.env, s, fichier("police.pdf", "contenu"));
   auto ouvert = ouvrirDocument(b.env, d);
@@ -189,7 +189,7 @@ TEST(Juridique, LectureGardeLesChampsInconnusEtLeFichierNul) {
   auto docs = lireCoffre(b.env);
   ASSERT_EQ(docs.size(), 1u);
   EXPECT_FALSE(docs[0].fichier);
-  SaisieDocument s{"x", "bail", "Bail du local"};
+  SaisieDocumentCoffre s{"x", "bail", "Bail du local"};
   const Json j = enregistrerDocument(b.env, s).versJson();
   EXPECT_EQ(j["futur"], 7);
   EXPECT_TRUE(j["fichier"].is_null());
