@@ -68,7 +68,7 @@ class EcranJuridique : public EcranModule {
         {"nouveau", OUVRIR_LE_MODULE, &EcranJuridique::nouveau},
         {"modifier", OUVRIR_LE_MODULE, &EcranJuridique::modifier},
         {"brouillon", OUVRIR_LE_MODULE, &EcranJuridique::brouillon},
-        {"type", OUVRIR_LE_MODULE, &EcranJuridique::changerType},
+        {"changement", OUVRIR_LE_MODULE, &EcranJuridique::changement},
         {"fichier", OUVRIR_LE_MODULE, &EcranJuridique::choisirFichier},
         {"enregistrer", OUVRIR_LE_MODULE, &EcranJuridique::enregistrer},
         {"ouvrir", OUVRIR_LE_MODULE, &EcranJuridique::ouvrir},
@@ -82,6 +82,7 @@ class EcranJuridique : public EcranModule {
   }
 
   void echap(Contexte&) override { fermerTout(); }
+  void entrer(Contexte&) override { fermerTout(); }
 
  private:
   std::string onglet_ = "coffre", ficheOuverte_;
@@ -153,10 +154,10 @@ class EcranJuridique : public EcranModule {
   Noeud dialogueDocument() const {
     const Brouillon& b = *brouillon_;
     Noeud form = el("form", "formulaire").surEnvoi("juridique.enregistrer");
-    form.surSaisie("juridique.brouillon").attr("autocomplete", "off");
+    form.surSaisie("juridique.brouillon").surChangement("juridique.changement").attr("autocomplete", "off");
     Noeud grille = el("div", "grille-champs");
     Noeud type("select");
-    type.attr("name", "type").aria("label", "Type"_fr).surChangement("juridique.type");
+    type.attr("name", "type").aria("label", "Type"_fr);
     for (const auto& t : typesCoffre())
       type << (Noeud("option").attr("value", std::string(t.cle)).attrSi(t.cle == b["type"], "selected") << t.libelle);
     grille << champ("Type"_fr, std::move(type), b.erreurDe("type"));
@@ -224,23 +225,25 @@ class EcranJuridique : public EcranModule {
       }
   }
 
+  // Typing; the type is taken by `changement`, which applies the title rule.
   void brouillon(Contexte& ctx, const Evenement& e) {
-    if (brouillon_) brouillon_->lire(e, CHAMPS_DOCUMENT);
     ctx.sansRendu();
+    if (!brouillon_) return;
+    const std::string type = (*brouillon_)["type"];
+    brouillon_->lire(e, CHAMPS_DOCUMENT);
+    brouillon_->fixer("type", type);
   }
 
-  // A title left empty or still one of the type labels follows the type.
-  void changerType(Contexte&, const Evenement& e) {
+  // A change in the form; a new type takes a title left empty or still one of the type labels.
+  void changement(Contexte& ctx, const Evenement& e) {
     if (!brouillon_) return;
     Brouillon& b = *brouillon_;
-    const std::string avant = b["titre"];
+    const std::string avant = b["type"];
     b.lire(e, CHAMPS_DOCUMENT);
-    const std::string_view cle = e.valeur.empty() ? std::string_view(b["type"]) : std::string_view(e.valeur);
-    const TypeCoffre* t = typeCoffre(cle);
-    if (!t) return;
-    b.fixer("type", std::string(t->cle));
-    if (rogner(b["titre"]).empty() || estLibelleDeType(b["titre"]) || (avant == b["titre"] && estLibelleDeType(avant)))
-      b.fixer("titre", tr(t->libelle));
+    const TypeCoffre* t = typeCoffre(b["type"]);
+    if (!t || b["type"] == avant) return ctx.sansRendu();
+    if (rogner(b["titre"]).empty() || estLibelleDeType(b["titre"])) b.fixer("titre", tr(t->libelle));
+    ctx.fixerValeur("[data-testid=\"dialogue-coffre\"] [name=titre]", b["titre"]);
   }
 
   void choisirFichier(Contexte&, const Evenement& e) {

@@ -19,9 +19,9 @@ TEST(EcranJuridique, AjouterModifierEtRetirerUnDocument) {
   EXPECT_TRUE(contient(r, "value=\"Registre du commerce (RCCM)\""));
 
   // The type's label follows the type; a typed title stays.
-  r = b.envoyer("juridique.type", {{"type", "nif"}, {"titre", "Registre du commerce (RCCM)"}}, "", "nif");
+  r = b.envoyer("juridique.changement", {{"type", "nif"}, {"titre", "Registre du commerce (RCCM)"}});
   EXPECT_TRUE(contient(r, "value=\"Numéro fiscal (NIF)\""));
-  r = b.envoyer("juridique.type", {{"type", "bail"}, {"titre", "Bail de la boutique"}}, "", "bail");
+  r = b.envoyer("juridique.changement", {{"type", "bail"}, {"titre", "Bail de la boutique"}});
   EXPECT_TRUE(contient(r, "value=\"Bail de la boutique\""));
 
   r = b.envoyer("juridique.fichier", {{"nom", "scan.exe"}, {"taille", 3}, {"contenu", versBase64("abc")}});
