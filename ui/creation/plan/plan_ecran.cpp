@@ -41,6 +41,12 @@ double nombreSaisi(const std::string& texte, bool negatifPermis = false) {
   return negatifPermis ? n.valeur : std::max(0.0, n.valeur);
 }
 
+// "✕", named "Retirer la ligne" for screen readers and on hover.
+Noeud boutonRetirer(std::string_view action, const std::string& ligne) {
+  return el("button", "bouton-icone").attr("type", "button").aria("label", "Retirer la ligne"_fr)
+      .attr("title", "Retirer la ligne"_fr).action(action, ligne) << "✕";
+}
+
 class EcranPlan : public EcranModule {
  public:
   Noeud rendre(Contexte& ctx) override {
@@ -233,7 +239,7 @@ class EcranPlan : public EcranModule {
       du.aria("label", "Durée d'utilisation (ans)"_fr);
       tr_ << (el("td") << std::move(lib)) << (el("td") << std::move(mt)) << (el("td") << std::move(du));
       Noeud retirer = el("td");
-      if (!ro) retirer << boutonSymbole("✕", "Retirer la ligne"_fr, "plan-affaires.retirer-investissement", n);
+      if (!ro) retirer << boutonRetirer("plan-affaires.retirer-investissement", n);
       tr_ << std::move(retirer);
       corps << std::move(tr_);
     }
@@ -287,7 +293,7 @@ class EcranPlan : public EcranModule {
       mt.attr("data-cible", "charge-montant-" + n).surChangement("plan-affaires.champ").attrSi(ro, "readonly");
       mt.aria("label", trTexte(l.libelle) + " (FCFA)");
       ligne << std::move(lib) << std::move(mt) << (el("span") << "par mois"_fr);
-      if (!ro) ligne << boutonSymbole("✕", "Retirer la ligne"_fr, "plan-affaires.retirer-charge", n);
+      if (!ro) ligne << boutonRetirer("plan-affaires.retirer-charge", n);
       lignes << std::move(ligne);
     }
     s << std::move(lignes);
