@@ -2,6 +2,7 @@
 // and the figures and the table follow; a Consultant sees the plan read-only.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
 import { demarrer, ouvrirModule, personne, connecter, AWA, HORLOGE_ESSAI } from './outils.js';
 
 const CONSULTANT = personne('kader', 'Kader', 'Issa', 'Consultant', '3333');
@@ -15,7 +16,7 @@ async function taper(page, nom, valeur) {
 describe('plan d\'affaires', () => {
   let k;
   before(async () => {
-    k = await demarrer({ horloge: HORLOGE_ESSAI, cles: { 'kobel-durim-utilisateurs-v1': [AWA, CONSULTANT] } });
+    k = await demarrer({ hote: true, horloge: HORLOGE_ESSAI, cles: { 'kobel-durim-utilisateurs-v1': [AWA, CONSULTANT] } });
     await connecter(k.page, 'awa', '2222');
   });
   after(async () => k?.fermer());
@@ -40,6 +41,35 @@ describe('plan d\'affaires', () => {
     await page.getByTestId('tresorerie-negative').waitFor();
     await page.getByTestId('plan-tableau').screenshot({ path: `${process.env.KOBEL_BUILD || 'build'}/plan-tableau.png` });
     await page.screenshot({ path: `${process.env.KOBEL_BUILD || 'build'}/plan.png`, fullPage: true });
+  });
+
+  test('deux dossiers de financement et leur liste', async () => {
+    const { page } = k;
+    const preparer = async (destinataire, decocher = []) => {
+      await page.getByRole('button', { name: 'Préparer le dossier de financement' }).click();
+      const dialogue = page.getByRole('dialog');
+      await dialogue.waitFor();
+      for (const titre of decocher) await dialogue.getByLabel(titre).uncheck();
+      await dialogue.locator('[name="destinataire"]').fill(destinataire);
+      await dialogue.getByRole('button', { name: 'Imprimer ou enregistrer en PDF' }).click();
+      await page.getByText('✓ Dossier de financement préparé').waitFor();
+      await dialogue.waitFor({ state: 'detached' });
+    };
+    await preparer('Banque de l\'Habitat');
+    let ouvertures = await k.ouvertures();
+    assert.match(ouvertures[0].at(-1), /PLA-\d{8}-\d+-\d+\.html$/);
+    const html = await readFile(ouvertures[0].at(-1), 'utf8');
+    for (const t of ['DOSSIER DE FINANCEMENT', 'Boulangerie du quartier', 'Années 2 et 3', 'Estimation – document'])
+      assert.ok(html.includes(t), t);
+    await preparer('  ', ['Années 2 et 3']);
+    const liste = page.getByTestId('dossiers-prepares');
+    await liste.getByText('Dossiers déjà préparés (2)').click();
+    assert.match(await liste.textContent(), /· — · Présentation du projet, .*Seuil de rentabilité\n?/);
+    const partages = JSON.parse(await k.lireCle('kobel-durim-plan-partages-v1'));
+    assert.deepEqual(partages.map((p) => [p.destinataire, p.rubriques.length]), [['', 5], ['Banque de l\'Habitat', 6]]);
+    await page.getByRole('button', { name: 'Préparer le dossier de financement' }).click();
+    await page.getByRole('dialog').screenshot({ path: `${process.env.KOBEL_BUILD || 'build'}/plan-dialogue.png` });
+    await page.keyboard.press('Escape');
   });
 
   test('le Consultant lit le plan sans rien saisir', async () => {

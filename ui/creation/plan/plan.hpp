@@ -149,3 +149,17 @@ std::vector<PartagePlan> lirePartagesPlan(Environnement& env);
 PartagePlan noterPartagePlan(Environnement& env, const SaisiePartagePlan& saisie);
 
 }  // namespace kobel
+
+namespace kobel {
+struct Structure;
+class Contexte;
+
+// The A4 financing file of the plan with the chosen sections (known ids, in
+// their fixed order), for the company, with the real sales average when known;
+// `date` is today's local date (YYYY-MM-DD). Every text escaped.
+std::string pageDossierFinancement(const PlanAffaires& plan, const std::vector<std::string>& rubriques,
+                                   const Structure& entreprise, std::optional<int64_t> moyenne, const std::string& date);
+// Builds the file and opens it (reference PLA-YYYYMMDD, kind "Dossier de
+// financement"); records the prepared file only once the page was opened.
+bool preparerDossierFinancement(Contexte& ctx, const SaisiePartagePlan& saisie);
+}  // namespace kobel

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "ui/core/codes.hpp"
+#include "ui/core/brouillon.hpp"
 #include "ui/core/composants.hpp"
+#include "ui/core/outils_texte.hpp"
 #include "ui/core/ecran.hpp"
 #include "ui/core/formats.hpp"
 #include "ui/core/modules.hpp"
@@ -60,6 +62,8 @@ class EcranPlan : public EcranModule {
     page << panneauInvestissements(p, ro);
     page << panneauVentes(ctx, p, ro);
     page << panneauTableau(p, c);
+    page << panneauDossier(ctx);
+    if (dialogue_) page << dialogueDossier(p);
     return page;
   }
 
@@ -71,11 +75,19 @@ class EcranPlan : public EcranModule {
         {"ajouter-charge", OUVRIR_LE_MODULE, &EcranPlan::ajouterCharge},
         {"retirer-charge", OUVRIR_LE_MODULE, &EcranPlan::retirerCharge},
         {"ventes-reelles", OUVRIR_LE_MODULE, &EcranPlan::ventesReelles},
+        {"nouveau", OUVRIR_LE_MODULE, &EcranPlan::ouvrirDossier},
+        {"fermer", OUVRIR_LE_MODULE, &EcranPlan::fermerDossier},
+        {"brouillon", OUVRIR_LE_MODULE, &EcranPlan::lireDossier},
+        {"imprimer", OUVRIR_LE_MODULE, &EcranPlan::imprimerDossier},
     };
     return &table;
   }
 
-  void entrer(Contexte&) override { erreur_.clear(); }
+  void entrer(Contexte&) override {
+    erreur_.clear();
+    dialogue_.reset();
+  }
+  void echap(Contexte&) override { dialogue_.reset(); }
 
  private:
   // Applies a change to the stored plan and writes it whole; a refusal is
@@ -351,7 +363,80 @@ class EcranPlan : public EcranModule {
     return s;
   }
 
+  // ---- the financing file ----
+  void ouvrirDossier(Contexte&, const Evenement&) {
+    dialogue_ = Brouillon{};
+    for (const auto& r : rubriquesPlan()) dialogue_->fixer(r.id, "oui");
+  }
+  void fermerDossier(Contexte&, const Evenement&) { dialogue_.reset(); }
+  void lireDossier(Contexte&, const Evenement& e) {
+    if (!dialogue_ || !e.valeurs.is_object() || e.valeurs.empty()) return;
+    for (const auto& r : rubriquesPlan()) dialogue_->fixer(r.id, e.coche(r.id) ? "oui" : "");
+    dialogue_->fixer("destinataire", e.champ("destinataire"));
+  }
+  std::vector<std::string> rubriquesCochees() const {
+    std::vector<std::string> ids;
+    for (const auto& r : rubriquesPlan())
+      if ((*dialogue_)[r.id] == "oui") ids.emplace_back(r.id);
+    return ids;
+  }
+  void imprimerDossier(Contexte& ctx, const Evenement& e) {
+    if (!dialogue_) return;  // a second click after the file was prepared
+    lireDossier(ctx, e);
+    SaisiePartagePlan s{rubriquesCochees(), (*dialogue_)["destinataire"]};
+    if (s.rubriques.empty()) return;
+    if (!preparerDossierFinancement(ctx, s)) return;  // the message box said why; the dialog stays
+    dialogue_.reset();
+    ctx.notifier(tr("Dossier de financement préparé"_fr));
+  }
+
+  Noeud panneauDossier(Contexte& ctx) const {
+    Noeud s = el("section", "carte panneau-plan").testid("plan-dossier");
+    s << (el("h2") << "Dossier pour la banque"_fr);
+    s << (el("p") << "Choisissez les rubriques, puis imprimez ou enregistrez en PDF. Le document porte la mention « Estimation – document de gestion non certifié »."_fr);
+    s << (el("div", "actions") << (el("button", "bouton-principal").attr("type", "button").action("plan-affaires.nouveau")
+                                   << "Préparer le dossier de financement"_fr));
+    const auto partages = lirePartagesPlan(ctx.env);
+    if (!partages.empty()) {
+      Noeud d("details");
+      d.testid("dossiers-prepares");
+      d << (el("summary").sansTraduction()
+            << traduire("Dossiers déjà préparés ({1})"_fr, {{"1", std::to_string(partages.size())}}));
+      Noeud liste = el("ul", "liste-dossiers");
+      for (const auto& p : partages) {
+        std::string titres;
+        for (const auto& id : p.rubriques)
+          for (const auto& r : rubriquesPlan())
+            if (r.id == id) titres += (titres.empty() ? "" : ", ") + trTexte(r.titre);
+        liste << (el("li").sansTraduction()
+                  << formatDateHeure(p.date) + " · " + (p.destinataire.empty() ? "—" : p.destinataire) + " · " + titres);
+      }
+      d << std::move(liste);
+      s << std::move(d);
+    }
+    return s;
+  }
+
+  Noeud dialogueDossier(const PlanAffaires& p) const {
+    const Brouillon& d = *dialogue_;
+    Noeud form = el("form", "formulaire").surEnvoi("plan-affaires.imprimer").surChangement("plan-affaires.brouillon");
+    form.attr("autocomplete", "off");
+    Noeud cases = el("fieldset", "cases-rubriques");
+    for (const auto& r : rubriquesPlan()) {
+      Noeud c = saisie("checkbox", std::string(r.id), "oui");
+      c.attrSi(d[r.id] == "oui", "checked");
+      cases << (el("label", "case") << std::move(c) << (el("span") << trTexte(r.titre)));
+    }
+    form << std::move(cases);
+    form << champ("Pour qui ? (banque, programme d'appui…)"_fr, saisie("text", "destinataire", d["destinataire"]));
+    form << (el("div", "actions") << (el("button", "bouton-principal").attr("type", "submit").attrSi(rubriquesCochees().empty(), "disabled")
+                                      << "Imprimer ou enregistrer en PDF"_fr));
+    return fenetreDialogue("DOSSIER DE FINANCEMENT"_fr, rogner(p.nom).empty() ? tr("Projet"_fr) : rogner(p.nom),
+                           std::move(form), "dossier-financement", "plan-affaires.fermer");
+  }
+
   std::string erreur_;
+  std::optional<Brouillon> dialogue_;  // the financing-file dialog: ticked sections and recipient
 };
 
 const bool inscrit = inscrireEcran("plan-affaires", [] { return std::make_unique<EcranPlan>(); });

@@ -65,3 +65,45 @@ TEST(EcranPlan, EcritureRefuseeMontreeEtConsultantSansEcriture) {
 }
 
 }  // namespace kobel
+
+namespace kobel {
+
+TEST(EcranPlan, DossierDeFinancementOuvertPuisNoteUneFois) {
+  Banc b(1774944900000, true);
+  PlanAffaires p = lirePlan(b.env);
+  p.nom = "Atelier <Couture>";
+  p.investissements = {{"Machine à coudre", 600000, 5}};
+  p.pret = {300000, 12, 12};
+  enregistrerPlan(b.env, p);
+  b.ouvrir("plan-affaires");
+  auto r = b.envoyer("plan-affaires.nouveau");
+  EXPECT_TRUE(contient(r, "dossier-financement"));
+  const Json champs = {{"presentation", true}, {"financement", true}, {"resultat", false}, {"tresorerie", false},
+                       {"seuil", true}, {"annees", false}, {"destinataire", "  Banque de l'Habitat  "}};
+  r = b.envoyer("plan-affaires.imprimer", champs);
+  r = b.envoyer("plan-affaires.imprimer", champs);  // a double click
+  ASSERT_EQ(b.hote.appels.size(), 1u);
+  const Json& a = b.hote.appels[0].arguments;
+  EXPECT_EQ(a.value("reference", ""), "PLA-20260331");
+  EXPECT_EQ(a.value("kind", ""), "Dossier de financement");
+  const std::string html = a.value("html", "");
+  EXPECT_NE(html.find("Atelier &lt;Couture&gt;"), std::string::npos);
+  EXPECT_EQ(html.find("<Couture>"), std::string::npos);
+  EXPECT_NE(html.find("amorti sur 5 an(s)"), std::string::npos);
+  EXPECT_NE(html.find("Prêt demandé : 12 % sur 12 mois"), std::string::npos);
+  EXPECT_EQ(html.find("Compte de résultat prévisionnel"), std::string::npos);  // not ticked
+  const auto partages = lirePartagesPlan(b.env);
+  ASSERT_EQ(partages.size(), 1u);
+  EXPECT_EQ(partages[0].rubriques, (std::vector<std::string>{"presentation", "financement", "seuil"}));
+  EXPECT_EQ(partages[0].destinataire, "Banque de l'Habitat");
+  EXPECT_NE(bloc(r, "dossiers-prepares").find("Dossiers déjà préparés (1)"), std::string::npos);
+
+  // A refused opening records nothing and the dialog stays.
+  b.hote.reponses["open_commercial_document"] = ResultatHote::echec("Impression impossible");
+  b.envoyer("plan-affaires.nouveau");
+  r = b.envoyer("plan-affaires.imprimer", champs);
+  EXPECT_EQ(lirePartagesPlan(b.env).size(), 1u);
+  EXPECT_TRUE(contient(r, "dossier-financement"));
+}
+
+}  // namespace kobel
