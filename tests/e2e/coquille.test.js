@@ -21,12 +21,12 @@ test('la barre latérale montre les espaces et les modules', async () => {
 
 test('un module s’ouvre avec son titre et l’écran de préparation', async () => {
   const { page } = app;
-  await page.locator('[data-module="syscohada"]').click();
-  await page.getByRole('heading', { level: 1, name: 'États SYSCOHADA' }).waitFor();
+  await page.locator('[data-module="previsions"]').click();
+  await page.getByRole('heading', { level: 1, name: 'Prévisions' }).waitFor();
   const attente = page.getByTestId('module-en-preparation');
   await attente.waitFor();
   assert.match(await attente.textContent(), /l'étape 7 du développement/);
-  assert.equal(await page.getByText('ZAMBU KOLI · COMPTER').count(), 1);
+  assert.equal(await page.getByText('ZAMBU KOLI · ANALYSER').count(), 1);
   // Back home through the home page's module panel.
   await page.locator('[data-module="dashboard"]').click();
   await page.getByTestId('panneau-modules').waitFor();

@@ -26,8 +26,8 @@ test('en anglais, la coquille parle anglais', async () => {
     assert.ok(await page.getByText('To be set up').isVisible());
     assert.ok(await page.getByText('ZAMBU KOLI · OVERVIEW').isVisible());
     // A module's placeholder, with its placeholder filled in.
-    await page.locator('[data-module="syscohada"]').click();
-    await page.getByRole('heading', { level: 1, name: 'SYSCOHADA statements' }).waitFor();
+    await page.locator('[data-module="previsions"]').click();
+    await page.getByRole('heading', { level: 1, name: 'Forecasts' }).waitFor();
     assert.match(await page.getByTestId('module-en-preparation').textContent(), /development step 7/);
     const texte = await page.locator('#root').innerText();
     assert.doesNotMatch(texte, /Tableau de bord|Paramètres|À configurer/);

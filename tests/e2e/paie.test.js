@@ -55,7 +55,7 @@ describe('paie du propriétaire', () => {
         'kobel-durim-avances-v1': AVANCES,
       },
     });
-    await connecter(k.page, 'awa', '2222');
+    await connecter(k.page, 'awa', '2222', { attendre: true });
   });
   after(async () => k?.fermer());
 
@@ -124,6 +124,23 @@ describe('paie du propriétaire', () => {
     const ops = JSON.parse(await k.lireCle('kobel-durim-operations-v1'));
     assert.equal(ops.find((o) => o.id === bulletins.find((b) => b.numero === `BUL-${ANNEE}-000002`).operationId).annulee, true);
     assert.match(await page.getByTestId('masse-salariale').textContent(), /3 salaire\(s\) payé\(s\)/);
+  });
+
+  test('les lignes payées et à payer tiennent dans leur carte, sans rien couper', async () => {
+    const { page } = k;
+    await page.getByRole('button', { name: 'Mois suivant' }).click();
+    await page.getByTestId('paie-EMP-0001').getByRole('button', { name: 'Payer' }).click();  // a paid row beside unpaid ones
+    await page.getByTestId('paie-EMP-0001').getByText('Payé').waitFor();
+    try {
+      for (const largeur of [1366, 1024]) {
+        await page.setViewportSize({ width: largeur, height: 800 });
+        const [defile, visible] = await page.getByTestId('lignes-paie').evaluate((c) => [c.scrollWidth, c.clientWidth]);
+        assert.ok(defile <= visible, `${largeur} px : ${defile} > ${visible}`);
+      }
+    } finally {
+      await page.setViewportSize({ width: 1440, height: 900 });
+      await page.getByRole('button', { name: 'Mois précédent' }).click();
+    }
   });
 });
 
@@ -194,5 +211,40 @@ describe('paie du gérant sans l’interrupteur', () => {
     assert.match(texte, /Salaire/);
     assert.doesNotMatch(texte, /Awa Issa/);
     assert.doesNotMatch(texte, /86\u202F729/);
+  });
+});
+
+describe('paie du gérant avec l’interrupteur, puis sans', () => {
+  let k;
+  before(async () => {
+    k = await demarrer({
+      cles: { ...clesRoles(), 'kobel-durim-presences-v1': presences(), 'kobel-durim-taches-v1': TACHES,
+        'kobel-durim-gerant-voit-salaires': 'oui' },
+      horloge: HORLOGE_ESSAI,
+    });
+  });
+  after(async () => k?.fermer());
+
+  test('le gérant paie ; l’interrupteur décoché, la paie lui est refusée aussitôt', async () => {
+    const { page } = k;
+    await connecter(page, 'ibrahim', '4444', { attendre: true });
+    await ouvrirModule(page, 'paie');
+    const ligne = page.getByTestId('paie-EMP-0002');
+    await ligne.getByRole('button', { name: 'Payer' }).click();
+    await page.getByText(`✓ Salaire de Moussa Diallo payé : ${montant(25785)}`).waitFor();
+    await ligne.getByText('Payé').waitFor();
+    assert.equal(JSON.parse(await k.lireCle('kobel-durim-bulletins-v1')).length, 2);
+    // The owner unticks the switch.
+    await page.getByRole('button', { name: 'Verrouiller' }).click();
+    await connecter(page, 'awa', '2222', { attendre: true });
+    await ouvrirModule(page, 'utilisateurs');
+    await page.getByLabel('Le gérant peut voir les salaires').uncheck();
+    for (let i = 0; i < 50 && (await k.lireCle('kobel-durim-gerant-voit-salaires')) !== 'non'; i++) await page.waitForTimeout(100);
+    await page.getByRole('button', { name: 'Verrouiller' }).click();
+    await connecter(page, 'ibrahim', '4444', { attendre: true });
+    assert.equal(await page.locator('[data-module="paie"]').count(), 0);
+    const r = await evenementForge(page, { action: 'paie.payer', cible: 'e-fatouma', valeurs: { primes: '0' } });
+    assert.ok(r.effets.some((e) => e.type === 'alerte' && /Action refusée/.test(e.message)));
+    assert.equal(JSON.parse(await k.lireCle('kobel-durim-bulletins-v1')).length, 2);
   });
 });

@@ -140,3 +140,46 @@ describe('personnel', () => {
     await page.getByText('Aucun travail noté.').waitFor();
   });
 });
+
+describe('personnel sur un écran de 1024 px', () => {
+  let k;
+  const employe = (id, code, nom, typePaie, montantBase, uniteTache = '') => ({
+    id, code, nom, poste: 'Vendeuse en boutique', telephone: '90 12 34 56', typePaie, montantBase, uniteTache,
+    dateEntree: '2025-06-02', numeroCnss: '', actif: true, note: '',
+  });
+  before(async () => {
+    k = await demarrer({
+      horloge: HORLOGE_ESSAI,
+      cles: { 'kobel-durim-employes-v1': [
+        employe('e1', 'EMP-0001', 'Awa Issa', 'mensuel', 100000),
+        employe('e2', 'EMP-0002', 'Fatouma Hamani Abdoulaye Mariama', 'tache', 300, 'pièces cousues'),
+      ] },
+    });
+  });
+  after(async () => k?.fermer());
+
+  test('un montant passe à la ligne avant son unité, jamais au milieu', async () => {
+    const { page } = k;
+    await page.setViewportSize({ width: 1024, height: 800 });
+    await ouvrirModule(page, 'personnel');
+    for (const [code, texte] of [['EMP-0001', '100\u202F000 FCFA'], ['EMP-0002', '300 FCFA']]) {
+      const hauts = await page.getByTestId(`employe-${code}`).locator('td.nombre').first().evaluate((td, t) => {
+        const n = [...td.querySelectorAll('*'), td].find((x) => x.firstChild?.nodeType === 3 && x.firstChild.data.includes(t));
+        const r = document.createRange();
+        r.selectNodeContents(n.firstChild);
+        return new Set([...r.getClientRects()].filter((x) => x.width > 0).map((x) => Math.round(x.top))).size;
+      }, texte);
+      assert.equal(hauts, 1, code);
+    }
+  });
+
+  test('les totaux des présences restent visibles quand les jours défilent', async () => {
+    const { page } = k;
+    await page.getByRole('tab', { name: 'Présences' }).click();
+    const grille = page.locator('.defilement-presences');
+    const total = page.getByTestId('presences-EMP-0001').locator('td.total-presence');
+    await total.waitFor();
+    const [cadre, case_] = [await grille.boundingBox(), await total.boundingBox()];
+    assert.ok(case_.x + case_.width <= cadre.x + cadre.width + 1, `${case_.x + case_.width} > ${cadre.x + cadre.width}`);
+  });
+});

@@ -4,16 +4,28 @@
 
 #include "ui/core/ecran.hpp"
 #include "ui/core/utilisateurs.hpp"
+#include "ui/core/vues.hpp"
 
 namespace kobel {
 
+namespace {
+
+// The manager's salaries switch, read once per change of its key: the side
+// bar asks for every module at every render.
+bool salairesDuGerant(Contexte& ctx) {
+  return *valeurDerivee<bool>(ctx.env, "droits:gerant-salaires", {CLE_GERANT_SALAIRES},
+                              [&] { return gerantVoitSalaires(ctx.stockage()); });
+}
+
+}  // namespace
+
 bool moduleAutorise(Contexte& ctx, std::string_view module) {
-  return moduleAutorisePour(roleCourant(ctx), module, gerantVoitSalaires(ctx.stockage()));
+  return moduleAutorisePour(roleCourant(ctx), module, salairesDuGerant(ctx));
 }
 
 bool peutFaire(Contexte& ctx, Droit droit) {
   if (droit == OUVRIR_LE_MODULE) return true;
-  return peutFairePour(roleCourant(ctx), droit, gerantVoitSalaires(ctx.stockage()));
+  return peutFairePour(roleCourant(ctx), droit, salairesDuGerant(ctx));
 }
 
 bool verrouillageAffiche(Contexte& ctx) {

@@ -57,7 +57,7 @@ TEST(Coquille, BarreLateraleEspacesEtModules) {
 
 TEST(Coquille, ModuleSansEcranMontreLaPreparation) {
   essai::Banc b;
-  std::string h = essai::Banc::html(b.ouvrir("syscohada"));
+  std::string h = essai::Banc::html(b.ouvrir("previsions"));
   EXPECT_NE(h.find("data-testid=\"module-en-preparation\""), std::string::npos);
   EXPECT_NE(h.find("l'étape 7 du développement"), std::string::npos);
   EXPECT_NE(h.find("--accent:#016aa8"), std::string::npos);

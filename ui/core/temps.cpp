@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <stdexcept>
 
@@ -166,6 +167,28 @@ int64_t joursEntre(const std::string& a, const std::string& b) {
   int64_t ma, mb;
   if (!midiLocal(a, ma) || !midiLocal(b, mb)) return 0;
   return static_cast<int64_t>(std::floor(static_cast<double>(mb - ma) / 86400000.0 + 0.5));
+}
+
+std::string jourLocal(std::string_view texte) {
+  if (texte.size() == 10 && texte[4] == '-' && texte[7] == '-') return std::string(texte);
+  // Records come in runs of nearby instants: a UTC instant's local day depends
+  // only on its minute (zone offsets are whole minutes), so the last minute read
+  // is kept (with the zone it was read under).
+  const bool utc = texte.size() >= 17 && texte.back() == 'Z' && texte[10] == 'T';
+  thread_local std::string minute, jour, zone;
+  const char* tz = std::getenv("TZ");
+  if (utc && texte.substr(0, 16) == minute && zone == (tz ? tz : "")) return jour;
+  int64_t ms = 0;
+  if (texte.size() > 10 && lireInstant(std::string(texte), ms)) {
+    std::string r = dateLocale(ms);
+    if (utc) {
+      minute.assign(texte.substr(0, 16));
+      jour = r;
+      zone = tz ? tz : "";
+    }
+    return r;
+  }
+  return std::string(texte.substr(0, 10));
 }
 
 int64_t minuitLocal(int64_t ms, int jours) {

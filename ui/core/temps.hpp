@@ -76,6 +76,10 @@ std::string dateLocale(int64_t ms);
 bool midiLocal(const std::string& date, int64_t& ms);
 // Whole days from date a to date b (local noon to local noon, rounded).
 int64_t joursEntre(const std::string& a, const std::string& b);
+// The local calendar day a record's date falls on: the local date of an ISO
+// instant, a YYYY-MM-DD text as it is, otherwise its first ten characters
+// (a stored date text that no reader understands keeps its own day).
+std::string jourLocal(std::string_view texte);
 
 // The first local instant of the local day of `ms`, moved by `jours` days.
 int64_t minuitLocal(int64_t ms, int jours = 0);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <thread>
 
 namespace kobel {
@@ -109,6 +111,24 @@ TEST(Temps, HorlogeDecaleePartDeLInstantDonneEtAvance) {
   EXPECT_LT(a, depart + 1000);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_GE(h.maintenantMs(), a + 20);
+}
+
+// The day a record's date falls on; the minute kept between calls follows a change of zone.
+TEST(Temps, JourLocal) {
+  EXPECT_EQ(jourLocal("2026-02-28T23:30:00.000Z"), "2026-03-01");
+  EXPECT_EQ(jourLocal("2026-02-28T23:30:59.999Z"), "2026-03-01");
+  EXPECT_EQ(jourLocal("2026-02-28T22:59:00.000Z"), "2026-02-28");
+  EXPECT_EQ(jourLocal("2026-02-28T23:30:00+00:00"), "2026-03-01");
+  EXPECT_EQ(jourLocal("2026-02-31"), "2026-02-31");  // a bare date stays as written
+  EXPECT_EQ(jourLocal("pas une date"), "pas une da");
+  const std::string avant = std::getenv("TZ") ? std::getenv("TZ") : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(jourLocal("2026-02-28T23:30:00.000Z"), "2026-02-28");
+  if (avant.empty()) unsetenv("TZ");
+  else setenv("TZ", avant.c_str(), 1);
+  tzset();
+  EXPECT_EQ(jourLocal("2026-02-28T23:30:00.000Z"), "2026-03-01");
 }
 
 }  // namespace kobel

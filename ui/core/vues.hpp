@@ -151,27 +151,53 @@ class VueCollection {
 //
 //   auto dettes = valeurDerivee<Dettes>(env, "fournisseurs:dettes", {cle::achats, cle::paiementsFournisseurs},
 //                                       [&] { return calculerDettes(env); });
+namespace detail {
+template <class T>
+struct CacheDerive {
+  std::vector<uint64_t> generations;
+  std::string version;
+  std::shared_ptr<const T> valeur;
+};
+template <class T>
+CacheDerive<T>& cacheDerive(Environnement& env, std::string_view nom) {
+  std::any& a = env.stockage.memoire("derive:" + std::string(typeid(T).name()) + ":" + std::string(nom));
+  if (!a.has_value()) a = std::make_shared<CacheDerive<T>>();
+  return *std::any_cast<std::shared_ptr<CacheDerive<T>>&>(a);
+}
+inline std::vector<uint64_t> generationsDe(Environnement& env, std::initializer_list<std::string_view> cles) {
+  std::vector<uint64_t> g;
+  g.reserve(cles.size());
+  for (auto k : cles) g.push_back(env.stockage.generation(k));
+  return g;
+}
+}  // namespace detail
+
 template <class T, class F>
 std::shared_ptr<const T> valeurDerivee(Environnement& env, std::string_view nom,
                                        std::initializer_list<std::string_view> cles, F calculer,
                                        std::string_view version = {}) {
-  struct Cache {
-    std::vector<uint64_t> generations;
-    std::string version;
-    std::shared_ptr<const T> valeur;
-  };
-  std::any& a = env.stockage.memoire("derive:" + std::string(typeid(T).name()) + ":" + std::string(nom));
-  if (!a.has_value()) a = std::make_shared<Cache>();
-  Cache& c = *std::any_cast<std::shared_ptr<Cache>&>(a);
-  std::vector<uint64_t> g;
-  g.reserve(cles.size());
-  for (auto k : cles) g.push_back(env.stockage.generation(k));
+  auto& c = detail::cacheDerive<T>(env, nom);
+  std::vector<uint64_t> g = detail::generationsDe(env, cles);
   if (!c.valeur || c.generations != g || c.version != version) {
     c.valeur = std::make_shared<const T>(calculer());
     c.generations = std::move(g);
     c.version = std::string(version);
   }
   return c.valeur;
+}
+
+// To call right after the caller wrote one of `cles` from a value it holds
+// (a whole object written from its parsed form): that value becomes the
+// derived value at the keys' new generations, so that the next reading does
+// not parse back what was just written. A write rolled back later changes the
+// generation again: the next reading computes it then.
+template <class T>
+void fixerValeurDerivee(Environnement& env, std::string_view nom, std::initializer_list<std::string_view> cles,
+                        std::shared_ptr<const T> valeur, std::string_view version = {}) {
+  auto& c = detail::cacheDerive<T>(env, nom);
+  c.valeur = std::move(valeur);
+  c.generations = detail::generationsDe(env, cles);
+  c.version = std::string(version);
 }
 
 // The state a module brings forward itself as its collections grow (parts

@@ -286,8 +286,16 @@ int64_t instantDuNumero(const std::string& date, int64_t maintenantMs) {
 }
 
 // Operations are numbered OPE-YYYY-counter: the store keeps their counters.
+// A loan's operations and a tax's payments are looked up through their own
+// index (only the operations that name one are in it).
 const bool operationsDeclarees = inscrireCollection(DeclarationCollection{
-    std::string(cle::operations), {{"numero", "numero", ColonneIndexee::Genre::Texte, false}}, "", true, true});
+    std::string(cle::operations),
+    {{"numero", "numero", ColonneIndexee::Genre::Texte, false},
+     {"pret_id", "pretId", ColonneIndexee::Genre::Texte, true, true},
+     {"obligation_id", "obligationId", ColonneIndexee::Genre::Texte, true, true}},
+    "",
+    true,
+    true});
 
 }  // namespace
 
@@ -415,6 +423,34 @@ std::vector<Operation> lireOperations(Environnement& env) {
     return true;
   });
   return r;
+}
+
+namespace {
+std::vector<Operation> operationsOu(Environnement& env, const char* colonne, std::string_view valeur) {
+  std::vector<Operation> r;
+  if (valeur.empty()) return r;
+  const Filtre f{colonne, std::string(valeur)};
+  const size_t n = env.stockage.compter(cle::operations, {f});
+  for (auto& e : env.stockage.page(cle::operations, 0, n, {f})) {
+    auto j = lireJson(e.texte);
+    if (j && j->is_object() && estTexte(*j, "id")) r.push_back(Operation::lire(*j));
+  }
+  return r;
+}
+}  // namespace
+
+bool compteEnService(Environnement& env, std::string_view id) {
+  for (const auto& c : lireComptes(env))
+    if (c.id == id && c.actif) return true;
+  return false;
+}
+
+std::vector<Operation> operationsDuPret(Environnement& env, std::string_view pretId) {
+  return operationsOu(env, "pret_id", pretId);
+}
+
+std::vector<Operation> operationsDeLObligation(Environnement& env, std::string_view obligationId) {
+  return operationsOu(env, "obligation_id", obligationId);
 }
 
 }  // namespace kobel

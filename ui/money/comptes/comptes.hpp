@@ -59,6 +59,8 @@ std::vector<Compte> lireComptes(Environnement& env);
 // The same list for a screen that writes nothing: the defaults are returned
 // when none is stored, never written.
 std::vector<Compte> comptesSansEcrire(Environnement& env);
+// Is there an account in use with this id? (What a payment may come from.)
+bool compteEnService(Environnement& env, std::string_view id);
 
 // What the account form gives. `id` empty or unknown: a new account.
 struct SaisieCompte {
@@ -166,5 +168,10 @@ int64_t compterCaisse(Environnement& env, const SaisieComptageCaisse& saisie);
 // The operations, newest first (the whole collection: computations, tests).
 std::vector<Operation> lireOperations(Environnement& env);
 std::optional<Operation> chercherOperation(Environnement& env, std::string_view id);
+// The operations that name this loan (`pretId`) or this tax obligation
+// (`obligationId`), newest first, read through the store's index: never the
+// whole collection.
+std::vector<Operation> operationsDuPret(Environnement& env, std::string_view pretId);
+std::vector<Operation> operationsDeLObligation(Environnement& env, std::string_view obligationId);
 
 }  // namespace kobel

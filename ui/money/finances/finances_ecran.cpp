@@ -20,6 +20,7 @@
 #include "ui/core/outils_texte.hpp"
 #include "ui/core/session.hpp"
 #include "ui/money/comptes/comptes.hpp"
+#include "ui/money/impots/impots.hpp"
 #include "ui/money/journal/journal.hpp"
 #include "ui/money/journal/tresorerie.hpp"
 
@@ -128,7 +129,7 @@ class EcranFinances : public EcranModule {
       page << (el("p", "message-erreur").role("alert")
                << "La liste des comptes enregistrée est illisible : elle est gardée telle quelle et les comptes par défaut sont montrés à la place. Restaurez une sauvegarde pour la retrouver."_fr);
     page << barrePeriode();
-    const BeneficePeriode benefice = t.benefice(p.debut, p.fin);
+    const BeneficePeriode benefice = t.benefice(p.debut, p.fin, obligationsSurBenefice(ctx.env));
     page << chiffres(t, comptes, soldes, p, benefice);
     if (detail_) page << detailBenefice(benefice);
     page << cartesComptes(comptes, soldes);

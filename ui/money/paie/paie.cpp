@@ -20,6 +20,11 @@ namespace kobel {
 namespace {
 
 constexpr int64_t MILLION = 1000000;
+
+// Payslips are numbered BUL-YYYY-counter: the store keeps their counters (a
+// payment looks the next number up instead of reading every payslip).
+const bool bulletinsDeclares = inscrireCollection(DeclarationCollection{
+    std::string(cle::bulletins), {{"numero", "numero", ColonneIndexee::Genre::Texte, false}}, "", true, true});
 constexpr int64_t MONTANT_MAX = static_cast<int64_t>(MONTANT_MAXIMUM);
 
 // n / d rounded half up, for n >= 0 and d > 0.
@@ -328,7 +333,7 @@ CalculPaie paieDuMois(Environnement& env, const Employe& e, std::string_view moi
   const auto avances = lireAvances(env);
   const auto bulletins = lireBulletins(env);
   const int64_t proposee = avanceProposee(e.id, *avances, avancesRetenues(e.id, *bulletins));
-  return calculerPaie(e, mois, lirePresences(env), *lireTaches(env), primes, retenirAbsences, proposee,
+  return calculerPaie(e, mois, *lirePresences(env), *lireTaches(env), primes, retenirAbsences, proposee,
                       bareme ? *bareme : lireBareme(env));
 }
 
@@ -342,8 +347,7 @@ Bulletin payerSalaire(Environnement& env, const SaisiePaie& s) {
   if (s.bareme) validerBareme(*s.bareme);
   Bulletin b;
   env.stockage.transaction([&] {
-    const auto bulletins = lireBulletins(env);
-    if (bulletinPaye(*bulletins, e.id, s.mois))
+    if (bulletinPaye(*lireBulletins(env), e.id, s.mois))
       throw ErreurMetier("Le salaire de ce mois est déjà payé pour cet employé."_fr);
     bool compteValide = false;
     for (const auto& c : lireComptes(env))
@@ -391,7 +395,7 @@ Bulletin payerSalaire(Environnement& env, const SaisiePaie& s) {
 void annulerBulletin(Environnement& env, const SaisieAnnulation& saisie) {
   const std::string& id = saisie.id;
   env.stockage.transaction([&] {
-    const auto bulletins = lireBulletins(env);
+    auto bulletins = lireBulletins(env);
     const Bulletin* trouve = nullptr;
     for (const auto& b : *bulletins)
       if (b.id == id && b.statut == "paye") trouve = &b;
@@ -404,6 +408,7 @@ void annulerBulletin(Environnement& env, const SaisieAnnulation& saisie) {
     b.statut = "annule";
     b.motifAnnulation = motif;
     const size_t position = static_cast<size_t>(trouve - bulletins->data());
+    bulletins.reset();  // the kept view is then changed in place, not copied
     const uint64_t avant = env.stockage.generation(cle::bulletins);
     if (!env.stockage.remplacer(cle::bulletins, b.versJson())) throw ErreurStockage();
     VueCollection<Bulletin>::apresEcriture(env, cle::bulletins, avant,

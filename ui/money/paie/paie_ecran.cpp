@@ -369,7 +369,7 @@ class EcranPaie : public EcranModule {
     Noeud carte = el("section", "carte tableau-carte").testid("lignes-paie");
     Noeud corps("tbody");
     const bool droitAnnuler = peutFaire(ctx, DROIT_ANNULER);
-    std::optional<Presences> presences;
+    std::shared_ptr<const Presences> presences;
     std::shared_ptr<const std::vector<Avance>> avances;
     std::shared_ptr<const std::vector<Tache>> taches;
     size_t n = 0;

@@ -35,6 +35,10 @@ std::string libelleTypePaie(std::string_view type) {
 
 namespace {
 
+// Advances are numbered AVA-YYYY-counter: the store keeps their counters.
+const bool avancesDeclarees = inscrireCollection(DeclarationCollection{
+    std::string(cle::avances), {{"numero", "numero", ColonneIndexee::Genre::Texte, false}}, "", true, true});
+
 const ChampsEnregistrement<Employe>& champsEmploye() {
   static const ChampsEnregistrement<Employe> champs = {
       {"id", &Employe::id},
@@ -165,22 +169,28 @@ Employe enregistrerEmploye(Environnement& env, const SaisieEmploye& s) {
 
 namespace {
 
+constexpr std::string_view NOM_PRESENCES = "personnel:presences";
+
 bool estEtatPresence(std::string_view etat) { return etat == "present" || etat == "absent" || etat == "demi"; }
 
 // Written by hand in key order: the map holds a mark per employee and day
 // (thousands over a few years), and an ordered JSON object inserts each key in
-// linear time.
-void ecrirePresences(Environnement& env, const Presences& p) {
+// linear time. The map written becomes the kept reading at once: a click does
+// not parse back the map it just wrote.
+void ecrirePresences(Environnement& env, std::shared_ptr<const Presences> p) {
   std::string t = "{";
-  t.reserve(p.size() * 56 + 2);
-  for (const auto& [k, v] : p) {
+  t.reserve(p->size() * 56 + 2);
+  for (const auto& [k, v] : *p) {
     if (t.size() > 1) t += ',';
-    t += nlohmann::json(k).dump();
-    t += ':';
-    t += nlohmann::json(v).dump();
+    t += '"';
+    ajouterEchappe(t, k);
+    t += "\":\"";
+    ajouterEchappe(t, v);
+    t += '"';
   }
   t += '}';
   if (!env.stockage.ecrireTexte(cle::presences, t)) throw ErreurStockage();
+  fixerValeurDerivee(env, NOM_PRESENCES, {cle::presences}, std::move(p));
 }
 
 // Reads the top-level text values of an object straight into the map (the
@@ -250,13 +260,16 @@ bool estMois(std::string_view mois) {
   return lireMois(mois, a, m);
 }
 
-Presences lirePresences(Environnement& env) {
-  Presences r;
-  auto texte = env.stockage.lireTexte(cle::presences);
-  if (!texte) return r;
-  LecturePresences lecture{r};
-  if (!nlohmann::json::sax_parse(*texte, &lecture) || !lecture.objet) r.clear();
-  return r;
+std::shared_ptr<const Presences> lirePresences(Environnement& env) {
+  // Parsed once per change of the key: a payment and the page that answers it read it again.
+  return valeurDerivee<Presences>(env, NOM_PRESENCES, {cle::presences}, [&] {
+    Presences r;
+    auto texte = env.stockage.lireTexte(cle::presences);
+    if (!texte) return r;
+    LecturePresences lecture{r};
+    if (!nlohmann::json::sax_parse(*texte, &lecture) || !lecture.objet) r.clear();
+    return r;
+  });
 }
 
 std::string_view presenceSuivante(std::string_view etat) {
@@ -274,11 +287,11 @@ void noterPresence(Environnement& env, const SaisiePresence& saisie) {
   int64_t midi = 0;
   if (!midiLocal(std::string(jour), midi)) throw ErreurChamp("jour", "Choisissez une date valide."_fr);
   if (!etat.empty() && !estEtatPresence(etat)) throw ErreurMetier("État de présence inconnu."_fr);
-  Presences p = lirePresences(env);
+  auto p = std::make_shared<Presences>(*lirePresences(env));
   const std::string cle = employeId + "|" + jour;
-  if (etat.empty()) p.erase(cle);
-  else p[cle] = etat;
-  ecrirePresences(env, p);
+  if (etat.empty()) p->erase(cle);
+  else (*p)[cle] = etat;
+  ecrirePresences(env, std::move(p));
 }
 
 ComptePresences compterPresences(std::string_view employeId, std::string_view mois, const Presences& presences) {
@@ -333,17 +346,17 @@ int marquerPresentsPasses(Environnement& env, const SaisieMoisPresences& saisie)
   const std::string& mois = saisie.mois;
   if (!estMois(mois)) throw ErreurChamp("mois", "Choisissez le mois."_fr);
   const std::string aujourdhui = env.aujourdhui();
-  Presences p = lirePresences(env);
+  auto p = std::make_shared<Presences>(*lirePresences(env));
   int n = 0;
   const std::vector<std::string> jours = joursDuMois(mois);
   for (const auto& e : *lireEmployes(env)) {
     if (!e.actif) continue;
     for (const auto& jour : jours) {
       if (jour > aujourdhui || jourDeSemaine(jour) == 0) continue;
-      if (p.emplace(e.id + "|" + jour, "present").second) ++n;
+      if (p->emplace(e.id + "|" + jour, "present").second) ++n;
     }
   }
-  if (n > 0) ecrirePresences(env, p);
+  if (n > 0) ecrirePresences(env, std::move(p));
   return n;
 }
 

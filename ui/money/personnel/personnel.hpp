@@ -66,8 +66,9 @@ const Employe* trouverEmploye(const std::vector<Employe>& employes, std::string_
 using Presences = std::map<std::string, std::string>;
 
 // The stored map; a value that is not an object reads as empty, and an entry
-// whose state is none of the three is left out.
-Presences lirePresences(Environnement& env);
+// whose state is none of the three is left out. Parsed once per change of the
+// key (a derived value of the store), shared by every reader until then.
+std::shared_ptr<const Presences> lirePresences(Environnement& env);
 // Sets the mark (state "" removes it) and writes the whole map. Fails with
 // "Employé introuvable.", "Choisissez une date valide." or "État de présence
 // inconnu.", or the storage message.

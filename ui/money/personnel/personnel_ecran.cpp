@@ -220,9 +220,9 @@ class EcranPersonnel : public EcranModule {
     const Employe* x = trouverEmploye(*employes, id);
     if (!x || !x->actif) return;
     // The next state from what is stored, never from what the page shows.
-    const Presences p = lirePresences(ctx.env);
-    auto it = p.find(e.cible);
-    const std::string_view suivant = presenceSuivante(it == p.end() ? std::string_view() : std::string_view(it->second));
+    const auto p = lirePresences(ctx.env);
+    auto it = p->find(e.cible);
+    const std::string_view suivant = presenceSuivante(it == p->end() ? std::string_view() : std::string_view(it->second));
     try {
       noterPresence(ctx.env, {id, jour, std::string(suivant)});
     } catch (const ErreurMetier& err) {
@@ -343,7 +343,7 @@ class EcranPersonnel : public EcranModule {
       ligne << (el("td").sansTraduction() << e.poste);
       ligne << (el("td") << libelleTypePaie(e.typePaie));
       Noeud montant = el("td", "nombre");
-      montant << argent(e.montantBase);
+      montant << (el("span", "montant-paie") << argent(e.montantBase));  // never split over two lines
       if (e.typePaie == "tache") {
         Noeud petit = el("small", "unite-paie");
         petit << std::string(" / ");
@@ -388,7 +388,8 @@ class EcranPersonnel : public EcranModule {
       section << std::move(carte);
       return section;
     }
-    const Presences p = lirePresences(ctx.env);
+    const auto presencesLues = lirePresences(ctx.env);
+    const Presences& p = *presencesLues;
     const std::vector<std::string> jours = joursDuMois(mois_);
     const std::string aujourdhui = ctx.env.aujourdhui();
     Noeud tete("tr");
@@ -404,7 +405,8 @@ class EcranPersonnel : public EcranModule {
     for (const Employe* e : enService) {
       Noeud ligne("tr");
       ligne.testid("presences-" + e->code);
-      ligne << (el("th", "nom-presence").attr("scope", "row").sansTraduction() << e->nom);
+      // A long name is cut to keep the days in view: the whole name on hover.
+      ligne << (el("th", "nom-presence").attr("scope", "row").attr("title", e->nom).sansTraduction() << e->nom);
       for (const auto& j : jours) {
         const std::string cle = e->id + "|" + j;
         auto it = p.find(cle);

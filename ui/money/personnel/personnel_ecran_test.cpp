@@ -103,6 +103,7 @@ TEST(EcranPersonnel, GrilleDePresencesCycleEtMois) {
   EXPECT_TRUE(contient(r, "mars 2026"));
   EXPECT_TRUE(contient(r, "data-testid=\"presences-EMP-0001\""));
   EXPECT_FALSE(contient(r, "data-testid=\"presences-EMP-0002\""));  // not in service
+  EXPECT_TRUE(contient(r, "title=\"Awa\""));  // the name, cut when long, whole on hover
   const std::string cle = awa.id + "|2026-03-10";
   const char* attendus[] = {"P", "A", "½", ""};
   for (const char* lettre : attendus) {
@@ -112,7 +113,7 @@ TEST(EcranPersonnel, GrilleDePresencesCycleEtMois) {
     ASSERT_NE(p, std::string::npos);
     EXPECT_EQ(h.substr(h.find('>', p) + 1, std::string(lettre).size() + 9), std::string(lettre) + "</button>");
   }
-  EXPECT_EQ(lirePresences(b.env).count(cle), 0u);
+  EXPECT_EQ(lirePresences(b.env)->count(cle), 0u);
   // Total: presents and half days.
   noterPresence(b.env, {awa.id, "2026-03-02", "present"});
   noterPresence(b.env, {awa.id, "2026-03-03", "demi"});
@@ -120,14 +121,14 @@ TEST(EcranPersonnel, GrilleDePresencesCycleEtMois) {
   EXPECT_TRUE(contient(r, "1,5 j"));
   // A forged click for a former employee writes nothing.
   b.envoyer("personnel.presence", {}, parti.id + "|2026-03-10");
-  EXPECT_EQ(lirePresences(b.env).size(), 2u);
+  EXPECT_EQ(lirePresences(b.env)->size(), 2u);
   r = b.envoyer("personnel.mois-precedent");
   EXPECT_TRUE(contient(r, "février 2026"));
   r = b.envoyer("personnel.mois-suivant");
   r = b.envoyer("personnel.mois-suivant");
   EXPECT_TRUE(contient(r, "avril 2026"));
   r = b.envoyer("personnel.marquer-presents");  // April: all after today
-  EXPECT_EQ(lirePresences(b.env).size(), 2u);
+  EXPECT_EQ(lirePresences(b.env)->size(), 2u);
 }
 
 TEST(EcranPersonnel, AvanceDonneeDepuisLeDialogue) {
@@ -175,21 +176,21 @@ TEST(EcranPersonnel, RefuseSansLeDroitDeVoirLesSalaires) {
     r = b.envoyer("personnel.modifier", {}, awa.id);
     EXPECT_FALSE(contient(r, "dialogue-employe")) << id;
   }
-  EXPECT_TRUE(lirePresences(b.env).empty());
+  EXPECT_TRUE(lirePresences(b.env)->empty());
   // The accountant sees salaries; the manager too once the owner ticks the switch, not after it is unticked.
   b.magasinSession[std::string(cle::session)] = "c";
   b.ouvrir("personnel");
   b.envoyer("personnel.presence", {}, awa.id + "|2026-03-10");
-  EXPECT_EQ(lirePresences(b.env).size(), 1u);
+  EXPECT_EQ(lirePresences(b.env)->size(), 1u);
   b.stockage.ecrireTexte(cle::gerantVoitSalaires, "oui");
   b.magasinSession[std::string(cle::session)] = "g";
   b.ouvrir("personnel");
   b.envoyer("personnel.presence", {}, awa.id + "|2026-03-11");
-  EXPECT_EQ(lirePresences(b.env).size(), 2u);
+  EXPECT_EQ(lirePresences(b.env)->size(), 2u);
   b.stockage.ecrireTexte(cle::gerantVoitSalaires, "non");
   auto r = b.envoyer("personnel.presence", {}, awa.id + "|2026-03-12");
   EXPECT_FALSE(Banc::effets(r, "alerte").empty());
-  EXPECT_EQ(lirePresences(b.env).size(), 2u);
+  EXPECT_EQ(lirePresences(b.env)->size(), 2u);
 }
 
 }  // namespace kobel

@@ -128,7 +128,7 @@ TEST(Personnel, CycleDesPresencesEtComptesDuMois) {
     etat = std::string(presenceSuivante(etat));
     noterPresence(b.env, {awa.id, "2026-03-10", etat});
     EXPECT_EQ(etat, attendu);
-    Presences p = lirePresences(b.env);
+    Presences p = *lirePresences(b.env);
     if (etat.empty()) {
       EXPECT_EQ(p.count(cle), 0u);
     } else {
@@ -161,8 +161,53 @@ TEST(Personnel, PresencesIllisiblesLuesVides) {
   for (std::string texte : {"[1,2]", "pas du json", "\"present\"", R"({"a|2026-03-01":"malade","b|2026-03-01":1})"}) {
     essai::Banc b;
     b.stockage.ecrireTexte(cle::presences, texte);
-    EXPECT_TRUE(lirePresences(b.env).empty()) << texte;
+    EXPECT_TRUE(lirePresences(b.env)->empty()) << texte;
   }
+}
+
+// The map is kept parsed between changes; what is kept is always what is stored:
+// after a click, after a click refused by a full store or rolled back, and
+// after the key was written some other way (a restore).
+TEST(Personnel, PresencesGardeesSuiventLeStockage) {
+  auto relu = [](essai::Banc& b) {
+    b.stockage.oublierMemoire();
+    return *lirePresences(b.env);
+  };
+  int refus = 0, succes = 0;
+  for (int remplissage = 0; remplissage < 40; ++remplissage) {
+    essai::Banc b;
+    Employe awa = employe(b, "Awa");
+    noterPresence(b.env, {awa.id, "2026-03-09", "present"});
+    ASSERT_EQ(lirePresences(b.env)->size(), 1u);
+    b.remplirStockage(10, remplissage);
+    try {
+      noterPresence(b.env, {awa.id, "2026-03-10", "absent"});
+      ++succes;
+    } catch (const ErreurMetier& e) {
+      EXPECT_EQ(std::string(e.what()), MESSAGE_STOCKAGE);
+      ++refus;
+    }
+    b.stockage.limiterPages(1000000);
+    b.stockage.refuserApres(-1);
+    const Presences garde = *lirePresences(b.env);
+    EXPECT_EQ(garde, relu(b)) << remplissage;
+  }
+  EXPECT_GT(refus, 0);
+  EXPECT_GT(succes, 0);
+
+  essai::Banc b;
+  Employe awa = employe(b, "Awa");
+  noterPresence(b.env, {awa.id, "2026-03-09", "demi"});
+  try {
+    b.stockage.transaction([&] {
+      noterPresence(b.env, {awa.id, "2026-03-10", "present"});
+      throw ErreurMetier("Annulé."_fr);
+    });
+  } catch (const ErreurMetier&) {
+  }
+  EXPECT_EQ(*lirePresences(b.env), (Presences{{awa.id + "|2026-03-09", "demi"}}));
+  b.stockage.ecrireTexte(cle::presences, R"({"x|2026-03-01":"absent"})");
+  EXPECT_EQ(*lirePresences(b.env), (Presences{{"x|2026-03-01", "absent"}}));
 }
 
 TEST(Personnel, JoursDuMois) {
@@ -182,7 +227,7 @@ TEST(Personnel, MarquerPresentsLesJoursOuvresPassesNonNotes) {
   Employe awa = employe(b, "Awa"), ali = employe(b, "Ali"), parti = employe(b, "Parti", "mensuel", 0, false);
   noterPresence(b.env, {ali.id, "2025-12-02", "absent"});
   EXPECT_EQ(marquerPresentsPasses(b.env, {"2025-12"}), 27 + 26);
-  Presences p = lirePresences(b.env);
+  Presences p = *lirePresences(b.env);
   EXPECT_EQ(compterPresences(awa.id, "2025-12", p).presents, 27);  // the four Sundays left out
   EXPECT_EQ(compterPresences(ali.id, "2025-12", p).absents, 1);   // a noted day is kept
   EXPECT_EQ(compterPresences(ali.id, "2025-12", p).presents, 26);

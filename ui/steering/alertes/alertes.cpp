@@ -10,7 +10,9 @@
 #include "ui/core/formats.hpp"
 #include "ui/core/temps.hpp"
 #include "ui/core/texte.hpp"
+#include "ui/money/impots/impots.hpp"
 #include "ui/money/journal/tresorerie.hpp"
+#include "ui/money/prets/prets.hpp"
 
 namespace kobel {
 
@@ -28,10 +30,33 @@ std::string nombre(int64_t n) { return std::to_string(n); }
 
 DocumentEcheance DocumentEcheance::lire(const Json& j) { return lireEnregistrement(j, champsDocument()); }
 
-// Loans and tax obligations have no module here yet: their stored records are
-// not read, so that no rule guesses a schedule or a deadline it cannot compute.
-std::vector<EcheancePret> lireEcheancesPrets(Environnement&) { return {}; }
-std::vector<ObligationImpot> lireObligationsActives(Environnement&) { return {}; }
+// The next unpaid instalment of each loan not cancelled, from its schedule and
+// its own operations.
+std::vector<EcheancePret> lireEcheancesPrets(Environnement& env) {
+  std::vector<EcheancePret> r;
+  for (const auto& p : lirePrets(env)) {
+    if (p.annule) continue;
+    const EtatPret e = etatPret(env, p);
+    if (e.prochaine) r.push_back({p.id, p.preteur, e.prochaine->date, e.prochaine->total});
+  }
+  return r;
+}
+
+// The ticked obligations with their periods over the rule's look-back. The
+// periods already leave out what `depuis` hides (for a yearly tax, only a
+// period whose due date is not after it), so `depuis` is not handed on.
+std::vector<ObligationImpot> lireObligationsActives(Environnement& env) {
+  std::vector<ObligationImpot> r;
+  const std::string jour = env.aujourdhui();
+  for (const auto& o : lireObligations(env)) {
+    if (!o.actif) continue;
+    ObligationImpot oi{o.id, o.nom, o.frequence, "", {}};
+    for (const auto& p : periodesObligation(o, ajouterMois(jour, o.frequence == "annuelle" ? -24 : -6), jour))
+      oi.periodes.push_back({p.periode, p.fin, p.echeance});
+    r.push_back(std::move(oi));
+  }
+  return r;
+}
 
 std::vector<DocumentEcheance> lireDocumentsCoffre(Environnement& env) {
   return *VueCollection<DocumentEcheance>::lire(env, cle::coffre);
@@ -204,8 +229,9 @@ Alertes listeAlertes(Environnement& env, bool avecSoldes) {
   const std::vector<ObligationImpot> obligations = lireObligationsActives(env);
   if (!obligations.empty()) {
     std::set<std::pair<std::string, std::string>> payes;
-    for (const auto& o : lireOperations(env))
-      if (o.type == "impot" && !o.annulee) payes.insert({o.obligationId, o.periode});
+    for (const auto& ob : obligations)
+      for (const auto& o : operationsDeLObligation(env, ob.id))
+        if (o.type == "impot" && !o.annulee) payes.insert({o.obligationId, o.periode});
     reglesImpots(a, obligations, payes, jour);
   }
   reglesDocuments(a, lireDocumentsCoffre(env), jour);

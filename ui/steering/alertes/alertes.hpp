@@ -33,9 +33,9 @@ struct Alerte {
 };
 using Alertes = std::vector<Alerte>;
 
-// ---- what the rules read that no module of this program records yet ------------
-// Each is read from its stored key; an absent or unreadable key gives nothing,
-// so that its rule stays silent.
+// ---- what the rules read from the loans, the taxes and the vault ------------------
+// Each is read through its module; nothing recorded gives nothing, so that its
+// rule stays silent.
 
 // The next unpaid instalment of a loan not cancelled.
 struct EcheancePret {

@@ -5,6 +5,9 @@
 #include "ui/core/cles.hpp"
 #include "ui/core/formats.hpp"
 #include "ui/core/session.hpp"
+#include "ui/money/comptes/comptes.hpp"
+#include "ui/money/impots/impots.hpp"
+#include "ui/money/prets/prets.hpp"
 #include "ui/sales/ventes/banc_ventes.hpp"
 #include "ui/steering/alertes/alertes.hpp"
 
@@ -211,6 +214,42 @@ TEST(Alertes, LeVendeurNeVoitNiSoldeNiVoirInterdit) {
   EXPECT_NE(h.find("data-alerte=\"retard-" + c.id + "\""), std::string::npos);
   EXPECT_EQ(h.find("negatif-caisse"), std::string::npos);
   EXPECT_NE(h.find("aria-label=\"1 alerte(s) à suivre\""), std::string::npos);
+}
+
+}  // namespace kobel
+
+namespace kobel {
+
+// The loans and taxes recorded feed their rules: a loan's next instalment due
+// in a few days, a ticked tax's late period; paid, they fall silent.
+TEST(Alertes, PretsEtImpotsEnregistresDansLaListe) {
+  essai::Banc b;  // 2026-03-31
+  lireComptes(b.env);
+  SaisiePret s;
+  s.preteur = "Banque Atlantique";
+  s.montant = 1000;
+  s.dureeMois = 2;
+  s.premiereEcheance = "2026-04-02";
+  s.compteId = "banque";
+  const Pret p = enregistrerPret(b.env, s);
+  auto liste = lireObligations(b.env);
+  liste[2].actif = true;  // the yearly licence tax of 2025, due 31 March 2026: today
+  liste[2].depuis = "2026-02-01";  // ticked in March: last year's tax stays
+  liste[0].actif = true;  // VAT, February due 15 March: late
+  liste[0].depuis = "2026-02-01";
+  enregistrerObligations(b.env, liste);
+  auto trouve = [&](const std::string& id) {
+    for (const auto& a : listeAlertes(b.env))
+      if (a.id == id) return a.niveau;
+    return std::string();
+  };
+  EXPECT_EQ(trouve("pret-" + p.id), "attention");
+  EXPECT_EQ(trouve("impot-tva-2026-02"), "urgent");
+  EXPECT_EQ(trouve("impot-patente-2025"), "attention");
+  payerEcheance(b.env, p.id, "banque");
+  payerImpot(b.env, liste, {"tva", "2026-02", 5000, "caisse"});
+  EXPECT_EQ(trouve("impot-tva-2026-02"), "");
+  EXPECT_EQ(trouve("pret-" + p.id), "");  // the next one falls due on 2 May
 }
 
 }  // namespace kobel

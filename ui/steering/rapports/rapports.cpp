@@ -13,6 +13,7 @@
 #include "ui/core/localisation.hpp"
 #include "ui/core/temps.hpp"
 #include "ui/money/comptes/comptes.hpp"
+#include "ui/money/impots/impots.hpp"
 #include "ui/money/journal/journal.hpp"
 #include "ui/money/journal/tresorerie.hpp"
 #include "ui/money/personnel/personnel.hpp"
@@ -176,11 +177,12 @@ FichierRapport rapportTresorerie(Environnement& env, bool voitSalaires) {
 FichierRapport rapportBenefice(Environnement& env) {
   const int64_t debutAnnee = debutAnneeLocale(env.maintenantMs());
   const Tresorerie t = Tresorerie::lire(env);
+  const std::vector<std::string> surBenefice = obligationsSurBenefice(env);
   Lignes l;
   for (int m = 0; m < 12; ++m) {
     const std::string debut = instantIso(debutMoisLocal(debutAnnee, m));
     const std::string fin = instantIso(debutMoisLocal(debutAnnee, m + 1));
-    const BeneficePeriode b = t.benefice(debut, fin);
+    const BeneficePeriode b = t.benefice(debut, fin, surBenefice);
     l.ajouter({moisLong(dateLocale(debutMoisLocal(debutAnnee, m)).substr(0, 7)), b.ventes, b.coutVentes, b.depenses,
                b.pertesStock, b.creancesPerdues, b.interets, b.benefice});
   }

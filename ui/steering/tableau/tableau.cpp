@@ -4,6 +4,7 @@
 
 #include "ui/core/temps.hpp"
 #include "ui/core/texte.hpp"
+#include "ui/money/impots/impots.hpp"
 #include "ui/money/journal/tresorerie.hpp"
 #include "ui/money/personnel/personnel.hpp"
 #include "ui/sales/clients/clients.hpp"
@@ -44,7 +45,7 @@ ChiffresTableau chiffresTableau(Environnement& env, bool avecArgent) {
       c.comptes.push_back({nomCompte(compte), solde});
     }
     const Periode mois = periodeCourante("mois", maintenant);
-    const BeneficePeriode b = tresorerie.benefice(mois.debut, mois.fin);
+    const BeneficePeriode b = tresorerie.benefice(mois.debut, mois.fin, obligationsSurBenefice(env));
     c.benefice = b.benefice;
     c.ventesMois = b.ventes;
     c.depensesMois = b.depenses;
