@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
@@ -10,9 +11,12 @@
 #include "ui/core/cles.hpp"
 #include "ui/core/csv.hpp"
 #include "ui/core/enregistrement.hpp"
+#include "ui/core/lecteur_json.hpp"
+#include "ui/core/nombres.hpp"
 #include "ui/core/temps.hpp"
 #include "ui/core/vues.hpp"
 #include "ui/sales/catalogue/catalogue.hpp"
+#include "ui/sales/stock/stock.hpp"
 #include "ui/sales/ventes/ventes.hpp"
 
 namespace kobel {
@@ -230,10 +234,27 @@ std::vector<EcritureComptable> ecrituresComptables(const DonneesArgent& d, const
             o.type == "salaire" || o.type == "avance"};
     ecrituresOperation(o, numeros, p);
   }
-  std::stable_sort(r.begin(), r.end(), [](const EcritureComptable& a, const EcritureComptable& b) {
-    return std::tie(a.date, a.piece) < std::tie(b.date, b.piece);
+  // Sorted by date then piece, in production order otherwise: a record's
+  // entries are written together, so the runs of one date and piece are
+  // sorted (stable) and moved once, not the entries themselves.
+  struct Suite {
+    size_t debut, fin;
+  };
+  std::vector<Suite> suites;
+  for (size_t i = 0; i < r.size();) {
+    size_t j = i + 1;
+    while (j < r.size() && r[j].date == r[i].date && r[j].piece == r[i].piece) ++j;
+    suites.push_back({i, j});
+    i = j;
+  }
+  std::stable_sort(suites.begin(), suites.end(), [&](const Suite& a, const Suite& b) {
+    return std::tie(r[a.debut].date, r[a.debut].piece) < std::tie(r[b.debut].date, r[b.debut].piece);
   });
-  return r;
+  std::vector<EcritureComptable> triees;
+  triees.reserve(r.size());
+  for (const Suite& s : suites)
+    for (size_t i = s.debut; i < s.fin; ++i) triees.push_back(std::move(r[i]));
+  return triees;
 }
 
 std::set<std::string> articlesServices(Environnement& env) {
@@ -274,17 +295,111 @@ void operationsDansPeriode(Environnement& env, const std::string& debut, const s
                            std::vector<Operation>& sortie) {
   for (const auto& o : *VueCollection<Operation>::lire(env, cle::operations)) garderDansPeriode(o, debut, fin, sortie);
 }
-template <class T>
-void lireDansPeriode(Environnement& env, std::string_view cle, const std::string& debut, const std::string& fin,
-                     std::vector<T>& sortie) {
+// Each stored record of a collection, in stored order.
+template <class T, class F>
+void lireChaque(Environnement& env, std::string_view cle, F f) {
   env.stockage.pourChaque(cle, [&](Enregistrement&& e) {
     auto j = lireJson(e.texte);
-    if (j && j->is_object() && estTexte(*j, "id")) garderDansPeriode(T::lire(*j), debut, fin, sortie);
+    if (j && j->is_object() && estTexte(*j, "id")) f(T::lire(*j));
     return true;
   });
 }
+template <class T>
+void lireDansPeriode(Environnement& env, std::string_view cle, const std::string& debut, const std::string& fin,
+                     std::vector<T>& sortie) {
+  lireChaque<T>(env, cle, [&](T&& x) { garderDansPeriode(x, debut, fin, sortie); });
+}
+template <class T>
+void lireToutes(Environnement& env, std::string_view cle, std::vector<T>& sortie) {
+  lireChaque<T>(env, cle, [&](T&& x) { sortie.push_back(std::move(x)); });
+}
+
+// ---- the sales' accounting fields, without a JSON tree ----
+// The entries need a sale's number, day, amounts, mode, state and, for the
+// service part, its lines' article, quantity, price and discount: the fast
+// reader (ui/core/lecteur_json.hpp) takes those and checks and skips the rest.
+// A text it is not sure of is read whole by the general reader, which gives
+// the same values.
+
+const ChampsEnregistrement<Vente>& champsVenteComptable() {
+  static const ChampsEnregistrement<Vente> champs = {
+      {"id", &Vente::id},     {"numero", &Vente::numero}, {"date", &Vente::date},      {"total", &Vente::total},
+      {"paye", &Vente::paye}, {"mode", &Vente::mode},     {"annulee", &Vente::annulee}};
+  return champs;
+}
+
+// A line's decimal as lireEnregistrement reads it (a number within the bound, else 0).
+double decimalBrut(const ValeurBrute& b, double borne) {
+  return b.genre == ValeurBrute::Genre::Nombre && std::isfinite(b.nombre) && std::fabs(b.nombre) <= borne ? b.nombre
+                                                                                                           : 0;
+}
+
+enum class LectureVente { Lue, SansId, Generale };
+
+LectureVente lireVenteComptable(std::string_view texte, Vente& v) {
+  const LectureTexte l = lireEnregistrementTexte(texte, champsVenteComptable(), v);
+  if (l != LectureTexte::Lu) return l == LectureTexte::SansId ? LectureVente::SansId : LectureVente::Generale;
+  static constexpr std::string_view nomLignes[] = {"lignes"};
+  ValeurBrute lignes;
+  OptionsChamps options;
+  options.blancs = false;
+  if (lireChampsObjet(texte, nomLignes, 1, &lignes, options) != LectureTexte::Lu) return LectureVente::Generale;
+  if (lignes.genre != ValeurBrute::Genre::Autre || !lignes.brut.starts_with('[')) return LectureVente::Lue;
+  LecteurJson lecteur(lignes.brut, LecteurJson::Exactitude::Ignoree, false);
+  lecteur.car('[');
+  if (lecteur.car(']')) return LectureVente::Lue;
+  static constexpr std::string_view noms[] = {"articleId", "quantite", "prixUnitaire", "remise"};
+  ValeurBrute b[4];
+  for (;;) {
+    if (lecteur.sur('{')) {
+      LecteurJson::Champs c{noms, 4, b};
+      if (!lecteur.objetChamps(3, c)) return LectureVente::Generale;
+      if (b[0].genre == ValeurBrute::Genre::Texte && b[0].echappee) return LectureVente::Generale;
+      LigneVente x;
+      if (b[0].genre == ValeurBrute::Genre::Texte) x.articleId.assign(b[0].texte);
+      x.quantite = arrondiQuantite(decimalBrut(b[1], QUANTITE_MAXIMUM));
+      x.prixUnitaire = decimalBrut(b[2], MONTANT_MAXIMUM);
+      x.remise = decimalBrut(b[3], MONTANT_MAXIMUM);
+      v.lignes.push_back(std::move(x));
+    } else if (!lecteur.sauter(2)) {
+      return LectureVente::Generale;
+    }
+    if (lecteur.car(',')) continue;
+    return lecteur.car(']') && lecteur.auBout() ? LectureVente::Lue : LectureVente::Generale;
+  }
+}
+
+void ajouterVenteComptable(std::string_view texte, std::vector<Vente>& sortie) {
+  Vente v;
+  switch (lireVenteComptable(texte, v)) {
+    case LectureVente::Lue:
+      sortie.push_back(std::move(v));
+      return;
+    case LectureVente::SansId:
+      return;
+    case LectureVente::Generale:
+      if (auto j = lireJson(texte); j && j->is_object() && estTexte(*j, "id")) sortie.push_back(Vente::lire(*j));
+  }
+}
 
 }  // namespace
+
+DonneesArgent lireArgentComptable(Environnement& env) {
+  DonneesArgent d;
+  d.comptes = lireComptes(env);
+  lireToutes(env, cle::operations, d.operations);
+  env.stockage.pourChaque(cle::ventes, [&](Enregistrement&& e) {
+    ajouterVenteComptable(e.texte, d.ventes);
+    return true;
+  });
+  lireToutes(env, cle::encaissements, d.encaissements);
+  lireToutes(env, cle::achats, d.achats);
+  lireToutes(env, cle::paiementsFournisseurs, d.paiementsFournisseurs);
+  JournalMouvements m = lireMouvements(env);
+  d.mouvements.assign(m.begin(), m.end());
+  lireToutes(env, cle::creancesPerdues, d.creancesPerdues);
+  return d;
+}
 
 DonneesArgent lireArgentPeriode(Environnement& env, const std::string& debut, const std::string& fin) {
   DonneesArgent d;
@@ -295,8 +410,8 @@ DonneesArgent lireArgentPeriode(Environnement& env, const std::string& debut, co
     lireDansPeriode(env, cle::paiementsFournisseurs, debut, fin, d.paiementsFournisseurs);
     lireDansPeriode(env, cle::creancesPerdues, debut, fin, d.creancesPerdues);
     // The sales through their register (its covering index on the instant).
-    parcourirRegistre(env, Periode{instantIso(a), instantIso(b)}, "", [&](const Vente& v) {
-      d.ventes.push_back(v);
+    parcourirTextesRegistre(env, Periode{instantIso(a), instantIso(b)}, [&](std::string_view texte) {
+      ajouterVenteComptable(texte, d.ventes);
       return true;
     });
     lireParInstant(env, cle::encaissements, a, b, d.encaissements);

@@ -67,7 +67,11 @@ std::set<std::string> articlesServices(Environnement& env);
 // the sales through their register, customer payments and purchases through
 // their instant column, the operations through their view, supplier payments and write-offs row by row,
 // each kept when its local day is in the period. Stock movements are not read.
+// Its sales carry only what the entries take (number, date, amounts, mode,
+// state, and their lines' article, quantity, price and discount).
 DonneesArgent lireArgentPeriode(Environnement& env, const std::string& debut, const std::string& fin);
+// Every record, as lireDonneesArgent reads them, the sales likewise with only those fields.
+DonneesArgent lireArgentComptable(Environnement& env);
 // The years that have an entry, with `anneeCourante`, newest first.
 std::vector<int> anneesAvecEcritures(Environnement& env, int anneeCourante);
 

@@ -486,3 +486,52 @@ TEST(Comptabilite, LignesDejaRapprochees) {
 }
 
 }  // namespace kobel
+
+namespace kobel {
+
+// The readings of the store give the entries the whole records give, whatever
+// the sales' texts hold: the fields the entries take read without a JSON tree,
+// or by the general reader when the text has escapes where they are read.
+TEST(Comptabilite, LecturesDuMagasinCommeLesEnregistrements) {
+  essai::Banc b;
+  b.envoyer("demarrer");
+  Environnement& env = b.env;
+  auto ligne = [](Json articleId, Json quantite, double prix, double remise = 0) {
+    return Json{{"articleId", articleId}, {"libelle", "L"}, {"quantite", quantite}, {"prixUnitaire", prix},
+                {"remise", remise}};
+  };
+  auto vente = [](std::string id, std::string numero, std::string date, int64_t total, int64_t paye, Json lignes) {
+    return Json{{"id", id},     {"numero", numero}, {"date", date},       {"total", total}, {"paye", paye},
+                {"mode", "mobile"}, {"annulee", false}, {"lignes", lignes}, {"note", "a\nb"}};
+  };
+  const std::vector<Json> ventes = {
+      vente("v1", "VTE-1", "2026-03-10T09:00:00.000Z", 5000, 2000,
+            Json::array({ligne("srv", 2, 1000.5, 1), ligne(nullptr, 1, 2000), 7, Json::array({1}),
+                         Json{{"articleId", "srv"}, {"quantite", "3"}, {"prixUnitaire", 1e13}}})),
+      // Escapes in a field read: the general reader.
+      vente("v2", "VTE-\"2\"", "2026-03-11T09:00:00.000Z", 3000, 3000, Json::array({ligne("srv", 1.2345, 700)})),
+      vente("v3", "VTE-3", "2026-03-12T09:00:00.000Z", 4000, 0, Json::array({ligne("s\\rv", 1, 4000)})),
+      // Lines that are no array, a total beyond the money bound, a sale without a text id.
+      vente("v4", "VTE-4", "2026-03-13T09:00:00.000Z", 900, 900, Json{{"0", ligne("srv", 1, 900)}}),
+      vente("v5", "VTE-5", "2026-03-14T09:00:00.000Z", 0, 0, Json::array())};
+  for (const auto& v : ventes) env.stockage.ajouterEnFin(cle::ventes, v);
+  Json sansId = ventes[0];
+  sansId["id"] = 5;
+  env.stockage.ajouterEnFin(cle::ventes, sansId);
+  Json enorme = ventes[4];
+  enorme["id"] = "v6";
+  enorme["total"] = 1e13;
+  enorme["paye"] = 12.5;
+  enorme["annulee"] = "oui";
+  env.stockage.ajouterEnFin(cle::ventes, enorme);
+
+  const std::set<std::string> services = {"srv", "s\\rv"};
+  const auto attendu = ecritures(lireDonneesArgent(env), services);
+  EXPECT_EQ(ecritures(lireArgentPeriode(env, "2026-01-01", "2027-01-01"), services), attendu);
+  EXPECT_EQ(ecritures(lireArgentComptable(env), services), attendu);
+  // The service parts are there: 2 × 1000.5 − 1, then 1.235 × 700, then 4000.
+  for (const char* l : {"VT 706 C 2000 Vente", "VT 706 C 865 Vente", "VT 706 C 4000 Vente"})
+    EXPECT_NE(std::find(attendu.begin(), attendu.end(), l), attendu.end()) << l;
+}
+
+}  // namespace kobel

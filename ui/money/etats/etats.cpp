@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "ui/core/codes.hpp"
 #include "ui/core/temps.hpp"
@@ -35,14 +36,17 @@ int64_t DonneesComptables::valeurStockAu(std::string_view date) const {
   const bool jours = joursMouvements.size() == mouvements.size();
   auto avant = std::make_shared<std::vector<Mouvement>>();
   avant->reserve(mouvements.size());
-  std::set<std::string> articles;
+  std::unordered_set<std::string_view> vus;
   for (size_t i = 0; i < mouvements.size(); ++i)
     if ((jours ? joursMouvements[i] : jourLocal(mouvements[i].date)) < date) {
       avant->push_back(mouvements[i]);
-      articles.insert(mouvements[i].articleId);
+      vus.insert(mouvements[i].articleId);
     }
+  // Summed in text order of the articles, always the same.
+  std::vector<std::string> articles(vus.begin(), vus.end());
+  std::sort(articles.begin(), articles.end());
   const SyntheseStock s = SyntheseStock::calculer(JournalMouvements::depuisChronologique(std::move(avant)));
-  return s.valeur(std::vector<std::string>(articles.begin(), articles.end()));
+  return s.valeur(articles);
 }
 
 DonneesComptables donneesComptables(const DonneesArgent& d, const std::set<std::string>& services) {
@@ -62,6 +66,7 @@ DonneesComptables donneesComptables(const DonneesArgent& d, const std::set<std::
 std::vector<EcritureComptable> ecrituresEtats(const DonneesComptables& d, const std::string& debut,
                                               const std::string& fin) {
   std::vector<EcritureComptable> r;
+  r.reserve(d.ecritures.size() + 2 * (d.ouvertures.size() + d.apportsStock.size()) + 4);
   for (const auto& e : d.ecritures)
     if (e.date < fin) r.push_back(e);
   for (const auto& o : d.ouvertures)
@@ -112,7 +117,7 @@ const std::vector<LigneCompteResultat>& lignesCompteResultat() {
 
 CompteResultat compteDeResultat(const std::vector<EcritureComptable>& e, std::string_view debut,
                                 std::string_view fin) {
-  std::map<std::string, int64_t> soldes;  // debit − credit per account
+  std::unordered_map<std::string, int64_t> soldes;  // debit − credit per account (whole sums: any order)
   for (const auto& x : e)
     if (x.date != DATE_OUVERTURE && x.date >= debut && x.date < fin) soldes[x.compte] += x.debit - x.credit;
   auto debitDe = [&](std::initializer_list<std::string_view> prefixes, std::initializer_list<std::string_view> sauf = {}) {
@@ -147,7 +152,7 @@ CompteResultat compteDeResultat(const std::vector<EcritureComptable>& e, std::st
 }
 
 Bilan bilanFinancier(const std::vector<EcritureComptable>& e, std::string_view debut, std::string_view fin) {
-  std::map<std::string, int64_t> soldes;
+  std::unordered_map<std::string, int64_t> soldes;  // whole sums: any order
   int64_t resultatFin = 0, resultatDebut = 0;  // credit balances of classes 6, 7, 8
   for (const auto& x : e) {
     if (x.date >= fin) continue;
@@ -255,7 +260,7 @@ EtatsFinanciers etatsFinanciers(const DonneesArgent& donnees, const std::set<std
 }
 
 EtatsFinanciers etatsFinanciers(Environnement& env, const std::string& debut, const std::string& fin) {
-  return etatsFinanciers(lireDonneesArgent(env), articlesServices(env), debut, fin);
+  return etatsFinanciers(lireArgentComptable(env), articlesServices(env), debut, fin);
 }
 
 }  // namespace kobel

@@ -737,6 +737,10 @@ void parcourirRegistre(Environnement& env, const Periode& periode, std::string_v
   });
 }
 
+void parcourirTextesRegistre(Environnement& env, const Periode& periode, const std::function<bool(std::string_view)>& f) {
+  parcourirTextes(env, periode, "", f);
+}
+
 PageVentes registreVentes(Environnement& env, const Periode& periode, std::string_view recherche, size_t debut,
                           size_t nombre) {
   PageVentes r;

@@ -222,6 +222,8 @@ PageVentes registreVentes(Environnement& env, const Periode& periode, std::strin
 // Each matching sale in the same order, one at a time (exports); f returns false to stop.
 void parcourirRegistre(Environnement& env, const Periode& periode, std::string_view recherche,
                        const std::function<bool(const Vente&)>& f);
+// The same sales' stored texts, for readers of a few fields.
+void parcourirTextesRegistre(Environnement& env, const Periode& periode, const std::function<bool(std::string_view)>& f);
 // The name of a stored customer ("" when none), from the names kept until the customers change.
 std::string nomClient(Environnement& env, std::string_view clientId);
 
