@@ -14,6 +14,7 @@
 #include "ui/core/nombres.hpp"
 #include "ui/core/pays.hpp"
 #include "ui/core/temps.hpp"
+#include "ui/money/comptes/choix_compte.hpp"
 #include "ui/money/comptes/comptes.hpp"
 #include "ui/money/impots/impots.hpp"
 
@@ -339,12 +340,7 @@ class EcranImpots : public EcranModule {
     Noeud grille = el("div", "grille-champs");
     grille << champ("Montant payé (FCFA)"_fr, saisieNombre("montant", b["montant"]).attr("required").attr("autofocus"),
                     b.erreurDe("montant"));
-    Noeud comptes("select");
-    comptes.attr("name", "compteId");
-    for (const auto& c : lireComptes(ctx.env))
-      if (c.actif)
-        comptes << (Noeud("option").attr("value", c.id).attrSi(c.id == b["compteId"], "selected").sansTraduction()
-                    << nomCompte(c));
+    Noeud comptes = choixCompte(ctx.env, "compteId", b["compteId"]);
     grille << champ("Payé avec"_fr, std::move(comptes), b.erreurDe("compteId"));
     form << std::move(grille);
     form << (el("p", "note-paiement") << "Saisissez le montant exact inscrit sur votre quittance."_fr);

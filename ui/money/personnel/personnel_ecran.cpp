@@ -16,6 +16,7 @@
 #include "ui/core/modules.hpp"
 #include "ui/core/nombres.hpp"
 #include "ui/core/outils_texte.hpp"
+#include "ui/money/comptes/choix_compte.hpp"
 #include "ui/money/comptes/comptes.hpp"
 #include "ui/money/paie/paie.hpp"
 #include "ui/money/personnel/personnel.hpp"
@@ -581,12 +582,7 @@ class EcranPersonnel : public EcranModule {
     if (b["mode"] == "tranches")
       grille << champ("Retenue à chaque paie (FCFA)"_fr, saisieNombre("tranche", b["tranche"]).attr("required"),
                       b.erreurDe("tranche"));
-    Noeud comptes("select");
-    comptes.attr("name", "compteId");
-    for (const auto& c : lireComptes(ctx.env))
-      if (c.actif)
-        comptes << (Noeud("option").attr("value", c.id).attrSi(c.id == b["compteId"], "selected").sansTraduction()
-                    << nomCompte(c));
+    Noeud comptes = choixCompte(ctx.env, "compteId", b["compteId"]);
     grille << champ("Payé avec"_fr, std::move(comptes), b.erreurDe("compteId"));
     form << std::move(grille);
     if (!b.erreur.empty()) form << (el("p", "message-erreur").role("alert") << b.erreur);

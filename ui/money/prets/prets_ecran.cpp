@@ -14,6 +14,7 @@
 #include "ui/core/modules.hpp"
 #include "ui/core/nombres.hpp"
 #include "ui/core/temps.hpp"
+#include "ui/money/comptes/choix_compte.hpp"
 #include "ui/money/comptes/comptes.hpp"
 #include "ui/money/prets/prets.hpp"
 
@@ -278,12 +279,7 @@ class EcranBanque : public EcranModule {
     grille << champ("Remboursement"_fr, std::move(methode), b.erreurDe("methode"));
     grille << champ("Frais de dossier (FCFA)"_fr, saisieNombre("frais", b["frais"]).attr("placeholder", "0"),
                     b.erreurDe("frais"));
-    Noeud comptes("select");
-    comptes.attr("name", "compteId");
-    for (const auto& c : lireComptes(ctx.env))
-      if (c.actif)
-        comptes << (Noeud("option").attr("value", c.id).attrSi(c.id == b["compteId"], "selected").sansTraduction()
-                    << nomCompte(c));
+    Noeud comptes = choixCompte(ctx.env, "compteId", b["compteId"]);
     grille << champ("Compte qui reçoit et rembourse"_fr, std::move(comptes), b.erreurDe("compteId"));
     form << std::move(grille);
     Noeud coche = el("label", "case-a-cocher");
