@@ -38,6 +38,20 @@ Noeud boutonSymbole(std::string symbole, TexteFr libelle, std::string_view actio
   return b;
 }
 
+Noeud barreOnglets(TexteFr libelle, std::string_view choisi, std::string_view action, std::string_view panneau,
+                   const std::vector<Onglet>& onglets) {
+  Noeud barre = el("div", "onglets").role("tablist").aria("label", libelle);
+  for (const Onglet& o : onglets) {
+    const bool actif = o.id == choisi;
+    Noeud b = el("button", "onglet").attr("type", "button").role("tab").id("onglet-" + std::string(o.id));
+    b.aria("selected", actif ? "true" : "false").aria("controls", std::string(panneau));
+    b.classeSi(actif, "actif").action(action, std::string(o.id));
+    b << o.libelle;
+    barre << std::move(b);
+  }
+  return barre;
+}
+
 Noeud champ(TexteFr libelle, Noeud controle) {
   return el("label", "champ") << (el("span") << libelle) << std::move(controle);
 }

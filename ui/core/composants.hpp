@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/core/brouillon.hpp"
 #include "ui/core/champs.hpp"
@@ -29,6 +30,16 @@ Noeud fenetreDialogue(TexteFr entete, std::string titre, Noeud contenu, std::str
 
 // A button whose label is preceded by a symbol ("+", "🏷️"), hidden from screen readers.
 Noeud boutonSymbole(std::string symbole, TexteFr libelle, std::string_view action, std::string cible = "");
+
+// A module's tab bar: role=tablist labelled `libelle`, one button per tab
+// sending `action` with the tab's id, the chosen one marked (aria-selected,
+// class "actif"), each tab controlling the panel `panneau`.
+struct Onglet {
+  std::string_view id;
+  TexteFr libelle;
+};
+Noeud barreOnglets(TexteFr libelle, std::string_view choisi, std::string_view action, std::string_view panneau,
+                   const std::vector<Onglet>& onglets);
 
 // A labelled form field: <label><span>Libellé</span>control</label>.
 Noeud champ(TexteFr libelle, Noeud controle);

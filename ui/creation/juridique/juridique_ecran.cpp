@@ -91,17 +91,8 @@ class EcranJuridique : public EcranModule {
   bool professionnels_ = false;
 
   Noeud onglets() const {
-    Noeud barre = el("div", "onglets").role("tablist").aria("label", "Juridique & documents"_fr);
-    auto onglet = [&](std::string_view id, TexteFr libelle) {
-      const bool choisi = onglet_ == id;
-      Noeud b = el("button", "onglet").attr("type", "button").role("tab").id("onglet-" + std::string(id));
-      b.aria("selected", choisi ? "true" : "false").aria("controls", "panneau-juridique");
-      b.classeSi(choisi, "actif").action("juridique.onglet", std::string(id));
-      b << libelle;
-      return b;
-    };
-    barre << onglet("coffre", "Coffre-fort"_fr) << onglet("fiches", "Fiches pratiques"_fr);
-    return barre;
+    return barreOnglets("Juridique & documents"_fr, onglet_, "juridique.onglet", "panneau-juridique",
+                        {{"coffre", "Coffre-fort"_fr}, {"fiches", "Fiches pratiques"_fr}});
   }
 
   // ---- the vault ------------------------------------------------------------------------

@@ -326,18 +326,8 @@ class EcranComptabilite : public EcranModule {
 
   // ---- drawing ----
   Noeud onglets() const {
-    Noeud barre = el("div", "onglets").role("tablist").aria("label", "Comptabilité simplifiée"_fr);
-    auto onglet = [&](std::string_view id, TexteFr libelle) {
-      const bool choisi = onglet_ == id;
-      Noeud b = el("button", "onglet").attr("type", "button").role("tab").id("onglet-" + std::string(id));
-      b.aria("selected", choisi ? "true" : "false").aria("controls", "panneau-comptabilite");
-      b.classeSi(choisi, "actif").action("comptabilite.onglet", std::string(id));
-      b << libelle;
-      return b;
-    };
-    barre << onglet("journal", "Journal"_fr) << onglet("balance", "Balance"_fr)
-          << onglet("rapprochement", "Rapprochement bancaire"_fr);
-    return barre;
+    return barreOnglets("Comptabilité simplifiée"_fr, onglet_, "comptabilite.onglet", "panneau-comptabilite",
+                        {{"journal", "Journal"_fr}, {"balance", "Balance"_fr}, {"rapprochement", "Rapprochement bancaire"_fr}});
   }
 
   Noeud journalOuBalance(Contexte& ctx) {

@@ -305,18 +305,9 @@ class EcranPersonnel : public EcranModule {
 
   // ---- drawing ----
   Noeud onglets(bool pieces) const {
-    Noeud barre = el("div", "onglets").role("tablist").aria("label", "Personnel"_fr);
-    auto onglet = [&](std::string_view id, TexteFr libelle) {
-      const bool choisi = onglet_ == id;
-      Noeud b = el("button", "onglet").attr("type", "button").role("tab").id("onglet-" + std::string(id));
-      b.aria("selected", choisi ? "true" : "false").aria("controls", "panneau-personnel");
-      b.classeSi(choisi, "actif").action("personnel.onglet", std::string(id));
-      b << libelle;
-      return b;
-    };
-    barre << onglet("employes", "Employés"_fr) << onglet("presences", "Présences"_fr) << onglet("avances", "Avances"_fr);
-    if (pieces) barre << onglet("taches", "Travail à la tâche"_fr);
-    return barre;
+    std::vector<Onglet> liste = {{"employes", "Employés"_fr}, {"presences", "Présences"_fr}, {"avances", "Avances"_fr}};
+    if (pieces) liste.push_back({"taches", "Travail à la tâche"_fr});
+    return barreOnglets("Personnel"_fr, onglet_, "personnel.onglet", "panneau-personnel", liste);
   }
 
   Noeud listeEmployes(Contexte& ctx, const std::vector<Employe>& employes) const {

@@ -84,17 +84,8 @@ class EcranVentes : public EcranModule {
   // ---- drawing ----
 
   Noeud onglets() const {
-    Noeud barre = el("div", "onglets").role("tablist").aria("label", "Ventes & achats"_fr);
-    auto onglet = [&](std::string_view id, TexteFr libelle) {
-      const bool choisi = onglet_ == id;
-      Noeud b = el("button", "onglet").attr("type", "button").role("tab").id("onglet-" + std::string(id));
-      b.aria("selected", choisi ? "true" : "false").aria("controls", "panneau-ventes-achats");
-      b.classeSi(choisi, "actif").action("ventes-achats.onglet", std::string(id));
-      b << libelle;
-      return b;
-    };
-    barre << onglet("ventes", "Ventes et factures"_fr) << onglet("devis", "Devis et bons de commande"_fr);
-    return barre;
+    return barreOnglets("Ventes & achats"_fr, onglet_, "ventes-achats.onglet", "panneau-ventes-achats",
+                        {{"ventes", "Ventes et factures"_fr}, {"devis", "Devis et bons de commande"_fr}});
   }
 
   Noeud barreOutils() const {
