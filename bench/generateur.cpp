@@ -253,7 +253,6 @@ void genererArgent(Stockage& stockage, const Boutique& b, const OptionsArgent& o
     std::snprintf(n, sizeof n, "%s-%04d-%06d", prefixe, annee, ++compteurs[annee] % 1000000);
     return std::string(n);
   };
-  static const char* const MODES[] = {"Espèces", "Espèces", "Mobile money", "Banque"};
 
   // Money operations, oldest first while generated, stored newest first.
   static const char* const CATEGORIES[] = {"transport", "loyer", "electricite", "eau", "telephone", "reparations",

@@ -335,16 +335,7 @@ std::optional<int64_t> moyenneVentesReelles(Environnement& env) {
   const std::string debutIso = instantIso(debut);
   const StatistiquesVentes s = statistiquesVentes(env, debutIso, instantIso(maintenant + 1));
   if (s.nombre == 0) return std::nullopt;
-  // The oldest of these sales, to the millisecond, by halving the period:
-  // each step is one count over the indexed sales figures.
-  int64_t bas = debut, haut = maintenant + 1;  // the oldest lies in [bas, haut)
-  while (haut - bas > 1) {
-    const int64_t milieu = bas + (haut - bas) / 2;
-    if (statistiquesVentes(env, debutIso, instantIso(milieu)).nombre > 0)
-      haut = milieu;
-    else
-      bas = milieu;
-  }
+  const int64_t bas = s.premiereMs;  // the oldest of these sales
   const double mois = std::clamp(static_cast<double>(maintenant - bas) / (30.4 * 86400000.0), 1.0, 3.0);
   return arrondiMontant(static_cast<double>(s.ventes) / mois);
 }

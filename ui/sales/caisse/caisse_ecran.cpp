@@ -605,7 +605,7 @@ class EcranCaisse : public EcranModule {
     return erreurVerifiee_;
   }
 
-  void valider(Contexte& ctx, const Evenement& e) {
+  void valider(Contexte& ctx, const Evenement&) {
     if (dialogue_ != Dialogue::Aucun) return;
     const CalculCaisse calcul = calculer(saisie_);
     erreur_ = verifier(ctx, calcul);
@@ -655,7 +655,7 @@ class EcranCaisse : public EcranModule {
     dialogue_ = Dialogue::Article;
   }
 
-  void nouvelArticle(Contexte&, const Evenement& e) {
+  void nouvelArticle(Contexte&, const Evenement&) {
     if (dialogue_ != Dialogue::Aucun) return;
     ouvrirArticle("");
   }
@@ -699,7 +699,7 @@ class EcranCaisse : public EcranModule {
     return false;
   }
 
-  void nouveauClient(Contexte&, const Evenement& e) {
+  void nouveauClient(Contexte&, const Evenement&) {
     if (dialogue_ != Dialogue::Aucun) return;
     brouillon_ = Brouillon{};
     dialogue_ = Dialogue::Client;

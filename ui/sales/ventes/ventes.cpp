@@ -180,6 +180,8 @@ StatistiquesVentes statistiquesVentes(const std::vector<Vente>& ventes, const st
     s.nombre += 1;
     s.credits += v.total - v.paye;
     s.encaisse += v.paye;
+    int64_t ms = 0;
+    if (lireInstant(v.date, ms) && (s.premiereMs == 0 || ms < s.premiereMs)) s.premiereMs = ms;
   }
   for (const auto& e : encaissements)
     if (!e.annule && e.date >= debut && e.date < fin) s.encaisse += e.montant;
@@ -562,7 +564,7 @@ StatistiquesVentes statistiquesVentes(Environnement& env, std::string_view debut
   {
     // Plain sums of the whole amounts this program writes (a per-row
     // rounding would double the time of a long period).
-    Stockage::Requete q(s, "SELECT COUNT(*), TOTAL(total), TOTAL(paye) FROM " + std::string(TABLE_VENTES) +
+    Stockage::Requete q(s, "SELECT COUNT(*), TOTAL(total), TOTAL(paye), MIN(instant) FROM " + std::string(TABLE_VENTES) +
                                " INDEXED BY ventes_periodes WHERE annulee=0" + conditionsPeriode(d, f));
     lierPeriode(q, 1, d, f);
     if (q.ligne()) {
@@ -570,6 +572,7 @@ StatistiquesVentes statistiquesVentes(Environnement& env, std::string_view debut
       r.ventes = arrondiMontant(q.reel(1));
       r.encaisse = arrondiMontant(q.reel(2));
       r.credits = r.ventes - r.encaisse;
+      if (r.nombre > 0) r.premiereMs = q.entier(3);
     }
   }
   {

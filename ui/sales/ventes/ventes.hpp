@@ -184,6 +184,7 @@ struct StatistiquesVentes {
   int64_t encaisse = 0;  // Σ paye of those sales + Σ payments of the period
   int64_t credits = 0;   // Σ (total − paye)
   int64_t panierMoyen = 0;
+  int64_t premiereMs = 0;  // instant of the oldest sale counted (0 when none)
 };
 // Over [debut, fin) compared as ISO texts (pure: plain records).
 StatistiquesVentes statistiquesVentes(const std::vector<Vente>& ventes, const std::vector<Encaissement>& encaissements,
